@@ -1,0 +1,73 @@
+#include "base/log.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace base::log {
+namespace {
+
+struct Line {
+  Level level;
+  std::string target;
+  std::string message;
+};
+
+class RecordingLogger : public Logger {
+ public:
+  bool enabled(Level, std::string_view) const override { return true; }
+  void log(const Record& record) override {
+    lines.push_back({record.level, std::string(record.target), std::string(record.message)});
+  }
+  void flush() override {}
+  std::vector<Line> lines;
+};
+
+// The facade keeps its first logger for the life of the process, so one is shared here.
+RecordingLogger& recorder() {
+  static RecordingLogger* logger = [] {
+    auto* created = new RecordingLogger;
+    set_logger(created);
+    return created;
+  }();
+  return *logger;
+}
+
+TEST(LogTest, FirstInstalledLoggerWinsAndReceivesFormattedRecords) {
+  RecordingLogger& sink = recorder();
+  RecordingLogger other;
+  EXPECT_FALSE(set_logger(&other));
+  EXPECT_EQ(logger(), &sink);
+
+  sink.lines.clear();
+  LOG_WARN("brix::window", "size {}x{}", 800, 600);
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0].level, Level::Warn);
+  EXPECT_EQ(sink.lines[0].target, "brix::window");
+  EXPECT_EQ(sink.lines[0].message, "size 800x600");
+}
+
+TEST(LogTest, RecordsAboveTheMaximumLevelAreNeverFormatted) {
+  RecordingLogger& sink = recorder();
+  sink.lines.clear();
+  EXPECT_EQ(max_level(), Level::Info);
+  int formatted = 0;
+  auto count = [&] { return ++formatted; };
+  LOG_DEBUG("kivora", "{}", count());
+  LOG_TRACE("kivora", "{}", count());
+  LOG_INFO("kivora", "{}", count());
+  EXPECT_EQ(formatted, 1);
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0].message, "1");
+}
+
+TEST(LogTest, LevelNames) {
+  EXPECT_EQ(level_name(Level::Error), "ERROR");
+  EXPECT_EQ(level_name(Level::Warn), "WARN");
+  EXPECT_EQ(level_name(Level::Info), "INFO");
+  EXPECT_EQ(level_name(Level::Debug), "DEBUG");
+  EXPECT_EQ(level_name(Level::Trace), "TRACE");
+}
+
+}  // namespace
+}  // namespace base::log

@@ -1,0 +1,42 @@
+# Shared compile settings and the one way a folder becomes a library with its tests.
+
+add_library(kivora_options INTERFACE)
+target_compile_options(kivora_options INTERFACE -Wall -Wextra)
+target_include_directories(kivora_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(KIVORA_SANITIZE)
+  target_compile_options(kivora_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kivora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...])
+#   Builds every .cpp under the folders, except *_test.cpp, *_fuzz.cpp and *_bench.cpp,
+#   into one static library, and every *_test.cpp into one gtest binary <name>_tests.
+function(kivora_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE_DIRS" ${ARGN})
+  set(sources "")
+  set(tests "")
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(ex ${ARG_EXCLUDE_DIRS})
+    list(FILTER sources EXCLUDE REGEX "^${ex}/")
+  endforeach()
+  set(tests ${sources})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "(_test|_fuzz|_bench|/main)\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC kivora_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE kivora_options ${ARG_DEPS})
+  endif()
+  if(KIVORA_TESTS AND tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()
