@@ -34,6 +34,26 @@ TEST(ErrorTest, ChainDisplaysOutermostFirstJoinedByColons) {
   EXPECT_EQ(Error("alone").debug_string(), "alone");
 }
 
+struct Gone {
+  int code = 0;
+};
+struct Other {};
+
+TEST(ErrorTest, KindSurvivesContextAndCopies) {
+  Error error = Error::with_kind(Gone{.code = 7}, "gone");
+  error.context("GET /x").context("refresh");
+  Error copy = error;
+  ASSERT_NE(copy.kind<Gone>(), nullptr);
+  EXPECT_EQ(copy.kind<Gone>()->code, 7);
+  EXPECT_EQ(copy.kind<Other>(), nullptr);
+  EXPECT_EQ(Error("gone").kind<Gone>(), nullptr);
+  EXPECT_EQ(copy.to_string(), "refresh: GET /x: gone");
+
+  EXPECT_EQ(Error::with_kind(Gone{}, "a"), Error::with_kind(Gone{.code = 1}, "a"));
+  EXPECT_NE(Error::with_kind(Gone{}, "a"), Error::with_kind(Other{}, "a"));
+  EXPECT_NE(Error::with_kind(Gone{}, "a"), Error("a"));
+}
+
 TEST(ErrorTest, FromErrnoNamesTheSystemError) {
   EXPECT_EQ(Error::from_errno(ENOENT).to_string(), "No such file or directory (os error 2)");
 }
