@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
+
 #include "host/shell/atomic_file.h"
 #include "host/shell/autostart_entry.h"
 #include "host/shell/known_folders.h"
@@ -29,15 +31,8 @@ std::string full_key(RegistryRoot root, std::string_view key) {
          std::string(key);
 }
 
-bool same_text(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
 bool is_run_key(RegistryRoot root, std::string_view key) {
-  return root == RegistryRoot::CurrentUser && same_text(key, kRunKey);
+  return root == RegistryRoot::CurrentUser && base::equal_ignoring_ascii_case(key, kRunKey);
 }
 
 std::string escape(std::string_view text) {
@@ -138,7 +133,9 @@ std::string serialize(const std::vector<Entry>& entries) {
 }
 
 auto matching(const std::string& key, std::string_view name) {
-  return [&key, name](const Entry& entry) { return same_text(entry.key, key) && same_text(entry.name, name); };
+  return [&key, name](const Entry& entry) {
+    return base::equal_ignoring_ascii_case(entry.key, key) && base::equal_ignoring_ascii_case(entry.name, name);
+  };
 }
 
 template <class T>

@@ -4,12 +4,11 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/log.h"
 #include "host/shell/testing/fresh_process.h"
+#include "host/shell/testing/recording_logger.h"
 
 namespace host::shell {
 namespace {
@@ -56,30 +55,19 @@ TEST_F(SecretServiceTest, BytesThatAreNotUtf8ReadAsNoToken) {
   store->remove();
 }
 
-class RecordingLogger : public base::log::Logger {
- public:
-  bool enabled(base::log::Level, std::string_view) const override { return true; }
-  void log(const base::log::Record& record) override {
-    lines.push_back(std::string(base::log::level_name(record.level)) + " " + std::string(record.target) + ": " +
-                    std::string(record.message));
-  }
-  void flush() override {}
-  std::vector<std::string> lines;
-};
-
 TEST(SessionStoreTest, WithoutASecretServiceTheTokenLivesForThisRunOnly) {
   testing::expect_in_fresh_process([]() -> std::string {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kivora-bus", 1);
-    static RecordingLogger logger;
-    base::log::set_logger(&logger);
+    auto& logger = testing::RecordingLogger::installed();
     auto store = secret_service_session_store("kivora/session");
     if (store->read() != std::nullopt) return "read a token from nowhere";
     if (!store->write("run-only-token").ok()) return "write failed";
     if (store->read() != "run-only-token") return "the token was not kept for the run";
     store->remove();
     if (store->read() != std::nullopt) return "the token was not removed";
-    if (logger.lines.size() != 1) return "expected one warning, got " + std::to_string(logger.lines.size());
-    const std::string& line = logger.lines[0];
+    auto lines = logger.take_lines();
+    if (lines.size() != 1) return "expected one warning, got " + std::to_string(lines.size());
+    const std::string& line = lines[0];
     if (!line.starts_with("WARN host::shell: no Secret Service reachable (")) return "unexpected line: " + line;
     if (!line.ends_with("; a session for \"kivora/session\" lasts for this run only")) return "unexpected line: " + line;
     if (line.find("run-only-token") != std::string::npos) return "the token was logged";

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "host/shell/testing/fresh_process.h"
+#include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 
 namespace kivora::paths {
@@ -20,19 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using host::shell::testing::expect_in_fresh_process;
 using host::shell::testing::read_file;
+using host::shell::testing::set_user_folders;
 using host::shell::testing::TempDir;
 using host::shell::testing::write_file;
-
-void point_folders_at(const fs::path& root) {
-  ::setenv("HOME", (root / "home").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root / "roaming").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (root / "local").c_str(), 1);
-}
 
 TEST(PathsTest, FoldersSitUnderRoamingAndLocalDataWithoutBeingCreated) {
   expect_in_fresh_process([]() -> std::string {
     TempDir root;
-    point_folders_at(root.path());
+    set_user_folders(root.path());
     const std::pair<fs::path, fs::path> expected[] = {
         {config_file(), root / "roaming/kivora/config.json"},
         {state_file(), root / "local/kivora/data/state.json"},
@@ -65,7 +61,7 @@ TEST(PathsTest, NoHomeDirectoryIsFatal) {
 TEST(PathsTest, FirstWriteOfTheProcessUsesTemporaryNumberZeroThenOne) {
   expect_in_fresh_process([]() -> std::string {
     TempDir root;
-    point_folders_at(root.path());
+    set_user_folders(root.path());
     // A folder in place of the target keeps the temporary file, which shows its name.
     fs::create_directories(config_file());
     auto first = write_file_atomic(config_file(), "first");

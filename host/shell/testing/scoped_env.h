@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,13 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// Points the user's home, roaming and local folders at "home", "roaming" and "local" in
+// `root`, for a test process that never puts them back.
+inline void set_user_folders(const std::filesystem::path& root) {
+  ::setenv("HOME", (root / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root / "roaming").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root / "local").c_str(), 1);
+}
 
 }  // namespace host::shell::testing
