@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "host/win/cursor.h"
+#include "host/win/monitors.h"
+#include "host/win/window.h"
+#include "host/win/window_registry.h"
+#include "host/win/window_system.h"
+
+namespace host::win::detail {
+
+// The native side of top-level windows. The window layer keeps the authoritative state in
+// the WindowRecord and tells the backend to mirror it; the backend reports what the window
+// system changes on its own through the input translator. Called on the window's thread.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual WindowSystem kind() const = 0;
+
+  // The record's geometry, styles, owner and title are already set.
+  virtual base::Result<void> create_surface(WindowRecord& record) = 0;
+  virtual void destroy_surface(WindowRecord& record) = 0;
+  virtual void set_mapped(WindowRecord& record, bool mapped) = 0;
+  virtual void set_geometry(WindowRecord& record, Rect bounds) = 0;
+  virtual void restack(WindowRecord& record, ZOrder order) = 0;
+  virtual void set_title(WindowRecord& record) = 0;
+  // Styles, extended styles, owner, and the maximized state hint.
+  virtual void apply_styles(WindowRecord& record) = 0;
+  virtual void focus(WindowRecord& record, bool raise) = 0;
+  virtual void show_cursor(WindowRecord& record, Cursor cursor) = 0;
+  virtual std::optional<Point> pointer_position() = 0;
+  virtual uint32_t dpi() = 0;
+  virtual base::Result<std::vector<Monitor>> monitors() = 0;
+  // Lets the calling thread's queue hear the window system's events.
+  virtual base::Result<void> watch_from_current_thread() = 0;
+};
+
+Backend& backend();
+
+// The headless backend: surfaces are records only.
+class HeadlessBackend final : public Backend {
+ public:
+  WindowSystem kind() const override { return WindowSystem::headless; }
+  base::Result<void> create_surface(WindowRecord&) override { return {}; }
+  void destroy_surface(WindowRecord&) override {}
+  void set_mapped(WindowRecord&, bool) override {}
+  void set_geometry(WindowRecord&, Rect) override {}
+  void restack(WindowRecord&, ZOrder) override {}
+  void set_title(WindowRecord&) override {}
+  void apply_styles(WindowRecord&) override {}
+  void focus(WindowRecord&, bool) override {}
+  void show_cursor(WindowRecord&, Cursor) override {}
+  std::optional<Point> pointer_position() override { return std::nullopt; }
+  uint32_t dpi() override { return 96; }
+  base::Result<std::vector<Monitor>> monitors() override;
+  base::Result<void> watch_from_current_thread() override { return {}; }
+};
+
+}  // namespace host::win::detail

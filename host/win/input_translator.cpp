@@ -1,0 +1,200 @@
+#include "host/win/input_translator.h"
+
+#include <atomic>
+
+#include "host/win/keyboard.h"
+#include "host/win/messages.h"
+#include "host/win/window.h"
+#include "host/win/window_activation.h"
+#include "host/win/window_registry.h"
+#include "host/win/xkb_keyboard.h"
+
+namespace host::win::detail {
+namespace {
+
+std::atomic<uint64_t> buttons_down{0};  // mk_* bits of the mouse buttons
+
+uint64_t button_bit(uint8_t button) {
+  switch (button) {
+    case 1: return msg::mk_left;
+    case 2: return msg::mk_middle;
+    case 3: return msg::mk_right;
+    case 8: return msg::mk_x_back;
+    case 9: return msg::mk_x_forward;
+    default: return 0;
+  }
+}
+
+uint64_t mouse_key_flags() {
+  uint64_t flags = buttons_down.load();
+  if (key_down(vk::shift)) flags |= msg::mk_shift;
+  if (key_down(vk::control)) flags |= msg::mk_control;
+  return flags;
+}
+
+// The message of a button press or release, with the x-button number in the high word.
+std::optional<std::pair<uint32_t, uint64_t>> button_message(uint8_t button, bool press) {
+  switch (button) {
+    case 1: return std::pair{press ? msg::left_button_down : msg::left_button_up, uint64_t{0}};
+    case 2: return std::pair{press ? msg::middle_button_down : msg::middle_button_up, uint64_t{0}};
+    case 3: return std::pair{press ? msg::right_button_down : msg::right_button_up, uint64_t{0}};
+    case 8: return std::pair{press ? msg::x_button_down : msg::x_button_up, msg::x_button_back << 16};
+    case 9: return std::pair{press ? msg::x_button_down : msg::x_button_up, msg::x_button_forward << 16};
+    default: return std::nullopt;
+  }
+}
+
+Message input_message(const PointerEvent& e, uint32_t message, uint64_t wparam, int64_t lparam) {
+  return Message{.window = e.window, .message = message, .wparam = wparam, .lparam = lparam, .time_ms = e.time_ms};
+}
+
+// Lets the window choose its cursor before the mouse message is handled.
+void offer_cursor(const WindowRecord& record, uint32_t mouse_message) {
+  WindowHandle window = record.handle;
+  run_on_window_thread(record, [window, mouse_message] {
+    if (auto own = find_own_window(window); own && !own->destroying)
+      call_procedure(*own, msg::set_cursor, window.value, msg::hit_client | (int64_t{mouse_message} << 16));
+  });
+}
+
+void activate_on_click(const WindowRecord& record) {
+  if (record.get_ex_style() & ex_style::no_activate) return;
+  WindowHandle window = record.handle;
+  run_on_window_thread(record, [window] {
+    if (auto own = find_own_window(window); own && own->visible && !own->destroying) activate_window(window, false);
+  });
+}
+
+void toggle_lock_keys(XkbKeyboard& keyboard) {
+  set_key_toggled(vk::capital, keyboard.caps_lock_on());
+  set_key_toggled(vk::numlock, keyboard.num_lock_on());
+}
+
+}  // namespace
+
+void deliver_pointer(const PointerEvent& e) {
+  auto record = find_window(e.window);
+  if (!record || record->destroying) return;
+  if (e.kind == PointerKind::leave) {
+    note_pointer_window(WindowHandle{}, e.screen);
+    if (record->track_leave.exchange(false)) deliver_input(*record, input_message(e, msg::mouse_leave, 0, 0));
+    return;
+  }
+  note_pointer_window(e.window, e.screen);
+  if (!record->enabled) return;
+  int64_t client = msg::pack_point(e.client.x, e.client.y);
+  switch (e.kind) {
+    case PointerKind::enter:
+    case PointerKind::move:
+      offer_cursor(*record, msg::mouse_move);
+      deliver_input(*record, input_message(e, msg::mouse_move, mouse_key_flags(), client));
+      break;
+    case PointerKind::press:
+    case PointerKind::release: {
+      bool press = e.kind == PointerKind::press;
+      auto message = button_message(e.button, press);
+      if (!message) return;
+      if (press) {
+        buttons_down |= button_bit(e.button);
+        activate_on_click(*record);
+      } else {
+        buttons_down &= ~button_bit(e.button);
+      }
+      deliver_input(*record, input_message(e, message->first, message->second | mouse_key_flags(), client));
+      break;
+    }
+    case PointerKind::wheel:
+    case PointerKind::horizontal_wheel: {
+      uint32_t message = e.kind == PointerKind::wheel ? msg::mouse_wheel : msg::mouse_hwheel;
+      uint64_t wparam = (uint64_t{static_cast<uint16_t>(e.wheel_delta)} << 16) | mouse_key_flags();
+      deliver_input(*record, input_message(e, message, wparam, msg::pack_point(e.screen.x, e.screen.y)));
+      break;
+    }
+    case PointerKind::leave:
+      break;
+  }
+}
+
+void deliver_key(WindowHandle window, uint32_t keycode, bool press, uint32_t time_ms, bool track_keymap_state) {
+  uint32_t virtual_key = 0;
+  uint32_t sided = 0;
+  std::u16string text;
+  {
+    auto lock = lock_keyboard();
+    XkbKeyboard* keyboard = keyboard_locked();
+    if (!keyboard) return;
+    virtual_key = keyboard->virtual_key(keycode);
+    sided = keyboard->sided_virtual_key(keycode);
+    if (press) text = keyboard->text(keycode);
+    if (track_keymap_state) keyboard->update_key(keycode, press);
+    toggle_lock_keys(*keyboard);
+  }
+  if (!virtual_key) return;
+  bool was_down = key_down(virtual_key);
+  set_key_down(virtual_key, press);
+  if (sided) set_key_down(sided, press);
+
+  auto record = find_window(window);
+  if (!record || record->destroying || !record->enabled) return;
+  bool alt = key_down(vk::menu) || (!press && virtual_key == vk::menu);
+  bool system = (alt && !key_down(vk::control)) || virtual_key == vk::f10;
+  uint32_t message = press ? (system ? msg::sys_key_down : msg::key_down) : (system ? msg::sys_key_up : msg::key_up);
+  Message m{.window = window,
+            .message = message,
+            .wparam = virtual_key,
+            .lparam = msg::key_lparam(keycode >= 8 ? keycode - 8 : 0, press ? was_down : true, !press),
+            .time_ms = time_ms};
+  for (char16_t unit : text) {
+    if (m.text_length == m.text.size()) break;
+    m.text[m.text_length++] = unit;
+  }
+  deliver_input(*record, m);
+}
+
+void deliver_focus(WindowHandle window, bool focused) {
+  auto record = find_window(window);
+  if (!record) return;
+  run_on_window_thread(*record, [window, focused] {
+    if (!find_own_window(window)) return;
+    if (focused) activate_window(window, true);
+    else deactivate_from_native(window);
+  });
+}
+
+void deliver_close(WindowHandle window) {
+  auto record = find_window(window);
+  if (!record) return;
+  run_on_window_thread(*record, [window] {
+    if (auto own = find_own_window(window); own && !own->destroying) call_procedure(*own, msg::close, 0, 0);
+  });
+}
+
+void deliver_expose(WindowHandle window) { (void)invalidate(window); }
+
+void deliver_geometry(WindowHandle window, Rect bounds) {
+  auto record = find_window(window);
+  if (!record) return;
+  run_on_window_thread(*record, [window, bounds] {
+    if (auto own = find_own_window(window); own && !own->destroying) note_native_bounds(*own, bounds);
+  });
+}
+
+void deliver_window_state(WindowHandle window, bool minimized, bool maximized) {
+  auto record = find_window(window);
+  if (!record) return;
+  run_on_window_thread(*record, [window, minimized, maximized] {
+    if (auto own = find_own_window(window); own && !own->destroying) note_native_state(*own, minimized, maximized);
+  });
+}
+
+void broadcast(uint32_t message, uint64_t wparam, int64_t lparam) {
+  for (auto& record : all_windows()) {
+    if (!record->top_level() || record->destroying) continue;
+    WindowHandle window = record->handle;
+    run_on_window_thread(*record, [window, message, wparam, lparam] {
+      if (auto own = find_own_window(window); own && !own->destroying) call_procedure(*own, message, wparam, lparam);
+    });
+  }
+}
+
+}  // namespace host::win::detail

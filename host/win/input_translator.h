@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/win/types.h"
+
+// Turns what the window system (or a test) reports into the layer's messages and state.
+// Callable from any thread: work that belongs to a window runs on the window's thread.
+namespace host::win::detail {
+
+enum class PointerKind : uint8_t { move, press, release, wheel, horizontal_wheel, enter, leave };
+
+// Buttons in X's numbering: 1 left, 2 middle, 3 right, 8 back, 9 forward.
+struct PointerEvent {
+  WindowHandle window{};
+  PointerKind kind = PointerKind::move;
+  Point client{};
+  Point screen{};
+  uint8_t button = 0;
+  int wheel_delta = 0;  // one notch is 120, positive away from the user or to the right
+  uint32_t time_ms = 0;
+};
+void deliver_pointer(const PointerEvent& event);
+
+// A key press or release by keycode. `track_keymap_state` is set when nobody else keeps
+// the keymap's state (headless); X11 reports it separately.
+void deliver_key(WindowHandle window, uint32_t keycode, bool press, uint32_t time_ms, bool track_keymap_state);
+
+void deliver_focus(WindowHandle window, bool focused);
+void deliver_close(WindowHandle window);
+void deliver_expose(WindowHandle window);
+// The window system moved or resized the window (client area, screen coordinates).
+void deliver_geometry(WindowHandle window, Rect bounds);
+void deliver_window_state(WindowHandle window, bool minimized, bool maximized);
+// Sent to every top-level window of every thread.
+void broadcast(uint32_t message, uint64_t wparam, int64_t lparam);
+
+}  // namespace host::win::detail

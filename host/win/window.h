@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "host/win/styles.h"
+#include "host/win/types.h"
+
+// Native windows: classes with a procedure, creation and destruction, placement, styles,
+// focus and activation, capture, invalidation. A window belongs to the thread that created
+// it; its procedure runs only there. Functions that change a window must be called on that
+// thread; the queries marked "any thread" may be called from others.
+namespace host::win {
+
+struct WindowClass {
+  std::string name{};
+  WindowProc procedure{};
+};
+
+// Registers a class; registering a name twice fails.
+base::Result<void> register_class(WindowClass window_class);
+bool is_class_registered(std::string_view name);
+
+struct CreateWindowRequest {
+  std::string class_name{};
+  std::string title{};
+  uint32_t style = 0;      // style::*
+  uint32_t ex_style = 0;   // ex_style::*
+  Rect bounds{};           // client area in screen coordinates, device pixels
+  WindowHandle owner{};    // kept above its owner, and transient for it
+  bool message_only = false;  // no native surface, receives no broadcasts
+  void* create_param = nullptr;
+};
+
+// What the procedure receives with nc_create and create (lparam points to it).
+struct CreateInfo {
+  const CreateWindowRequest* request;
+  void* create_param;
+};
+
+// Creates the window: sends nc_create (a result of 0 refuses the window, which then fails
+// with "window creation refused"), then create (-1 refuses it too), then size and move,
+// and shows it when the style has `visible`.
+base::Result<WindowHandle> create_window(const CreateWindowRequest& request);
+
+// Sends destroy and nc_destroy, releases the native surface, kills the window's timers and
+// drops its pending paint. Windows it owns are destroyed first.
+base::Result<void> destroy_window(WindowHandle window);
+
+// The processing of messages a procedure does not handle itself: close destroys the
+// window, paint validates it, nc_create and query_end_session answer 1, the rest 0.
+int64_t default_window_proc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam);
+
+// Any thread.
+bool is_window(WindowHandle window);
+bool is_window_visible(WindowHandle window);
+bool is_iconic(WindowHandle window);
+bool is_zoomed(WindowHandle window);
+bool is_window_enabled(WindowHandle window);
+std::optional<ThreadId> window_thread(WindowHandle window);
+
+// The pointer-sized value a procedure keeps with its window (zero at creation).
+void set_user_data(WindowHandle window, uintptr_t value);
+uintptr_t user_data(WindowHandle window);
+
+enum class ShowCommand : uint8_t {
+  hide,
+  show,               // shows and activates
+  show_no_activate,
+  show_normal,        // restores and activates
+  show_maximized,
+  minimize,
+  restore,
+};
+// Returns whether the window was visible before.
+bool show_window(WindowHandle window, ShowCommand command);
+
+enum class ZOrder : uint8_t { unchanged, top, bottom, topmost, not_topmost };
+
+struct PositionFlags {
+  bool no_move = false;
+  bool no_size = false;
+  bool no_activate = false;
+  bool frame_changed = false;
+};
+// Moves, sizes and restacks the window; the procedure receives move and size at once.
+base::Result<void> set_window_pos(WindowHandle window, ZOrder z_order, Rect bounds, PositionFlags flags);
+
+// The client area in screen coordinates. The window manager's frame is not part of the
+// window, so the window rectangle and the client rectangle are the same.
+std::optional<Rect> window_rect(WindowHandle window);
+std::optional<Rect> client_rect(WindowHandle window);  // origin (0, 0)
+
+struct Placement {
+  ShowCommand state = ShowCommand::show_normal;  // show_normal, show_maximized or minimize
+  Rect normal_bounds{};                          // where it is (or goes back to) when restored
+};
+std::optional<Placement> window_placement(WindowHandle window);
+base::Result<void> set_window_placement(WindowHandle window, const Placement& placement);
+
+std::optional<Point> client_to_screen(WindowHandle window, Point p);
+std::optional<Point> screen_to_client(WindowHandle window, Point p);
+
+base::Result<void> set_window_text(WindowHandle window, std::string_view text);
+std::string window_text(WindowHandle window);
+
+uint32_t window_style(WindowHandle window);
+uint32_t window_ex_style(WindowHandle window);
+// Applies a new style; returns the previous one.
+uint32_t set_window_style(WindowHandle window, uint32_t style);
+uint32_t set_window_ex_style(WindowHandle window, uint32_t ex_style);
+
+WindowHandle window_owner(WindowHandle window);
+base::Result<void> set_window_owner(WindowHandle window, WindowHandle owner);
+
+// A disabled window receives no mouse or keyboard input.
+bool enable_window(WindowHandle window, bool enable);
+
+// Activation and keyboard focus of the calling thread's windows. The active window is the
+// top-level window with the keyboard focus; activation sends activate and set_focus to the
+// new window and activate (inactive) and kill_focus to the old one.
+WindowHandle active_window();
+WindowHandle focus_window();
+WindowHandle set_active_window(WindowHandle window);  // returns the previous one
+WindowHandle set_focus(WindowHandle window);
+// Asks the window manager to raise and activate the window.
+bool set_foreground_window(WindowHandle window);
+
+// Mouse capture: the window keeps receiving the mouse while a button is held.
+WindowHandle set_capture(WindowHandle window);
+void release_capture();
+WindowHandle capture_window();
+
+// Arms one mouse_leave message for when the pointer next leaves the window.
+base::Result<void> track_mouse_leave(WindowHandle window);
+
+// Marks the window for painting (any thread): the owner's queue yields paint once nothing
+// else is pending, until the window is validated.
+base::Result<void> invalidate(WindowHandle window);
+void validate(WindowHandle window);
+
+// The pointer in screen coordinates.
+Point cursor_position();
+
+// Dots per inch of the window's display (96 when nothing says otherwise).
+uint32_t dpi_for_window(WindowHandle window);
+
+// What a renderer needs to draw into the native surface: the X window, its visual and
+// depth; none for a message-only or headless window.
+struct NativeSurface {
+  uint32_t x_window = 0;
+  uint32_t visual_id = 0;
+  uint8_t depth = 0;
+};
+std::optional<NativeSurface> native_surface(WindowHandle window);
+
+}  // namespace host::win

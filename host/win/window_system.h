@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/result.h"
+#include "host/win/monitors.h"
+
+namespace host::win {
+
+// What backs native windows: an X server, or nothing (offscreen windows whose input comes
+// from synthetic events).
+enum class WindowSystem : uint8_t { headless, x11 };
+
+// Chosen on first use: X11 when $DISPLAY names a server that accepts the connection,
+// else headless.
+WindowSystem window_system();
+
+// Switches the window system; allowed only while no window with a native surface exists
+// (tests use it). X11 fails when no server can be reached.
+base::Result<void> use_window_system(WindowSystem system);
+
+// The monitors a headless window system reports (none unless set).
+void set_headless_monitors(std::vector<Monitor> list);
+
+}  // namespace host::win

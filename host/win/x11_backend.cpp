@@ -1,0 +1,284 @@
+#include "host/win/x11_backend.h"
+
+#include <unistd.h>
+#include <xcb/shape.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "host/win/thread_queue.h"
+#include "host/win/x11_connection.h"
+
+namespace host::win::detail {
+namespace {
+
+constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                                XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// X sizes are 16-bit and at least 1.
+uint16_t x_size(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 1, 65535)); }
+
+class X11Backend final : public Backend {
+ public:
+  explicit X11Backend(std::shared_ptr<XConnection> x) : x_(std::move(x)) {}
+
+  WindowSystem kind() const override { return WindowSystem::x11; }
+
+  base::Result<void> create_surface(WindowRecord& record) override {
+    xcb_connection_t* c = x_->raw();
+    xcb_screen_t* screen = x_->screen();
+    bool argb = (record.ex_style & ex_style::layered) && x_->argb_visual();
+    uint8_t depth = argb ? 32 : screen->root_depth;
+    xcb_visualid_t visual = argb ? x_->argb_visual()->visual : screen->root_visual;
+
+    xcb_window_t window = xcb_generate_id(c);
+    uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK;
+    std::vector<uint32_t> values = {XCB_BACK_PIXMAP_NONE, 0, kEventMask};
+    if (argb) {
+      mask |= XCB_CW_COLORMAP;
+      values.push_back(x_->argb_visual()->colormap);
+    }
+    Rect b = record.bounds;
+    xcb_void_cookie_t made = xcb_create_window_checked(c, depth, window, screen->root, static_cast<int16_t>(b.x),
+                                                      static_cast<int16_t>(b.y), x_size(b.width), x_size(b.height), 0,
+                                                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values.data());
+    if (xcb_generic_error_t* error = xcb_request_check(c, made)) {
+      uint8_t code = error->error_code;
+      free(error);
+      return base::Error("create the X window (error " + std::to_string(code) + ")");
+    }
+    record.x_window = window;
+    record.visual_id = visual;
+    record.depth = depth;
+
+    const Atoms& a = x_->atoms();
+    xcb_icccm_set_wm_protocols(c, window, a.wm_protocols, 2,
+                               std::array<xcb_atom_t, 2>{a.wm_delete_window, a.net_wm_ping}.data());
+    uint32_t pid = static_cast<uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    constexpr std::string_view wm_class("kivora\0kivora\0", 14);
+    xcb_icccm_set_wm_class(c, window, wm_class.size(), wm_class.data());
+    set_title(record);
+    apply_styles(record);
+    xcb_flush(c);
+    return {};
+  }
+
+  void destroy_surface(WindowRecord& record) override {
+    if (!record.x_window) return;
+    xcb_destroy_window(x_->raw(), record.x_window);
+    x_->forget_window(record.x_window);
+    xcb_flush(x_->raw());
+  }
+
+  void set_mapped(WindowRecord& record, bool mapped) override {
+    if (mapped) xcb_map_window(x_->raw(), record.x_window);
+    else xcb_unmap_window(x_->raw(), record.x_window);
+    xcb_flush(x_->raw());
+  }
+
+  void set_geometry(WindowRecord& record, Rect b) override {
+    const uint32_t values[] = {static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y), x_size(b.width),
+                               x_size(b.height)};
+    xcb_void_cookie_t cookie = xcb_configure_window(
+        x_->raw(), record.x_window,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    x_->note_configure_request(record.x_window, cookie.sequence);
+    xcb_flush(x_->raw());
+  }
+
+  void restack(WindowRecord& record, ZOrder order) override {
+    switch (order) {
+      case ZOrder::top:
+      case ZOrder::topmost: {
+        uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x_->raw(), record.x_window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        break;
+      }
+      case ZOrder::bottom: {
+        uint32_t mode = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(x_->raw(), record.x_window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        break;
+      }
+      case ZOrder::not_topmost:
+      case ZOrder::unchanged:
+        break;
+    }
+    apply_styles(record);
+  }
+
+  void set_title(WindowRecord& record) override {
+    std::string title;
+    {
+      std::lock_guard lock(record.mutex);
+      title = record.title;
+    }
+    const Atoms& a = x_->atoms();
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, record.x_window, a.net_wm_name, a.utf8_string, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, record.x_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    xcb_flush(x_->raw());
+  }
+
+  void apply_styles(WindowRecord& record) override {
+    xcb_connection_t* c = x_->raw();
+    const Atoms& a = x_->atoms();
+    uint32_t window_style, extended;
+    WindowHandle owner;
+    Rect bounds;
+    {
+      std::lock_guard lock(record.mutex);
+      window_style = record.style;
+      extended = record.ex_style;
+      owner = record.owner;
+      bounds = record.bounds;
+    }
+    xcb_window_t w = record.x_window;
+
+    xcb_atom_t type = (extended & ex_style::tool_window)          ? a.net_wm_window_type_utility
+                      : (extended & ex_style::dialog_modal_frame) ? a.net_wm_window_type_dialog
+                                                                  : a.net_wm_window_type_normal;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 1, &type);
+
+    // Decorations only for windows with a title bar.
+    const uint32_t motif[5] = {2, 0, (window_style & style::caption) == style::caption ? 1u : 0u, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.motif_wm_hints, a.motif_wm_hints, 32, 5, motif);
+
+    std::vector<xcb_atom_t> states;
+    if (extended & ex_style::topmost) states.push_back(a.net_wm_state_above);
+    if ((extended & ex_style::tool_window) && !(extended & ex_style::app_window)) {
+      states.push_back(a.net_wm_state_skip_taskbar);
+      states.push_back(a.net_wm_state_skip_pager);
+    }
+    if (record.maximized) {
+      states.push_back(a.net_wm_state_maximized_vert);
+      states.push_back(a.net_wm_state_maximized_horz);
+    }
+    if (record.minimized) states.push_back(a.net_wm_state_hidden);
+    // The window manager owns the states of a mapped window; before mapping they are ours.
+    if (record.visible)
+      ask_window_manager_for_states(record, states);
+    else
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.net_wm_state, XCB_ATOM_ATOM, 32,
+                          static_cast<uint32_t>(states.size()), states.data());
+
+    xcb_icccm_wm_hints_t hints{};
+    xcb_icccm_wm_hints_set_input(&hints, (extended & ex_style::no_activate) ? 0 : 1);
+    xcb_icccm_wm_hints_set_normal(&hints);
+    xcb_icccm_set_wm_hints(c, w, &hints);
+
+    xcb_size_hints_t size_hints{};
+    xcb_icccm_size_hints_set_position(&size_hints, 0, bounds.x, bounds.y);
+    if (!(window_style & style::thick_frame)) {
+      xcb_icccm_size_hints_set_min_size(&size_hints, bounds.width, bounds.height);
+      xcb_icccm_size_hints_set_max_size(&size_hints, bounds.width, bounds.height);
+    }
+    xcb_icccm_set_wm_normal_hints(c, w, &size_hints);
+
+    auto owner_record = owner ? find_window(owner) : nullptr;
+    if (owner_record && owner_record->x_window) {
+      xcb_window_t transient_for = owner_record->x_window;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.wm_transient_for, XCB_ATOM_WINDOW, 32, 1, &transient_for);
+    } else {
+      xcb_delete_property(c, w, a.wm_transient_for);
+    }
+
+    if (x_->has_shape()) {
+      // Input passes through a layered, transparent window: its input region is empty.
+      if ((extended & ex_style::layered) && (extended & ex_style::transparent))
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+      else
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
+    }
+    xcb_flush(c);
+  }
+
+  void focus(WindowRecord& record, bool raise) override {
+    xcb_connection_t* c = x_->raw();
+    if (raise) {
+      uint32_t mode = XCB_STACK_MODE_ABOVE;
+      xcb_configure_window(c, record.x_window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = record.x_window;
+    event.type = x_->atoms().net_active_window;
+    event.data.data32[0] = 1;  // from an application
+    xcb_send_event(c, 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    // Without a window manager nobody answers that request; focus the window directly.
+    // The server refuses an unmapped window, and says so only by an error we ignore.
+    if (record.visible && !record.minimized)
+      xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, record.x_window, XCB_CURRENT_TIME);
+    xcb_flush(c);
+  }
+
+  void show_cursor(WindowRecord& record, Cursor cursor) override {
+    uint32_t id = x_->cursor(cursor);
+    xcb_change_window_attributes(x_->raw(), record.x_window, XCB_CW_CURSOR, &id);
+    xcb_flush(x_->raw());
+  }
+
+  std::optional<Point> pointer_position() override {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr);
+    if (!reply) return std::nullopt;
+    Point p{reply->root_x, reply->root_y};
+    free(reply);
+    return p;
+  }
+
+  uint32_t dpi() override { return x_->dpi(); }
+
+  base::Result<std::vector<Monitor>> monitors() override { return x_->monitors(); }
+
+  base::Result<void> watch_from_current_thread() override {
+    ThreadQueue* queue = TRY(current_queue());
+    std::weak_ptr<XConnection> weak = x_;
+    return queue->watch(x_->fd(), [weak](bool readable) {
+      if (auto x = weak.lock()) x->pump(readable);
+    });
+  }
+
+ private:
+  // A mapped window's states change through requests to the window manager.
+  void ask_window_manager_for_states(WindowRecord& record, const std::vector<xcb_atom_t>& states) {
+    const Atoms& a = x_->atoms();
+    auto has = [&](xcb_atom_t atom) { return std::find(states.begin(), states.end(), atom) != states.end(); };
+    auto request = [&](xcb_atom_t first, xcb_atom_t second) {
+      xcb_client_message_event_t event{};
+      event.response_type = XCB_CLIENT_MESSAGE;
+      event.format = 32;
+      event.window = record.x_window;
+      event.type = a.net_wm_state;
+      event.data.data32[0] = has(first) ? 1 : 0;  // add or remove
+      event.data.data32[1] = first;
+      event.data.data32[2] = second;
+      event.data.data32[3] = 1;
+      xcb_send_event(x_->raw(), 0, x_->root(),
+                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                     reinterpret_cast<const char*>(&event));
+    };
+    request(a.net_wm_state_above, 0);
+    request(a.net_wm_state_skip_taskbar, a.net_wm_state_skip_pager);
+    request(a.net_wm_state_maximized_vert, a.net_wm_state_maximized_horz);
+  }
+
+  std::shared_ptr<XConnection> x_;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<Backend>> connect_x11() {
+  auto x = TRY(XConnection::open());
+  return std::unique_ptr<Backend>(std::make_unique<X11Backend>(std::move(x)));
+}
+
+}  // namespace host::win::detail

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "host/win/cursor.h"
+#include "host/win/monitors.h"
+
+namespace host::win::detail {
+
+// The atoms the layer uses, interned once per connection.
+struct Atoms {
+  xcb_atom_t wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for, utf8_string,
+      net_wm_name, net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below,
+      net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden, net_wm_state_maximized_vert,
+      net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_utility,
+      net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window, motif_wm_hints,
+      resource_manager;
+};
+
+// One connection to the X server, shared by every thread. Reading and translating events
+// happens under its lock; requests may be made from any thread (xcb is thread-safe).
+class XConnection {
+ public:
+  static base::Result<std::shared_ptr<XConnection>> open();
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  xcb_connection_t* raw() const { return connection_; }
+  xcb_screen_t* screen() const { return screen_; }
+  xcb_window_t root() const { return screen_->root; }
+  const Atoms& atoms() const { return atoms_; }
+  int fd() const { return xcb_get_file_descriptor(connection_); }
+
+  // A 32-bit TrueColor visual with its colormap, for windows with per-pixel alpha.
+  struct ArgbVisual {
+    xcb_visualid_t visual;
+    xcb_colormap_t colormap;
+  };
+  std::optional<ArgbVisual> argb_visual() const { return argb_; }
+  bool has_shape() const { return has_shape_; }
+
+  xcb_cursor_t cursor(Cursor cursor);
+  uint32_t dpi();
+  base::Result<std::vector<Monitor>> monitors();
+
+  // Reads the events that arrived (from the socket when `readable`, else only those xcb
+  // already holds) and hands them to the input translator.
+  void pump(bool readable);
+
+  // Remembers the request that last changed a window's geometry: notifications the server
+  // made before it handled that request are stale and are not reported as changes.
+  void note_configure_request(xcb_window_t window, unsigned int sequence);
+  void forget_window(xcb_window_t window);
+
+ private:
+  XConnection(xcb_connection_t* connection, xcb_screen_t* screen);
+  void intern_atoms();
+  void find_argb_visual();
+  void set_up_extensions();
+  base::Result<void> load_keymap();
+  void handle(const xcb_generic_event_t* event);
+  void handle_configure(const xcb_configure_notify_event_t* event);
+  void handle_property(const xcb_property_notify_event_t* event);
+  void handle_xkb(const xcb_generic_event_t* event);
+  std::optional<std::string> atom_name(xcb_atom_t atom);
+
+  xcb_connection_t* connection_;
+  xcb_screen_t* screen_;
+  Atoms atoms_{};
+  std::optional<ArgbVisual> argb_;
+  bool has_shape_ = false;
+  uint8_t randr_event_base_ = 0;
+  bool has_randr_ = false;
+  uint8_t xkb_event_base_ = 0;
+  int32_t keyboard_device_ = -1;
+
+  std::mutex event_mutex_;
+  std::mutex cursor_mutex_;
+  std::array<xcb_cursor_t, 13> cursors_{};  // by Cursor value; 0 is the blank cursor
+
+  std::mutex configure_mutex_;
+  std::unordered_map<xcb_window_t, unsigned int> last_configure_;
+};
+
+}  // namespace host::win::detail
