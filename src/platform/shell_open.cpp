@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "host/shell/shell_open.h"
+#include "src/deployment/deployment.h"
 #include "src/paths/paths.h"
 
 namespace kivora::platform {
@@ -65,8 +66,8 @@ void shell_open(std::string_view target) {
 
 void open_log_folder() { shell_open(paths::logs_dir().string()); }
 
-void open_website() { shell_open(KIVORA_SITE_URL); }
+void open_website() { shell_open(deployment::site_url); }
 
-void open_account_page() { shell_open(std::string(KIVORA_SITE_URL) + "/account/"); }
+void open_account_page() { shell_open(std::string(deployment::site_url) + "/account/"); }
 
 }  // namespace kivora::platform

@@ -12,6 +12,7 @@
 #include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
+#include "src/deployment/deployment.h"
 #include "src/paths/paths.h"
 
 namespace kivora::platform {
@@ -75,7 +76,7 @@ TEST(ShellOpenTest, OpensWebAddressesAndTheProgramsFoldersOnly) {
     // The two may finish in either order.
     std::sort(lines.begin() + 1, lines.end());
     if (lines[1] != paths::logs_dir().string()) return "log folder: " + read_file(record);
-    if (!lines[2].starts_with("https://") || !lines[2].ends_with("/account/")) return "account: " + lines[2];
+    if (lines[2] != std::string(deployment::site_url) + "/account/") return "account: " + lines[2];
     return "";
   });
 }
