@@ -96,3 +96,19 @@ class [[nodiscard]] Result<void> {
     if (!try_result_.ok()) return std::move(try_result_).error().context(message);      \
     std::move(try_result_).take();                                                      \
   })
+
+// As TRY, for coroutines: co_returns the error.
+#define CO_TRY(expr)                                                  \
+  ({                                                                  \
+    auto&& try_result_ = (expr);                                      \
+    if (!try_result_.ok()) co_return std::move(try_result_).error();  \
+    std::move(try_result_).take();                                    \
+  })
+
+// As TRY_CONTEXT, for coroutines.
+#define CO_TRY_CONTEXT(expr, message)                                                     \
+  ({                                                                                      \
+    auto&& try_result_ = (expr);                                                          \
+    if (!try_result_.ok()) co_return std::move(try_result_).error().context(message);     \
+    std::move(try_result_).take();                                                        \
+  })

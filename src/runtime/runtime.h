@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "base/result.h"
+#include "src/runtime/clock.h"
+#include "src/runtime/task.h"
+
+namespace kivora::rt {
+
+struct RuntimeOptions {
+  // The time of sleeps and deadlines; the system's monotonic clock when none is given.
+  std::shared_ptr<Clock> clock;
+  std::size_t blocking_threads = 4;
+};
+
+// The program's asynchronous run time: two worker threads for tasks, I/O and timers, and a
+// pool of threads for blocking work.
+class Runtime {
+ public:
+  static base::Result<std::unique_ptr<Runtime>> create(RuntimeOptions options = {});
+  // Shuts down with the standard grace unless that was done already.
+  ~Runtime();
+
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Handle handle() const { return Handle(core_); }
+  Clock& clock() const;
+
+  // Cancels every task at its current await and gives the blocking work that is queued or
+  // running until the grace has passed to end; what still runs then is abandoned. True when
+  // all of it ended. Must not be called from the run time's own threads.
+  bool shutdown(std::chrono::milliseconds grace = std::chrono::seconds(2));
+
+ private:
+  explicit Runtime(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+
+  std::shared_ptr<detail::Core> core_;
+};
+
+}  // namespace kivora::rt
