@@ -120,7 +120,8 @@ class Rfc3339Parser {
     return static_cast<int>(value);
   }
 
-  // Four digits, or a sign and at least four, as the writer gives years beyond 0 to 9999.
+  // Four digits, or a sign and four to eleven, as the writer gives years beyond 0 to 9999.
+  // Eleven digits keep every second of such a year within 64 bits.
   base::Result<int64_t> parse_year() {
     if (at_end()) return fail(kTooShort);
     char sign = text_[pos_];
@@ -128,7 +129,7 @@ class Rfc3339Parser {
     ++pos_;
     int64_t year = TRY(digits(4));
     for (int extra = 0; !at_end() && text_[pos_] >= '0' && text_[pos_] <= '9'; ++extra) {
-      if (extra == 5) return fail(kOutOfRange);
+      if (extra == 7) return fail(kOutOfRange);
       year = year * 10 + (text_[pos_++] - '0');
     }
     return sign == '-' ? -year : year;

@@ -38,10 +38,8 @@ struct FieldDesc {
   base::Result<void> (*read_text)(TextSource&, void* record) = nullptr;
   base::Result<void> (*read_value)(ValueSource&, void* record) = nullptr;
   void (*write)(Writer&, const void* record) = nullptr;
-  // Gives the member the value-initialised value of its type ("", 0, absent, empty).
-  void (*clear)(void* record) = nullptr;
-  bool (*is_absent)(const void* record) = nullptr;
-  bool (*is_empty)(const void* record) = nullptr;
+  // Whether the writer leaves the key out; null when it never does.
+  bool (*omitted)(const void* record) = nullptr;
 };
 
 // A record: its name in error texts ("struct {name}") and its keys in writer order, which is

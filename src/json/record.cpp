@@ -1,30 +1,19 @@
 #include "src/json/record.h"
 
-#include <fmt/format.h>
+#include <cassert>
 
-#include "base/panic.h"
+#include <fmt/format.h>
 
 namespace kivora::json {
 namespace {
 
-// The keys a record has seen are kept in one 64-bit mask.
-constexpr size_t kMaxFields = 64;
-
 template <Source S>
 base::Result<void> read_field(S& source, const FieldDesc& field, void* record) {
-  if (field.flags & null_as_empty) {
-    if (TRY(take_null_if_present(source))) {
-      field.clear(record);
-      return {};
-    }
-  }
   if constexpr (std::is_same_v<S, TextSource>) {
-    TRY(field.read_text(source, record));
+    return field.read_text(source, record);
   } else {
-    TRY(field.read_value(source, record));
+    return field.read_value(source, record);
   }
-  if ((field.flags & empty_as_absent) && field.is_empty(record)) field.clear(record);
-  return {};
 }
 
 // The field with this key, looked for from the one after the last match on, since documents
@@ -44,7 +33,7 @@ int find_field(const RecordDesc& desc, std::string_view key, size_t& hint) {
 template <Source S>
 base::Result<void> read_object(S& source, const RecordDesc& desc, void* record) {
   TRY(source.begin_object());
-  uint64_t seen = 0;
+  uint64_t seen = 0;  // bit i: the key of field i occurred
   size_t hint = 0;
   std::string_view key;
   while (TRY(source.next_key(key))) {
@@ -127,24 +116,6 @@ base::Result<int64_t> read_enum_object(S& source, const EnumDesc& desc) {
 
 }  // namespace
 
-namespace detail {
-
-void add_field(RecordDesc& desc, FieldDesc field, FieldTraits traits) {
-  auto broken = [&](std::string_view why) {
-    base::fatal(fmt::format("json record {}, key {}: {}", desc.name, field.key, why));
-  };
-  if (desc.fields.size() == kMaxFields) broken("more keys than a record may have");
-  if ((field.flags & empty_as_absent) && !(traits.optional && traits.can_be_empty)) {
-    broken("empty_as_absent needs an optional text, list or map");
-  }
-  if ((field.flags & omit_if_absent) && !traits.optional) broken("omit_if_absent needs an optional");
-  if ((field.flags & omit_if_empty) && !traits.can_be_empty) broken("omit_if_empty needs a text, list or map");
-  if ((field.flags & usize) && !traits.unsigned_64) broken("usize needs a uint64_t");
-  desc.fields.push_back(std::move(field));
-}
-
-}  // namespace detail
-
 template <Source S>
 base::Result<void> read_record(S& source, const RecordDesc& desc, void* record) {
   Kind kind = TRY(source.peek());
@@ -178,8 +149,7 @@ template base::Result<int64_t> read_enum(ValueSource&, const EnumDesc&);
 void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
   writer.begin_object();
   for (const FieldDesc& field : desc.fields) {
-    if ((field.flags & omit_if_absent) && field.is_absent(record)) continue;
-    if ((field.flags & omit_if_empty) && field.is_empty(record)) continue;
+    if (field.omitted && field.omitted(record)) continue;
     writer.key(field.key);
     field.write(writer, record);
   }
@@ -190,7 +160,8 @@ void write_enum(Writer& writer, const EnumDesc& desc, int64_t value) {
   for (const auto& variant : desc.variants) {
     if (variant.value == value) return writer.string(variant.name);
   }
-  base::fatal(fmt::format("json enum {}: no text for value {}", desc.name, value));
+  assert(!"a value the enumeration's declaration does not list");
+  writer.null();
 }
 
 }  // namespace kivora::json

@@ -20,10 +20,10 @@
 //   #include "src/json/record.h"
 //   const json::RecordDesc& json_record(std::type_identity<CachedFile>) {
 //     static const json::RecordDesc desc = json::record<CachedFile>("CachedFile")
-//         .field<&CachedFile::file>("file", json::required)
-//         .field<&CachedFile::downloaded_at>("downloaded_at", json::required)
-//         .field<&CachedFile::note>("note", json::empty_as_absent | json::omit_if_absent)
-//         .field<&CachedFile::size>("size", json::usize)
+//         .field<&CachedFile::file, json::required>("file")
+//         .field<&CachedFile::downloaded_at, json::required>("downloaded_at")
+//         .field<&CachedFile::note, json::empty_as_absent | json::omit_if_absent>("note")
+//         .field<&CachedFile::size, json::usize>("size")
 //         .field<&CachedFile::kind>("kind")
 //         .after_read<&tidy_cached_file>();      // optional: void tidy_cached_file(CachedFile&)
 //     return desc;
@@ -37,7 +37,8 @@
 //   }
 //
 // The kind of each key follows from its member's type (codec.h lists them); the flags
-// (desc.h) add what the type cannot say. Reading, from JSON text or from a value tree alike:
+// (desc.h) add what the type cannot say, and a flag that does not fit the type does not
+// compile. Reading, from JSON text or from a value tree alike:
 //   - an object: keys compared byte for byte; unknown keys skipped; a key twice fails with
 //     "duplicate field `k`" (text only: a tree holds each key once); keys that did not occur
 //     keep their defaults, except required ones ("missing field `k`");
@@ -53,6 +54,7 @@
 // and whose value is null; an unknown text fails with "unknown variant `x`, expected one of
 // `a`, `b`, `c`" ("expected `a` or `b`" with two variants). It is written as its text.
 
+#include <cassert>
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
@@ -94,23 +96,17 @@ bool is_empty_value(const M& value) {
   }
 }
 
-// What a field's flags may ask of its member type; a mismatch is a broken declaration.
-struct FieldTraits {
-  bool optional;
-  bool can_be_empty;
-  bool unsigned_64;
-};
+template <class M>
+inline constexpr bool is_unsigned_64 = std::is_same_v<M, uint64_t> || std::is_same_v<M, std::optional<uint64_t>>;
 
-void add_field(RecordDesc& desc, FieldDesc field, FieldTraits traits);
-
+// Reads a uint64_t, or an optional one, naming it "usize" in errors.
 template <class M>
 struct UsizeCodec {
   template <Source S>
   static base::Result<void> read(S& source, M& out) {
     if constexpr (is_optional<M>) {
       if (TRY(take_null_if_present(source))) return {};
-      out.emplace();
-      return UsizeCodec<uint64_t>::read(source, *out);
+      return UsizeCodec<uint64_t>::read(source, out.emplace());
     } else {
       out = TRY(read_unsigned(source, UINT64_MAX, "usize"));
       return {};
@@ -123,42 +119,37 @@ struct UsizeCodec {
 template <class R>
 class RecordBuilder {
  public:
+  // The reader keeps the keys it has seen in one 64-bit mask.
+  static constexpr size_t kMaxFields = 64;
+
   explicit RecordBuilder(std::string_view name) { desc_.name = name; }
 
-  template <auto Member>
-  RecordBuilder&& field(std::string_view key, FieldFlags flags = {}) && {
+  template <auto Member, FieldFlags Flags = FieldFlags{}>
+  RecordBuilder&& field(std::string_view key) && {
     using Traits = detail::MemberOf<decltype(Member)>;
-    static_assert(std::is_same_v<typename Traits::Record, R>, "the member belongs to another type");
     using M = typename Traits::Type;
-    constexpr bool unsigned_64 = std::is_same_v<M, uint64_t> || std::is_same_v<M, std::optional<uint64_t>>;
+    static_assert(std::is_same_v<typename Traits::Record, R>, "the member belongs to another type");
+    static_assert(!(Flags & empty_as_absent) || (detail::is_optional<M> && detail::can_be_empty<M>),
+                  "empty_as_absent needs an optional text, list or map");
+    static_assert(!(Flags & omit_if_absent) || detail::is_optional<M>, "omit_if_absent needs an optional");
+    static_assert(!(Flags & omit_if_empty) || detail::can_be_empty<M>, "omit_if_empty needs a text, list or map");
+    static_assert(!(Flags & usize) || detail::is_unsigned_64<M>, "usize needs a uint64_t");
 
     FieldDesc field;
     field.key = key;
-    field.flags = flags;
-    field.read_text = &read_member<Member, Codec<M>, TextSource>;
-    field.read_value = &read_member<Member, Codec<M>, ValueSource>;
-    if constexpr (unsigned_64) {
-      if (flags & usize) {
-        field.read_text = &read_member<Member, detail::UsizeCodec<M>, TextSource>;
-        field.read_value = &read_member<Member, detail::UsizeCodec<M>, ValueSource>;
-      }
-    }
+    field.flags = Flags;
+    field.read_text = &read_member<Member, Flags, TextSource>;
+    field.read_value = &read_member<Member, Flags, ValueSource>;
     field.write = [](Writer& writer, const void* record) {
       Codec<M>::write(writer, static_cast<const R*>(record)->*Member);
     };
-    field.clear = [](void* record) { static_cast<R*>(record)->*Member = M{}; };
-    field.is_absent = [](const void* record) {
-      if constexpr (detail::is_optional<M>) {
-        return !(static_cast<const R*>(record)->*Member).has_value();
-      } else {
-        return false;
-      }
-    };
-    field.is_empty = [](const void* record) {
-      return detail::is_empty_value(static_cast<const R*>(record)->*Member);
-    };
-    detail::add_field(desc_, std::move(field),
-                      {detail::is_optional<M>, detail::can_be_empty<M>, unsigned_64});
+    if constexpr ((Flags & omit_if_empty) != 0) {
+      field.omitted = [](const void* record) { return detail::is_empty_value(static_cast<const R*>(record)->*Member); };
+    } else if constexpr ((Flags & omit_if_absent) != 0) {
+      field.omitted = [](const void* record) { return !(static_cast<const R*>(record)->*Member).has_value(); };
+    }
+    assert(desc_.fields.size() < kMaxFields);
+    desc_.fields.push_back(std::move(field));
     return std::move(*this);
   }
 
@@ -171,9 +162,25 @@ class RecordBuilder {
   operator RecordDesc() && { return std::move(desc_); }
 
  private:
-  template <auto Member, class C, class S>
+  template <auto Member, FieldFlags Flags, class S>
   static base::Result<void> read_member(S& source, void* record) {
-    return C::read(source, static_cast<R*>(record)->*Member);
+    using M = typename detail::MemberOf<decltype(Member)>::Type;
+    M& member = static_cast<R*>(record)->*Member;
+    if constexpr ((Flags & null_as_empty) != 0) {
+      if (TRY(take_null_if_present(source))) {
+        member = M{};
+        return {};
+      }
+    }
+    if constexpr ((Flags & usize) != 0) {
+      TRY(detail::UsizeCodec<M>::read(source, member));
+    } else {
+      TRY(Codec<M>::read(source, member));
+    }
+    if constexpr ((Flags & empty_as_absent) != 0) {
+      if (member && member->empty()) member.reset();
+    }
+    return {};
   }
 
   RecordDesc desc_;

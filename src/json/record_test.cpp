@@ -109,13 +109,13 @@ const RecordDesc& json_record(std::type_identity<Sample>) {
   static const RecordDesc desc = record<Sample>("Sample")
                                      .field<&Sample::text>("text")
                                      .field<&Sample::maybe_text>("maybe_text")
-                                     .field<&Sample::null_empty>("null_empty", null_as_empty)
-                                     .field<&Sample::empty_absent>("empty_absent", empty_as_absent)
+                                     .field<&Sample::null_empty, null_as_empty>("null_empty")
+                                     .field<&Sample::empty_absent, empty_as_absent>("empty_absent")
                                      .field<&Sample::u32>("u32")
                                      .field<&Sample::u64>("u64")
                                      .field<&Sample::i32>("i32")
                                      .field<&Sample::i64>("i64")
-                                     .field<&Sample::count>("count", usize)
+                                     .field<&Sample::count, usize>("count")
                                      .field<&Sample::f64>("f64")
                                      .field<&Sample::f32>("f32")
                                      .field<&Sample::flag>("flag")
@@ -133,8 +133,8 @@ const RecordDesc& json_record(std::type_identity<Sample>) {
                                      .field<&Sample::side>("side")
                                      .field<&Sample::position>("position")
                                      .field<&Sample::colour>("colour")
-                                     .field<&Sample::omit_absent>("omit_absent", omit_if_absent)
-                                     .field<&Sample::omit_empty>("omit_empty", omit_if_empty);
+                                     .field<&Sample::omit_absent, omit_if_absent>("omit_absent")
+                                     .field<&Sample::omit_empty, omit_if_empty>("omit_empty");
   return desc;
 }
 
@@ -152,8 +152,8 @@ void trim_trailing_slashes(Download& download) {
 
 const RecordDesc& json_record(std::type_identity<Download>) {
   static const RecordDesc desc = record<Download>("Download")
-                                     .field<&Download::file>("file", required)
-                                     .field<&Download::downloaded_at>("downloaded_at", required)
+                                     .field<&Download::file, required>("file")
+                                     .field<&Download::downloaded_at, required>("downloaded_at")
                                      .field<&Download::url>("url")
                                      .after_read<&trim_trailing_slashes>();
   return desc;

@@ -21,14 +21,14 @@ class JsonObject {
   using iterator = std::vector<JsonMember>::iterator;
   using const_iterator = std::vector<JsonMember>::const_iterator;
 
-  size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  iterator begin() { return members_.begin(); }
-  iterator end() { return members_.end(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
-  JsonMember& operator[](size_t index) { return members_[index]; }
-  const JsonMember& operator[](size_t index) const { return members_[index]; }
+  size_t size() const;
+  bool empty() const;
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  JsonMember& operator[](size_t index);
+  const JsonMember& operator[](size_t index) const;
 
   JsonValue* find(std::string_view key);
   const JsonValue* find(std::string_view key) const;
@@ -48,13 +48,13 @@ class JsonObject {
 class JsonValue {
  public:
   JsonValue() = default;
-  JsonValue(std::nullptr_t) {}
-  JsonValue(bool value) : data_(value) {}
-  JsonValue(Number value) : data_(value) {}
-  JsonValue(std::string value) : data_(std::move(value)) {}
-  JsonValue(const char* value) : data_(std::string(value)) {}
-  JsonValue(JsonArray value) : data_(std::move(value)) {}
-  JsonValue(JsonObject value) : data_(std::move(value)) {}
+  JsonValue(std::nullptr_t);
+  JsonValue(bool value);
+  JsonValue(Number value);
+  JsonValue(std::string value);
+  JsonValue(const char* value);
+  JsonValue(JsonArray value);
+  JsonValue(JsonObject value);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::null; }
@@ -91,5 +91,22 @@ struct JsonMember {
 
   friend bool operator==(const JsonMember&, const JsonMember&) = default;
 };
+
+// Defined here, where JsonMember is complete.
+inline JsonValue::JsonValue(std::nullptr_t) {}
+inline JsonValue::JsonValue(bool value) : data_(value) {}
+inline JsonValue::JsonValue(Number value) : data_(value) {}
+inline JsonValue::JsonValue(std::string value) : data_(std::move(value)) {}
+inline JsonValue::JsonValue(const char* value) : data_(std::string(value)) {}
+inline JsonValue::JsonValue(JsonArray value) : data_(std::move(value)) {}
+inline JsonValue::JsonValue(JsonObject value) : data_(std::move(value)) {}
+inline size_t JsonObject::size() const { return members_.size(); }
+inline bool JsonObject::empty() const { return members_.empty(); }
+inline JsonObject::iterator JsonObject::begin() { return members_.begin(); }
+inline JsonObject::iterator JsonObject::end() { return members_.end(); }
+inline JsonObject::const_iterator JsonObject::begin() const { return members_.begin(); }
+inline JsonObject::const_iterator JsonObject::end() const { return members_.end(); }
+inline JsonMember& JsonObject::operator[](size_t index) { return members_[index]; }
+inline const JsonMember& JsonObject::operator[](size_t index) const { return members_[index]; }
 
 }  // namespace kivora::json
