@@ -1,0 +1,117 @@
+#include "lib/flexbox/absolute_layout.h"
+
+namespace flexbox {
+
+namespace {
+
+// One axis of an absolutely positioned box: insets, margins and the resolved size.
+struct AxisPlacement {
+  std::optional<float> start_inset, end_inset;
+  float margin_start = 0, margin_end = 0;
+  bool margin_start_auto = false, margin_end_auto = false;
+
+  // The margin-box offset inside the containing block, `static_offset` when both insets are auto.
+  float offset(float containing, float size, float static_offset) {
+    if (start_inset && end_inset) {
+      float free = containing - *start_inset - *end_inset - size - margin_start - margin_end;
+      if (margin_start_auto && margin_end_auto) {
+        if (free >= 0) {
+          margin_start = margin_end = free / 2;
+        } else {
+          margin_start = 0;
+          margin_end = free;
+        }
+      } else if (margin_start_auto) {
+        margin_start = free;
+      } else if (margin_end_auto) {
+        margin_end = free;
+      }
+      return *start_inset + margin_start;
+    }
+    if (start_inset) return *start_inset + margin_start;
+    if (end_inset) return containing - *end_inset - margin_end - size;
+    return static_offset + margin_start;
+  }
+};
+
+}  // namespace
+
+void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel& parent_box,
+                           Size<float> parent_size, const StaticPosition& static_position) {
+  const Style& style = context.style(child);
+  if (style.display == Display::None) {
+    context.hide(child);
+    return;
+  }
+  Point<float> padding_origin{parent_box.border.left, parent_box.border.top};
+  Size<float> containing{
+      std::max(parent_size.width - horizontal(parent_box.border) - parent_box.scrollbar.width, 0.0f),
+      std::max(parent_size.height - vertical(parent_box.border) - parent_box.scrollbar.height, 0.0f)};
+  Size<std::optional<float>> containing_block{containing.width, containing.height};
+  BoxModel box = resolve_box(style, containing.width);
+  SizeLimits limits = resolve_limits(style, containing_block, box);
+
+  AxisPlacement x, y;
+  x.start_inset = resolve(style.inset.left, containing.width);
+  x.end_inset = resolve(style.inset.right, containing.width);
+  y.start_inset = resolve(style.inset.top, containing.height);
+  y.end_inset = resolve(style.inset.bottom, containing.height);
+  Edges<float> margin = resolve_edges(style.margin, containing.width);
+  x.margin_start = margin.left;
+  x.margin_end = margin.right;
+  y.margin_start = margin.top;
+  y.margin_end = margin.bottom;
+  x.margin_start_auto = style.margin.left.is_auto();
+  x.margin_end_auto = style.margin.right.is_auto();
+  y.margin_start_auto = style.margin.top.is_auto();
+  y.margin_end_auto = style.margin.bottom.is_auto();
+
+  // Auto margins only share out free space between two insets.
+  if (!(x.start_inset && x.end_inset)) {
+    if (x.margin_start_auto) x.margin_start = 0;
+    if (x.margin_end_auto) x.margin_end = 0;
+  }
+  if (!(y.start_inset && y.end_inset)) {
+    if (y.margin_start_auto) y.margin_start = 0;
+    if (y.margin_end_auto) y.margin_end = 0;
+  }
+  auto without_auto = [](const AxisPlacement& a) {
+    return (a.margin_start_auto ? 0 : a.margin_start) + (a.margin_end_auto ? 0 : a.margin_end);
+  };
+
+  // A height the style or the two insets fix before layout.
+  std::optional<float> height = resolve(style.size.height, containing.height);
+  if (!height && y.start_inset && y.end_inset)
+    height = containing.height - *y.start_inset - *y.end_inset - without_auto(y);
+  if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
+
+  std::optional<float> width = resolve(style.size.width, containing.width);
+  if (!width && style.aspect_ratio && *style.aspect_ratio > 0 && height)
+    width = *height * *style.aspect_ratio;
+  if (!width) {
+    if (x.start_inset && x.end_inset) {
+      width = containing.width - *x.start_inset - *x.end_inset - without_auto(x);
+    } else {
+      float available = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0) -
+                        without_auto(x);
+      width = fit_content(available, context.intrinsic(child), box.inset_width());
+    }
+  }
+  LayoutInput input;
+  input.width = clamp_size(*width, limits.min_width, limits.max_width);
+  input.containing_block = containing_block;
+  input.height = height;
+  Size<float> size = context.layout(child, input, true).size;
+
+  float static_x = static_position.origin.x - padding_origin.x +
+                   static_position.align.x *
+                       (static_position.area.width - size.width - x.margin_start - x.margin_end);
+  float static_y = static_position.origin.y - padding_origin.y +
+                   static_position.align.y *
+                       (static_position.area.height - size.height - y.margin_start - y.margin_end);
+  float left = x.offset(containing.width, size.width, static_x);
+  float top = y.offset(containing.height, size.height, static_y);
+  context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);
+}
+
+}  // namespace flexbox

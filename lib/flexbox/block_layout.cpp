@@ -1,0 +1,164 @@
+#include "lib/flexbox/block_layout.h"
+
+#include <vector>
+
+#include "lib/flexbox/absolute_layout.h"
+#include "lib/flexbox/box_model.h"
+
+namespace flexbox {
+
+namespace {
+
+struct ChildBox {
+  float width = 0;
+  float margin_left = 0;
+  Edges<float> margin;
+};
+
+// Width and horizontal margins of an in-flow block child in a content box `available` wide.
+ChildBox size_child(const Style& style, float available, Size<std::optional<float>> containing_block) {
+  BoxModel box = resolve_box(style, available);
+  SizeLimits limits = resolve_limits(style, containing_block, box);
+  ChildBox child;
+  child.margin = resolve_edges(style.margin, available);
+  std::optional<float> width = resolve(style.size.width, available);
+  if (!width && style.aspect_ratio && *style.aspect_ratio > 0) {
+    if (auto h = resolve(style.size.height, containing_block.height))
+      width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
+  }
+  if (!width) width = available - child.margin.left - child.margin.right;
+  child.width = clamp_size(*width, limits.min_width, limits.max_width);
+
+  float free = available - child.width - child.margin.left - child.margin.right;
+  bool left_auto = style.margin.left.is_auto();
+  bool right_auto = style.margin.right.is_auto();
+  if (free > 0 && left_auto && right_auto) {
+    child.margin.left = free / 2;
+  } else if (free > 0 && left_auto) {
+    child.margin.left = free;
+  }
+  child.margin_left = child.margin.left;
+  return child;
+}
+
+}  // namespace
+
+LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform) {
+  const Style& style = context.style(id);
+  BoxModel box = resolve_box(style, input.containing_block.width);
+  SizeLimits limits = resolve_limits(style, input.containing_block, box);
+  float content_width = std::max(input.width - box.inset_width(), 0.0f);
+  std::optional<float> own_height = percent_base_height(style, input, box, limits);
+  Size<std::optional<float>> child_block{content_width, std::nullopt};
+  if (own_height) child_block.height = std::max(*own_height - box.inset_height(), 0.0f);
+
+  // A box in its parent's block flow lets its children's margins through unless it starts a
+  // formatting context of its own.
+  bool own_context = !input.in_block_flow || is_scroll_container(style) ||
+                     style.position == Position::Absolute;
+  bool top_joins = !own_context && box.padding.top == 0 && box.border.top == 0;
+
+  LayoutOutput output;
+  float cursor = box.top();
+  MarginStrut strut;
+  bool at_top = top_joins;  // nothing placed yet, margins still join this box's top margin
+  struct Deferred {
+    NodeId id;
+    float static_y;
+  };
+  std::vector<Deferred> absolutes;
+
+  context.for_each_child(id, [&](NodeId child) {
+    const Style& child_style = context.style(child);
+    if (child_style.display == Display::None) {
+      if (perform) context.hide(child);
+      return;
+    }
+    if (child_style.position == Position::Absolute) {
+      if (perform) absolutes.push_back({child, at_top ? cursor : cursor + strut.resolve()});
+      return;
+    }
+    ChildBox sized = size_child(child_style, content_width, child_block);
+    LayoutInput child_input;
+    child_input.width = sized.width;
+    child_input.containing_block = child_block;
+    child_input.in_block_flow = true;
+    LayoutOutput child_output = context.layout(child, child_input, perform);
+
+    strut.add(sized.margin.top);
+    if (child_output.top_collapses || child_output.collapses_through) strut.add(child_output.top_through);
+    float x = box.left() + sized.margin_left;
+    if (child_output.collapses_through) {
+      strut.add(sized.margin.bottom);
+      strut.add(child_output.bottom_through);
+      if (perform)
+        context.place_in_flow(child, {x, at_top ? cursor : cursor + strut.resolve()}, child_output.size,
+                              child_block);
+      return;
+    }
+    float y;
+    if (at_top) {
+      y = cursor;
+      output.top_through = strut;
+      output.top_collapses = true;
+      at_top = false;
+    } else {
+      y = cursor + strut.resolve();
+    }
+    if (perform) context.place_in_flow(child, {x, y}, child_output.size, child_block);
+    if (!output.first_baseline && child_output.first_baseline)
+      output.first_baseline = y + *child_output.first_baseline;
+    cursor = y + child_output.size.height;
+    strut = MarginStrut{};
+    strut.add(sized.margin.bottom);
+    if (child_output.bottom_collapses) strut.add(child_output.bottom_through);
+  });
+
+  bool bottom_may_join = !own_context && box.padding.bottom == 0 && box.border.bottom == 0 &&
+                         box.scrollbar.height == 0 && height_needs_content(style, input) &&
+                         !(style.aspect_ratio && *style.aspect_ratio > 0);
+  float content_end = (at_top || bottom_may_join) ? cursor : cursor + strut.resolve();
+  float content_height = content_end - box.top();
+  output.size = {input.width,
+                 final_height(style, input, box, limits, content_height + box.inset_height())};
+  bool height_from_content = output.size.height == content_height + box.inset_height();
+
+  if (at_top) {
+    // No child with a border box was placed: the children's margins all join this box's top
+    // margin, and an empty box lets its own bottom margin join them as well.
+    bool empty = top_joins && bottom_may_join && output.size.height == 0;
+    if (empty) {
+      output.collapses_through = true;
+      output.top_through = strut;
+    } else if (top_joins) {
+      output.top_collapses = true;
+      output.top_through = strut;
+    }
+  } else if (bottom_may_join && height_from_content) {
+    // (A minimum height that made the box taller keeps the last margin inside.)
+    output.bottom_collapses = true;
+    output.bottom_through = strut;
+  }
+
+  if (perform) {
+    context.set_box(id, box.padding, box.border);
+    for (const Deferred& absolute : absolutes) {
+      StaticPosition position{{box.left(), absolute.static_y}, {content_width, 0}, {0, 0}};
+      layout_absolute_child(context, absolute.id, box, output.size, position);
+    }
+  }
+  return output;
+}
+
+ContentSizes block_intrinsic(LayoutContext& context, NodeId id) {
+  ContentSizes sizes;
+  context.for_each_child(id, [&](NodeId child) {
+    const Style& style = context.style(child);
+    if (style.display == Display::None || style.position == Position::Absolute) return;
+    sizes.min_content = std::max(sizes.min_content, inline_contribution(context, child, false));
+    sizes.max_content = std::max(sizes.max_content, inline_contribution(context, child, true));
+  });
+  return sizes;
+}
+
+}  // namespace flexbox

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <algorithm>
+#include <optional>
+
+#include "lib/flexbox/layout_cache.h"
+#include "lib/flexbox/style.h"
+
+namespace flexbox {
+
+class LayoutContext;
+struct NodeId;
+
+// A length or a percentage of `base`; nothing for auto or a percentage of an unknown base.
+inline std::optional<float> resolve(Dimension d, std::optional<float> base) {
+  switch (d.kind) {
+    case Dimension::Kind::Length:
+      return d.value;
+    case Dimension::Kind::Percent:
+      if (base) return d.value * *base;
+      return std::nullopt;
+    case Dimension::Kind::Auto:
+      break;
+  }
+  return std::nullopt;
+}
+
+inline float resolve_or_zero(Dimension d, std::optional<float> base) {
+  return resolve(d, base).value_or(0.0f);
+}
+
+// Edges whose auto or unresolvable values count as zero.
+Edges<float> resolve_edges(const Edges<Dimension>& edges, std::optional<float> base);
+
+inline float horizontal(const Edges<float>& e) { return e.left + e.right; }
+inline float vertical(const Edges<float>& e) { return e.top + e.bottom; }
+
+// A min wins over a max, as in CSS.
+inline float clamp_size(float value, std::optional<float> min, std::optional<float> max) {
+  if (max) value = std::min(value, *max);
+  if (min) value = std::max(value, *min);
+  return value;
+}
+
+inline bool is_scroll_container(const Style& style) {
+  auto scrolls = [](Overflow o) { return o == Overflow::Hidden || o == Overflow::Scroll; };
+  return scrolls(style.overflow.x) || scrolls(style.overflow.y);
+}
+
+// Padding, border and the scrollbar gutters of a box, resolved against its containing
+// block's width.
+struct BoxModel {
+  Edges<float> padding;
+  Edges<float> border;
+  Size<float> scrollbar;  // width taken at the right, height taken at the bottom
+
+  float left() const { return padding.left + border.left; }
+  float top() const { return padding.top + border.top; }
+  // Everything between the border-box edge and the content box, per axis.
+  float inset_width() const { return horizontal(padding) + horizontal(border) + scrollbar.width; }
+  float inset_height() const { return vertical(padding) + vertical(border) + scrollbar.height; }
+};
+
+BoxModel resolve_box(const Style& style, std::optional<float> containing_width);
+
+// The border-box width or height limits of a box, floored at its padding and border.
+struct SizeLimits {
+  std::optional<float> min_width, max_width, min_height, max_height;
+};
+SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block,
+                          const BoxModel& box);
+
+// The box's height when its content does not decide it: the parent's, its own style's
+// (clamped), or the one its aspect ratio gives. Border box.
+std::optional<float> definite_height(const Style& style, const LayoutInput& input,
+                                     const BoxModel& box, const SizeLimits& limits);
+// What the box's children resolve percentage heights against (border box): its definite
+// height, unless its parent marked that height as no percentage base.
+std::optional<float> percent_base_height(const Style& style, const LayoutInput& input,
+                                         const BoxModel& box, const SizeLimits& limits);
+// Whether final_height will need the content height.
+bool height_needs_content(const Style& style, const LayoutInput& input);
+// The border-box height once the content's (border box) is known.
+float final_height(const Style& style, const LayoutInput& input, const BoxModel& box,
+                   const SizeLimits& limits, float content_height);
+
+// The border-box width a box takes from an available width it shrinks to fit into; `inset`
+// is what its padding, border and scrollbar add to its content sizes.
+float fit_content(float available, const ContentSizes& sizes, float inset);
+
+// The margin-box width a child adds to its parent's min-content or max-content width.
+float inline_contribution(LayoutContext& context, NodeId child, bool max_content);
+
+// How far a relatively positioned box moves from where its parent placed it.
+Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block);
+
+}  // namespace flexbox

@@ -1,0 +1,256 @@
+// Lays out the trees of fixtures/*.json and compares every box with the one Chromium computed
+// for the same tree (see fixtures/generate.py).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "lib/flexbox/tree.h"
+
+namespace flexbox {
+namespace {
+
+using nlohmann::json;
+
+constexpr float kTolerance = 0.01f;
+
+// Text-like content: words of given widths on lines of one height, wrapped greedily.
+struct Words : MeasureContext {
+  std::vector<float> widths;
+  float line = 0;
+
+  float lines_at(float width) const {
+    int lines = 1;
+    float used = 0;
+    for (float w : widths) {
+      if (used > 0 && used + w > width + 0.001f) {
+        ++lines;
+        used = w;
+      } else {
+        used += w;
+      }
+    }
+    return static_cast<float>(lines) * line;
+  }
+};
+
+Size<float> measure_words(const MeasureRequest& request) {
+  const auto& words = static_cast<const Words&>(request.context);
+  float min = 0, max = 0;
+  for (float w : words.widths) {
+    min = std::max(min, w);
+    max += w;
+  }
+  float width;
+  if (request.known.width) {
+    width = *request.known.width;
+  } else if (request.available.width.kind == AvailableSpace::Kind::MinContent) {
+    width = min;
+  } else if (request.available.width.kind == AvailableSpace::Kind::MaxContent) {
+    width = max;
+  } else {
+    width = std::min(std::max(request.available.width.value, min), max);
+  }
+  float height = request.known.height ? *request.known.height : words.lines_at(width);
+  return {width, height};
+}
+
+Dimension dimension(const json& v) {
+  if (v.is_number()) return Dimension::length(v.get<float>());
+  std::string s = v.get<std::string>();
+  if (s == "auto") return Dimension::automatic();
+  return Dimension::percent(std::stof(s.substr(0, s.size() - 1)) / 100);
+}
+
+Edges<Dimension> edges(const json& v) {
+  return {dimension(v[0]), dimension(v[1]), dimension(v[2]), dimension(v[3])};
+}
+
+AlignItems align_items(const std::string& s) {
+  static const std::map<std::string, AlignItems> names{
+      {"Start", AlignItems::Start},         {"End", AlignItems::End},
+      {"FlexStart", AlignItems::FlexStart}, {"FlexEnd", AlignItems::FlexEnd},
+      {"Center", AlignItems::Center},       {"Baseline", AlignItems::Baseline},
+      {"Stretch", AlignItems::Stretch}};
+  return names.at(s);
+}
+
+AlignContent align_content(const std::string& s) {
+  static const std::map<std::string, AlignContent> names{
+      {"Start", AlignContent::Start},         {"End", AlignContent::End},
+      {"FlexStart", AlignContent::FlexStart}, {"FlexEnd", AlignContent::FlexEnd},
+      {"Center", AlignContent::Center},       {"Stretch", AlignContent::Stretch},
+      {"SpaceBetween", AlignContent::SpaceBetween}, {"SpaceEvenly", AlignContent::SpaceEvenly},
+      {"SpaceAround", AlignContent::SpaceAround}};
+  return names.at(s);
+}
+
+Overflow overflow(const std::string& s) {
+  static const std::map<std::string, Overflow> names{{"Visible", Overflow::Visible},
+                                                      {"Clip", Overflow::Clip},
+                                                      {"Hidden", Overflow::Hidden},
+                                                      {"Scroll", Overflow::Scroll}};
+  return names.at(s);
+}
+
+std::vector<TrackRepeat> tracks(const json& v) {
+  std::vector<TrackRepeat> result;
+  for (const json& t : v) {
+    TrackRepeat r;
+    r.count = t[0].get<uint16_t>();
+    auto keyword = [](const json& x, auto& out, auto length_kind, auto min_kind, auto max_kind, auto auto_kind) {
+      if (x.is_number()) {
+        out.kind = length_kind;
+        out.value = x.get<float>();
+      } else if (x == "min-content") {
+        out.kind = min_kind;
+      } else if (x == "max-content") {
+        out.kind = max_kind;
+      } else {
+        out.kind = auto_kind;
+      }
+    };
+    keyword(t[1], r.track.min, MinTrackSize::Kind::Length, MinTrackSize::Kind::MinContent,
+            MinTrackSize::Kind::MaxContent, MinTrackSize::Kind::Auto);
+    if (t[2].is_string() && t[2].get<std::string>().ends_with("fr")) {
+      std::string s = t[2].get<std::string>();
+      r.track.max = {MaxTrackSize::Kind::Fraction, std::stof(s.substr(0, s.size() - 2))};
+    } else {
+      keyword(t[2], r.track.max, MaxTrackSize::Kind::Length, MaxTrackSize::Kind::MinContent,
+              MaxTrackSize::Kind::MaxContent, MaxTrackSize::Kind::Auto);
+    }
+    result.push_back(r);
+  }
+  return result;
+}
+
+GridLine grid_line(const json& v) {
+  if (v.is_number()) return GridLine::line(v.get<int16_t>());
+  std::string s = v.get<std::string>();
+  if (s.starts_with("span ")) return GridLine::span(static_cast<int16_t>(std::stoi(s.substr(5))));
+  return GridLine::automatic();
+}
+
+Style parse_style(const json& j) {
+  Style s;
+  if (j.contains("display")) {
+    static const std::map<std::string, Display> names{
+        {"Block", Display::Block}, {"Flex", Display::Flex}, {"Grid", Display::Grid}, {"None", Display::None}};
+    s.display = names.at(j["display"]);
+  }
+  if (j.contains("overflow")) s.overflow = {overflow(j["overflow"][0]), overflow(j["overflow"][1])};
+  if (j.contains("scrollbar_width")) s.scrollbar_width = j["scrollbar_width"];
+  if (j.contains("position") && j["position"] == "Absolute") s.position = Position::Absolute;
+  if (j.contains("inset")) s.inset = edges(j["inset"]);
+  if (j.contains("width")) s.size.width = dimension(j["width"]);
+  if (j.contains("height")) s.size.height = dimension(j["height"]);
+  if (j.contains("min_width")) s.min_size.width = dimension(j["min_width"]);
+  if (j.contains("min_height")) s.min_size.height = dimension(j["min_height"]);
+  if (j.contains("max_width")) s.max_size.width = dimension(j["max_width"]);
+  if (j.contains("max_height")) s.max_size.height = dimension(j["max_height"]);
+  if (j.contains("aspect_ratio")) s.aspect_ratio = j["aspect_ratio"].get<float>();
+  if (j.contains("margin")) s.margin = edges(j["margin"]);
+  if (j.contains("padding")) s.padding = edges(j["padding"]);
+  if (j.contains("border")) s.border = edges(j["border"]);
+  if (j.contains("align_items")) s.align_items = align_items(j["align_items"]);
+  if (j.contains("align_self")) s.align_self = align_items(j["align_self"]);
+  if (j.contains("align_content")) s.align_content = align_content(j["align_content"]);
+  if (j.contains("justify_content")) s.justify_content = align_content(j["justify_content"]);
+  if (j.contains("gap")) s.gap = {dimension(j["gap"][0]), dimension(j["gap"][1])};
+  if (j.contains("flex_direction")) {
+    static const std::map<std::string, FlexDirection> names{
+        {"Row", FlexDirection::Row}, {"Column", FlexDirection::Column},
+        {"RowReverse", FlexDirection::RowReverse}, {"ColumnReverse", FlexDirection::ColumnReverse}};
+    s.flex_direction = names.at(j["flex_direction"]);
+  }
+  if (j.contains("flex_wrap")) {
+    static const std::map<std::string, FlexWrap> names{
+        {"NoWrap", FlexWrap::NoWrap}, {"Wrap", FlexWrap::Wrap}, {"WrapReverse", FlexWrap::WrapReverse}};
+    s.flex_wrap = names.at(j["flex_wrap"]);
+  }
+  if (j.contains("flex_basis")) s.flex_basis = dimension(j["flex_basis"]);
+  if (j.contains("flex_grow")) s.flex_grow = j["flex_grow"];
+  if (j.contains("flex_shrink")) s.flex_shrink = j["flex_shrink"];
+  if (j.contains("grid_template_rows")) s.grid_template_rows = tracks(j["grid_template_rows"]);
+  if (j.contains("grid_template_columns")) s.grid_template_columns = tracks(j["grid_template_columns"]);
+  if (j.contains("grid_row")) s.grid_row = {grid_line(j["grid_row"][0]), grid_line(j["grid_row"][1])};
+  if (j.contains("grid_column")) s.grid_column = {grid_line(j["grid_column"][0]), grid_line(j["grid_column"][1])};
+  return s;
+}
+
+NodeId build(Tree& tree, const json& node) {
+  Style style = parse_style(node["style"]);
+  if (node.contains("measure")) {
+    auto words = std::make_unique<Words>();
+    for (const json& w : node["measure"]["words"]) words->widths.push_back(w.get<float>());
+    words->line = node["measure"]["line"];
+    return tree.new_leaf_with_context(style, std::move(words));
+  }
+  NodeId id = tree.new_leaf(style);
+  std::vector<NodeId> children;
+  for (const json& child : node["children"]) children.push_back(build(tree, child));
+  EXPECT_TRUE(tree.set_children(id, children).ok());
+  return id;
+}
+
+AvailableSpace available(const json& v) {
+  if (v.is_number()) return AvailableSpace::definite(v.get<float>());
+  if (v == "min-content") return AvailableSpace::min_content();
+  return AvailableSpace::max_content();
+}
+
+// Compares the subtree's boxes; appends a line per mismatch to `report`.
+void compare(const Tree& tree, NodeId id, const json& node, const std::string& path, std::string& report) {
+  Layout layout = *tree.layout(id);
+  const json& expected = node["layout"];
+  float got[4] = {layout.location.x, layout.location.y, layout.size.width, layout.size.height};
+  for (int i = 0; i < 4; ++i) {
+    if (std::abs(got[i] - expected[i].get<float>()) > kTolerance) {
+      report += "  " + path + ": expected [" + expected[0].dump() + ", " + expected[1].dump() + ", " +
+                expected[2].dump() + ", " + expected[3].dump() + "] got [" + std::to_string(got[0]) + ", " +
+                std::to_string(got[1]) + ", " + std::to_string(got[2]) + ", " + std::to_string(got[3]) + "]\n";
+      break;
+    }
+  }
+  auto children = tree.children(id);
+  for (size_t i = 0; i < children.size(); ++i)
+    compare(tree, children[i], node["children"][i], path + "/" + std::to_string(i), report);
+}
+
+class FixtureTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureTest, MatchesChromium) {
+  const char* source = std::getenv("KIVORA_SOURCE_DIR");
+  std::string dir = std::string(source ? source : ".") + "/lib/flexbox/fixtures/";
+  std::ifstream file(dir + GetParam() + ".json");
+  ASSERT_TRUE(file) << "missing fixture file " << dir << GetParam() << ".json";
+  json cases = json::parse(file);
+  int passed = 0;
+  for (const json& c : cases) {
+    Tree tree;
+    NodeId root = build(tree, c["root"]);
+    AvailableSize space{available(c["available"][0]), available(c["available"][1])};
+    ASSERT_TRUE(tree.compute_layout(root, space, measure_words).ok());
+    std::string report;
+    compare(tree, root, c["root"], "root", report);
+    if (report.empty()) {
+      ++passed;
+    } else {
+      ADD_FAILURE() << c["name"].get<std::string>() << "\n" << report;
+    }
+  }
+  std::printf("%s: %d of %zu fixtures match\n", GetParam().c_str(), passed, cases.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FixtureTest,
+                         testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap",
+                                         "flex_absolute", "flex_nested", "grid", "random"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace flexbox

@@ -1,0 +1,673 @@
+#include "lib/flexbox/flex_layout.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "lib/flexbox/absolute_layout.h"
+#include "lib/flexbox/alignment.h"
+#include "lib/flexbox/box_model.h"
+
+namespace flexbox {
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool is_reverse(FlexDirection d) {
+  return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
+}
+
+struct Item {
+  NodeId id;
+  const Style* style = nullptr;
+  BoxModel box;
+  SizeLimits limits;
+  Edges<float> margin;  // auto margins count as zero until free space is shared out
+  AlignItems align = AlignItems::Stretch;
+
+  // Main axis, border box.
+  float base = 0;
+  float hypothetical = 0;
+  float min_main = 0;
+  float max_main = kInfinity;
+  float target = 0;
+  float main_inset = 0;  // padding, border and scrollbar along the main axis
+  bool frozen = false;
+
+  // Cross axis, border box.
+  std::optional<float> definite_cross;
+  float cross = 0;
+  bool stretched = false;
+  float baseline = 0;  // from the border box's cross-start edge (rows only)
+
+  float main_offset = 0;
+  float cross_offset = 0;  // inside the line
+};
+
+struct Line {
+  size_t begin = 0;
+  size_t end = 0;
+  float cross = 0;
+  float max_ascent = 0;
+  float offset = 0;  // cross position of the line inside the content box
+};
+
+class FlexAlgorithm {
+ public:
+  FlexAlgorithm(LayoutContext& context, NodeId id, const LayoutInput& input)
+      : context_(context),
+        id_(id),
+        input_(input),
+        style_(context.style(id)),
+        row_(is_row(style_.flex_direction)),
+        reverse_(is_reverse(style_.flex_direction)),
+        wrap_reverse_(style_.flex_wrap == FlexWrap::WrapReverse),
+        multi_line_(style_.flex_wrap != FlexWrap::NoWrap) {}
+
+  LayoutOutput run(bool perform);
+
+ private:
+  // Main- and cross-axis views of physical values.
+  float main_of(Size<float> s) const { return row_ ? s.width : s.height; }
+  float cross_of(Size<float> s) const { return row_ ? s.height : s.width; }
+  float main_start(const Edges<float>& e) const { return row_ ? e.left : e.top; }
+  float main_end(const Edges<float>& e) const { return row_ ? e.right : e.bottom; }
+  float cross_start(const Edges<float>& e) const { return row_ ? e.top : e.left; }
+  float cross_end(const Edges<float>& e) const { return row_ ? e.bottom : e.right; }
+  float main_margins(const Item& item) const { return main_start(item.margin) + main_end(item.margin); }
+  float cross_margins(const Item& item) const { return cross_start(item.margin) + cross_end(item.margin); }
+  bool main_start_auto(const Item& item) const {
+    return (row_ ? item.style->margin.left : item.style->margin.top).is_auto();
+  }
+  bool main_end_auto(const Item& item) const {
+    return (row_ ? item.style->margin.right : item.style->margin.bottom).is_auto();
+  }
+  bool cross_start_auto(const Item& item) const {
+    return (row_ ? item.style->margin.top : item.style->margin.left).is_auto();
+  }
+  bool cross_end_auto(const Item& item) const {
+    return (row_ ? item.style->margin.bottom : item.style->margin.right).is_auto();
+  }
+
+  // Self-alignment along the cross axis in physical terms: wrap-reverse turns the lines'
+  // cross-start to the bottom (or right), while start and end keep to the writing direction.
+  AlignItems physical_cross(AlignItems align) const {
+    if (!wrap_reverse_) return align;
+    switch (align) {
+      case AlignItems::FlexStart:
+      case AlignItems::Stretch:
+      case AlignItems::Baseline:
+        return AlignItems::FlexEnd;
+      case AlignItems::FlexEnd:
+        return AlignItems::FlexStart;
+      default:
+        return align;
+    }
+  }
+  void collect_items(bool perform);
+  void size_item(Item& item);
+  void break_lines();
+  void resolve_flexible_lengths(Line& line, float main_size);
+  LayoutInput item_input(const Item& item, bool final) const;
+  void measure_cross(Item& item);
+  void size_lines();
+  void align_lines();
+  void align_items_in(Line& line);
+  void justify(Line& line, float main_size);
+  std::optional<float> baseline() const;
+  void place_items();
+  void place_absolutes(Size<float> size);
+
+  LayoutContext& context_;
+  NodeId id_;
+  const LayoutInput& input_;
+  const Style& style_;
+  bool row_, reverse_, wrap_reverse_, multi_line_;
+
+  BoxModel box_;
+  SizeLimits limits_;
+  float inner_width_ = 0;
+  std::optional<float> inner_height_;
+  Size<std::optional<float>> child_block_;
+  float main_gap_ = 0, cross_gap_ = 0;
+  std::optional<float> inner_main_;
+  float available_main_ = kInfinity;
+  float used_main_ = 0;    // inner main size once lines are sized
+  float inner_cross_ = 0;  // inner cross size once the container is sized
+
+  std::vector<Item> items_;
+  std::vector<Line> lines_;
+  std::vector<NodeId> absolutes_;
+};
+
+void FlexAlgorithm::collect_items(bool perform) {
+  context_.for_each_child(id_, [&](NodeId child) {
+    const Style& style = context_.style(child);
+    if (style.display == Display::None) {
+      if (perform) context_.hide(child);
+      return;
+    }
+    if (style.position == Position::Absolute) {
+      absolutes_.push_back(child);
+      return;
+    }
+    Item item;
+    item.id = child;
+    item.style = &style;
+    item.align = style.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
+    // A column's items cannot line up baselines along their width.
+    if (!row_ && item.align == AlignItems::Baseline) item.align = AlignItems::FlexStart;
+    items_.push_back(item);
+  });
+  for (Item& item : items_) size_item(item);
+}
+
+void FlexAlgorithm::size_item(Item& item) {
+  const Style& s = *item.style;
+  item.box = resolve_box(s, inner_width_);
+  item.limits = resolve_limits(s, child_block_, item.box);
+  item.margin = resolve_edges(s.margin, inner_width_);
+  item.main_inset = row_ ? item.box.inset_width() : item.box.inset_height();
+  bool cross_auto_margin = cross_start_auto(item) || cross_end_auto(item);
+  Dimension main_size = row_ ? s.size.width : s.size.height;
+  std::optional<float> ratio;
+  if (s.aspect_ratio && *s.aspect_ratio > 0) ratio = *s.aspect_ratio;
+
+  // The cross size known before the main size: a row item's specified height, a column
+  // item's width (specified, stretched across the line, or shrunk to fit).
+  if (row_) {
+    if (auto h = resolve(s.size.height, child_block_.height))
+      item.definite_cross = clamp_size(*h, item.limits.min_height, item.limits.max_height);
+  } else {
+    std::optional<float> w = resolve(s.size.width, inner_width_);
+    if (!w && ratio) {
+      if (auto h = resolve(s.size.height, child_block_.height))
+        w = clamp_size(*h, item.limits.min_height, item.limits.max_height) * *ratio;
+    }
+    float available = inner_width_ - item.margin.left - item.margin.right;
+    if (!w) {
+      if (item.align == AlignItems::Stretch && !cross_auto_margin && !multi_line_) {
+        w = available;
+        item.stretched = true;
+      } else {
+        w = fit_content(available, context_.intrinsic(item.id), item.box.inset_width());
+      }
+    }
+    item.definite_cross = clamp_size(*w, item.limits.min_width, item.limits.max_width);
+    item.cross = *item.definite_cross;
+  }
+
+  auto content_main = [&]() -> float {
+    if (row_) return context_.intrinsic(item.id).max_content + item.box.inset_width();
+    LayoutInput in;
+    in.width = *item.definite_cross;
+    in.containing_block = child_block_;
+    in.content_height = true;
+    return context_.layout(item.id, in, false).size.height;
+  };
+  auto transferred = [&](float cross) { return row_ ? cross * *ratio : cross / *ratio; };
+
+  // Flex base size.
+  Dimension basis = s.flex_basis.is_auto() ? main_size : s.flex_basis;
+  std::optional<float> base = resolve(basis, inner_main_);
+  if (!base && ratio && item.definite_cross) base = transferred(*item.definite_cross);
+  if (!base) base = content_main();
+  item.base = *base;
+
+  // Minimum and maximum main sizes; an automatic minimum keeps the content from overflowing.
+  std::optional<float> max_main = row_ ? item.limits.max_width : item.limits.max_height;
+  item.max_main = max_main.value_or(kInfinity);
+  Dimension min_style = row_ ? s.min_size.width : s.min_size.height;
+  float min_main = 0;
+  if (auto m = resolve(min_style, row_ ? std::optional<float>(inner_width_) : inner_height_)) {
+    min_main = *m;
+  } else if (min_style.is_auto() && !is_scroll_container(s)) {
+    float content;
+    if (ratio && item.definite_cross) {
+      content = transferred(*item.definite_cross);
+    } else if (row_) {
+      content = context_.intrinsic(item.id).min_content + item.box.inset_width();
+    } else {
+      content = content_main();
+    }
+    content = std::min(content, item.max_main);
+    if (auto specified = resolve(main_size, inner_main_)) content = std::min(content, *specified);
+    min_main = content;
+  }
+  item.min_main = std::max(min_main, item.main_inset);
+  item.hypothetical = std::max(std::min(item.base, item.max_main), item.min_main);
+  item.target = item.hypothetical;
+}
+
+void FlexAlgorithm::break_lines() {
+  size_t begin = 0;
+  float used = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    float outer = items_[i].hypothetical + main_margins(items_[i]);
+    if (multi_line_ && i > begin && used + main_gap_ + outer > available_main_) {
+      lines_.push_back({begin, i});
+      begin = i;
+      used = 0;
+    }
+    used += (i > begin ? main_gap_ : 0) + outer;
+  }
+  lines_.push_back({begin, items_.size()});
+}
+
+void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
+  float gaps = main_gap_ * static_cast<float>(line.end - line.begin - 1);
+  float hypothetical_sum = gaps;
+  for (size_t i = line.begin; i < line.end; ++i)
+    hypothetical_sum += items_[i].hypothetical + main_margins(items_[i]);
+  bool grow = hypothetical_sum < main_size;
+
+  for (size_t i = line.begin; i < line.end; ++i) {
+    Item& item = items_[i];
+    float factor = grow ? item.style->flex_grow : item.style->flex_shrink;
+    item.frozen = factor == 0 || (grow && item.base > item.hypothetical) ||
+                  (!grow && item.base < item.hypothetical);
+    item.target = item.hypothetical;
+  }
+  auto free_space = [&]() {
+    float used = gaps;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Item& item = items_[i];
+      used += (item.frozen ? item.target : item.base) + main_margins(item);
+    }
+    return main_size - used;
+  };
+  float initial_free = free_space();
+
+  for (;;) {
+    float factors = 0;
+    bool any_unfrozen = false;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Item& item = items_[i];
+      if (item.frozen) continue;
+      any_unfrozen = true;
+      factors += grow ? item.style->flex_grow : item.style->flex_shrink;
+    }
+    if (!any_unfrozen) break;
+    float free = free_space();
+    if (factors < 1 && std::abs(initial_free * factors) < std::abs(free)) free = initial_free * factors;
+
+    float scaled_sum = 0;
+    if (!grow)
+      for (size_t i = line.begin; i < line.end; ++i)
+        if (!items_[i].frozen)
+          scaled_sum += items_[i].style->flex_shrink * (items_[i].base - items_[i].main_inset);
+    for (size_t i = line.begin; i < line.end; ++i) {
+      Item& item = items_[i];
+      if (item.frozen) continue;
+      item.target = item.base;
+      if (std::isfinite(free) && free != 0) {
+        if (grow && factors > 0) {
+          item.target += free * item.style->flex_grow / factors;
+        } else if (!grow && scaled_sum > 0) {
+          item.target += free * item.style->flex_shrink * (item.base - item.main_inset) / scaled_sum;
+        }
+      }
+    }
+    float violation = 0;
+    std::vector<float> clamped(line.end - line.begin);
+    for (size_t i = line.begin; i < line.end; ++i) {
+      Item& item = items_[i];
+      if (item.frozen) continue;
+      float c = std::max(std::min(item.target, item.max_main), item.min_main);
+      clamped[i - line.begin] = c;
+      violation += c - item.target;
+    }
+    for (size_t i = line.begin; i < line.end; ++i) {
+      Item& item = items_[i];
+      if (item.frozen) continue;
+      float c = clamped[i - line.begin];
+      bool freeze = violation == 0 || (violation > 0 && c > item.target) || (violation < 0 && c < item.target);
+      item.target = c;
+      if (freeze) item.frozen = true;
+    }
+  }
+}
+
+LayoutInput FlexAlgorithm::item_input(const Item& item, bool final) const {
+  LayoutInput in;
+  in.containing_block = child_block_;
+  if (row_) {
+    in.width = item.target;
+    if (final && item.stretched) in.height = item.cross;
+  } else {
+    in.width = item.cross;
+    in.height = item.target;
+    // Without a definite container height only a height the item's own style fixed, and
+    // flexing kept, is a size its children's percentages can resolve against.
+    if (!inner_main_) {
+      std::optional<float> own = resolve(item.style->size.height, child_block_.height);
+      in.indefinite_height = !own || clamp_size(*own, item.min_main, item.max_main) != item.target;
+    }
+  }
+  return in;
+}
+
+void FlexAlgorithm::measure_cross(Item& item) {
+  LayoutOutput out = context_.layout(item.id, item_input(item, false), false);
+  if (row_) {
+    item.cross = out.size.height;
+    item.baseline = out.first_baseline.value_or(out.size.height);
+  } else {
+    item.baseline = out.first_baseline.value_or(out.size.height);
+  }
+}
+
+void FlexAlgorithm::size_lines() {
+  for (Line& line : lines_) {
+    line.cross = 0;
+    line.max_ascent = 0;
+    float max_descent = 0;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Item& item = items_[i];
+      float outer = item.cross + cross_margins(item);
+      if (item.align == AlignItems::Baseline && !cross_start_auto(item) && !cross_end_auto(item)) {
+        float ascent = cross_start(item.margin) + item.baseline;
+        line.max_ascent = std::max(line.max_ascent, ascent);
+        max_descent = std::max(max_descent, outer - ascent);
+      } else {
+        line.cross = std::max(line.cross, outer);
+      }
+    }
+    line.cross = std::max(line.cross, line.max_ascent + max_descent);
+  }
+}
+
+void FlexAlgorithm::align_lines() {
+  float used = cross_gap_ * static_cast<float>(lines_.size() - 1);
+  for (const Line& line : lines_) used += line.cross;
+  float free = inner_cross_ - used;
+  if (!multi_line_) {
+    lines_[0].cross = inner_cross_;
+    free = 0;
+  } else if (free > 0 && (!style_.align_content || *style_.align_content == AlignContent::Stretch)) {
+    float extra = free / static_cast<float>(lines_.size());
+    for (Line& line : lines_) line.cross += extra;
+    free = 0;
+  }
+  Distribution d = distribute(style_.align_content, free, lines_.size(), wrap_reverse_);
+  float position = d.leading;
+  for (Line& line : lines_) {
+    line.offset = position;
+    position += line.cross + cross_gap_ + d.between;
+  }
+  if (wrap_reverse_)
+    for (Line& line : lines_) line.offset = inner_cross_ - line.offset - line.cross;
+}
+
+void FlexAlgorithm::align_items_in(Line& line) {
+  for (size_t i = line.begin; i < line.end; ++i) {
+    Item& item = items_[i];
+    Dimension cross_size = row_ ? item.style->size.height : item.style->size.width;
+    bool start_auto = cross_start_auto(item), end_auto = cross_end_auto(item);
+    if (item.align == AlignItems::Stretch && cross_size.is_auto() && !start_auto && !end_auto &&
+        (row_ || multi_line_)) {
+      item.cross = row_ ? clamp_size(line.cross - cross_margins(item), item.limits.min_height,
+                                     item.limits.max_height)
+                        : clamp_size(line.cross - cross_margins(item), item.limits.min_width,
+                                     item.limits.max_width);
+      item.stretched = true;
+    }
+    float free = line.cross - item.cross - cross_margins(item);
+    float offset;
+    if (start_auto || end_auto) {
+      float share = std::max(free, 0.0f) / ((start_auto && end_auto) ? 2.0f : 1.0f);
+      offset = start_auto ? share : 0;
+      if (wrap_reverse_) offset = free - offset;
+    } else if (item.align == AlignItems::Baseline) {
+      offset = line.max_ascent - cross_start(item.margin) - item.baseline;
+      if (wrap_reverse_) offset = free - offset;
+    } else {
+      offset = align_offset(physical_cross(item.align), free);
+    }
+    item.cross_offset = offset + cross_start(item.margin);
+  }
+}
+
+void FlexAlgorithm::justify(Line& line, float main_size) {
+  size_t count = line.end - line.begin;
+  float used = main_gap_ * static_cast<float>(count - 1);
+  int auto_margins = 0;
+  for (size_t i = line.begin; i < line.end; ++i) {
+    used += items_[i].target + main_margins(items_[i]);
+    auto_margins += main_start_auto(items_[i]) + main_end_auto(items_[i]);
+  }
+  float free = main_size - used;
+  Distribution d;
+  float auto_share = 0;
+  if (auto_margins > 0) {
+    auto_share = std::max(free, 0.0f) / static_cast<float>(auto_margins);
+  } else {
+    d = distribute(style_.justify_content, free, count, reverse_);
+  }
+  float position = d.leading;
+  for (size_t i = line.begin; i < line.end; ++i) {
+    Item& item = items_[i];
+    float start = main_start(item.margin) + (main_start_auto(item) ? auto_share : 0);
+    float end = main_end(item.margin) + (main_end_auto(item) ? auto_share : 0);
+    // Positions run from the main-start edge, which a reversed direction puts at the end.
+    float before = reverse_ ? end : start;
+    float after = reverse_ ? start : end;
+    position += before;
+    item.main_offset = reverse_ ? main_size - position - item.target : position;
+    position += item.target + after + main_gap_ + d.between;
+  }
+}
+
+std::optional<float> FlexAlgorithm::baseline() const {
+  if (items_.empty()) return std::nullopt;
+  const Line& first = lines_[wrap_reverse_ ? lines_.size() - 1 : 0];
+  const Item* chosen = &items_[first.begin];
+  for (size_t i = first.begin; i < first.end; ++i)
+    if (items_[i].align == AlignItems::Baseline) {
+      chosen = &items_[i];
+      break;
+    }
+  float line_offset = row_ ? first.offset : 0;
+  float item_top = row_ ? box_.top() + line_offset + chosen->cross_offset
+                        : box_.top() + chosen->main_offset;
+  return item_top + chosen->baseline;
+}
+
+void FlexAlgorithm::place_items() {
+  for (Line& line : lines_) {
+    for (size_t i = line.begin; i < line.end; ++i) {
+      Item& item = items_[i];
+      LayoutOutput out = context_.layout(item.id, item_input(item, true), true);
+      float main = main_of({box_.left(), box_.top()}) + item.main_offset;
+      float cross = cross_of({box_.left(), box_.top()}) + line.offset + item.cross_offset;
+      Point<float> location = row_ ? Point<float>{main, cross} : Point<float>{cross, main};
+      context_.place_in_flow(item.id, location, out.size, child_block_);
+    }
+  }
+}
+
+void FlexAlgorithm::place_absolutes(Size<float> size) {
+  // An absolutely positioned child with automatic insets goes where it would go as the
+  // only item of the container.
+  Size<float> area{inner_width_, row_ ? inner_cross_ : used_main_};
+  float main_fraction = distribute(style_.justify_content, 1, 1, reverse_).leading;
+  if (reverse_) main_fraction = 1 - main_fraction;
+  for (NodeId child : absolutes_) {
+    const Style& s = context_.style(child);
+    AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
+    float cross_fraction = align_offset(physical_cross(align), 1);
+    Point<float> fractions = row_ ? Point<float>{main_fraction, cross_fraction}
+                                  : Point<float>{cross_fraction, main_fraction};
+    StaticPosition position{{box_.left(), box_.top()}, area, fractions};
+    layout_absolute_child(context_, child, box_, size, position);
+  }
+}
+
+LayoutOutput FlexAlgorithm::run(bool perform) {
+  box_ = resolve_box(style_, input_.containing_block.width);
+  limits_ = resolve_limits(style_, input_.containing_block, box_);
+  inner_width_ = std::max(input_.width - box_.inset_width(), 0.0f);
+  if (auto h = definite_height(style_, input_, box_, limits_))
+    inner_height_ = std::max(*h - box_.inset_height(), 0.0f);
+  child_block_ = {inner_width_, std::nullopt};
+  if (auto h = percent_base_height(style_, input_, box_, limits_))
+    child_block_.height = std::max(*h - box_.inset_height(), 0.0f);
+  float column_gap = resolve_or_zero(style_.gap.width, inner_width_);
+  float row_gap = resolve_or_zero(style_.gap.height, child_block_.height);
+  main_gap_ = row_ ? column_gap : row_gap;
+  cross_gap_ = row_ ? row_gap : column_gap;
+  inner_main_ = row_ ? std::optional<float>(inner_width_) : inner_height_;
+  if (inner_main_) {
+    available_main_ = *inner_main_;
+  } else if (limits_.max_height) {
+    available_main_ = std::max(*limits_.max_height - box_.inset_height(), 0.0f);
+  }
+
+  collect_items(perform);
+  LayoutOutput output;
+  if (!items_.empty()) {
+    break_lines();
+    float longest = 0;
+    for (Line& line : lines_) {
+      float main_size;
+      if (inner_main_) {
+        main_size = *inner_main_;
+      } else {
+        // A column without a definite height is as tall as its content, within its limits.
+        main_size = main_gap_ * static_cast<float>(line.end - line.begin - 1);
+        for (size_t i = line.begin; i < line.end; ++i)
+          main_size += items_[i].hypothetical + main_margins(items_[i]);
+        main_size = clamp_size(main_size, *limits_.min_height - box_.inset_height(),
+                               limits_.max_height ? std::optional<float>(*limits_.max_height - box_.inset_height())
+                                                  : std::nullopt);
+      }
+      resolve_flexible_lengths(line, main_size);
+      longest = std::max(longest, main_size);
+    }
+    used_main_ = inner_main_.value_or(longest);
+    for (Item& item : items_) measure_cross(item);
+    size_lines();
+  } else {
+    used_main_ = inner_main_.value_or(0);
+  }
+
+  float content_cross = cross_gap_ * static_cast<float>(lines_.empty() ? 0 : lines_.size() - 1);
+  for (const Line& line : lines_) content_cross += line.cross;
+  float content_height = row_ ? content_cross : used_main_;
+  output.size = {input_.width,
+                 final_height(style_, input_, box_, limits_, content_height + box_.inset_height())};
+  inner_cross_ = row_ ? std::max(output.size.height - box_.inset_height(), 0.0f) : inner_width_;
+  if (!row_) used_main_ = std::max(output.size.height - box_.inset_height(), 0.0f);
+
+  if (!items_.empty()) {
+    align_lines();
+    for (Line& line : lines_) {
+      justify(line, used_main_);
+      align_items_in(line);
+    }
+    output.first_baseline = baseline();
+  }
+  if (perform) {
+    context_.set_box(id_, box_.padding, box_.border);
+    place_items();
+    place_absolutes(output.size);
+  }
+  return output;
+}
+
+}  // namespace
+
+LayoutOutput layout_flex(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform) {
+  return FlexAlgorithm(context, id, input).run(perform);
+}
+
+namespace {
+
+// One item as the intrinsic sizing of a row container sees it.
+struct IntrinsicItem {
+  float base = 0;      // flex base size
+  float min_main = 0;  // border-box limits
+  float max_main = kInfinity;
+  float margins = 0;
+  float inset = 0;
+  float contribution[2] = {0, 0};  // min-content, max-content
+
+  float clamp(float size) const { return std::max(std::min(size, max_main), min_main); }
+};
+
+IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child) {
+  const Style& s = context.style(child);
+  BoxModel box = resolve_box(s, std::nullopt);
+  SizeLimits limits = resolve_limits(s, {}, box);
+  ContentSizes content = context.intrinsic(child);
+  IntrinsicItem item;
+  item.inset = box.inset_width();
+  item.margins = horizontal(resolve_edges(s.margin, std::nullopt));
+  std::optional<float> width = resolve(s.size.width, std::nullopt);
+  std::optional<float> base = resolve(s.flex_basis.is_auto() ? s.size.width : s.flex_basis, std::nullopt);
+  if (!base && s.aspect_ratio && *s.aspect_ratio > 0) {
+    if (auto h = resolve(s.size.height, std::nullopt))
+      base = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
+  }
+  bool definite_base = base.has_value();
+  item.base = base.value_or(content.max_content + item.inset);
+  item.max_main = limits.max_width.value_or(kInfinity);
+  if (auto m = resolve(s.min_size.width, std::nullopt)) {
+    item.min_main = *m;
+  } else if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
+    float minimum = std::min(content.min_content + item.inset, item.max_main);
+    item.min_main = width ? std::min(minimum, *width) : minimum;
+  }
+  item.min_main = std::max(item.min_main, item.inset);
+  for (int max = 0; max < 2; ++max) {
+    // The larger of the content's size and the preferred size, held to a definite base size
+    // where the item may not flex away from it, and to its limits.
+    float size = (max ? content.max_content : content.min_content) + item.inset;
+    if (width) size = std::max(size, *width);
+    if (definite_base && s.flex_grow == 0) size = std::min(size, item.base);
+    if (definite_base && s.flex_shrink == 0) size = std::max(size, item.base);
+    item.contribution[max] = item.clamp(size) + item.margins;
+  }
+  return item;
+}
+
+}  // namespace
+
+ContentSizes flex_intrinsic(LayoutContext& context, NodeId id) {
+  const Style& style = context.style(id);
+  bool row = is_row(style.flex_direction);
+  bool wraps = style.flex_wrap != FlexWrap::NoWrap;
+  ContentSizes sizes;
+  if (!row) {
+    context.for_each_child(id, [&](NodeId child) {
+      const Style& s = context.style(child);
+      if (s.display == Display::None || s.position == Position::Absolute) return;
+      sizes.min_content = std::max(sizes.min_content, inline_contribution(context, child, false));
+      sizes.max_content = std::max(sizes.max_content, inline_contribution(context, child, true));
+    });
+    return sizes;
+  }
+  std::vector<IntrinsicItem> items;
+  context.for_each_child(id, [&](NodeId child) {
+    const Style& s = context.style(child);
+    if (s.display == Display::None || s.position == Position::Absolute) return;
+    items.push_back(intrinsic_item(context, child));
+  });
+  if (items.empty()) return sizes;
+  // A line holds the items side by side; a wrapping container can break after each one.
+  float gaps = resolve_or_zero(style.gap.width, std::nullopt) * static_cast<float>(items.size() - 1);
+  sizes.max_content = gaps;
+  sizes.min_content = wraps ? 0 : gaps;
+  for (const IntrinsicItem& item : items) {
+    sizes.max_content += item.contribution[1];
+    sizes.min_content = wraps ? std::max(sizes.min_content, item.contribution[0])
+                              : sizes.min_content + item.contribution[0];
+  }
+  sizes.min_content = std::max(sizes.min_content, 0.0f);
+  sizes.max_content = std::max(sizes.max_content, sizes.min_content);
+  return sizes;
+}
+
+}  // namespace flexbox

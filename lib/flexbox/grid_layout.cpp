@@ -1,0 +1,287 @@
+#include "lib/flexbox/grid_layout.h"
+
+#include <vector>
+
+#include "lib/flexbox/absolute_layout.h"
+#include "lib/flexbox/alignment.h"
+#include "lib/flexbox/box_model.h"
+#include "lib/flexbox/grid_placement.h"
+#include "lib/flexbox/grid_tracks.h"
+
+namespace flexbox {
+
+namespace {
+
+struct GridItem {
+  NodeId id;
+  const Style* style = nullptr;
+  GridArea area;
+};
+
+// The items of a grid container and their areas on the grid.
+struct PlacedGrid {
+  std::vector<GridItem> items;
+  std::vector<NodeId> absolutes;
+  GridShape shape;
+};
+
+PlacedGrid place(LayoutContext& context, NodeId id, bool perform) {
+  const Style& style = context.style(id);
+  PlacedGrid grid;
+  std::vector<const Style*> styles;
+  context.for_each_child(id, [&](NodeId child) {
+    const Style& s = context.style(child);
+    if (s.display == Display::None) {
+      if (perform) context.hide(child);
+      return;
+    }
+    if (s.position == Position::Absolute) {
+      grid.absolutes.push_back(child);
+      return;
+    }
+    grid.items.push_back({child, &s, {}});
+    styles.push_back(&s);
+  });
+  std::vector<GridArea> areas;
+  grid.shape = place_grid_items(styles, explicit_track_count(style.grid_template_rows),
+                                explicit_track_count(style.grid_template_columns), areas);
+  for (size_t i = 0; i < areas.size(); ++i) grid.items[i].area = areas[i];
+  return grid;
+}
+
+bool has_ratio(const Style& s) { return s.aspect_ratio && *s.aspect_ratio > 0; }
+
+std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<GridItem>& items) {
+  std::vector<TrackItem> result;
+  for (const GridItem& item : items) {
+    TrackItem t;
+    t.start = item.area.column_start;
+    t.end = item.area.column_end;
+    NodeId id = item.id;
+    const Style* s = item.style;
+    t.min_content = [&context, id] { return inline_contribution(context, id, false); };
+    t.max_content = [&context, id] { return inline_contribution(context, id, true); };
+    t.minimum = [&context, id, s](bool content_based) {
+      if (resolve(s->size.width, std::nullopt)) return inline_contribution(context, id, false);
+      BoxModel box = resolve_box(*s, std::nullopt);
+      float outer = horizontal(resolve_edges(s->margin, std::nullopt));
+      if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.inset_width()) + outer;
+      if (content_based && s->min_size.width.is_auto() && !is_scroll_container(*s))
+        return inline_contribution(context, id, false);
+      return box.inset_width() + outer;
+    };
+    result.push_back(std::move(t));
+  }
+  return result;
+}
+
+float span_size(const std::vector<GridTrack>& tracks, int start, int end, float gap) {
+  float size = gap * static_cast<float>(end - start - 1);
+  for (int t = start; t < end; ++t) size += tracks[t].base;
+  return size;
+}
+
+float total_size(const std::vector<GridTrack>& tracks, float gap) {
+  if (tracks.empty()) return 0;
+  return span_size(tracks, 0, static_cast<int>(tracks.size()), gap);
+}
+
+// Places the tracks along their axis inside `size`, as the content-distribution value says.
+void position_tracks(std::vector<GridTrack>& tracks, float gap, float size,
+                     std::optional<AlignContent> value) {
+  float free = size - total_size(tracks, gap);
+  Distribution d = distribute(value, free, tracks.size(), false);
+  float position = d.leading;
+  for (GridTrack& t : tracks) {
+    t.position = position;
+    position += t.base + gap + d.between;
+  }
+}
+
+bool stretches_auto_tracks(std::optional<AlignContent> value) {
+  return !value || *value == AlignContent::Stretch;
+}
+
+class GridAlgorithm {
+ public:
+  GridAlgorithm(LayoutContext& context, NodeId id, const LayoutInput& input)
+      : context_(context), id_(id), input_(input), style_(context.style(id)) {}
+
+  LayoutOutput run(bool perform);
+
+ private:
+  struct ItemBox {
+    float width = 0;
+    Edges<float> margin;
+    float area_width = 0;
+  };
+  ItemBox item_width(const GridItem& item) const;
+  LayoutInput item_input(const GridItem& item, const ItemBox& box) const;
+  void size_rows(std::optional<float> available);
+
+  LayoutContext& context_;
+  NodeId id_;
+  const LayoutInput& input_;
+  const Style& style_;
+  PlacedGrid grid_;
+  std::vector<GridTrack> columns_, rows_;
+  std::vector<ItemBox> boxes_;
+  float column_gap_ = 0, row_gap_ = 0;
+};
+
+GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
+  const Style& s = *item.style;
+  ItemBox result;
+  result.area_width = span_size(columns_, item.area.column_start, item.area.column_end, column_gap_);
+  BoxModel box = resolve_box(s, result.area_width);
+  SizeLimits limits = resolve_limits(s, {result.area_width, std::nullopt}, box);
+  result.margin = resolve_edges(s.margin, result.area_width);
+  float available = result.area_width - horizontal(result.margin);
+  std::optional<float> width = resolve(s.size.width, result.area_width);
+  if (!width && has_ratio(s)) {
+    if (auto h = resolve(s.size.height, std::nullopt))
+      width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
+  }
+  if (!width) {
+    bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
+    width = (!auto_margin && !has_ratio(s)) ? available
+                                            : fit_content(available, context_.intrinsic(item.id), box.inset_width());
+  }
+  result.width = clamp_size(*width, limits.min_width, limits.max_width);
+  return result;
+}
+
+LayoutInput GridAlgorithm::item_input(const GridItem& item, const ItemBox& box) const {
+  LayoutInput in;
+  in.width = box.width;
+  in.containing_block = {box.area_width, std::nullopt};
+  return in;
+}
+
+void GridAlgorithm::size_rows(std::optional<float> available) {
+  rows_ = make_tracks(style_.grid_template_rows, grid_.shape.rows_before, grid_.shape.rows, available);
+  std::vector<TrackItem> items;
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    const GridItem& item = grid_.items[i];
+    TrackItem t;
+    t.start = item.area.row_start;
+    t.end = item.area.row_end;
+    LayoutInput in = item_input(item, boxes_[i]);
+    float margins = vertical(boxes_[i].margin);
+    NodeId id = item.id;
+    auto outer = [this, id, in, margins] { return context_.layout(id, in, false).size.height + margins; };
+    t.min_content = outer;
+    t.max_content = outer;
+    const Style* s = item.style;
+    t.minimum = [s, outer, margins, in](bool content_based) {
+      if (resolve(s->size.height, std::nullopt)) return outer();
+      float inset = resolve_box(*s, in.containing_block.width).inset_height();
+      if (auto m = resolve(s->min_size.height, std::nullopt)) return std::max(*m, inset) + margins;
+      if (content_based && s->min_size.height.is_auto() && !is_scroll_container(*s)) return outer();
+      return inset + margins;
+    };
+    items.push_back(std::move(t));
+  }
+  size_tracks(rows_, items, row_gap_, available, TrackSizing::Layout,
+              stretches_auto_tracks(style_.align_content));
+}
+
+LayoutOutput GridAlgorithm::run(bool perform) {
+  BoxModel box = resolve_box(style_, input_.containing_block.width);
+  SizeLimits limits = resolve_limits(style_, input_.containing_block, box);
+  float inner_width = std::max(input_.width - box.inset_width(), 0.0f);
+  std::optional<float> inner_height;
+  if (auto h = definite_height(style_, input_, box, limits))
+    inner_height = std::max(*h - box.inset_height(), 0.0f);
+  column_gap_ = resolve_or_zero(style_.gap.width, inner_width);
+  row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
+
+  grid_ = place(context_, id_, perform);
+  columns_ = make_tracks(style_.grid_template_columns, grid_.shape.columns_before, grid_.shape.columns,
+                         inner_width);
+  std::vector<TrackItem> by_column = column_items(context_, grid_.items);
+  size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
+              stretches_auto_tracks(style_.justify_content));
+  position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
+  for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
+
+  size_rows(inner_height);
+  LayoutOutput output;
+  float content = total_size(rows_, row_gap_);
+  output.size = {input_.width, final_height(style_, input_, box, limits, content + box.inset_height())};
+  float final_inner = std::max(output.size.height - box.inset_height(), 0.0f);
+  // A minimum or maximum height the content did not reach gives the rows a definite size.
+  if (!inner_height && final_inner != content) size_rows(final_inner);
+  position_tracks(rows_, row_gap_, final_inner, style_.align_content);
+
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    const GridItem& item = grid_.items[i];
+    const Style& s = *item.style;
+    ItemBox& ib = boxes_[i];
+    float area_height = span_size(rows_, item.area.row_start, item.area.row_end, row_gap_);
+    BoxModel item_box = resolve_box(s, ib.area_width);
+    SizeLimits item_limits = resolve_limits(s, {ib.area_width, area_height}, item_box);
+    LayoutInput in = item_input(item, ib);
+    in.containing_block.height = area_height;
+    AlignItems align = s.align_self.value_or(style_.align_items.value_or(
+        has_ratio(s) ? AlignItems::Start : AlignItems::Stretch));
+    bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
+    if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin &&
+        !(has_ratio(s) && !s.size.width.is_auto())) {
+      in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
+    }
+    LayoutOutput out = context_.layout(item.id, in, perform);
+
+    float free_x = ib.area_width - ib.width - horizontal(ib.margin);
+    float x = ib.margin.left;
+    if (s.margin.left.is_auto() && s.margin.right.is_auto()) {
+      x += std::max(free_x, 0.0f) / 2;
+    } else if (s.margin.left.is_auto()) {
+      x += std::max(free_x, 0.0f);
+    }
+    float free_y = area_height - out.size.height - vertical(ib.margin);
+    float y = ib.margin.top;
+    if (s.margin.top.is_auto() && s.margin.bottom.is_auto()) {
+      y += std::max(free_y, 0.0f) / 2;
+    } else if (s.margin.top.is_auto()) {
+      y += std::max(free_y, 0.0f);
+    } else if (!s.margin.bottom.is_auto()) {
+      y += align_offset(align, free_y);
+    }
+    Point<float> location{box.left() + columns_[item.area.column_start].position + x,
+                          box.top() + rows_[item.area.row_start].position + y};
+    if (!output.first_baseline && item.area.row_start == 0)
+      output.first_baseline = location.y + out.first_baseline.value_or(out.size.height);
+    if (perform) context_.place_in_flow(item.id, location, out.size, {ib.area_width, area_height});
+  }
+  if (perform) {
+    context_.set_box(id_, box.padding, box.border);
+    for (NodeId child : grid_.absolutes) {
+      StaticPosition position{{box.left(), box.top()}, {inner_width, final_inner}, {0, 0}};
+      layout_absolute_child(context_, child, box, output.size, position);
+    }
+  }
+  return output;
+}
+
+}  // namespace
+
+LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform) {
+  return GridAlgorithm(context, id, input).run(perform);
+}
+
+ContentSizes grid_intrinsic(LayoutContext& context, NodeId id) {
+  const Style& style = context.style(id);
+  PlacedGrid grid = place(context, id, false);
+  std::vector<TrackItem> items = column_items(context, grid.items);
+  float gap = resolve_or_zero(style.gap.width, std::nullopt);
+  auto measure = [&](TrackSizing sizing) {
+    std::vector<GridTrack> tracks =
+        make_tracks(style.grid_template_columns, grid.shape.columns_before, grid.shape.columns, std::nullopt);
+    size_tracks(tracks, items, gap, std::nullopt, sizing, false);
+    return total_size(tracks, gap);
+  };
+  return {measure(TrackSizing::MinContent), measure(TrackSizing::MaxContent)};
+}
+
+}  // namespace flexbox

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "lib/flexbox/layout_context.h"
+
+namespace flexbox {
+
+// CSS grid: items placed on rows and columns of tracks sized from their templates.
+LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
+ContentSizes grid_intrinsic(LayoutContext& context, NodeId id);
+
+}  // namespace flexbox

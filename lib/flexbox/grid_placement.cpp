@@ -1,0 +1,147 @@
+#include "lib/flexbox/grid_placement.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace flexbox {
+
+namespace {
+
+// One axis of a placement: definite lines (0-based line indices of the explicit grid, maybe
+// negative), or an automatic position with a span.
+struct AxisSpan {
+  std::optional<int> start;
+  int span = 1;
+};
+
+int line_index(int16_t line, int explicit_count) {
+  return line > 0 ? line - 1 : explicit_count + 1 + line;
+}
+
+AxisSpan resolve_axis(const GridPlacement& p, int explicit_count) {
+  using K = GridLine::Kind;
+  auto is_line = [](const GridLine& l) { return l.kind == K::Line && l.value != 0; };
+  auto span_of = [](const GridLine& l) { return l.kind == K::Span ? std::max<int>(l.value, 1) : 1; };
+  AxisSpan a;
+  if (is_line(p.start) && is_line(p.end)) {
+    int s = line_index(p.start.value, explicit_count), e = line_index(p.end.value, explicit_count);
+    if (s > e) std::swap(s, e);
+    if (s == e) e = s + 1;
+    a.start = s;
+    a.span = e - s;
+  } else if (is_line(p.start)) {
+    a.start = line_index(p.start.value, explicit_count);
+    a.span = span_of(p.end);
+  } else if (is_line(p.end)) {
+    int e = line_index(p.end.value, explicit_count);
+    a.span = span_of(p.start);
+    a.start = e - a.span;
+  } else {
+    a.span = p.start.kind == K::Span ? span_of(p.start) : span_of(p.end);
+  }
+  return a;
+}
+
+class Occupancy {
+ public:
+  explicit Occupancy(int columns) : columns_(columns) {}
+  bool free(int row, int column, int rows, int columns) const {
+    if (column < 0 || column + columns > columns_) return false;
+    for (int r = row; r < row + rows; ++r) {
+      if (r >= static_cast<int>(cells_.size())) break;
+      for (int c = column; c < column + columns; ++c)
+        if (cells_[r][c]) return false;
+    }
+    return true;
+  }
+  void take(int row, int column, int rows, int columns) {
+    if (row + rows > static_cast<int>(cells_.size()))
+      cells_.resize(row + rows, std::vector<bool>(columns_, false));
+    for (int r = row; r < row + rows; ++r)
+      for (int c = column; c < column + columns; ++c) cells_[r][c] = true;
+  }
+
+ private:
+  int columns_;
+  std::vector<std::vector<bool>> cells_;
+};
+
+}  // namespace
+
+GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_rows,
+                           int explicit_columns, std::vector<GridArea>& areas) {
+  std::vector<AxisSpan> rows(items.size()), columns(items.size());
+  GridShape shape;
+  int min_row = 0, min_column = 0;
+  int max_row = explicit_rows, max_column = explicit_columns;
+  for (size_t i = 0; i < items.size(); ++i) {
+    rows[i] = resolve_axis(items[i]->grid_row, explicit_rows);
+    columns[i] = resolve_axis(items[i]->grid_column, explicit_columns);
+    if (rows[i].start) {
+      min_row = std::min(min_row, *rows[i].start);
+      max_row = std::max(max_row, *rows[i].start + rows[i].span);
+    }
+    if (columns[i].start) {
+      min_column = std::min(min_column, *columns[i].start);
+      max_column = std::max(max_column, *columns[i].start + columns[i].span);
+    } else {
+      max_column = std::max(max_column, columns[i].span);
+    }
+  }
+  // Shift so that every index is a track of the whole grid, counted from zero.
+  shape.rows_before = -min_row;
+  shape.columns_before = -min_column;
+  int column_count = max_column - min_column;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (rows[i].start) *rows[i].start += shape.rows_before;
+    if (columns[i].start) *columns[i].start += shape.columns_before;
+  }
+
+  areas.assign(items.size(), GridArea{});
+  Occupancy occupancy(column_count);
+  auto place = [&](size_t i, int row, int column) {
+    areas[i] = {row, row + rows[i].span, column, column + columns[i].span};
+    occupancy.take(row, column, rows[i].span, columns[i].span);
+  };
+  // Items fixed on both axes, then items fixed to a row, then the rest with a cursor.
+  for (size_t i = 0; i < items.size(); ++i)
+    if (rows[i].start && columns[i].start) place(i, *rows[i].start, *columns[i].start);
+  std::vector<int> row_cursor;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!rows[i].start || columns[i].start) continue;
+    int row = *rows[i].start;
+    if (static_cast<int>(row_cursor.size()) <= row) row_cursor.resize(row + 1, 0);
+    int column = row_cursor[row];
+    while (!occupancy.free(row, column, rows[i].span, columns[i].span)) ++column;
+    place(i, row, column);
+    row_cursor[row] = column + columns[i].span;
+  }
+  int cursor_row = 0, cursor_column = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (rows[i].start) continue;
+    int span_r = rows[i].span, span_c = columns[i].span;
+    if (columns[i].start) {
+      int column = *columns[i].start;
+      if (column < cursor_column) ++cursor_row;
+      cursor_column = column;
+      while (!occupancy.free(cursor_row, cursor_column, span_r, span_c)) ++cursor_row;
+    } else {
+      for (;;) {
+        if (cursor_column + span_c > column_count) {
+          ++cursor_row;
+          cursor_column = 0;
+          continue;
+        }
+        if (occupancy.free(cursor_row, cursor_column, span_r, span_c)) break;
+        ++cursor_column;
+      }
+    }
+    place(i, cursor_row, cursor_column);
+  }
+  for (const GridArea& area : areas) max_row = std::max(max_row, area.row_end - shape.rows_before);
+  shape.rows = max_row + shape.rows_before;
+  shape.columns = column_count;
+  return shape;
+}
+
+}  // namespace flexbox

@@ -1,0 +1,345 @@
+#include "lib/flexbox/grid_tracks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace flexbox {
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using MinKind = MinTrackSize::Kind;
+using MaxKind = MaxTrackSize::Kind;
+
+bool is_flexible(const GridTrack& t) { return t.sizing.max.kind == MaxKind::Fraction; }
+bool intrinsic_min(const GridTrack& t) {
+  return t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent ||
+         t.sizing.min.kind == MinKind::Auto;
+}
+bool intrinsic_max(const GridTrack& t) {
+  return t.sizing.max.kind == MaxKind::MinContent || t.sizing.max.kind == MaxKind::MaxContent ||
+         t.sizing.max.kind == MaxKind::Auto;
+}
+
+class TrackSizer {
+ public:
+  TrackSizer(std::vector<GridTrack>& tracks, const std::vector<TrackItem>& items, float gap,
+             std::optional<float> available, TrackSizing sizing)
+      : tracks_(tracks), items_(items), gap_(gap), available_(available), sizing_(sizing) {}
+
+  void run(bool stretch_auto) {
+    initialize();
+    resolve_intrinsic();
+    maximize();
+    expand_flexible();
+    if (stretch_auto) stretch_auto_tracks();
+  }
+
+ private:
+  float gaps(int span) const { return gap_ * static_cast<float>(span - 1); }
+  bool spans_flexible(const TrackItem& item) const {
+    for (int t = item.start; t < item.end; ++t)
+      if (is_flexible(tracks_[t])) return true;
+    return false;
+  }
+  float used() const {
+    float sum = gaps(static_cast<int>(tracks_.size()));
+    for (const GridTrack& t : tracks_) sum += t.base;
+    return sum;
+  }
+
+  void initialize() {
+    for (GridTrack& t : tracks_) {
+      t.base = t.sizing.min.kind == MinKind::Length ? t.sizing.min.value : 0;
+      t.limit = t.sizing.max.kind == MaxKind::Length ? t.sizing.max.value : kInfinity;
+      t.limit = std::max(t.limit, t.base);
+    }
+  }
+
+  // What an auto minimum asks of an item.
+  float auto_minimum(const TrackItem& item) const {
+    switch (sizing_) {
+      case TrackSizing::MinContent:
+        return item.min_content();
+      case TrackSizing::MaxContent:
+        return item.max_content();
+      case TrackSizing::Layout:
+        break;
+    }
+    return minimum(item);
+  }
+
+  float minimum(const TrackItem& item) const {
+    bool auto_track = false, flexible = false;
+    for (int t = item.start; t < item.end; ++t) {
+      auto_track |= tracks_[t].sizing.min.kind == MinKind::Auto;
+      flexible |= is_flexible(tracks_[t]);
+    }
+    return item.minimum(auto_track && (item.end - item.start == 1 || !flexible));
+  }
+
+  // Shares `extra` out among the tracks that `affected` picks, equally, up to their growth
+  // limits first when `capped`, and records the increase in `planned`.
+  void share(const TrackItem& item, float extra, bool capped, bool (*affected)(const GridTrack&),
+             std::vector<float>& planned) {
+    std::vector<int> chosen;
+    for (int t = item.start; t < item.end; ++t)
+      if (affected(tracks_[t])) chosen.push_back(t);
+    if (chosen.empty() || extra <= 0) return;
+    std::vector<float> increase(chosen.size(), 0);
+    float left = extra;
+    if (capped) {
+      // Grow the tracks evenly until each reaches its limit or the space runs out.
+      std::vector<bool> full(chosen.size(), false);
+      for (int round = 0; round < 64 && left > 1e-6f; ++round) {
+        int open = 0;
+        for (size_t i = 0; i < chosen.size(); ++i) open += !full[i];
+        if (open == 0) break;
+        float each = left / static_cast<float>(open);
+        for (size_t i = 0; i < chosen.size(); ++i) {
+          if (full[i]) continue;
+          const GridTrack& t = tracks_[chosen[i]];
+          float room = t.limit - t.base - increase[i];
+          float take = std::min(each, room);
+          if (take >= room) full[i] = true;
+          increase[i] += take;
+          left -= take;
+        }
+      }
+    }
+    if (left > 1e-6f) {
+      // Past the limits: tracks with an intrinsic maximum take the rest, else all chosen.
+      std::vector<size_t> growable;
+      for (size_t i = 0; i < chosen.size(); ++i)
+        if (!capped || intrinsic_max(tracks_[chosen[i]])) growable.push_back(i);
+      if (growable.empty())
+        for (size_t i = 0; i < chosen.size(); ++i) growable.push_back(i);
+      for (size_t i : growable) increase[i] += left / static_cast<float>(growable.size());
+    }
+    for (size_t i = 0; i < chosen.size(); ++i)
+      planned[chosen[i]] = std::max(planned[chosen[i]], increase[i]);
+  }
+
+  float limit_or_base(const GridTrack& t) const { return std::isinf(t.limit) ? t.base : t.limit; }
+
+  void resolve_intrinsic() {
+    int max_span = 0;
+    for (const TrackItem& item : items_) max_span = std::max(max_span, item.end - item.start);
+    std::vector<float> planned(tracks_.size());
+    std::vector<bool> limit_set(tracks_.size(), false);
+
+    for (int span = 1; span <= max_span; ++span) {
+      for (const TrackItem& item : items_) {
+        if (item.end - item.start != span || spans_flexible(item)) continue;
+        if (span == 1) {
+          GridTrack& t = tracks_[item.start];
+          switch (t.sizing.min.kind) {
+            case MinKind::MinContent:
+              t.base = std::max(t.base, item.min_content());
+              break;
+            case MinKind::MaxContent:
+              t.base = std::max(t.base, item.max_content());
+              break;
+            case MinKind::Auto:
+              t.base = std::max(t.base, auto_minimum(item));
+              break;
+            default:
+              break;
+          }
+          float contribution = -1;
+          if (t.sizing.max.kind == MaxKind::MinContent) contribution = item.min_content();
+          if (t.sizing.max.kind == MaxKind::MaxContent || t.sizing.max.kind == MaxKind::Auto)
+            contribution = item.max_content();
+          if (contribution >= 0) {
+            size_t index = static_cast<size_t>(item.start);
+            t.limit = limit_set[index] ? std::max(t.limit, contribution) : contribution;
+            limit_set[index] = true;
+          }
+          continue;
+        }
+      }
+      for (GridTrack& t : tracks_) t.limit = std::max(t.limit, t.base);
+      if (span == 1) continue;
+
+      // Items spanning several tracks: first the base sizes, then the growth limits.
+      auto phase = [&](auto contribution, bool (*affected)(const GridTrack&), bool limits) {
+        std::fill(planned.begin(), planned.end(), 0.0f);
+        for (const TrackItem& item : items_) {
+          if (item.end - item.start != span || spans_flexible(item)) continue;
+          float sum = gaps(span);
+          for (int t = item.start; t < item.end; ++t)
+            sum += limits ? limit_or_base(tracks_[t]) : tracks_[t].base;
+          share(item, contribution(item) - sum, !limits, affected, planned);
+        }
+        for (size_t t = 0; t < tracks_.size(); ++t) {
+          if (planned[t] == 0) continue;
+          if (limits) {
+            tracks_[t].limit = limit_or_base(tracks_[t]) + planned[t];
+            limit_set[t] = true;
+          } else {
+            tracks_[t].base += planned[t];
+            if (tracks_[t].limit < tracks_[t].base) tracks_[t].limit = tracks_[t].base;
+          }
+        }
+      };
+      phase([&](const TrackItem& i) { return auto_minimum(i); }, intrinsic_min, false);
+      phase([](const TrackItem& i) { return i.min_content(); },
+            [](const GridTrack& t) {
+              return t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent;
+            },
+            false);
+      phase([](const TrackItem& i) { return i.max_content(); },
+            [](const GridTrack& t) { return t.sizing.min.kind == MinKind::MaxContent; }, false);
+      phase([](const TrackItem& i) { return i.min_content(); }, intrinsic_max, true);
+      phase([](const TrackItem& i) { return i.max_content(); },
+            [](const GridTrack& t) {
+              return t.sizing.max.kind == MaxKind::MaxContent || t.sizing.max.kind == MaxKind::Auto;
+            },
+            true);
+    }
+
+    // Items that cross flexible tracks, all together, grow only the base sizes of those tracks.
+    auto flexible_phase = [&](auto contribution, bool (*affected)(const GridTrack&)) {
+      std::fill(planned.begin(), planned.end(), 0.0f);
+      for (const TrackItem& item : items_) {
+        if (!spans_flexible(item)) continue;
+        float sum = gaps(item.end - item.start);
+        for (int t = item.start; t < item.end; ++t) sum += tracks_[t].base;
+        share(item, contribution(item) - sum, false, affected, planned);
+      }
+      for (size_t t = 0; t < tracks_.size(); ++t) tracks_[t].base += planned[t];
+    };
+    flexible_phase([&](const TrackItem& i) { return auto_minimum(i); },
+                   [](const GridTrack& t) { return is_flexible(t) && intrinsic_min(t); });
+    flexible_phase([](const TrackItem& i) { return i.min_content(); }, [](const GridTrack& t) {
+      return is_flexible(t) && (t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent);
+    });
+    flexible_phase([](const TrackItem& i) { return i.max_content(); }, [](const GridTrack& t) {
+      return is_flexible(t) && t.sizing.min.kind == MinKind::MaxContent;
+    });
+
+    for (GridTrack& t : tracks_) {
+      if (std::isinf(t.limit)) t.limit = t.base;
+      t.limit = std::max(t.limit, t.base);
+    }
+  }
+
+  void maximize() {
+    if (sizing_ == TrackSizing::MinContent) return;
+    if (!available_) {
+      for (GridTrack& t : tracks_)
+        if (!is_flexible(t)) t.base = t.limit;
+      return;
+    }
+    float free = *available_ - used();
+    for (int round = 0; round < 64 && free > 1e-6f; ++round) {
+      int open = 0;
+      for (const GridTrack& t : tracks_) open += t.base < t.limit;
+      if (open == 0) break;
+      float each = free / static_cast<float>(open);
+      for (GridTrack& t : tracks_) {
+        if (t.base >= t.limit) continue;
+        float take = std::min(each, t.limit - t.base);
+        t.base += take;
+        free -= take;
+      }
+    }
+  }
+
+  // The size of one fr when the tracks [start, end) are to fill `space`.
+  float fraction_size(int start, int end, float space) const {
+    std::vector<bool> inflexible(tracks_.size(), false);
+    for (;;) {
+      float leftover = space - gaps(end - start);
+      float factors = 0;
+      for (int t = start; t < end; ++t) {
+        if (is_flexible(tracks_[t]) && !inflexible[t]) {
+          factors += tracks_[t].sizing.max.value;
+        } else {
+          leftover -= tracks_[t].base;
+        }
+      }
+      float fr = leftover / std::max(factors, 1.0f);
+      bool again = false;
+      for (int t = start; t < end; ++t) {
+        if (!is_flexible(tracks_[t]) || inflexible[t]) continue;
+        if (fr * tracks_[t].sizing.max.value < tracks_[t].base) {
+          inflexible[t] = true;
+          again = true;
+        }
+      }
+      if (!again) return std::max(fr, 0.0f);
+    }
+  }
+
+  void expand_flexible() {
+    bool any = false;
+    for (const GridTrack& t : tracks_) any |= is_flexible(t);
+    if (!any || sizing_ == TrackSizing::MinContent) return;
+    float fr;
+    if (available_) {
+      fr = fraction_size(0, static_cast<int>(tracks_.size()), *available_);
+    } else {
+      fr = 0;
+      for (const GridTrack& t : tracks_) {
+        if (!is_flexible(t)) continue;
+        float factor = t.sizing.max.value;
+        fr = std::max(fr, factor > 1 ? t.base / factor : t.base);
+      }
+      for (const TrackItem& item : items_)
+        if (spans_flexible(item)) fr = std::max(fr, fraction_size(item.start, item.end, item.max_content()));
+    }
+    for (GridTrack& t : tracks_)
+      if (is_flexible(t)) t.base = std::max(t.base, fr * t.sizing.max.value);
+  }
+
+  void stretch_auto_tracks() {
+    if (!available_) return;
+    float free = *available_ - used();
+    int count = 0;
+    for (const GridTrack& t : tracks_) count += t.sizing.max.kind == MaxKind::Auto;
+    if (free <= 0 || count == 0) return;
+    for (GridTrack& t : tracks_)
+      if (t.sizing.max.kind == MaxKind::Auto) t.base += free / static_cast<float>(count);
+  }
+
+  std::vector<GridTrack>& tracks_;
+  const std::vector<TrackItem>& items_;
+  float gap_;
+  std::optional<float> available_;
+  TrackSizing sizing_;
+};
+
+TrackSize resolve_percentages(TrackSize size, std::optional<float> base) {
+  if (size.min.kind == MinKind::Percent)
+    size.min = base ? MinTrackSize{MinKind::Length, size.min.value * *base} : MinTrackSize{};
+  if (size.max.kind == MaxKind::Percent)
+    size.max = base ? MaxTrackSize{MaxKind::Length, size.max.value * *base} : MaxTrackSize{};
+  return size;
+}
+
+}  // namespace
+
+int explicit_track_count(const std::vector<TrackRepeat>& templ) {
+  int count = 0;
+  for (const TrackRepeat& r : templ) count += r.count;
+  return count;
+}
+
+std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, int before, int count,
+                                   std::optional<float> percent_base) {
+  std::vector<GridTrack> tracks(static_cast<size_t>(std::max(count, 0)));
+  size_t index = static_cast<size_t>(before);
+  for (const TrackRepeat& r : templ)
+    for (int i = 0; i < r.count && index < tracks.size(); ++i)
+      tracks[index++].sizing = resolve_percentages(r.track, percent_base);
+  return tracks;
+}
+
+void size_tracks(std::vector<GridTrack>& tracks, const std::vector<TrackItem>& items, float gap,
+                 std::optional<float> available, TrackSizing sizing, bool stretch_auto) {
+  TrackSizer(tracks, items, gap, available, sizing).run(stretch_auto);
+}
+
+}  // namespace flexbox

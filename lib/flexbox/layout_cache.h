@@ -1,0 +1,100 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "lib/flexbox/geometry.h"
+
+namespace flexbox {
+
+// Adjoining vertical margins of block layout, kept apart until they are resolved: the largest
+// positive and the most negative margin.
+struct MarginStrut {
+  float positive = 0;
+  float negative = 0;
+
+  void add(float margin) {
+    positive = std::max(positive, margin);
+    negative = std::min(negative, margin);
+  }
+  void add(const MarginStrut& other) {
+    positive = std::max(positive, other.positive);
+    negative = std::min(negative, other.negative);
+  }
+  float resolve() const { return positive + negative; }
+  friend bool operator==(const MarginStrut&, const MarginStrut&) = default;
+};
+
+// What a parent decides before laying out a child. Sizes are border boxes.
+struct LayoutInput {
+  float width = 0;
+  std::optional<float> height;
+  // The containing block the node resolves its own percentages against.
+  Size<std::optional<float>> containing_block;
+  // The node sits in a parent's block flow, where its margins may collapse with its children's.
+  bool in_block_flow = false;
+  // The height above is the node's used height, but no definite size its children's
+  // percentages could resolve against (a flexed item of a column without a definite height).
+  bool indefinite_height = false;
+  // Size the height from the content alone, as if height, min-height, max-height and aspect
+  // ratio were all automatic (a flex item's content size).
+  bool content_height = false;
+  friend bool operator==(const LayoutInput&, const LayoutInput&) = default;
+};
+
+struct LayoutOutput {
+  Size<float> size;
+  std::optional<float> first_baseline;  // from the border box's top edge
+  // Margins of the first and last children that collapse through this box into its parent's
+  // flow (block containers in a block flow only).
+  MarginStrut top_through;
+  MarginStrut bottom_through;
+  bool top_collapses = false;     // the first child's top margin joined this box's
+  bool bottom_collapses = false;  // the last child's bottom margin joined this box's
+  bool collapses_through = false; // an empty box whose top and bottom margins join
+};
+
+// Content-based widths of a content box, without the box's own width, min and max.
+struct ContentSizes {
+  float min_content = 0;
+  float max_content = 0;
+};
+
+// Results of one node, valid until the node is marked dirty: one intrinsic width record,
+// a few sized results, and the input its children were last placed for.
+struct LayoutCache {
+  static constexpr size_t kSizeSlots = 6;
+  struct Entry {
+    LayoutInput input;
+    LayoutOutput output;
+    bool valid = false;
+  };
+
+  std::optional<ContentSizes> intrinsic;
+  std::array<Entry, kSizeSlots> sized;
+  uint8_t next_slot = 0;
+  Entry placed;
+
+  const LayoutOutput* find(const LayoutInput& input, bool perform) const {
+    if (placed.valid && placed.input == input) return &placed.output;
+    if (perform) return nullptr;
+    for (const auto& entry : sized)
+      if (entry.valid && entry.input == input) return &entry.output;
+    return nullptr;
+  }
+
+  void store(const LayoutInput& input, const LayoutOutput& output, bool perform) {
+    if (perform) {
+      placed = {input, output, true};
+      return;
+    }
+    sized[next_slot] = {input, output, true};
+    next_slot = static_cast<uint8_t>((next_slot + 1) % kSizeSlots);
+  }
+
+  void clear() { *this = LayoutCache{}; }
+};
+
+}  // namespace flexbox

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <span>
+
+#include "lib/flexbox/layout_cache.h"
+#include "lib/flexbox/tree.h"
+
+namespace flexbox {
+
+// What the layout algorithms see of the tree during one layout: styles, children, cached
+// child layouts and measurements, and where they write the boxes they place.
+class LayoutContext {
+ public:
+  LayoutContext(Tree& tree, const MeasureFunction& measure) : tree_(tree), measure_(measure) {}
+
+  const Style& style(NodeId id) const { return tree_.nodes_[id.index].style; }
+  // The live nodes of the child list, in order (a list may still name removed nodes).
+  template <class F>
+  void for_each_child(NodeId id, F&& f) const {
+    for (NodeId child : tree_.nodes_[id.index].children)
+      if (tree_.is_live(child)) f(child);
+  }
+  bool has_measure(NodeId id) const { return tree_.nodes_[id.index].context != nullptr; }
+
+  // The node's box for the input, from its cache when it has one. With `perform` the node's
+  // children are placed as well.
+  LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform);
+  // The node's content-based widths (border box), from its cache when it has them.
+  ContentSizes intrinsic(NodeId id);
+  Size<float> measure(NodeId id, KnownSize known, AvailableSize available);
+
+  // Writes a child's location and size, as its parent placed it.
+  void place(NodeId id, Point<float> location, Size<float> size);
+  // The same for a child in its parent's flow, which its relative offset then moves.
+  void place_in_flow(NodeId id, Point<float> location, Size<float> size,
+                     Size<std::optional<float>> containing_block);
+  void set_box(NodeId id, const Edges<float>& padding, const Edges<float>& border);
+  // Zeroes the box of the node and of everything below it.
+  void hide(NodeId id);
+
+ private:
+  LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
+
+  Tree& tree_;
+  const MeasureFunction& measure_;
+};
+
+}  // namespace flexbox

@@ -1,0 +1,38 @@
+#include "lib/flexbox/leaf_layout.h"
+
+#include "lib/flexbox/box_model.h"
+
+namespace flexbox {
+
+LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform) {
+  const Style& style = context.style(id);
+  BoxModel box = resolve_box(style, input.containing_block.width);
+  SizeLimits limits = resolve_limits(style, input.containing_block, box);
+  float content_height = 0;
+  if (context.has_measure(id) && height_needs_content(style, input)) {
+    float content_width = std::max(input.width - box.inset_width(), 0.0f);
+    content_height = context
+                         .measure(id, {content_width, std::nullopt},
+                                  {AvailableSpace::definite(content_width), AvailableSpace::max_content()})
+                         .height;
+  }
+  LayoutOutput output;
+  output.size = {input.width,
+                 final_height(style, input, box, limits, content_height + box.inset_height())};
+  // An empty box in a block flow lets the margins above and below it meet.
+  output.collapses_through = input.in_block_flow && output.size.height == 0 &&
+                             box.inset_height() == 0 && !is_scroll_container(style) &&
+                             style.position != Position::Absolute;
+  if (perform) context.set_box(id, box.padding, box.border);
+  return output;
+}
+
+ContentSizes leaf_intrinsic(LayoutContext& context, NodeId id) {
+  if (!context.has_measure(id)) return {};
+  const KnownSize unknown{std::nullopt, std::nullopt};
+  float min = context.measure(id, unknown, {AvailableSpace::min_content(), AvailableSpace::max_content()}).width;
+  float max = context.measure(id, unknown, {AvailableSpace::max_content(), AvailableSpace::max_content()}).width;
+  return {std::max(min, 0.0f), std::max(max, 0.0f)};
+}
+
+}  // namespace flexbox

@@ -1,0 +1,44 @@
+#include "lib/flexbox/root_layout.h"
+
+#include "lib/flexbox/box_model.h"
+
+namespace flexbox {
+
+void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
+  const Style& style = context.style(root);
+  if (style.display == Display::None) {
+    context.hide(root);
+    return;
+  }
+  Size<std::optional<float>> containing_block{available.width.as_definite(),
+                                              available.height.as_definite()};
+  BoxModel box = resolve_box(style, containing_block.width);
+  SizeLimits limits = resolve_limits(style, containing_block, box);
+  Edges<float> margin = resolve_edges(style.margin, containing_block.width);
+
+  std::optional<float> width = resolve(style.size.width, containing_block.width);
+  if (!width && style.aspect_ratio && *style.aspect_ratio > 0) {
+    if (auto h = resolve(style.size.height, containing_block.height))
+      width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
+  }
+  if (!width) {
+    switch (available.width.kind) {
+      case AvailableSpace::Kind::Definite:
+        width = available.width.value - margin.left - margin.right;
+        break;
+      case AvailableSpace::Kind::MinContent:
+        width = context.intrinsic(root).min_content + box.inset_width();
+        break;
+      case AvailableSpace::Kind::MaxContent:
+        width = context.intrinsic(root).max_content + box.inset_width();
+        break;
+    }
+  }
+  LayoutInput input;
+  input.width = clamp_size(*width, limits.min_width, limits.max_width);
+  input.containing_block = containing_block;
+  LayoutOutput output = context.layout(root, input, true);
+  context.place_in_flow(root, {margin.left, margin.top}, output.size, containing_block);
+}
+
+}  // namespace flexbox

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "lib/flexbox/geometry.h"
+#include "lib/flexbox/layout_cache.h"
+#include "lib/flexbox/style.h"
+
+namespace flexbox {
+
+// Names a node of a Tree: a slot and the version of that slot, so an id of a removed node
+// never names the node that later reuses its slot.
+struct NodeId {
+  uint32_t index = 0;
+  uint32_t version = 0;
+  friend bool operator==(const NodeId&, const NodeId&) = default;
+};
+
+// What a node's owner attaches to a leaf to measure its content (text, a list's content).
+// The tree owns it and hands it back to the measure function; it never looks inside.
+class MeasureContext {
+ public:
+  virtual ~MeasureContext() = default;
+};
+
+// A leaf's measurement request. Known sizes and available space are the leaf's content box
+// (its padding and border are already taken off); the answer is the content size.
+struct MeasureRequest {
+  NodeId node;
+  MeasureContext& context;
+  KnownSize known;
+  AvailableSize available;
+};
+using MeasureFunction = std::function<Size<float>(const MeasureRequest&)>;
+
+// The computed box of one node, unrounded. The location is the border box's top-left corner
+// relative to the parent's border box; the size is the border box.
+struct Layout {
+  Point<float> location;
+  Size<float> size;
+  Edges<float> padding;
+  Edges<float> border;
+  friend bool operator==(const Layout&, const Layout&) = default;
+};
+
+// A tree of boxes laid out by CSS block, flexbox and grid rules. Each node keeps its results
+// across layouts until it, or something below it, is marked dirty.
+class Tree {
+ public:
+  explicit Tree(size_t capacity = 16);
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  NodeId new_leaf(Style style);
+  NodeId new_leaf_with_context(Style style, std::unique_ptr<MeasureContext> context);
+
+  // Replaces the child list. Each child's parent becomes `node`; a child is not taken out
+  // of the list of a parent it had before. Marks `node` dirty.
+  base::Result<void> set_children(NodeId node, std::span<const NodeId> children);
+  // Sets, replaces or (with nullptr) removes the measure context; does not mark dirty.
+  base::Result<void> set_context(NodeId node, std::unique_ptr<MeasureContext> context);
+  MeasureContext* context(NodeId node);
+
+  base::Result<const Style*> style(NodeId node) const;
+  // Replaces the style; does not mark dirty.
+  base::Result<void> set_style(NodeId node, Style style);
+
+  // Drops the cached results of the node and of every ancestor.
+  base::Result<void> mark_dirty(NodeId node);
+  bool is_dirty(NodeId node) const;
+
+  // Frees the node's slot; its parent's list loses it and the parent is marked dirty.
+  base::Result<void> remove(NodeId node);
+
+  std::optional<NodeId> parent(NodeId node) const;
+  // The list as last set (it may name removed nodes); empty for an invalid id.
+  std::span<const NodeId> children(NodeId node) const;
+  bool is_live(NodeId node) const;
+  size_t live_count() const { return live_; }
+
+  // Lays out the subtree of `root` (any node) inside the given room. The root's location is
+  // its margin offset.
+  base::Result<void> compute_layout(NodeId root, AvailableSize available,
+                                    const MeasureFunction& measure = nullptr);
+
+  // The result of the last layout; zeros for a node never laid out.
+  base::Result<Layout> layout(NodeId node) const;
+
+  // Number of times the layout algorithms ran on a node since it was created (cache misses).
+  uint64_t layout_runs(NodeId node) const;
+
+ private:
+  friend class LayoutContext;
+
+  struct Node {
+    uint32_t version = 0;
+    bool live = false;
+    Style style;
+    std::vector<NodeId> children;
+    std::optional<NodeId> parent;
+    std::unique_ptr<MeasureContext> context;
+    Layout layout;
+    LayoutCache cache;
+    bool dirty = true;
+    uint64_t runs = 0;
+  };
+
+  Node* find(NodeId id);
+  const Node* find(NodeId id) const;
+  base::Error invalid(NodeId id) const;
+  NodeId allocate(Style style, std::unique_ptr<MeasureContext> context);
+
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> free_slots_;
+  size_t live_ = 0;
+};
+
+}  // namespace flexbox
