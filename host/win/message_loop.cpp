@@ -25,6 +25,7 @@ Message make(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lpa
 }
 
 thread_local int session_signal_fd = -1;
+constexpr uint64_t kSessionSignalWatch = 1;  // X connections use their own numbers from 2 on
 
 void deliver_session_end(detail::ThreadQueue& q) {
   bool any = false;
@@ -121,7 +122,7 @@ base::Result<void> watch_session_end_signals() {
     return base::Error::from_errno(err).context("block the session-end signals");
   int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return base::Error::from_errno(errno).context("watch the session-end signals");
-  auto watched = q.watch(fd, [fd, &q](bool readable) {
+  auto watched = q.watch(fd, kSessionSignalWatch, [fd, &q](bool readable) {
     if (!readable) return;
     signalfd_siginfo info;
     bool ended = false;

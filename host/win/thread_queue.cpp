@@ -345,19 +345,20 @@ void ThreadQueue::forget_window(WindowHandle window) {
   cancel_paint(window);
 }
 
-base::Result<void> ThreadQueue::watch(int fd, base::UniqueFunction<void(bool)> on_ready) {
-  if (watches(fd)) return {};
+base::Result<void> ThreadQueue::watch(int fd, uint64_t owner, base::UniqueFunction<void(bool)> on_ready) {
+  auto existing = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.fd == fd; });
+  if (existing != watches_.end()) {
+    if (existing->owner == owner) return {};
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+    watches_.erase(existing);
+  }
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.fd = fd;
   if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0)
     return base::Error::from_errno(errno).context("watch a descriptor in the message queue");
-  watches_.push_back(Watch{fd, std::move(on_ready)});
+  watches_.push_back(Watch{fd, owner, std::move(on_ready)});
   return {};
-}
-
-bool ThreadQueue::watches(int fd) const {
-  return std::any_of(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.fd == fd; });
 }
 
 void ThreadQueue::shut_down() {

@@ -53,10 +53,11 @@ class ThreadQueue {
   base::Result<void> set_timer(WindowHandle window, uint64_t id, std::chrono::milliseconds period);
   bool kill_timer(WindowHandle window, uint64_t id);
   void forget_window(WindowHandle window);
-  // Watches a file descriptor; `on_ready(readable)` runs on every retrieval, with readable
-  // set when epoll reported the descriptor readable.
-  base::Result<void> watch(int fd, base::UniqueFunction<void(bool readable)> on_ready);
-  bool watches(int fd) const;
+  // Watches a file descriptor for its owner; `on_ready(readable)` runs on every retrieval,
+  // with readable set when epoll reported the descriptor readable. Watching again for the
+  // same owner does nothing; for another owner (a descriptor number reused after the old
+  // one closed) the new watch replaces the old.
+  base::Result<void> watch(int fd, uint64_t owner, base::UniqueFunction<void(bool readable)> on_ready);
 
   // Called when the thread ends: later posts fail, waiting senders are released.
   void shut_down();
@@ -72,6 +73,7 @@ class ThreadQueue {
   struct PendingCall;
   struct Watch {
     int fd;
+    uint64_t owner;
     base::UniqueFunction<void(bool)> on_ready;
     bool readable = false;
   };

@@ -242,7 +242,7 @@ class X11Backend final : public Backend {
   base::Result<void> watch_from_current_thread() override {
     ThreadQueue* queue = TRY(current_queue());
     std::weak_ptr<XConnection> weak = x_;
-    return queue->watch(x_->fd(), [weak](bool readable) {
+    return queue->watch(x_->fd(), x_->serial(), [weak](bool readable) {
       if (auto x = weak.lock()) x->pump(readable);
     });
   }

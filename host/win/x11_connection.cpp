@@ -10,6 +10,7 @@
 #undef explicit
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,7 +82,10 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
 }
 
 XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen)
-    : connection_(connection), screen_(screen) {}
+    : connection_(connection), screen_(screen) {
+  static std::atomic<uint64_t> next_serial{2};
+  serial_ = next_serial.fetch_add(1);
+}
 
 XConnection::~XConnection() { xcb_disconnect(connection_); }
 
@@ -292,11 +296,9 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       handle_property(reinterpret_cast<const xcb_property_notify_event_t*>(event));
       break;
     case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE: {
-      auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
-      if (WindowHandle h = handle_of(e->event)) deliver_key(h, e->detail, type == XCB_KEY_PRESS, e->time, false);
+    case XCB_KEY_RELEASE:
+      handle_key(reinterpret_cast<const xcb_key_press_event_t*>(event));
       break;
-    }
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
@@ -367,6 +369,19 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     default:
       break;
   }
+}
+
+void XConnection::handle_key(const xcb_key_press_event_t* e) {
+  WindowHandle h = handle_of(e->event);
+  if (!h) return;
+  {
+    // The event's own modifiers and group are the state the key was typed in; the state
+    // notification that follows a modifier key may come later.
+    auto lock = lock_keyboard();
+    if (XkbKeyboard* keyboard = keyboard_locked())
+      keyboard->update_mask(e->state & 0xFF, 0, 0, 0, 0, (e->state >> 13) & 0x3);
+  }
+  deliver_key(h, e->detail, (e->response_type & 0x7F) == XCB_KEY_PRESS, e->time, false);
 }
 
 void XConnection::handle_configure(const xcb_configure_notify_event_t* e) {

@@ -37,6 +37,8 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   xcb_connection_t* raw() const { return connection_; }
+  // Tells this connection from earlier ones, whose descriptor numbers it may reuse.
+  uint64_t serial() const { return serial_; }
   xcb_screen_t* screen() const { return screen_; }
   xcb_window_t root() const { return screen_->root; }
   const Atoms& atoms() const { return atoms_; }
@@ -73,10 +75,12 @@ class XConnection {
   void handle_configure(const xcb_configure_notify_event_t* event);
   void handle_property(const xcb_property_notify_event_t* event);
   void handle_xkb(const xcb_generic_event_t* event);
+  void handle_key(const xcb_key_press_event_t* event);
   std::optional<std::string> atom_name(xcb_atom_t atom);
 
   xcb_connection_t* connection_;
   xcb_screen_t* screen_;
+  uint64_t serial_;
   Atoms atoms_{};
   std::optional<ArgbVisual> argb_;
   bool has_shape_ = false;

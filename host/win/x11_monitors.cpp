@@ -1,5 +1,6 @@
 #include <xcb/randr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -108,6 +109,10 @@ base::Result<std::vector<Monitor>> XConnection::monitors() {
     }
     list.push_back(finish(std::move(m)));
   }
+  // A server without a primary output still has a first monitor, where desktops put
+  // their primary things.
+  if (!list.empty() && std::none_of(list.begin(), list.end(), [](const Monitor& m) { return m.primary; }))
+    list.front().primary = true;
   return list;
 }
 

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/win/keyboard.h"
+#include "host/win/message_loop.h"
+#include "host/win/messages.h"
+#include "host/win/monitors.h"
+#include "host/win/test_support.h"
+#include "host/win/window.h"
+#include "host/win/window_system.h"
+#include "host/win/x11_test_support.h"
+
+namespace host::win {
+namespace {
+
+using testing::PrivateXServer;
+using testing::pump_until;
+using testing::Recorder;
+using testing::recording_class;
+
+// Tests against a real X server of their own; a second connection plays the other
+// clients (the user's input through XTEST, a window manager, a monitor configuration tool).
+class X11WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = PrivateXServer::start();
+    if (!server) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
+    peer = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+    root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+  }
+
+  void TearDown() override {
+    if (w) (void)destroy_window(w);
+    while (peek_message()) {
+    }
+    if (peer) xcb_disconnect(peer);
+    (void)use_window_system(WindowSystem::headless);
+  }
+
+  void open_window(uint32_t extended = 0) {
+    auto made = create_window({.class_name = recording_class(r),
+                               .title = "x11 test",
+                               .style = style::visible | style::overlapped_window,
+                               .ex_style = extended,
+                               .bounds = {100, 80, 320, 240}});
+    ASSERT_TRUE(made.ok()) << made.error().to_string();
+    w = *made;
+    surface = native_surface(w)->x_window;
+    // Mapped: the server reports the first exposure.
+    ASSERT_TRUE(pump_until([&] { return r->count(msg::paint) > 0; }));
+  }
+
+  void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
+    xcb_test_fake_input(peer, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE, x, y, 0);
+    xcb_flush(peer);
+  }
+
+  void set_root_property(const char* name, xcb_atom_t type, uint8_t format, uint32_t length, const void* data) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_change_property(peer, XCB_PROP_MODE_REPLACE, root, atom->atom, type, format, length, data);
+    free(atom);
+    xcb_flush(peer);
+  }
+
+  std::unique_ptr<PrivateXServer> server;
+  xcb_connection_t* peer = nullptr;
+  xcb_window_t root = 0;
+  std::shared_ptr<Recorder> r = std::make_shared<Recorder>();
+  WindowHandle w;
+  xcb_window_t surface = 0;
+};
+
+TEST_F(X11WindowTest, ExposureAndInvalidationBothBringAPaint) {
+  open_window();
+  EXPECT_EQ(window_system(), WindowSystem::x11);
+  ASSERT_TRUE(native_surface(w));
+  EXPECT_EQ(native_surface(w)->depth, 24);
+
+  r->seen.clear();
+  xcb_clear_area(peer, 1, surface, 0, 0, 0, 0);  // another client's exposure
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::paint) > 0; }));
+
+  r->seen.clear();
+  ASSERT_TRUE(invalidate(w).ok());
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::paint) > 0; }));
+  EXPECT_EQ(r->count(msg::paint), 1u);  // the default processing validated it
+}
+
+TEST_F(X11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
+  open_window();
+  ASSERT_EQ(active_window(), w);
+  uint8_t keycode = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
+  uint8_t shift = static_cast<uint8_t>(map_virtual_key(vk::shift, KeyMapping::virtual_key_to_scan_code) + 8);
+  fake(XCB_KEY_PRESS, keycode);
+  fake(XCB_KEY_RELEASE, keycode);
+  fake(XCB_KEY_PRESS, shift);
+  fake(XCB_KEY_PRESS, keycode);
+  fake(XCB_KEY_RELEASE, keycode);
+  fake(XCB_KEY_RELEASE, shift);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::character) == 2 && r->count(msg::key_up) == 3; }));
+  auto chars = r->only(msg::character);
+  EXPECT_EQ(chars[0].wparam, u'a');
+  EXPECT_EQ(chars[1].wparam, u'A');
+  EXPECT_EQ(r->only(msg::key_down)[0].wparam, static_cast<uint64_t>('A'));
+  EXPECT_EQ(r->only(msg::key_down)[1].wparam, vk::shift);
+}
+
+TEST_F(X11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
+  open_window();
+  fake(XCB_MOTION_NOTIFY, 0, 150, 130);
+  fake(XCB_BUTTON_PRESS, 1);
+  fake(XCB_BUTTON_RELEASE, 1);
+  fake(XCB_BUTTON_PRESS, 5);  // one notch towards the user
+  fake(XCB_BUTTON_RELEASE, 5);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::mouse_wheel) == 1; }));
+  EXPECT_EQ(msg::unpack_point(r->only(msg::mouse_move).back().lparam), (Point{50, 50}));
+  auto down = r->only(msg::left_button_down);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(msg::unpack_point(down[0].lparam), (Point{50, 50}));
+  EXPECT_EQ(r->count(msg::left_button_up), 1u);
+  auto wheel = r->only(msg::mouse_wheel)[0];
+  EXPECT_EQ(static_cast<int16_t>(msg::high_word(wheel.wparam)), -120);
+  EXPECT_EQ(msg::unpack_point(wheel.lparam), (Point{150, 130}));
+  EXPECT_EQ(cursor_position(), (Point{150, 130}));
+}
+
+TEST_F(X11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
+  open_window();
+  r->seen.clear();
+  const uint32_t geometry[] = {300, 200, 400, 250};
+  xcb_configure_window(peer, surface,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       geometry);
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::size) == 1 && r->count(msg::move) == 1; }));
+  EXPECT_EQ(*window_rect(w), (Rect{300, 200, 400, 250}));
+
+  // Our own change is not reported back a second time.
+  r->seen.clear();
+  ASSERT_TRUE(set_window_pos(w, ZOrder::unchanged, {10, 10, 200, 100}, {.no_activate = true}).ok());
+  ASSERT_TRUE(post_message(w, msg::app, 0, 0).ok());
+  xcb_clear_area(peer, 1, surface, 0, 0, 0, 0);
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::paint) > 0 && r->count(msg::app) > 0; }));
+  EXPECT_EQ(r->count(msg::size), 1u);
+
+  xcb_intern_atom_reply_t* protocols = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 12, "WM_PROTOCOLS"), nullptr);
+  xcb_intern_atom_reply_t* del = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 16, "WM_DELETE_WINDOW"), nullptr);
+  xcb_client_message_event_t close_request{};
+  close_request.response_type = XCB_CLIENT_MESSAGE;
+  close_request.format = 32;
+  close_request.window = surface;
+  close_request.type = protocols->atom;
+  close_request.data.data32[0] = del->atom;
+  free(protocols);
+  free(del);
+  xcb_send_event(peer, 0, surface, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close_request));
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return !is_window(w); }));
+  EXPECT_EQ(r->count(msg::close), 1u);
+  w = WindowHandle{};
+}
+
+TEST_F(X11WindowTest, LayeredWindowsGetAnAlphaSurface) {
+  open_window(ex_style::layered | ex_style::transparent | ex_style::tool_window | ex_style::topmost);
+  EXPECT_EQ(native_surface(w)->depth, 32);
+}
+
+TEST_F(X11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
+  auto initial = monitors();
+  ASSERT_TRUE(initial.ok());
+  ASSERT_EQ(initial->size(), 1u);
+  EXPECT_EQ((*initial)[0].bounds, (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ((*initial)[0].work_area, (Rect{0, 0, 1920, 1080}));
+  EXPECT_TRUE((*initial)[0].primary);
+  EXPECT_EQ(system_dpi(), 96u);
+
+  open_window();
+  r->seen.clear();
+  // Split the screen into two monitors, the right one primary. The request is built by
+  // hand: the generated SetMonitor of this xcb version miscounts its length.
+  auto add_monitor = [&](const char* name, int16_t x, uint16_t width, bool primary) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    struct {
+      uint8_t major, minor;
+      uint16_t length;
+      xcb_window_t window;
+      xcb_randr_monitor_info_t info;
+    } request{};
+    request.major = xcb_get_extension_data(peer, &xcb_randr_id)->major_opcode;
+    request.minor = XCB_RANDR_SET_MONITOR;
+    request.length = sizeof request / 4;
+    request.window = root;
+    request.info = {atom->atom, primary, 0, 0, x, 0, width, 1080, 500, 280};
+    free(atom);
+    xcb_protocol_request_t protocol{1, nullptr, 0, 1};
+    iovec parts[3] = {{nullptr, 0}, {nullptr, 0}, {&request, sizeof request}};
+    unsigned int sequence = xcb_send_request(peer, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, parts + 2, &protocol);
+    xcb_generic_error_t* error = xcb_request_check(peer, xcb_void_cookie_t{sequence});
+    EXPECT_EQ(error, nullptr);
+    free(error);
+  };
+  add_monitor("LEFT-1", 0, 960, false);
+  add_monitor("RIGHT-1", 960, 960, true);
+  const uint32_t work_area[] = {0, 30, 1920, 1050};
+  set_root_property("_NET_WORKAREA", XCB_ATOM_CARDINAL, 32, 4, work_area);
+  const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+  set_root_property("RESOURCE_MANAGER", XCB_ATOM_STRING, 8, sizeof resources - 1, resources);
+
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::setting_change) > 0; }));
+  EXPECT_EQ(r->only(msg::setting_change)[0].wparam, msg::setting_work_area);
+  auto list = monitors();
+  ASSERT_TRUE(list.ok());
+  std::vector<std::string> names;
+  for (const Monitor& m : *list) names.push_back(m.name);
+  ASSERT_NE(std::find(names.begin(), names.end(), "RIGHT-1"), names.end());
+  auto right = monitor_from_point({1000, 500}, MonitorFallback::none);
+  ASSERT_TRUE(right);
+  EXPECT_EQ(right->name, "RIGHT-1");
+  EXPECT_TRUE(right->primary);
+  EXPECT_EQ(right->bounds, (Rect{960, 0, 960, 1080}));
+  EXPECT_EQ(right->work_area, (Rect{960, 30, 960, 1050}));
+  EXPECT_EQ(right->dpi, 144u);
+  EXPECT_EQ(primary_monitor()->name, "RIGHT-1");
+  EXPECT_EQ(monitor_info(right->handle)->name, "RIGHT-1");
+  EXPECT_EQ(system_dpi(), 144u);
+  EXPECT_EQ(dpi_for_window(w), 144u);
+
+  // A new screen configuration (here: the only CRTC switched off) reaches every top-level
+  // window.
+  xcb_randr_get_screen_resources_current_reply_t* screen_resources = xcb_randr_get_screen_resources_current_reply(
+      peer, xcb_randr_get_screen_resources_current(peer, root), nullptr);
+  ASSERT_NE(screen_resources, nullptr);
+  ASSERT_GT(xcb_randr_get_screen_resources_current_crtcs_length(screen_resources), 0);
+  xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(screen_resources)[0];
+  free(xcb_randr_set_crtc_config_reply(
+      peer,
+      xcb_randr_set_crtc_config(peer, crtc, XCB_CURRENT_TIME, screen_resources->config_timestamp, 0, 0, XCB_NONE,
+                                XCB_RANDR_ROTATION_ROTATE_0, 0, nullptr),
+      nullptr));
+  free(screen_resources);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::display_change) > 0; }));
+}
+
+}  // namespace
+}  // namespace host::win
