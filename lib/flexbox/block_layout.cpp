@@ -89,11 +89,12 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     if (child_output.top_collapses || child_output.collapses_through) strut.add(child_output.top_through);
     float x = box.left() + sized.margin_left;
     if (child_output.collapses_through) {
-      strut.add(sized.margin.bottom);
-      strut.add(child_output.bottom_through);
+      // An empty box sits where its top margin, but not yet its bottom one, puts it.
       if (perform)
         context.place_in_flow(child, {x, at_top ? cursor : cursor + strut.resolve()}, child_output.size,
                               child_block);
+      strut.add(sized.margin.bottom);
+      strut.add(child_output.bottom_through);
       return;
     }
     float y;

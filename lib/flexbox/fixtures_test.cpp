@@ -205,12 +205,14 @@ AvailableSpace available(const json& v) {
 }
 
 // Compares the subtree's boxes; appends a line per mismatch to `report`.
-void compare(const Tree& tree, NodeId id, const json& node, const std::string& path, std::string& report) {
+// With `all`, every box is reported, matching or not.
+void compare(const Tree& tree, NodeId id, const json& node, const std::string& path, std::string& report,
+             bool all = false) {
   Layout layout = *tree.layout(id);
   const json& expected = node["layout"];
   float got[4] = {layout.location.x, layout.location.y, layout.size.width, layout.size.height};
   for (int i = 0; i < 4; ++i) {
-    if (std::abs(got[i] - expected[i].get<float>()) > kTolerance) {
+    if (all || std::abs(got[i] - expected[i].get<float>()) > kTolerance) {
       report += "  " + path + ": expected [" + expected[0].dump() + ", " + expected[1].dump() + ", " +
                 expected[2].dump() + ", " + expected[3].dump() + "] got [" + std::to_string(got[0]) + ", " +
                 std::to_string(got[1]) + ", " + std::to_string(got[2]) + ", " + std::to_string(got[3]) + "]\n";
@@ -219,7 +221,7 @@ void compare(const Tree& tree, NodeId id, const json& node, const std::string& p
   }
   auto children = tree.children(id);
   for (size_t i = 0; i < children.size(); ++i)
-    compare(tree, children[i], node["children"][i], path + "/" + std::to_string(i), report);
+    compare(tree, children[i], node["children"][i], path + "/" + std::to_string(i), report, all);
 }
 
 class FixtureTest : public testing::TestWithParam<std::string> {};
@@ -237,7 +239,11 @@ TEST_P(FixtureTest, MatchesChromium) {
     AvailableSize space{available(c["available"][0]), available(c["available"][1])};
     ASSERT_TRUE(tree.compute_layout(root, space, measure_words).ok());
     std::string report;
-    compare(tree, root, c["root"], "root", report);
+    // FLEXBOX_FIXTURE=<case name> prints every box of that case, to see where a mismatch starts.
+    const char* shown = std::getenv("FLEXBOX_FIXTURE");
+    bool show = shown && c["name"] == shown;
+    compare(tree, root, c["root"], "root", report, show);
+    if (show) std::printf("%s", report.c_str());
     if (report.empty()) {
       ++passed;
     } else {

@@ -35,6 +35,7 @@ struct Item {
   float target = 0;
   float main_inset = 0;  // padding, border and scrollbar along the main axis
   bool frozen = false;
+  bool definite_base = false;  // the base size came from flex-basis or the size, not content
 
   // Cross axis, border box.
   std::optional<float> definite_cross;
@@ -213,6 +214,7 @@ void FlexAlgorithm::size_item(Item& item) {
   Dimension basis = s.flex_basis.is_auto() ? main_size : s.flex_basis;
   std::optional<float> base = resolve(basis, inner_main_);
   if (!base && ratio && item.definite_cross) base = transferred(*item.definite_cross);
+  item.definite_base = base.has_value();
   if (!base) base = content_main();
   item.base = *base;
 
@@ -339,12 +341,9 @@ LayoutInput FlexAlgorithm::item_input(const Item& item, bool final) const {
   } else {
     in.width = item.cross;
     in.height = item.target;
-    // Without a definite container height only a height the item's own style fixed, and
-    // flexing kept, is a size its children's percentages can resolve against.
-    if (!inner_main_) {
-      std::optional<float> own = resolve(item.style->size.height, child_block_.height);
-      in.indefinite_height = !own || clamp_size(*own, item.min_main, item.max_main) != item.target;
-    }
+    // Without a definite container height only a definite flex basis that flexing kept is
+    // a size the item's children's percentages can resolve against.
+    if (!inner_main_) in.indefinite_height = !item.definite_base || item.hypothetical != item.target;
   }
   return in;
 }
@@ -622,10 +621,9 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child) {
   }
   item.min_main = std::max(item.min_main, item.inset);
   for (int max = 0; max < 2; ++max) {
-    // The larger of the content's size and the preferred size, held to a definite base size
-    // where the item may not flex away from it, and to its limits.
-    float size = (max ? content.max_content : content.min_content) + item.inset;
-    if (width) size = std::max(size, *width);
+    // The preferred size or else the content's, held to a definite base size where the item
+    // may not flex away from it, and to its limits.
+    float size = width ? *width : (max ? content.max_content : content.min_content) + item.inset;
     if (definite_base && s.flex_grow == 0) size = std::min(size, item.base);
     if (definite_base && s.flex_shrink == 0) size = std::max(size, item.base);
     item.contribution[max] = item.clamp(size) + item.margins;
