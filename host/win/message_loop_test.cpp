@@ -17,7 +17,7 @@ using testing::Recorder;
 using testing::recording_class;
 using namespace std::chrono_literals;
 
-class MessageLoopTest : public ::testing::Test {
+class HostWinMessageLoopTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(use_window_system(WindowSystem::headless).ok()); }
 
@@ -41,7 +41,7 @@ class MessageLoopTest : public ::testing::Test {
   std::vector<WindowHandle> windows;
 };
 
-TEST_F(MessageLoopTest, PostedMessagesComeInOrderAndQuitComesAfterThem) {
+TEST_F(HostWinMessageLoopTest, PostedMessagesComeInOrderAndQuitComesAfterThem) {
   ASSERT_TRUE(post_message(WindowHandle{}, msg::app + 1, 1, -1).ok());
   post_quit_message(7);
   ASSERT_TRUE(post_message(WindowHandle{}, msg::app + 2, 2, -2).ok());
@@ -57,7 +57,7 @@ TEST_F(MessageLoopTest, PostedMessagesComeInOrderAndQuitComesAfterThem) {
   EXPECT_EQ(m.wparam, 7u);
 }
 
-TEST_F(MessageLoopTest, PostsFromOtherThreadsWakeTheLoopAndKeepEachSendersOrder) {
+TEST_F(HostWinMessageLoopTest, PostsFromOtherThreadsWakeTheLoopAndKeepEachSendersOrder) {
   WindowHandle w = make_window(true);
   constexpr int kThreads = 4, kEach = 200;
   std::vector<std::thread> senders;
@@ -75,14 +75,14 @@ TEST_F(MessageLoopTest, PostsFromOtherThreadsWakeTheLoopAndKeepEachSendersOrder)
   }
 }
 
-TEST_F(MessageLoopTest, PostingToAMissingWindowFails) {
+TEST_F(HostWinMessageLoopTest, PostingToAMissingWindowFails) {
   WindowHandle w = make_window(true);
   ASSERT_TRUE(destroy_window(w).ok());
   EXPECT_FALSE(post_message(w, msg::app, 0, 0).ok());
   EXPECT_FALSE(send_message(w, msg::app, 0, 0).ok());
 }
 
-TEST_F(MessageLoopTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndReturnsItsResult) {
+TEST_F(HostWinMessageLoopTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndReturnsItsResult) {
   std::thread::id ran_on;
   recorder->answer = [&](WindowHandle, uint32_t m, uint64_t wp, int64_t) -> std::optional<int64_t> {
     if (m != msg::user) return std::nullopt;
@@ -103,7 +103,7 @@ TEST_F(MessageLoopTest, SendFromAnotherThreadRunsOnTheWindowsThreadAndReturnsIts
   EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
-TEST_F(MessageLoopTest, SendsBetweenTwoThreadsThatWaitOnEachOtherDoNotDeadlock) {
+TEST_F(HostWinMessageLoopTest, SendsBetweenTwoThreadsThatWaitOnEachOtherDoNotDeadlock) {
   WindowHandle here = make_window(true);
   std::atomic<uint64_t> other_window{0};
   std::atomic<bool> stop{false};
@@ -135,7 +135,7 @@ TEST_F(MessageLoopTest, SendsBetweenTwoThreadsThatWaitOnEachOtherDoNotDeadlock) 
   EXPECT_EQ(*result, 41);
 }
 
-TEST_F(MessageLoopTest, SendToAWindowWhoseThreadEndsFailsInsteadOfHanging) {
+TEST_F(HostWinMessageLoopTest, SendToAWindowWhoseThreadEndsFailsInsteadOfHanging) {
   std::atomic<uint64_t> window{0};
   std::thread owner([&] {
     auto r = std::make_shared<Recorder>();
@@ -148,7 +148,7 @@ TEST_F(MessageLoopTest, SendToAWindowWhoseThreadEndsFailsInsteadOfHanging) {
   EXPECT_FALSE(result.ok());
 }
 
-TEST_F(MessageLoopTest, TimersFireByDueTimeAndStopWhenKilled) {
+TEST_F(HostWinMessageLoopTest, TimersFireByDueTimeAndStopWhenKilled) {
   WindowHandle w = make_window(true);
   ASSERT_TRUE(set_timer(w, 2, 30ms).ok());
   ASSERT_TRUE(set_timer(w, 1, 5ms).ok());
@@ -165,7 +165,7 @@ TEST_F(MessageLoopTest, TimersFireByDueTimeAndStopWhenKilled) {
   EXPECT_EQ(recorder->count(msg::timer), 0u);
 }
 
-TEST_F(MessageLoopTest, ATimerThatFellBehindDeliversOneMessageAndComesAfterPostedOnes) {
+TEST_F(HostWinMessageLoopTest, ATimerThatFellBehindDeliversOneMessageAndComesAfterPostedOnes) {
   WindowHandle w = make_window(true);
   ASSERT_TRUE(set_timer(w, 9, 1ms).ok());
   std::this_thread::sleep_for(15ms);
@@ -181,7 +181,7 @@ TEST_F(MessageLoopTest, ATimerThatFellBehindDeliversOneMessageAndComesAfterPoste
   EXPECT_FALSE(set_timer(WindowHandle{12345678}, 1, 1ms).ok());
 }
 
-TEST_F(MessageLoopTest, PaintComesAfterPostedMessagesAndRepeatsUntilValidated) {
+TEST_F(HostWinMessageLoopTest, PaintComesAfterPostedMessagesAndRepeatsUntilValidated) {
   WindowHandle w = make_window(false);
   while (peek_message(QueueClass::paint)) validate(w);  // the paint owed since it was shown
   ASSERT_TRUE(invalidate(w).ok());
@@ -199,7 +199,7 @@ TEST_F(MessageLoopTest, PaintComesAfterPostedMessagesAndRepeatsUntilValidated) {
   EXPECT_FALSE(peek_message(QueueClass::paint));
 }
 
-TEST_F(MessageLoopTest, InvalidateFromAnotherThreadWakesTheLoopAndHiddenWindowsDoNotPaint) {
+TEST_F(HostWinMessageLoopTest, InvalidateFromAnotherThreadWakesTheLoopAndHiddenWindowsDoNotPaint) {
   WindowHandle hidden = make_window(false, 0);
   WindowHandle shown = make_window(false);
   while (auto m = peek_message()) dispatch_message(*m);
@@ -211,7 +211,7 @@ TEST_F(MessageLoopTest, InvalidateFromAnotherThreadWakesTheLoopAndHiddenWindowsD
   EXPECT_FALSE(invalidate(make_window(true)).ok());  // message-only windows never paint
 }
 
-TEST_F(MessageLoopTest, PeekCanLeaveTheMessageAndFilterByClass) {
+TEST_F(HostWinMessageLoopTest, PeekCanLeaveTheMessageAndFilterByClass) {
   ASSERT_TRUE(post_message(WindowHandle{}, msg::app, 0, 0).ok());
   EXPECT_FALSE(peek_message(QueueClass::input | QueueClass::paint));
   EXPECT_TRUE(peek_message(QueueClass::posted, false));

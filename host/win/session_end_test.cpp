@@ -30,9 +30,9 @@ std::string read_until(int fd, const std::string& marker, std::chrono::milliseco
   return out;
 }
 
-class SessionEndTest : public ::testing::TestWithParam<int> {};
+class HostWinSessionEndTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(SessionEndTest, ASignalEndsTheLoopLikeASessionEnd) {
+TEST_P(HostWinSessionEndTest, ASignalEndsTheLoopLikeASessionEnd) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   posix_spawn_file_actions_t actions;
@@ -71,6 +71,6 @@ TEST_P(SessionEndTest, ASignalEndsTheLoopLikeASessionEnd) {
   EXPECT_EQ(out, "ready\nsession ending\nquit 0\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, HostWinSessionEndTest, ::testing::Values(SIGTERM, SIGINT));
 
 }  // namespace

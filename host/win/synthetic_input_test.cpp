@@ -16,7 +16,7 @@ using testing::pump_until;
 using testing::Recorder;
 using testing::recording_class;
 
-class SyntheticInputTest : public ::testing::Test {
+class HostWinSyntheticInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(use_window_system(WindowSystem::headless).ok());
@@ -44,7 +44,7 @@ class SyntheticInputTest : public ::testing::Test {
   WindowHandle w;
 };
 
-TEST_F(SyntheticInputTest, MouseMessagesCarryPositionsButtonsAndModifiers) {
+TEST_F(HostWinSyntheticInputTest, MouseMessagesCarryPositionsButtonsAndModifiers) {
   ASSERT_TRUE(inject_mouse_move(w, {30, 40}).ok());
   auto moves = wait_for(msg::mouse_move);
   EXPECT_EQ(msg::unpack_point(moves[0].lparam), (Point{30, 40}));
@@ -74,7 +74,7 @@ TEST_F(SyntheticInputTest, MouseMessagesCarryPositionsButtonsAndModifiers) {
   EXPECT_EQ(static_cast<int16_t>(msg::high_word(wait_for(msg::mouse_hwheel)[0].wparam)), 120);
 }
 
-TEST_F(SyntheticInputTest, MouseLeaveComesOnlyWhenTrackedAndOnlyOnce) {
+TEST_F(HostWinSyntheticInputTest, MouseLeaveComesOnlyWhenTrackedAndOnlyOnce) {
   ASSERT_TRUE(inject_mouse_leave(w).ok());
   ASSERT_TRUE(inject_mouse_move(w, {1, 1}).ok());
   wait_for(msg::mouse_move);
@@ -87,7 +87,7 @@ TEST_F(SyntheticInputTest, MouseLeaveComesOnlyWhenTrackedAndOnlyOnce) {
   EXPECT_EQ(r->count(msg::mouse_leave), 1u);
 }
 
-TEST_F(SyntheticInputTest, KeysBecomeKeyMessagesAndTranslateToCharacters) {
+TEST_F(HostWinSyntheticInputTest, KeysBecomeKeyMessagesAndTranslateToCharacters) {
   ASSERT_TRUE(inject_key(w, 'A', true).ok());
   ASSERT_TRUE(inject_key(w, 'A', true).ok());  // held: a repeat
   ASSERT_TRUE(inject_key(w, 'A', false).ok());
@@ -128,7 +128,7 @@ TEST_F(SyntheticInputTest, KeysBecomeKeyMessagesAndTranslateToCharacters) {
   EXPECT_EQ(wait_for(msg::sys_key_up, 2).size(), 2u);
 }
 
-TEST_F(SyntheticInputTest, ADisabledWindowGetsNoInput) {
+TEST_F(HostWinSyntheticInputTest, ADisabledWindowGetsNoInput) {
   enable_window(w, false);
   ASSERT_TRUE(inject_mouse_move(w, {1, 1}).ok());
   ASSERT_TRUE(inject_key(w, 'B', true).ok());
@@ -140,7 +140,7 @@ TEST_F(SyntheticInputTest, ADisabledWindowGetsNoInput) {
   EXPECT_FALSE(inject_mouse_move(WindowHandle{987654}, {0, 0}).ok());
 }
 
-TEST_F(SyntheticInputTest, FocusCloseAndGeometryFromTheWindowSystem) {
+TEST_F(HostWinSyntheticInputTest, FocusCloseAndGeometryFromTheWindowSystem) {
   set_active_window(WindowHandle{});
   r->seen.clear();
   ASSERT_TRUE(inject_focus(w, true).ok());
@@ -163,7 +163,7 @@ TEST_F(SyntheticInputTest, FocusCloseAndGeometryFromTheWindowSystem) {
   EXPECT_TRUE(is_window(w));
 }
 
-TEST_F(SyntheticInputTest, SetCursorAppliesToTheWindowWithThePointer) {
+TEST_F(HostWinSyntheticInputTest, SetCursorAppliesToTheWindowWithThePointer) {
   Cursor ibeam = load_cursor(CursorShape::ibeam);
   EXPECT_NE(ibeam, load_cursor(CursorShape::arrow));
   ASSERT_TRUE(inject_mouse_move(w, {3, 3}).ok());
@@ -175,7 +175,7 @@ TEST_F(SyntheticInputTest, SetCursorAppliesToTheWindowWithThePointer) {
   set_cursor(before);
 }
 
-TEST(Keyboard, TextAndMappingsFollowTheLayout) {
+TEST(HostWinKeyboardTest, TextAndMappingsFollowTheLayout) {
   ASSERT_TRUE(use_window_system(WindowSystem::headless).ok());
   KeyboardState state{};
   std::u16string text;

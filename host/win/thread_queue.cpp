@@ -85,9 +85,9 @@ ThreadQueue::~ThreadQueue() {
 void ThreadQueue::wake() {
   if (wake_signalled_.exchange(true)) return;
   uint64_t one = 1;
-  // The counter cannot overflow at one write per consumed wake; a failure leaves the flag
-  // set, and the next retrieval on the thread sees the message anyway.
-  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+  // A wake that could not be written must not leave the flag set, or no later post would
+  // try again and the thread would sleep on its queued messages.
+  if (write(wake_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) wake_signalled_.store(false);
 }
 
 base::Result<void> ThreadQueue::post(const Message& message) {

@@ -13,7 +13,7 @@ namespace {
 using testing::Recorder;
 using testing::recording_class;
 
-class WindowTest : public ::testing::Test {
+class HostWinWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(use_window_system(WindowSystem::headless).ok());
@@ -50,7 +50,7 @@ class WindowTest : public ::testing::Test {
   std::vector<WindowHandle> windows;
 };
 
-TEST_F(WindowTest, CreationAndDestructionSendTheirMessagesInOrder) {
+TEST_F(HostWinWindowTest, CreationAndDestructionSendTheirMessagesInOrder) {
   auto r = std::make_shared<Recorder>();
   WindowHandle w = make(r, style::visible);
   std::vector<uint32_t> created = {msg::nc_create, msg::create, msg::size, msg::move, msg::show_window,
@@ -71,7 +71,7 @@ TEST_F(WindowTest, CreationAndDestructionSendTheirMessagesInOrder) {
   EXPECT_FALSE(destroy_window(w).ok());
 }
 
-TEST_F(WindowTest, AProcedureCanRefuseTheWindowAndSeesItsCreateParameter) {
+TEST_F(HostWinWindowTest, AProcedureCanRefuseTheWindowAndSeesItsCreateParameter) {
   auto r = std::make_shared<Recorder>();
   int token = 0;
   void* seen_param = nullptr;
@@ -92,7 +92,7 @@ TEST_F(WindowTest, AProcedureCanRefuseTheWindowAndSeesItsCreateParameter) {
   EXPECT_FALSE(register_class({name, default_window_proc}).ok());
 }
 
-TEST_F(WindowTest, CloseDestroysByDefaultAndOwnedWindowsGoFirst) {
+TEST_F(HostWinWindowTest, CloseDestroysByDefaultAndOwnedWindowsGoFirst) {
   auto owner_log = std::make_shared<Recorder>();
   auto owned_log = std::make_shared<Recorder>();
   WindowHandle owner = make(owner_log);
@@ -108,7 +108,7 @@ TEST_F(WindowTest, CloseDestroysByDefaultAndOwnedWindowsGoFirst) {
   EXPECT_FALSE(wait_message(std::chrono::milliseconds(5)));  // the owned window's timer went with it
 }
 
-TEST_F(WindowTest, ActivationMovesBetweenWindowsAndNoActivateWindowsNeverTakeIt) {
+TEST_F(HostWinWindowTest, ActivationMovesBetweenWindowsAndNoActivateWindowsNeverTakeIt) {
   auto a_log = std::make_shared<Recorder>();
   auto b_log = std::make_shared<Recorder>();
   auto c_log = std::make_shared<Recorder>();
@@ -134,7 +134,7 @@ TEST_F(WindowTest, ActivationMovesBetweenWindowsAndNoActivateWindowsNeverTakeIt)
   EXPECT_TRUE(window_style(b) & style::disabled);
 }
 
-TEST_F(WindowTest, MaximizeFillsTheWorkAreaAndRestoreGoesBack) {
+TEST_F(HostWinWindowTest, MaximizeFillsTheWorkAreaAndRestoreGoesBack) {
   auto r = std::make_shared<Recorder>();
   WindowHandle w = make(r, style::visible | style::overlapped_window);
   ASSERT_TRUE(set_window_pos(w, ZOrder::unchanged, {2000, 10, 400, 300}, {.no_activate = true}).ok());
@@ -160,7 +160,7 @@ TEST_F(WindowTest, MaximizeFillsTheWorkAreaAndRestoreGoesBack) {
   EXPECT_EQ(*window_rect(w), (Rect{2000, 10, 400, 300}));
 }
 
-TEST_F(WindowTest, PlacementOfAHiddenWindowShowsItWhereItSays) {
+TEST_F(HostWinWindowTest, PlacementOfAHiddenWindowShowsItWhereItSays) {
   auto r = std::make_shared<Recorder>();
   WindowHandle w = make(r);
   auto placement = *window_placement(w);
@@ -176,7 +176,7 @@ TEST_F(WindowTest, PlacementOfAHiddenWindowShowsItWhereItSays) {
   EXPECT_EQ(*client_to_screen(w, {7, 4}), (Point{100, 50}));
 }
 
-TEST_F(WindowTest, MovingAndSizingTellTheProcedureOnlyWhatChanged) {
+TEST_F(HostWinWindowTest, MovingAndSizingTellTheProcedureOnlyWhatChanged) {
   auto r = std::make_shared<Recorder>();
   WindowHandle w = make(r);
   r->seen.clear();
@@ -200,7 +200,7 @@ TEST_F(WindowTest, MovingAndSizingTellTheProcedureOnlyWhatChanged) {
   EXPECT_EQ(dpi_for_window(w), 96u);
 }
 
-TEST_F(WindowTest, MonitorRules) {
+TEST_F(HostWinWindowTest, MonitorRules) {
   std::vector<Monitor> list = *monitors();
   EXPECT_EQ(pick_monitor_at(list, {1919, 5}, MonitorFallback::none)->name, "left");
   EXPECT_EQ(pick_monitor_at(list, {1920, 5}, MonitorFallback::none)->name, "right");

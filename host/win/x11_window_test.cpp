@@ -26,7 +26,7 @@ using testing::recording_class;
 
 // Tests against a real X server of their own; a second connection plays the other
 // clients (the user's input through XTEST, a window manager, a monitor configuration tool).
-class X11WindowTest : public ::testing::Test {
+class HostWinX11WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server = PrivateXServer::start();
@@ -79,7 +79,7 @@ class X11WindowTest : public ::testing::Test {
   xcb_window_t surface = 0;
 };
 
-TEST_F(X11WindowTest, ExposureAndInvalidationBothBringAPaint) {
+TEST_F(HostWinX11WindowTest, ExposureAndInvalidationBothBringAPaint) {
   open_window();
   EXPECT_EQ(window_system(), WindowSystem::x11);
   ASSERT_TRUE(native_surface(w));
@@ -96,7 +96,7 @@ TEST_F(X11WindowTest, ExposureAndInvalidationBothBringAPaint) {
   EXPECT_EQ(r->count(msg::paint), 1u);  // the default processing validated it
 }
 
-TEST_F(X11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
+TEST_F(HostWinX11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   open_window();
   ASSERT_EQ(active_window(), w);
   uint8_t keycode = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
@@ -115,7 +115,7 @@ TEST_F(X11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   EXPECT_EQ(r->only(msg::key_down)[1].wparam, vk::shift);
 }
 
-TEST_F(X11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
+TEST_F(HostWinX11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
   open_window();
   fake(XCB_MOTION_NOTIFY, 0, 150, 130);
   fake(XCB_BUTTON_PRESS, 1);
@@ -134,7 +134,7 @@ TEST_F(X11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
   EXPECT_EQ(cursor_position(), (Point{150, 130}));
 }
 
-TEST_F(X11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
+TEST_F(HostWinX11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
   open_window();
   r->seen.clear();
   const uint32_t geometry[] = {300, 200, 400, 250};
@@ -171,12 +171,12 @@ TEST_F(X11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
   w = WindowHandle{};
 }
 
-TEST_F(X11WindowTest, LayeredWindowsGetAnAlphaSurface) {
+TEST_F(HostWinX11WindowTest, LayeredWindowsGetAnAlphaSurface) {
   open_window(ex_style::layered | ex_style::transparent | ex_style::tool_window | ex_style::topmost);
   EXPECT_EQ(native_surface(w)->depth, 32);
 }
 
-TEST_F(X11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
+TEST_F(HostWinX11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
   auto initial = monitors();
   ASSERT_TRUE(initial.ok());
   ASSERT_EQ(initial->size(), 1u);
