@@ -1,0 +1,69 @@
+#include "host/win/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace host::win {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HostWinThreadPoolTest, HigherPrioritiesRunFirst) {
+  ThreadPool pool(1);
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  ASSERT_TRUE(pool.submit(TaskPriority::normal, [open] { open.wait(); }).ok());  // holds the one worker
+  std::mutex m;
+  std::vector<int> order;
+  auto record = [&](int v) {
+    return [&, v] {
+      std::lock_guard lock(m);
+      order.push_back(v);
+    };
+  };
+  ASSERT_TRUE(pool.submit(TaskPriority::low, record(3)).ok());
+  ASSERT_TRUE(pool.submit(TaskPriority::normal, record(2)).ok());
+  ASSERT_TRUE(pool.submit(TaskPriority::high, record(1)).ok());
+  ASSERT_TRUE(pool.submit(TaskPriority::high, record(11)).ok());
+  gate.set_value();
+  std::promise<void> done;
+  ASSERT_TRUE(pool.submit(TaskPriority::low, [&] { done.set_value(); }).ok());
+  done.get_future().wait();
+  EXPECT_EQ(order, (std::vector<int>{1, 11, 2, 3}));
+}
+
+TEST(HostWinThreadPoolTest, DelayedTasksRunByDueTime) {
+  ThreadPool pool(2);
+  std::mutex m;
+  std::vector<int> order;
+  std::promise<void> done;
+  ASSERT_TRUE(pool.submit_after(40ms, [&] {
+                    std::lock_guard lock(m);
+                    order.push_back(2);
+                    done.set_value();
+                  }).ok());
+  ASSERT_TRUE(pool.submit_after(5ms, [&] {
+                    std::lock_guard lock(m);
+                    order.push_back(1);
+                  }).ok());
+  // A delay too long for the clock is accepted and simply never comes due here.
+  ASSERT_TRUE(pool.submit_after(std::chrono::nanoseconds::max(), [] { ADD_FAILURE() << "ran"; }).ok());
+  done.get_future().wait();
+  std::lock_guard lock(m);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(HostWinThreadPoolTest, DetachedThreadsRunTheirFunction) {
+  auto result = std::make_shared<std::promise<int>>();  // outlives the test if need be
+  auto value = result->get_future();
+  ASSERT_TRUE(spawn_detached_thread([result] { result->set_value(7); }).ok());
+  EXPECT_EQ(value.get(), 7);
+}
+
+}  // namespace
+}  // namespace host::win
