@@ -251,7 +251,9 @@ bool ThreadQueue::has_pending_locked(Clock::time_point now) const {
 }
 
 std::optional<Message> ThreadQueue::take(QueueClass classes, bool remove) {
-  poll(0);
+  // Without watched descriptors epoll can only report the wake-up, which matters only once
+  // it is pending; timers are checked by the clock.
+  if (!watches_.empty() || wake_signalled_.load(std::memory_order_relaxed)) poll(0);
   serve_work();
   auto wants = [&](QueueClass c) { return (static_cast<uint8_t>(classes) & static_cast<uint8_t>(c)) != 0; };
   std::vector<WindowHandle> paint;
