@@ -1,0 +1,43 @@
+#include "framework/platform/main_thread_dispatch.h"
+
+namespace brix {
+
+MainThreadDispatch::MainThreadDispatch(MainThreadSender sender, base::UniqueFunction<bool()> post_wake)
+    : sender_(std::move(sender)), post_wake_(std::move(post_wake)) {}
+
+void MainThreadDispatch::dispatch(Runnable runnable, Priority priority) {
+  if (std::optional<Runnable> refused = sender_.send(priority, std::move(runnable))) return;
+  if (!pending_post_.exchange(true)) post_wake_();
+}
+
+std::optional<Runnable> MainThreadDispatch::take_one(const MainThreadReceiver& receiver) {
+  // A fresh copy starts its generator from the seed every time, so the weighted choice
+  // always takes the highest lane that holds work.
+  MainThreadReceiver copy = receiver.clone();
+  LockedLanes lanes = copy.lock_lanes();
+  if (lanes.status() != LaneStatus::Locked) return std::nullopt;
+  return std::move(lanes).take_weighted();
+}
+
+MainThreadDispatch::DrainEnd MainThreadDispatch::drain(const MainThreadReceiver& receiver,
+                                                       const std::function<bool()>& budget_reached) {
+  for (;;) {
+    if (budget_reached()) return DrainEnd::Budget;
+    std::optional<Runnable> next = take_one(receiver);
+    if (!next) {
+      // Clear the flag before the last look, so that a send racing with it either is found
+      // here or posts a new wake.
+      pending_post_.store(false);
+      next = take_one(receiver);
+      if (!next) return DrainEnd::Idle;
+      pending_post_.store(true);
+    }
+    std::move(*next).run();
+  }
+}
+
+void MainThreadDispatch::repost() {
+  if (!post_wake_()) pending_post_.store(false);
+}
+
+}  // namespace brix
