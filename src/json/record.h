@@ -12,9 +12,10 @@
 //     kivora::json::UtcTime downloaded_at;
 //     std::optional<std::string> note;                 // absent by default
 //     uint64_t size = 0;
-//     Kind kind = Kind::image;
+//     Format format = Format::image;
 //   };
 //   const kivora::json::RecordDesc& json_record(std::type_identity<CachedFile>);
+//   const kivora::json::EnumDesc& json_enum(std::type_identity<Format>);
 //
 //   // cached_file.cpp
 //   #include "src/json/record.h"
@@ -24,15 +25,15 @@
 //         .field<&CachedFile::downloaded_at, json::required>("downloaded_at")
 //         .field<&CachedFile::note, json::empty_as_absent | json::omit_if_absent>("note")
 //         .field<&CachedFile::size, json::usize>("size")
-//         .field<&CachedFile::kind>("kind")
+//         .field<&CachedFile::format>("format")
 //         .after_read<&tidy_cached_file>();      // optional: void tidy_cached_file(CachedFile&)
 //     return desc;
 //   }
 //
 //   // an enumeration, with its variants' texts
-//   const json::EnumDesc& json_enum(std::type_identity<Kind>) {
-//     static const json::EnumDesc desc = json::enumeration<Kind>(
-//         "Kind", {{Kind::image, "image"}, {Kind::video, "video"}});
+//   const json::EnumDesc& json_enum(std::type_identity<Format>) {
+//     static const json::EnumDesc desc = json::enumeration<Format>(
+//         "Format", {{Format::image, "image"}, {Format::video, "video"}});
 //     return desc;
 //   }
 //
@@ -53,6 +54,10 @@
 // An enumeration reads from its variant's text, or from an object whose one key is that text
 // and whose value is null; an unknown text fails with "unknown variant `x`, expected one of
 // `a`, `b`, `c`" ("expected `a` or `b`" with two variants). It is written as its text.
+//
+// Whole documents are read and written with json.h: json_read_document<CachedFile>(bytes),
+// json_read_value<CachedFile>(std::move(tree)), json_write_compact(file) and
+// json_write_pretty(file). A type that needs its own form specialises Codec (codec.h).
 
 #include <cassert>
 #include <initializer_list>

@@ -254,6 +254,11 @@ TEST(RecordTest, UnknownKeysAreSkippedButMustBeWellFormed) {
   EXPECT_EQ(read_both<Sample>(R"({"zz":[[{"a":[1,{"b":null}]}],"\u0041"],"Text":1,"u32":6})").u32, 6u);
   EXPECT_EQ(text_error<Sample>(R"({"zz":[1,],"u32":6})"), "trailing comma at line 1 column 10");
   EXPECT_EQ(text_error<Sample>(R"({"zz":1e400})"), "number out of range at line 1 column 11");
+  // The record's own object counts towards the nesting limit of a skipped value.
+  std::string nested = R"({"zz":)" + std::string(126, '[') + std::string(126, ']') + "}";
+  EXPECT_EQ(text_error<Sample>(nested), "(read)");
+  nested = R"({"zz":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_EQ(text_error<Sample>(nested), "recursion limit exceeded at line 1 column 133");
 }
 
 TEST(RecordTest, RepeatedKeys) {
