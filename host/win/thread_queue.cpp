@@ -90,25 +90,19 @@ void ThreadQueue::wake() {
   if (write(wake_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) wake_signalled_.store(false);
 }
 
-base::Result<void> ThreadQueue::post(const Message& message) {
+base::Result<void> ThreadQueue::enqueue(std::deque<Message>& queue, const Message& message) {
   {
     std::lock_guard lock(mutex_);
     if (!alive_) return base::Error("the window's thread has ended");
-    posted_.push_back(message);
+    queue.push_back(message);
   }
   wake();
   return {};
 }
 
-base::Result<void> ThreadQueue::push_input(const Message& message) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!alive_) return base::Error("the window's thread has ended");
-    input_.push_back(message);
-  }
-  wake();
-  return {};
-}
+base::Result<void> ThreadQueue::post(const Message& message) { return enqueue(posted_, message); }
+
+base::Result<void> ThreadQueue::push_input(const Message& message) { return enqueue(input_, message); }
 
 base::Result<void> ThreadQueue::run_on_thread(base::UniqueFunction<void()> work) {
   {

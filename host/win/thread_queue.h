@@ -80,6 +80,7 @@ class ThreadQueue {
 
   ThreadQueue(ThreadId id, int epoll_fd, int wake_fd, int timer_fd);
   void wake();
+  base::Result<void> enqueue(std::deque<Message>& queue, const Message& message);
   // Collects readiness from epoll (waiting up to timeout_ms) and runs the watch handlers.
   bool poll(int timeout_ms);
   bool has_pending_locked(Clock::time_point now) const;

@@ -25,13 +25,6 @@ namespace {
 
 constexpr const char* kLogTarget = "host::win::x11";
 
-template <class T>
-struct FreeDeleter {
-  void operator()(T* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
 WindowHandle handle_of(xcb_window_t window) {
   auto record = find_window_by_x(window);
   return record ? record->handle : WindowHandle{};

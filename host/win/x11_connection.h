@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,13 @@
 #include "host/win/monitors.h"
 
 namespace host::win::detail {
+
+// A reply of xcb, freed with the C allocator that made it.
+struct FreeWithFree {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeWithFree>;
 
 // The atoms the layer uses, interned once per connection.
 struct Atoms {

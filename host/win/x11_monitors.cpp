@@ -9,13 +9,6 @@
 namespace host::win::detail {
 namespace {
 
-template <class T>
-struct FreeDeleter {
-  void operator()(T* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
 Rect intersect(Rect a, Rect b) {
   int32_t x = std::max(a.x, b.x), y = std::max(a.y, b.y);
   int32_t right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
