@@ -33,4 +33,6 @@ SaveLock& save_lock() {
 
 void save(StateSnapshot snapshot) { save_lock().save(std::move(snapshot)); }
 
+void persist(State& state) { save(serialize_state(state)); }
+
 }  // namespace kivora::store

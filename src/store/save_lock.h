@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "src/store/state.h"
 #include "src/store/state_snapshot.h"
 
 namespace kivora::store {
@@ -44,5 +45,9 @@ SaveLock& save_lock();
 // Saves the snapshot through the process's save lock. A plain blocking call: run it on the
 // blocking pool, or directly while holding the state's lock.
 void save(StateSnapshot snapshot);
+
+// Takes a snapshot and saves it at once. The caller holds the state's lock throughout, so
+// every other user of the state waits for the write.
+void persist(State& state);
 
 }  // namespace kivora::store
