@@ -2,40 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include "src/feed/thumb_channel.h"
+#include "src/feed/thumb_feed.h"
+
 namespace kivora::app {
 namespace {
 
-// The fields of the bundle's records that groups read.
-struct Source {
-  std::optional<std::string> group;
-};
-struct Channel {
-  std::string uuid;
-  std::optional<std::string> min_tier;
-};
-using Pair = SourceChannelPair<Source, Channel>;
+using Pair = SourceChannelPair<ThumbSource, ThumbChannel>;
+
+ThumbSource source(std::optional<std::string> group) {
+  ThumbSource made;
+  made.group = std::move(group);
+  return made;
+}
+
+ThumbChannel channel(std::string uuid, std::optional<std::string> min_tier) {
+  ThumbChannel made;
+  made.uuid = std::move(uuid);
+  made.min_tier = std::move(min_tier);
+  return made;
+}
 
 TEST(GroupKeyTest, OnlyGroupsTheBundleListsCount) {
   KnownGroups known = {"tech", "__ungrouped__"};
-  EXPECT_EQ(group_key(known, Source{"tech"}), "tech");
-  EXPECT_EQ(group_key(known, Source{"news"}), "__ungrouped__") << "the bundle lists no group named news";
-  EXPECT_EQ(group_key(known, Source{std::nullopt}), "__ungrouped__");
-  EXPECT_EQ(group_key(known, Source{"__ungrouped__"}), group_key(known, Source{}));
-  EXPECT_EQ(group_key(known, Source{"Tech"}), "__ungrouped__") << "exact bytes";
+  EXPECT_EQ(group_key(known, source("tech")), "tech");
+  EXPECT_EQ(group_key(known, source("news")), "__ungrouped__") << "the bundle lists no group named news";
+  EXPECT_EQ(group_key(known, source(std::nullopt)), "__ungrouped__");
+  EXPECT_EQ(group_key(known, source("__ungrouped__")), group_key(known, source(std::nullopt)));
+  EXPECT_EQ(group_key(known, source("Tech")), "__ungrouped__") << "exact bytes";
 
-  Source tech{"tech"}, plain{};
-  Channel channel{"c", std::nullopt};
-  EXPECT_TRUE(in_group(known, "tech", Pair{&tech, &channel}));
-  EXPECT_FALSE(in_group(known, "tech", Pair{&plain, &channel}));
-  EXPECT_TRUE(is_ungrouped(known, Pair{&plain, &channel}));
-  EXPECT_FALSE(is_ungrouped(known, Pair{&tech, &channel}));
+  ThumbSource tech = source("tech"), plain = source(std::nullopt);
+  ThumbChannel any = channel("c", std::nullopt);
+  EXPECT_TRUE(in_group(known, "tech", Pair{&tech, &any}));
+  EXPECT_FALSE(in_group(known, "tech", Pair{&plain, &any}));
+  EXPECT_TRUE(is_ungrouped(known, Pair{&plain, &any}));
+  EXPECT_FALSE(is_ungrouped(known, Pair{&tech, &any}));
 }
 
 TEST(GroupChannelIdsTest, PicksTheGroupsUsableChannelsInPairOrder) {
   KnownGroups known = {"tech", "world"};
-  Source tech{"tech"}, world{"world"}, loose{"gone"};
-  Channel free_a{"a", std::nullopt}, pro_b{"b", "pro"}, plus_c{"c", "plus"}, free_d{"d", std::nullopt},
-      free_e{"e", std::nullopt};
+  ThumbSource tech = source("tech"), world = source("world"), loose = source("gone");
+  ThumbChannel free_a = channel("a", std::nullopt), pro_b = channel("b", "pro"), plus_c = channel("c", "plus"),
+               free_d = channel("d", std::nullopt), free_e = channel("e", std::nullopt);
   std::vector<Pair> pairs = {{&tech, &free_a}, {&world, &free_d}, {&tech, &pro_b},
                              {&tech, &plus_c}, {&loose, &free_e}};
 
