@@ -98,13 +98,13 @@ MainThreadReceiver MainThreadReceiver::clone() const {
 
 MainThreadReceiver::~MainThreadReceiver() {
   if (!queue_) return;
+  std::unique_lock lock(queue_->mutex);
+  if (queue_->receivers.fetch_sub(1) != 1) return;
+  // The last receiver drops what is still queued (on the main thread, where it belongs)
+  // rather than leaving it to whoever frees the queue.
   std::array<std::deque<Runnable>, 3> abandoned;
-  {
-    std::lock_guard guard(queue_->mutex);
-    // The last receiver drops what is still queued (on the main thread, where it belongs)
-    // rather than leaving it to whoever frees the queue.
-    if (queue_->receivers.fetch_sub(1) == 1) abandoned.swap(queue_->lanes);
-  }
+  abandoned.swap(queue_->lanes);
+  lock.unlock();
 }
 
 LockedLanes MainThreadReceiver::lock_lanes() {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
-#include "base/fx_hash.h"
 #include "framework/any_box.h"
 #include "framework/app/entity_handle.h"
 #include "framework/app/entity_id.h"
+#include "framework/app/entity_id_table.h"
 #include "framework/app/entity_ref_counts.h"
 
 namespace brix {
@@ -58,8 +58,8 @@ class Lease {
 // The ids read since a window draw began: a stack of sets, and a base set used while the
 // stack is empty.
 struct AccessedEntities {
-  std::vector<base::FxHashSet<EntityId>> stack;
-  base::FxHashSet<EntityId> base;
+  std::vector<EntityIdSet> stack;
+  EntityIdSet base;
 };
 
 // What reads and leases record for the dependency tracking of retained views.
@@ -68,11 +68,11 @@ struct ChangeTracking {
   uint32_t tracking_depth = 0;  // tracking is on while above 0
   size_t scope_start = 0;       // the log's length when the innermost scope opened
   uint64_t change_counter = 0;
-  base::FxHashMap<EntityId, uint64_t> lease_changes;
-  base::FxHashSet<EntityId> unnotified;
-  base::FxHashMap<EntityId, uint64_t> notify_changes;
+  EntityIdMap<uint64_t> lease_changes;
+  EntityIdSet unnotified;
+  EntityIdMap<uint64_t> notify_changes;
   uint64_t tracked_change_counter = 0;
-  base::FxHashMap<EntityId, uint64_t> tracked_lease_changes;
+  EntityIdMap<uint64_t> tracked_lease_changes;
   std::optional<EntityId> exempt_once;  // the next lease of this entity records no change
   std::optional<EntityId> exempt;       // leases of this entity record no change
 
