@@ -79,15 +79,19 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel&
     return (a.margin_start_auto ? 0 : a.margin_start) + (a.margin_end_auto ? 0 : a.margin_end);
   };
 
-  // A height the style or the two insets fix before layout.
+  bool ratio = style.aspect_ratio && *style.aspect_ratio > 0;
   std::optional<float> height = resolve(style.size.height, containing.height);
-  if (!height && y.start_inset && y.end_inset)
-    height = containing.height - *y.start_inset - *y.end_inset - without_auto(y);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
-
   std::optional<float> width = resolve(style.size.width, containing.width);
-  if (!width && style.aspect_ratio && *style.aspect_ratio > 0 && height)
-    width = *height * *style.aspect_ratio;
+  if (!width && ratio && height) width = *height * *style.aspect_ratio;
+  if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset)) {
+    // Stretched between its top and bottom insets, the box takes its width from that height,
+    // though never narrower than its content.
+    float stretched = containing.height - *y.start_inset - *y.end_inset - without_auto(y);
+    width = stretched * *style.aspect_ratio;
+    if (style.min_size.width.is_auto() && !is_scroll_container(style))
+      width = std::max(*width, context.intrinsic(child).min_content + box.inset_width());
+  }
   if (!width) {
     if (x.start_inset && x.end_inset) {
       width = containing.width - *x.start_inset - *x.end_inset - without_auto(x);
@@ -96,7 +100,13 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel&
                         without_auto(x);
       width = fit_content(available, context.intrinsic(child), box.inset_width());
     }
+    transfer_height_limits(style, containing_block, limits);
   }
+  // Without a height of its own, a box with an aspect ratio takes it from its width (in its
+  // own layout); any other box stretches between two insets.
+  if (!height && !ratio && y.start_inset && y.end_inset)
+    height = clamp_size(containing.height - *y.start_inset - *y.end_inset - without_auto(y),
+                        limits.min_height, limits.max_height);
   LayoutInput input;
   input.width = clamp_size(*width, limits.min_width, limits.max_width);
   input.containing_block = containing_block;

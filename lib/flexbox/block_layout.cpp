@@ -26,7 +26,10 @@ ChildBox size_child(const Style& style, float available, Size<std::optional<floa
     if (auto h = resolve(style.size.height, containing_block.height))
       width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
   }
-  if (!width) width = available - child.margin.left - child.margin.right;
+  if (!width) {
+    width = available - child.margin.left - child.margin.right;
+    transfer_height_limits(style, containing_block, limits);
+  }
   child.width = clamp_size(*width, limits.min_width, limits.max_width);
 
   float free = available - child.width - child.margin.left - child.margin.right;
@@ -115,10 +118,13 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     if (child_output.bottom_collapses) strut.add(child_output.bottom_through);
   });
 
-  bool bottom_may_join = !own_context && box.padding.bottom == 0 && box.border.bottom == 0 &&
-                         box.scrollbar.height == 0 && height_needs_content(style, input) &&
-                         !(style.aspect_ratio && *style.aspect_ratio > 0);
-  float content_end = (at_top || bottom_may_join) ? cursor : cursor + strut.resolve();
+  bool bottom_open = !own_context && box.padding.bottom == 0 && box.border.bottom == 0 &&
+                     box.scrollbar.height == 0 && height_needs_content(style, input);
+  // A box sized by its aspect ratio holds its last margin back, yet leaves it out of the
+  // content height its automatic minimum follows.
+  bool ratio_sized = style.aspect_ratio && *style.aspect_ratio > 0;
+  bool bottom_may_join = bottom_open && !ratio_sized;
+  float content_end = (at_top || bottom_open) ? cursor : cursor + strut.resolve();
   float content_height = content_end - box.top();
   output.size = {input.width,
                  final_height(style, input, box, limits, content_height + box.inset_height())};

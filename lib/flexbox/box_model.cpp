@@ -40,6 +40,17 @@ SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> contain
   return limits;
 }
 
+void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block,
+                            SizeLimits& limits) {
+  if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return;
+  if (resolve(style.size.height, containing_block.height)) return;
+  float ratio = *style.aspect_ratio;
+  if (auto max = resolve(style.max_size.height, containing_block.height))
+    limits.max_width = std::min(limits.max_width.value_or(*max * ratio), *max * ratio);
+  if (auto min = resolve(style.min_size.height, containing_block.height))
+    limits.min_width = std::max(limits.min_width.value_or(0), *min * ratio);
+}
+
 namespace {
 
 bool content_sets_minimum(const Style& style) {

@@ -70,6 +70,11 @@ struct SizeLimits {
 SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block,
                           const BoxModel& box);
 
+// A box whose height follows its width through its aspect ratio also takes its height limits
+// over to its width.
+void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block,
+                            SizeLimits& limits);
+
 // The box's height when its content does not decide it: the parent's, its own style's
 // (clamped), or the one its aspect ratio gives. Border box.
 std::optional<float> definite_height(const Style& style, const LayoutInput& input,

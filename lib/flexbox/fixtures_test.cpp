@@ -255,7 +255,8 @@ TEST_P(FixtureTest, MatchesChromium) {
 
 INSTANTIATE_TEST_SUITE_P(Families, FixtureTest,
                          testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap",
-                                         "flex_absolute", "flex_nested", "grid", "random"),
+                                         "flex_absolute", "flex_nested", "grid", "random",
+                                         "random_grid", "random_block"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

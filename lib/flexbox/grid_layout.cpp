@@ -75,15 +75,15 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
   return result;
 }
 
-float span_size(const std::vector<GridTrack>& tracks, int start, int end, float gap) {
-  float size = gap * static_cast<float>(end - start - 1);
-  for (int t = start; t < end; ++t) size += tracks[t].base;
+float total_size(const std::vector<GridTrack>& tracks, float gap) {
+  float size = gap * static_cast<float>(std::max<int>(static_cast<int>(tracks.size()) - 1, 0));
+  for (const GridTrack& t : tracks) size += t.base;
   return size;
 }
 
-float total_size(const std::vector<GridTrack>& tracks, float gap) {
-  if (tracks.empty()) return 0;
-  return span_size(tracks, 0, static_cast<int>(tracks.size()), gap);
+// The size of an area over placed tracks: distributed free space between them counts.
+float span_size(const std::vector<GridTrack>& tracks, int start, int end) {
+  return tracks[end - 1].position + tracks[end - 1].base - tracks[start].position;
 }
 
 // Places the tracks along their axis inside `size`, as the content-distribution value says.
@@ -132,7 +132,7 @@ class GridAlgorithm {
 GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   const Style& s = *item.style;
   ItemBox result;
-  result.area_width = span_size(columns_, item.area.column_start, item.area.column_end, column_gap_);
+  result.area_width = span_size(columns_, item.area.column_start, item.area.column_end);
   BoxModel box = resolve_box(s, result.area_width);
   SizeLimits limits = resolve_limits(s, {result.area_width, std::nullopt}, box);
   result.margin = resolve_edges(s.margin, result.area_width);
@@ -218,7 +218,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
     ItemBox& ib = boxes_[i];
-    float area_height = span_size(rows_, item.area.row_start, item.area.row_end, row_gap_);
+    float area_height = span_size(rows_, item.area.row_start, item.area.row_end);
     BoxModel item_box = resolve_box(s, ib.area_width);
     SizeLimits item_limits = resolve_limits(s, {ib.area_width, area_height}, item_box);
     LayoutInput in = item_input(item, ib);

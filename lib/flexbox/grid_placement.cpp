@@ -42,27 +42,25 @@ AxisSpan resolve_axis(const GridPlacement& p, int explicit_count) {
   return a;
 }
 
+// Which cells of the grid are taken; it grows in both directions as items are placed.
 class Occupancy {
  public:
-  explicit Occupancy(int columns) : columns_(columns) {}
   bool free(int row, int column, int rows, int columns) const {
-    if (column < 0 || column + columns > columns_) return false;
-    for (int r = row; r < row + rows; ++r) {
-      if (r >= static_cast<int>(cells_.size())) break;
-      for (int c = column; c < column + columns; ++c)
+    if (row < 0 || column < 0) return false;
+    for (int r = row; r < row + rows && r < static_cast<int>(cells_.size()); ++r)
+      for (int c = column; c < column + columns && c < static_cast<int>(cells_[r].size()); ++c)
         if (cells_[r][c]) return false;
-    }
     return true;
   }
   void take(int row, int column, int rows, int columns) {
-    if (row + rows > static_cast<int>(cells_.size()))
-      cells_.resize(row + rows, std::vector<bool>(columns_, false));
-    for (int r = row; r < row + rows; ++r)
+    if (row + rows > static_cast<int>(cells_.size())) cells_.resize(row + rows);
+    for (int r = row; r < row + rows; ++r) {
+      if (column + columns > static_cast<int>(cells_[r].size())) cells_[r].resize(column + columns, false);
       for (int c = column; c < column + columns; ++c) cells_[r][c] = true;
+    }
   }
 
  private:
-  int columns_;
   std::vector<std::vector<bool>> cells_;
 };
 
@@ -98,7 +96,7 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
   }
 
   areas.assign(items.size(), GridArea{});
-  Occupancy occupancy(column_count);
+  Occupancy occupancy;
   auto place = [&](size_t i, int row, int column) {
     areas[i] = {row, row + rows[i].span, column, column + columns[i].span};
     occupancy.take(row, column, rows[i].span, columns[i].span);
@@ -115,6 +113,8 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
     while (!occupancy.free(row, column, rows[i].span, columns[i].span)) ++column;
     place(i, row, column);
     row_cursor[row] = column + columns[i].span;
+    // Items locked to a row may add columns to the grid.
+    column_count = std::max(column_count, column + columns[i].span);
   }
   int cursor_row = 0, cursor_column = 0;
   for (size_t i = 0; i < items.size(); ++i) {

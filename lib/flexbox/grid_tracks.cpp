@@ -79,40 +79,40 @@ class TrackSizer {
     return item.minimum(auto_track && (item.end - item.start == 1 || !flexible));
   }
 
-  // Shares `extra` out among the tracks that `affected` picks, equally, up to their growth
-  // limits first when `capped`, and records the increase in `planned`.
-  void share(const TrackItem& item, float extra, bool capped, bool (*affected)(const GridTrack&),
+  // Shares `extra` out among the tracks of the item's span that `affected` picks: equally,
+  // each up to the room `room` gives it, then what is left equally among those `beyond`
+  // picks (all affected tracks when it picks none; nothing more without `beyond`). Records
+  // the largest increase per track.
+  void share(const TrackItem& item, float extra, bool (*affected)(const GridTrack&),
+             const std::function<float(int)>& room, bool (*beyond)(const GridTrack&),
              std::vector<float>& planned) {
     std::vector<int> chosen;
     for (int t = item.start; t < item.end; ++t)
       if (affected(tracks_[t])) chosen.push_back(t);
     if (chosen.empty() || extra <= 0) return;
     std::vector<float> increase(chosen.size(), 0);
+    std::vector<bool> full(chosen.size(), false);
     float left = extra;
-    if (capped) {
-      // Grow the tracks evenly until each reaches its limit or the space runs out.
-      std::vector<bool> full(chosen.size(), false);
-      for (int round = 0; round < 64 && left > 1e-6f; ++round) {
-        int open = 0;
-        for (size_t i = 0; i < chosen.size(); ++i) open += !full[i];
-        if (open == 0) break;
-        float each = left / static_cast<float>(open);
-        for (size_t i = 0; i < chosen.size(); ++i) {
-          if (full[i]) continue;
-          const GridTrack& t = tracks_[chosen[i]];
-          float room = t.limit - t.base - increase[i];
-          float take = std::min(each, room);
-          if (take >= room) full[i] = true;
-          increase[i] += take;
-          left -= take;
-        }
+    // Grow the tracks evenly until each reaches its room or the space runs out.
+    for (int round = 0; round < 64 && left > 1e-6f; ++round) {
+      int open = 0;
+      for (size_t i = 0; i < chosen.size(); ++i) {
+        if (!full[i] && room(chosen[i]) <= increase[i]) full[i] = true;
+        open += !full[i];
+      }
+      if (open == 0) break;
+      float each = left / static_cast<float>(open);
+      for (size_t i = 0; i < chosen.size(); ++i) {
+        if (full[i]) continue;
+        float take = std::min(each, room(chosen[i]) - increase[i]);
+        increase[i] += take;
+        left -= take;
       }
     }
-    if (left > 1e-6f) {
-      // Past the limits: tracks with an intrinsic maximum take the rest, else all chosen.
+    if (left > 1e-6f && beyond) {
       std::vector<size_t> growable;
       for (size_t i = 0; i < chosen.size(); ++i)
-        if (!capped || intrinsic_max(tracks_[chosen[i]])) growable.push_back(i);
+        if (beyond(tracks_[chosen[i]])) growable.push_back(i);
       if (growable.empty())
         for (size_t i = 0; i < chosen.size(); ++i) growable.push_back(i);
       for (size_t i : growable) increase[i] += left / static_cast<float>(growable.size());
@@ -163,50 +163,75 @@ class TrackSizer {
       if (span == 1) continue;
 
       // Items spanning several tracks: first the base sizes, then the growth limits.
-      auto phase = [&](auto contribution, bool (*affected)(const GridTrack&), bool limits) {
+      auto base_room = [&](int t) { return tracks_[t].limit - tracks_[t].base; };
+      auto base_phase = [&](auto contribution, bool (*affected)(const GridTrack&),
+                            bool (*beyond)(const GridTrack&)) {
         std::fill(planned.begin(), planned.end(), 0.0f);
         for (const TrackItem& item : items_) {
           if (item.end - item.start != span || spans_flexible(item)) continue;
           float sum = gaps(span);
-          for (int t = item.start; t < item.end; ++t)
-            sum += limits ? limit_or_base(tracks_[t]) : tracks_[t].base;
-          share(item, contribution(item) - sum, !limits, affected, planned);
+          for (int t = item.start; t < item.end; ++t) sum += tracks_[t].base;
+          share(item, contribution(item) - sum, affected, base_room, beyond, planned);
+        }
+        for (size_t t = 0; t < tracks_.size(); ++t) {
+          tracks_[t].base += planned[t];
+          tracks_[t].limit = std::max(tracks_[t].limit, tracks_[t].base);
+        }
+      };
+      // Growth limits grow only where they were infinite (or, in the second pass, where the
+      // first pass just made them finite), until the space runs out of such tracks.
+      std::vector<bool> growable(tracks_.size());
+      for (size_t t = 0; t < tracks_.size(); ++t) growable[t] = std::isinf(tracks_[t].limit);
+      auto limit_room = [&](int t) { return growable[t] ? kInfinity : 0.0f; };
+      auto limit_phase = [&](auto contribution, bool (*affected)(const GridTrack&),
+                             bool (*beyond)(const GridTrack&)) {
+        std::fill(planned.begin(), planned.end(), 0.0f);
+        for (const TrackItem& item : items_) {
+          if (item.end - item.start != span || spans_flexible(item)) continue;
+          float sum = gaps(span);
+          for (int t = item.start; t < item.end; ++t) sum += limit_or_base(tracks_[t]);
+          share(item, contribution(item) - sum, affected, limit_room, beyond, planned);
         }
         for (size_t t = 0; t < tracks_.size(); ++t) {
           if (planned[t] == 0) continue;
-          if (limits) {
-            tracks_[t].limit = limit_or_base(tracks_[t]) + planned[t];
-            limit_set[t] = true;
-          } else {
-            tracks_[t].base += planned[t];
-            if (tracks_[t].limit < tracks_[t].base) tracks_[t].limit = tracks_[t].base;
-          }
+          tracks_[t].limit = limit_or_base(tracks_[t]) + planned[t];
+          limit_set[t] = true;
         }
       };
-      phase([&](const TrackItem& i) { return auto_minimum(i); }, intrinsic_min, false);
-      phase([](const TrackItem& i) { return i.min_content(); },
-            [](const GridTrack& t) {
-              return t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent;
-            },
-            false);
-      phase([](const TrackItem& i) { return i.max_content(); },
-            [](const GridTrack& t) { return t.sizing.min.kind == MinKind::MaxContent; }, false);
-      phase([](const TrackItem& i) { return i.min_content(); }, intrinsic_max, true);
-      phase([](const TrackItem& i) { return i.max_content(); },
-            [](const GridTrack& t) {
-              return t.sizing.max.kind == MaxKind::MaxContent || t.sizing.max.kind == MaxKind::Auto;
-            },
-            true);
+      auto has_intrinsic_max = [](const GridTrack& t) { return intrinsic_max(t); };
+      auto has_max_content_max = [](const GridTrack& t) {
+        return t.sizing.max.kind == MaxKind::MaxContent || t.sizing.max.kind == MaxKind::Auto;
+      };
+      base_phase([&](const TrackItem& i) { return auto_minimum(i); }, intrinsic_min, has_intrinsic_max);
+      base_phase([](const TrackItem& i) { return i.min_content(); },
+                 [](const GridTrack& t) {
+                   return t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent;
+                 },
+                 has_intrinsic_max);
+      base_phase([](const TrackItem& i) { return i.max_content(); },
+                 [](const GridTrack& t) { return t.sizing.min.kind == MinKind::MaxContent; },
+                 has_max_content_max);
+      limit_phase([](const TrackItem& i) { return i.min_content(); }, has_intrinsic_max, nullptr);
+      // Tracks spanned here whose limits were infinite keep growing freely in the next pass;
+      // past every limit, only max-content maximums (not auto ones) take the rest.
+      for (const TrackItem& item : items_) {
+        if (item.end - item.start != span || spans_flexible(item)) continue;
+        for (int t = item.start; t < item.end; ++t)
+          if (std::isinf(tracks_[t].limit) && intrinsic_max(tracks_[t])) tracks_[t].limit = tracks_[t].base;
+      }
+      limit_phase([](const TrackItem& i) { return i.max_content(); }, has_max_content_max,
+                  [](const GridTrack& t) { return t.sizing.max.kind == MaxKind::MaxContent; });
     }
 
     // Items that cross flexible tracks, all together, grow only the base sizes of those tracks.
+    auto unbounded = [](int) { return kInfinity; };
     auto flexible_phase = [&](auto contribution, bool (*affected)(const GridTrack&)) {
       std::fill(planned.begin(), planned.end(), 0.0f);
       for (const TrackItem& item : items_) {
         if (!spans_flexible(item)) continue;
         float sum = gaps(item.end - item.start);
         for (int t = item.start; t < item.end; ++t) sum += tracks_[t].base;
-        share(item, contribution(item) - sum, false, affected, planned);
+        share(item, contribution(item) - sum, affected, unbounded, nullptr, planned);
       }
       for (size_t t = 0; t < tracks_.size(); ++t) tracks_[t].base += planned[t];
     };
