@@ -12,16 +12,12 @@ namespace {
 using json::json_read_document;
 using json::json_write_compact;
 
-constexpr const char* kDefaultTelemetry =
-    R"({"first_seen_day":"","last_presence_day":"","last_flush_at":null,"rotations":0,"manual_next":0,)"
-    R"("widget_expands":0,"article_clicks":0,"source_clicks":{},"sync_ok":0,"sync_fail":0,"dl_fast":0,)"
-    R"("dl_medium":0,"dl_slow":0})";
-
+// The telemetry object's own bytes are pinned by its test.
 std::string default_state_bytes() {
-  return std::string(R"({"thumb":null,"thumb_url":"","channels":{},"external_thumbs":{},"etags":{},"files":{},)"
-                     R"("shown":{},"current":null,"last_refresh":null,"account":null,"custom_subscriptions":[],)"
-                     R"("custom_catalog":null,"telemetry":)") +
-         kDefaultTelemetry + "}";
+  return R"({"thumb":null,"thumb_url":"","channels":{},"external_thumbs":{},"etags":{},"files":{},)"
+         R"("shown":{},"current":null,"last_refresh":null,"account":null,"custom_subscriptions":[],)"
+         R"("custom_catalog":null,"telemetry":)" +
+         json_write_compact(TelemetryState{}) + "}";
 }
 
 std::string read_error(std::string_view text) {
