@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,21 @@ std::string tree_error(std::string_view text) {
   if (!tree) return "not well-formed: " + tree.error().to_string();
   auto result = json::json_read_value<T>(std::move(*tree));
   return result ? std::string() : result.error().to_string();
+}
+
+// A document that fails to read, on both roads.
+struct BadDocument {
+  std::string_view document;
+  std::string_view text_error;  // without its position
+  std::string_view tree_error = {};  // empty: the same as text_error
+};
+
+template <class T>
+void expect_read_errors(std::initializer_list<BadDocument> cases) {
+  for (const BadDocument& c : cases) {
+    EXPECT_EQ(text_error_message<T>(c.document), c.text_error) << c.document;
+    EXPECT_EQ(tree_error<T>(c.document), c.tree_error.empty() ? c.text_error : c.tree_error) << c.document;
+  }
 }
 
 // Text read and written again, compact.

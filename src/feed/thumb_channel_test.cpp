@@ -130,14 +130,8 @@ TEST(ThumbChannelTest, WrittenChannelReadsBackUnchanged) {
   EXPECT_EQ(read_both<ThumbChannel>(text), channel);
 }
 
-struct BadDocument {
-  std::string_view document;
-  std::string_view text_error;  // without its position
-  std::string_view tree_error;  // empty: the same as text_error
-};
-
 TEST(ThumbChannelTest, BadDocuments) {
-  const BadDocument cases[] = {
+  expect_read_errors<ThumbChannel>({
       {R"(null)", "invalid type: null, expected struct ThumbChannel", ""},
       {R"("c")", R"(invalid type: string "c", expected struct ThumbChannel)", ""},
       {R"({"min_tier":3})", "invalid type: integer `3`, expected a string", ""},
@@ -157,11 +151,7 @@ TEST(ThumbChannelTest, BadDocuments) {
       {R"(["u","n",null,null,null,"f",[],null,null,[],[],"extra"])", "trailing characters",
        "invalid length 12, expected fewer elements in array"},
       {R"({"tags":[["n","t",null,"c",1]]})", "trailing characters", "invalid length 5, expected fewer elements in array"},
-  };
-  for (const BadDocument& c : cases) {
-    EXPECT_EQ(text_error_message<ThumbChannel>(c.document), c.text_error) << c.document;
-    EXPECT_EQ(tree_error<ThumbChannel>(c.document), c.tree_error.empty() ? c.text_error : c.tree_error) << c.document;
-  }
+  });
 }
 
 TEST(ThumbChannelTest, RepeatedKeyFailsInTextEvenWithEqualValues) {

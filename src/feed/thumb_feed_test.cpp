@@ -184,34 +184,34 @@ TEST(ThumbFeedTest, NonFiniteAverageIsWrittenAsNull) {
             R"("group":null,"designers":[]})");
 }
 
-struct BadDocument {
-  std::string_view document;
-  std::string_view error;  // without its position
-};
-
 TEST(ThumbFeedTest, BadDocuments) {
-  const BadDocument cases[] = {
+  expect_read_errors<ThumbFeedWireIn>({
       {R"({"_kivora":null})", "invalid type: null, expected struct ThumbExtensionWire"},
       {R"({"language":null})", "invalid type: null, expected a string"},
-      {R"(["en",{},"x"])", "trailing characters"},
+      {R"(["en",{},"x"])", "trailing characters", "invalid length 3, expected fewer elements in array"},
       {R"("bundle")", R"(invalid type: string "bundle", expected struct ThumbFeedWireIn)"},
       {R"({"_kivora":{"groups":null}})", "invalid type: null, expected a sequence"},
       {R"({"_kivora":{"sources":{}}})", "invalid type: map, expected a sequence"},
       {R"({"_kivora":{"sources":[{"designers":null}]}})", "invalid type: null, expected a sequence"},
       {R"({"_kivora":{"sources":[{"title":null}]}})", "invalid type: null, expected a string"},
-      {R"({"_kivora":{"sources":[{"name":"a","name":"b"}]}})", "duplicate field `name`"},
       {R"({"_kivora":{"sources":[{"avg_daily_news":"12"}]}})", R"(invalid type: string "12", expected f64)"},
       {R"({"_kivora":{"sources":[{"favicon":1}]}})", "invalid type: integer `1`, expected a string"},
       {R"({"_kivora":{"sources":[{"group":true}]}})", "invalid type: boolean `true`, expected a string"},
-      {R"({"_kivora":{"groups":[["g","G",null,"x"]]}})", "trailing characters"},
+      {R"({"_kivora":{"groups":[["g","G",null,"x"]]}})", "trailing characters",
+       "invalid length 4, expected fewer elements in array"},
       {R"({"_kivora":{"groups":[7]}})", "invalid type: integer `7`, expected struct ThumbGroup"},
       {R"({"_kivora":{"sources":[null]}})", "invalid type: null, expected struct ThumbSource"},
       {R"({"_kivora":{"sources":[{"designers":[1.5]}]}})",
        "invalid type: floating point `1.5`, expected struct ThumbDesigner"},
       {R"({"_kivora":{"sources":[{"designers":[{"channels":[{"tags":null}]}]}]}})",
        "invalid type: null, expected a sequence"},
-  };
-  for (const BadDocument& c : cases) EXPECT_EQ(text_error_message<ThumbFeedWireIn>(c.document), c.error) << c.document;
+  });
+}
+
+TEST(ThumbFeedTest, RepeatedKeyFailsInText) {
+  constexpr std::string_view document = R"({"_kivora":{"sources":[{"name":"a","name":"b"}]}})";
+  EXPECT_EQ(text_error<ThumbFeedWireIn>(document), "duplicate field `name` at line 1 column 41");
+  EXPECT_EQ(read_tree<ThumbFeedWireIn>(document).sources().at(0).name, "b");
 }
 
 TEST(ThumbFeedTest, ByteOrderMarkFailsTheServiceBundle) {
