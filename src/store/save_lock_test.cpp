@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/temp_dir.h"
 
