@@ -97,7 +97,8 @@ class [[nodiscard]] Result<void> {
     std::move(try_result_).take();                                                      \
   })
 
-// As TRY, for coroutines: co_returns the error.
+// As TRY, for coroutines: co_returns the error. g++ 12 cannot compile a co_await inside the
+// macro: await into a local first, then CO_TRY(std::move(local)).
 #define CO_TRY(expr)                                                  \
   ({                                                                  \
     auto&& try_result_ = (expr);                                      \

@@ -87,14 +87,14 @@ class Receiver {
  public:
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
   Receiver(Receiver&&) noexcept = default;
-  Receiver& operator=(Receiver&&) noexcept = default;
-  ~Receiver() {
-    if (!state_) return;
-    std::deque<T> dropped;
-    std::lock_guard lock(state_->mutex);
-    state_->receiver_open = false;
-    dropped.swap(state_->queue);
+  Receiver& operator=(Receiver&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
   }
+  ~Receiver() { close(); }
 
   // The next value in sending order; none once every sender is gone and the queue is empty.
   Async<std::optional<T>> recv() { return detail::receive(state_); }
@@ -112,6 +112,17 @@ class Receiver {
   }
 
  private:
+  void close() {
+    if (!state_) return;
+    std::deque<T> dropped;  // goes after the lock: dropping values may take other locks
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_open = false;
+      dropped.swap(state_->queue);
+    }
+    state_.reset();
+  }
+
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 

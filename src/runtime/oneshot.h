@@ -44,7 +44,13 @@ class OneShotSender {
   explicit OneShotSender(std::shared_ptr<detail::OneShotState<T>> state)
       : state_(std::move(state)) {}
   OneShotSender(OneShotSender&&) noexcept = default;
-  OneShotSender& operator=(OneShotSender&&) noexcept = default;
+  OneShotSender& operator=(OneShotSender&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
   ~OneShotSender() { close(); }
 
   // Delivers the value; when the receiver is gone the value comes back to the caller.
@@ -83,20 +89,31 @@ class OneShotReceiver {
   explicit OneShotReceiver(std::shared_ptr<detail::OneShotState<T>> state)
       : state_(std::move(state)) {}
   OneShotReceiver(OneShotReceiver&&) noexcept = default;
-  OneShotReceiver& operator=(OneShotReceiver&&) noexcept = default;
-  ~OneShotReceiver() {
-    if (!state_) return;
-    std::optional<T> dropped;
-    std::lock_guard lock(state_->mutex);
-    state_->receiver_open = false;
-    if (state_->value) dropped.emplace(std::move(*state_->value));
-    state_->value.reset();
+  OneShotReceiver& operator=(OneShotReceiver&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
   }
+  ~OneShotReceiver() { close(); }
 
   // The value; none when the sender went without sending.
   Async<std::optional<T>> recv() { return detail::receive_once(state_); }
 
  private:
+  void close() {
+    if (!state_) return;
+    std::optional<T> dropped;  // goes after the lock: dropping it may take other locks
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_open = false;
+      if (state_->value) dropped.emplace(std::move(*state_->value));
+      state_->value.reset();
+    }
+    state_.reset();
+  }
+
   std::shared_ptr<detail::OneShotState<T>> state_;
 };
 
