@@ -1,0 +1,89 @@
+#include "src/net/fetch.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/log.h"
+#include "src/net/check_status.h"
+#include "src/net/errors.h"
+#include "src/net/redact_url.h"
+#include "src/runtime/clock.h"
+
+namespace kivora::net::detail {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLogTarget = "kivora::net";
+
+// One attempt; the permit goes back when it ends, however it ends.
+rt::Async<base::Result<FetchOutcome<std::monostate>>> attempt(const NetClients& net,
+                                                              const FetchSpec& spec,
+                                                              BodyStep& step) {
+  Permit permit = co_await net.limiter->acquire(spec.priority);
+
+  Request request;
+  request.url = spec.url;
+  if (net.account) {
+    auto authorized = co_await net.account->authorize(std::move(request));
+    if (!authorized.ok()) co_return std::move(authorized).error();
+    request = std::move(authorized).take();
+  }
+  if (spec.conditional && spec.entity_tag) request.headers.set("if-none-match", *spec.entity_tag);
+
+  auto sent = co_await spec.client->send(std::move(request));
+  if (!sent.ok()) co_return std::move(sent).error();
+  Response response = std::move(sent).take();
+  if (spec.conditional && response.status() == 304) {
+    FetchOutcome<std::monostate> unchanged = NotModified{};
+    co_return unchanged;
+  }
+  auto checked = check_status(response.head());
+  if (!checked.ok()) co_return std::move(checked).error();
+  std::optional<std::string> entity_tag;
+  if (spec.conditional) entity_tag = visible_header_value(response.head().headers.get("etag"));
+
+  auto body = co_await response.body();
+  if (!body.ok()) co_return std::move(body).error();
+  auto stepped = step(std::move(body).take());
+  if (!stepped.ok()) co_return std::move(stepped).error();
+  Fetched<std::monostate> fetched{{}, std::move(entity_tag)};
+  FetchOutcome<std::monostate> result = std::move(fetched);
+  co_return result;
+}
+
+bool worth_repeating(const base::Error& error) {
+  return !error.kind<NotFound>() && !error.kind<Locked>() && !error.kind<Permanent>();
+}
+
+}  // namespace
+
+rt::Async<base::Result<FetchOutcome<std::monostate>>> fetch_with_retry(NetClients net,
+                                                                       FetchSpec spec,
+                                                                       BodyStep step) {
+  const uint32_t attempts = std::max<uint32_t>(spec.attempts, 1);
+  std::chrono::seconds delay = 1s;
+  for (uint32_t number = 1;; ++number) {
+    auto result = co_await attempt(net, spec, step);
+    if (result.ok()) co_return result;
+    base::Error error = std::move(result).error();
+
+    if (number >= attempts || !worth_repeating(error)) {
+      if (error.kind<Locked>() && net.account) co_await net.account->forget_access_token();
+      co_return std::move(error).context("GET " + redact_url(spec.url));
+    }
+
+    std::chrono::seconds wait = delay;
+    if (const Busy* busy = error.kind<Busy>(); busy && busy->after) {
+      const auto hint = std::chrono::seconds(std::min<uint64_t>(*busy->after, 60));
+      wait = std::max(delay, hint);
+    }
+    LOG_DEBUG(kLogTarget, "attempt {} failed, retrying in {}s: {}", number, wait.count(),
+              error.to_string());
+    co_await rt::sleep(wait);
+    delay *= 2;
+  }
+}
+
+}  // namespace kivora::net::detail
