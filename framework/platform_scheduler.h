@@ -29,7 +29,6 @@ class PlatformScheduler final : public Scheduler, public std::enable_shared_from
 
   // The next session id, wrapping after 65535.
   SessionId next_session_id();
-  const std::shared_ptr<PlatformDispatcher>& dispatcher() const { return dispatcher_; }
 
   bool block_with_timeout(std::optional<SessionId> session, DynFuture<Unit>& future,
                           std::optional<Duration> timeout) override;

@@ -28,8 +28,6 @@ class SharedString {
 
   std::string_view view() const;
   operator std::string_view() const { return view(); }
-  size_t size() const { return view().size(); }
-  bool empty() const { return size() == 0; }
 
   friend bool operator==(const SharedString& a, const SharedString& b);
   template <class Text>

@@ -66,7 +66,6 @@ class ForegroundExecutor {
   }
 
   SessionId session_id() const { return session_id_; }
-  const std::shared_ptr<Scheduler>& scheduler() const { return scheduler_; }
 
  private:
   struct Schedule {

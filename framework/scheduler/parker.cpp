@@ -44,8 +44,6 @@ bool Parker::consume_wake() {
   return std::exchange(inner_->notified, false);
 }
 
-void Parker::unpark() const { inner_->wake(); }
-
 Waker Parker::waker() const { return Waker::from_shared(inner_); }
 
 }  // namespace brix

@@ -21,7 +21,7 @@ class Parker {
   // Takes a remembered wake without blocking.
   bool consume_wake();
 
-  void unpark() const;
+  // Wakes the parked thread, from any thread.
   Waker waker() const;
 
  private:

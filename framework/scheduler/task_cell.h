@@ -177,8 +177,6 @@ class TaskHandle {
   // The task runs on; an output that is already there is dropped.
   void detach() && { std::exchange(header_, nullptr)->detach_handle(); }
 
-  const SpawnMetadata& metadata() const { return header_->metadata(); }
-
  private:
   detail::TaskHeader* header_;
 };

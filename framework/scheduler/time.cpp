@@ -8,11 +8,6 @@ namespace {
 constexpr uint32_t kNanosPerSec = 1'000'000'000;
 }
 
-Instant Instant::from_steady(std::chrono::steady_clock::time_point point) {
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(point.time_since_epoch()).count();
-  return Instant{static_cast<uint64_t>(nanos / kNanosPerSec), static_cast<uint32_t>(nanos % kNanosPerSec)};
-}
-
 Instant Instant::checked_add(Duration span) const {
   Instant sum;
   if (__builtin_add_overflow(secs, span.secs, &sum.secs)) base::fatal("overflow when adding duration to instant");

@@ -42,8 +42,6 @@ struct Instant {
   uint64_t secs = 0;
   uint32_t nanos = 0;
 
-  static Instant from_steady(std::chrono::steady_clock::time_point point);
-
   // Ends the program with "overflow when adding duration to instant" on overflow.
   Instant checked_add(Duration span) const;
   // The time from `earlier` to this instant, or zero when `earlier` is later.
