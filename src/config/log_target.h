@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kivora::config {
+
+inline constexpr const char* kLogTarget = "kivora::config";
+
+}  // namespace kivora::config

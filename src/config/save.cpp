@@ -1,0 +1,18 @@
+#include "base/log.h"
+#include "src/config/config_file.h"
+#include "src/config/log_target.h"
+#include "src/json/json.h"
+#include "src/paths/paths.h"
+
+namespace kivora::config {
+
+void save_file(const Config& config, const std::filesystem::path& file) {
+  std::string bytes = json::json_write_pretty(config);
+  if (auto written = paths::write_file_atomic(file, bytes); !written.ok()) {
+    LOG_ERROR(kLogTarget, "save config: {}", written.error().to_string());
+  }
+}
+
+void save(const Config& config) { save_file(config, paths::config_file()); }
+
+}  // namespace kivora::config
