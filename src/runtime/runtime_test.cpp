@@ -17,6 +17,7 @@
 #include "src/runtime/notify.h"
 #include "src/runtime/oneshot.h"
 #include "src/runtime/select.h"
+#include "src/runtime/task_set.h"
 
 namespace kivora::rt {
 namespace {
@@ -157,6 +158,48 @@ TEST(RuntimeTest, UncaughtExceptionEndsOnlyItsTaskAndIsReported) {
   base::set_panic_hook(nullptr);
   std::lock_guard lock(panics_mutex);
   EXPECT_EQ(panics, std::vector<std::string>{"boom"});
+}
+
+TEST(TaskSetTest, CollectsResultsAsTasksEndAndAbortsTheRestWhenDropped) {
+  base::set_panic_hook([](const base::PanicInfo&) {});
+  auto clock = std::make_shared<ManualClock>();
+  auto runtime = make_runtime(clock);
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
+  auto [seen_tx, seen_rx] = unbounded_channel<std::string>();
+  auto collector = runtime->handle().spawn(
+      [](std::shared_ptr<std::atomic<bool>> dropped, Sender<std::string> seen) -> Async<void> {
+        auto after = [](Duration wait, int value) -> Async<int> {
+          co_await sleep(wait);
+          if (value < 0) throw std::runtime_error("negative");
+          co_return value;
+        };
+        auto forever = [](std::shared_ptr<std::atomic<bool>> dropped) -> Async<int> {
+          DropFlag guard(dropped);
+          co_await sleep(1h);
+          co_return 0;
+        };
+        TaskSet<int> set;
+        set.spawn(after(3s, 3));
+        set.spawn(after(1s, 1));
+        set.spawn(after(2s, -1));
+        set.spawn(forever(dropped));
+        for (int i = 0; i < 3; ++i) {
+          auto result = co_await set.next();
+          seen.send(result->ok() ? std::to_string(result->value()) : result->error().to_string());
+        }
+        EXPECT_EQ(set.size(), 1u);
+      }(dropped, seen_tx));
+  while (clock->sleeping() < 4) std::this_thread::yield();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(1s);
+    seen.push_back(runtime->handle().block_on(seen_rx.recv()).take().value_or("(none)"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "task panicked: negative", "3"}));
+  EXPECT_TRUE(runtime->handle().block_on(collector.join()).take().ok());
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(*dropped) << "the task still running went with the set";
+  base::set_panic_hook(nullptr);
 }
 
 TEST(ChannelTest, KeepsOrderAndReportsClosedEnds) {
