@@ -44,6 +44,7 @@ TEST(CheckStatusTest, SortsStatusesIntoKinds) {
       {400, Kind::Permanent, "HTTP 400 Bad Request"},
       {410, Kind::Permanent, "HTTP 410 Gone"},
       {418, Kind::Permanent, "HTTP 418 I'm a teapot"},
+      {423, Kind::Permanent, "HTTP 423 Locked"},  // not the members-only kind
       {499, Kind::Permanent, "HTTP 499 <unknown status code>"},
   };
   for (const Case& c : cases) {
