@@ -330,16 +330,18 @@ TEST(BlockingTest, RunsJobsOffTheWorkersAndReportsTheirFailures) {
   auto runtime = make_runtime();
   auto worker = std::this_thread::get_id();
   auto value = runtime->handle().block_on([](std::thread::id& worker) -> Async<base::Result<int>> {
-    co_return co_await spawn_blocking([&] {
+    auto job = [&] {
       worker = std::this_thread::get_id();
       return 40 + 2;
-    });
+    };
+    co_return co_await spawn_blocking(job);
   }(worker));
   EXPECT_EQ(value->value(), 42);
   EXPECT_NE(worker, std::this_thread::get_id());
 
   auto failed = runtime->handle().block_on([]() -> Async<base::Result<int>> {
-    co_return co_await spawn_blocking([]() -> int { throw std::runtime_error("disk on fire"); });
+    auto job = []() -> int { throw std::runtime_error("disk on fire"); };
+    co_return co_await spawn_blocking(job);
   }());
   EXPECT_EQ(failed->error().to_string(), "blocking task panicked: disk on fire");
   base::set_panic_hook(nullptr);
@@ -356,10 +358,11 @@ TEST(ShutdownTest, StopsTasksAndWaitsForShortBlockingWork) {
   }(std::move(rx), parked_dropped));
   std::atomic<bool> job_done{false};
   runtime->handle().spawn([](std::atomic<bool>& job_done) -> Async<void> {
-    co_await spawn_blocking([&] {
+    auto job = [&] {
       std::this_thread::sleep_for(100ms);
       job_done = true;
-    });
+    };
+    co_await spawn_blocking(job);
   }(job_done)).detach();
   std::this_thread::sleep_for(20ms);
 
