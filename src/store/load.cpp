@@ -41,20 +41,19 @@ std::optional<std::string> read_whole_file(const fs::path& file) {
   }
 }
 
-// The first save after a failed load replaces the file with the empty state, so keep what
-// the user had, once: an earlier copy is never replaced by a later bad file. An empty file
-// holds nothing worth keeping and would only take the place of a later copy that does.
+// The first save after a failed load replaces the file with the empty state, so its bytes
+// are kept aside first. Each distinct invalid file is copied once (a later one replaces the
+// copy, as its data is the newer); an empty one holds nothing worth keeping.
 void keep_invalid_copy(const fs::path& file, std::string_view bytes) {
   if (bytes.empty()) return;
   fs::path copy = file;
   copy += ".invalid";
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(copy, error))) return;
+  if (read_whole_file(copy) == bytes) return;
   if (auto written = paths::write_file_atomic(copy, bytes); !written.ok()) {
     LOG_WARN(kLogTarget, "keep a copy of the invalid {}: {}", file.string(), written.error().to_string());
     return;
   }
-  LOG_INFO(kLogTarget, "kept a copy of the invalid state as {}", copy.string());
+  LOG_INFO(kLogTarget, "kept a copy of the invalid {} as {}", file.string(), copy.string());
 }
 
 State read_state(const fs::path& file) {

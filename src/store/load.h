@@ -9,7 +9,7 @@ namespace kivora::store {
 // Loads state.json from the data folder once at start; never fails. A missing or unreadable
 // file gives the empty state silently. A file that does not read as a State gives the empty
 // state with the warning "{path} is invalid, starting empty: {error}", and a copy of it is
-// kept beside it as "state.json.invalid" unless such a copy exists already; the file itself
+// kept beside it as "state.json.invalid" unless that copy holds the same bytes; the file itself
 // stays until the first save replaces it. The result has been cleaned up
 // (retain_after_load) and its generation is 0.
 State load();

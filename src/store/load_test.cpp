@@ -30,7 +30,7 @@ class LoadTest : public ::testing::Test {
   // The warning and the note of the copy.
   std::vector<std::string> invalid_lines(const std::string& error) {
     return {"WARN kivora::store: " + file_.string() + " is invalid, starting empty: " + error,
-            "INFO kivora::store: kept a copy of the invalid state as " + invalid_.string()};
+            "INFO kivora::store: kept a copy of the invalid " + file_.string() + " as " + invalid_.string()};
   }
 
   TempDir dir_;
@@ -75,13 +75,23 @@ TEST_F(LoadTest, AnEmptyFileIsLoggedButNotCopied) {
   EXPECT_FALSE(fs::exists(invalid_));
 }
 
-TEST_F(LoadTest, TheFirstInvalidCopyIsNeverReplaced) {
-  write_file(file_, "first");
-  load_file(file_);
-  write_file(file_, "second");
-  load_file(file_);
-  EXPECT_EQ(read_file(invalid_), "first");
-  EXPECT_EQ(logger_.take_lines().size(), 3u) << "both warnings, one copy";
+TEST_F(LoadTest, EachDistinctInvalidFileIsCopiedOnce) {
+  const std::string first_error = "expected ident at line 1 column 2";
+  const std::string second_error = "expected value at line 1 column 1";
+  const struct {
+    const char* bytes;
+    std::vector<std::string> lines;
+  } loads[] = {
+      {"first", invalid_lines(first_error)},
+      {"first", {invalid_lines(first_error)[0]}},  // already kept
+      {"second", invalid_lines(second_error)},     // the newer data replaces the copy
+  };
+  for (const auto& load : loads) {
+    write_file(file_, load.bytes);
+    load_file(file_);
+    EXPECT_EQ(logger_.take_lines(), load.lines);
+    EXPECT_EQ(read_file(invalid_), load.bytes);
+  }
 }
 
 TEST_F(LoadTest, AValidFileIsCleanedUpAfterLoading) {
