@@ -73,12 +73,14 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
 
   context.for_each_child(id, [&](NodeId child) {
     const Style& child_style = context.style(child);
-    if (child_style.display == Display::None) {
-      if (perform) context.hide(child);
-      return;
-    }
-    if (child_style.position == Position::Absolute) {
-      if (perform) absolutes.push_back({child, at_top ? cursor : cursor + strut.resolve()});
+    if (child_style.display == Display::None || child_style.position == Position::Absolute) {
+      if (!perform) {
+        context.forgo_recording(id);
+      } else if (child_style.display == Display::None) {
+        context.hide(child);
+      } else {
+        absolutes.push_back({child, at_top ? cursor : cursor + strut.resolve()});
+      }
       return;
     }
     ChildBox sized = size_child(child_style, content_width, child_block);
@@ -86,16 +88,15 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     child_input.width = sized.width;
     child_input.containing_block = child_block;
     child_input.in_block_flow = true;
-    LayoutOutput child_output = context.layout(child, child_input, perform);
+    LayoutOutput child_output = context.layout(child, child_input, false);
 
     strut.add(sized.margin.top);
     if (child_output.top_collapses || child_output.collapses_through) strut.add(child_output.top_through);
     float x = box.left() + sized.margin_left;
     if (child_output.collapses_through) {
       // An empty box sits where its top margin, but not yet its bottom one, puts it.
-      if (perform)
-        context.place_in_flow(child, {x, at_top ? cursor : cursor + strut.resolve()}, child_output.size,
-                              child_block);
+      context.place_child(id, child, {x, at_top ? cursor : cursor + strut.resolve()}, child_input,
+                          child_block, perform);
       strut.add(sized.margin.bottom);
       strut.add(child_output.bottom_through);
       return;
@@ -109,7 +110,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     } else {
       y = cursor + strut.resolve();
     }
-    if (perform) context.place_in_flow(child, {x, y}, child_output.size, child_block);
+    context.place_child(id, child, {x, y}, child_input, child_block, perform);
     if (!output.first_baseline && child_output.first_baseline)
       output.first_baseline = y + *child_output.first_baseline;
     cursor = y + child_output.size.height;
@@ -162,8 +163,9 @@ ContentSizes block_intrinsic(LayoutContext& context, NodeId id) {
   context.for_each_child(id, [&](NodeId child) {
     const Style& style = context.style(child);
     if (style.display == Display::None || style.position == Position::Absolute) return;
-    sizes.min_content = std::max(sizes.min_content, inline_contribution(context, child, false));
-    sizes.max_content = std::max(sizes.max_content, inline_contribution(context, child, true));
+    ContentSizes child_sizes = inline_contributions(context, child);
+    sizes.min_content = std::max(sizes.min_content, child_sizes.min_content);
+    sizes.max_content = std::max(sizes.max_content, child_sizes.max_content);
   });
   return sizes;
 }

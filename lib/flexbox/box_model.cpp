@@ -4,42 +4,6 @@
 
 namespace flexbox {
 
-Edges<float> resolve_edges(const Edges<Dimension>& edges, std::optional<float> base) {
-  return {resolve_or_zero(edges.top, base), resolve_or_zero(edges.right, base),
-          resolve_or_zero(edges.bottom, base), resolve_or_zero(edges.left, base)};
-}
-
-namespace {
-
-Edges<float> non_negative(Edges<float> e) {
-  return {std::max(e.top, 0.0f), std::max(e.right, 0.0f), std::max(e.bottom, 0.0f),
-          std::max(e.left, 0.0f)};
-}
-
-}  // namespace
-
-BoxModel resolve_box(const Style& style, std::optional<float> containing_width) {
-  BoxModel box;
-  box.padding = non_negative(resolve_edges(style.padding, containing_width));
-  box.border = non_negative(resolve_edges(style.border, containing_width));
-  float gutter = std::max(style.scrollbar_width, 0.0f);
-  if (style.overflow.y == Overflow::Scroll) box.scrollbar.width = gutter;
-  if (style.overflow.x == Overflow::Scroll) box.scrollbar.height = gutter;
-  return box;
-}
-
-SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block,
-                          const BoxModel& box) {
-  SizeLimits limits;
-  limits.min_width = std::max(resolve(style.min_size.width, containing_block.width).value_or(0),
-                              box.inset_width());
-  limits.max_width = resolve(style.max_size.width, containing_block.width);
-  limits.min_height = std::max(
-      resolve(style.min_size.height, containing_block.height).value_or(0), box.inset_height());
-  limits.max_height = resolve(style.max_size.height, containing_block.height);
-  return limits;
-}
-
 void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block,
                             SizeLimits& limits) {
   if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return;
@@ -124,7 +88,7 @@ Point<float> relative_offset(const Style& style, Size<std::optional<float>> cont
   return offset;
 }
 
-float inline_contribution(LayoutContext& context, NodeId child, bool max_content) {
+ContentSizes inline_contributions(LayoutContext& context, NodeId child) {
   const Style& style = context.style(child);
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
@@ -133,16 +97,19 @@ float inline_contribution(LayoutContext& context, NodeId child, bool max_content
     if (auto h = resolve(style.size.height, std::nullopt))
       width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
   }
-  float size;
+  ContentSizes sizes;
   if (width) {
-    size = *width;
+    sizes = {*width, *width};
   } else {
-    ContentSizes sizes = context.intrinsic(child);
-    size = (max_content ? sizes.max_content : sizes.min_content) + box.inset_width();
+    sizes = context.intrinsic(child);
+    sizes.min_content += box.inset_width();
+    sizes.max_content += box.inset_width();
   }
-  size = clamp_size(size, limits.min_width, limits.max_width);
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
-  return size + margin.left + margin.right;
+  float outer = margin.left + margin.right;
+  sizes.min_content = clamp_size(sizes.min_content, limits.min_width, limits.max_width) + outer;
+  sizes.max_content = clamp_size(sizes.max_content, limits.min_width, limits.max_width) + outer;
+  return sizes;
 }
 
 }  // namespace flexbox

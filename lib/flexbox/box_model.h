@@ -30,7 +30,10 @@ inline float resolve_or_zero(Dimension d, std::optional<float> base) {
 }
 
 // Edges whose auto or unresolvable values count as zero.
-Edges<float> resolve_edges(const Edges<Dimension>& edges, std::optional<float> base);
+inline Edges<float> resolve_edges(const Edges<Dimension>& edges, std::optional<float> base) {
+  return {resolve_or_zero(edges.top, base), resolve_or_zero(edges.right, base),
+          resolve_or_zero(edges.bottom, base), resolve_or_zero(edges.left, base)};
+}
 
 inline float horizontal(const Edges<float>& e) { return e.left + e.right; }
 inline float vertical(const Edges<float>& e) { return e.top + e.bottom; }
@@ -61,14 +64,35 @@ struct BoxModel {
   float inset_height() const { return vertical(padding) + vertical(border) + scrollbar.height; }
 };
 
-BoxModel resolve_box(const Style& style, std::optional<float> containing_width);
+inline BoxModel resolve_box(const Style& style, std::optional<float> containing_width) {
+  auto non_negative = [](Edges<float> e) {
+    return Edges<float>{std::max(e.top, 0.0f), std::max(e.right, 0.0f), std::max(e.bottom, 0.0f),
+                        std::max(e.left, 0.0f)};
+  };
+  BoxModel box;
+  box.padding = non_negative(resolve_edges(style.padding, containing_width));
+  box.border = non_negative(resolve_edges(style.border, containing_width));
+  float gutter = std::max(style.scrollbar_width, 0.0f);
+  if (style.overflow.y == Overflow::Scroll) box.scrollbar.width = gutter;
+  if (style.overflow.x == Overflow::Scroll) box.scrollbar.height = gutter;
+  return box;
+}
 
 // The border-box width or height limits of a box, floored at its padding and border.
 struct SizeLimits {
   std::optional<float> min_width, max_width, min_height, max_height;
 };
-SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block,
-                          const BoxModel& box);
+inline SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block,
+                                 const BoxModel& box) {
+  SizeLimits limits;
+  limits.min_width = std::max(resolve(style.min_size.width, containing_block.width).value_or(0),
+                              box.inset_width());
+  limits.max_width = resolve(style.max_size.width, containing_block.width);
+  limits.min_height =
+      std::max(resolve(style.min_size.height, containing_block.height).value_or(0), box.inset_height());
+  limits.max_height = resolve(style.max_size.height, containing_block.height);
+  return limits;
+}
 
 // A box whose height follows its width through its aspect ratio also takes its height limits
 // over to its width.
@@ -93,8 +117,8 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
 // is what its padding, border and scrollbar add to its content sizes.
 float fit_content(float available, const ContentSizes& sizes, float inset);
 
-// The margin-box width a child adds to its parent's min-content or max-content width.
-float inline_contribution(LayoutContext& context, NodeId child, bool max_content);
+// The margin-box widths a child adds to its parent's min-content and max-content widths.
+ContentSizes inline_contributions(LayoutContext& context, NodeId child);
 
 // How far a relatively positioned box moves from where its parent placed it.
 Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block);

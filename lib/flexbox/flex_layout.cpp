@@ -33,6 +33,7 @@ struct Item {
   float min_main = 0;
   float max_main = kInfinity;
   float target = 0;
+  float clamped = 0;     // the target held within the limits, while flexing
   float main_inset = 0;  // padding, border and scrollbar along the main axis
   bool frozen = false;
   bool definite_base = false;  // the base size came from flex-basis or the size, not content
@@ -117,8 +118,9 @@ class FlexAlgorithm {
   void align_lines();
   void align_items_in(Line& line);
   void justify(Line& line, float main_size);
-  std::optional<float> baseline() const;
-  void place_items();
+  // The container's first baseline; `placed` says the items were laid out for good already.
+  std::optional<float> baseline(bool placed);
+  void place_items(bool perform);
   void place_absolutes(Size<float> size);
 
   LayoutContext& context_;
@@ -144,14 +146,16 @@ class FlexAlgorithm {
 };
 
 void FlexAlgorithm::collect_items(bool perform) {
+  items_.reserve(context_.child_count(id_));
   context_.for_each_child(id_, [&](NodeId child) {
     const Style& style = context_.style(child);
-    if (style.display == Display::None) {
-      if (perform) context_.hide(child);
-      return;
-    }
-    if (style.position == Position::Absolute) {
-      absolutes_.push_back(child);
+    if (style.display == Display::None || style.position == Position::Absolute) {
+      if (!perform) context_.forgo_recording(id_);
+      if (style.display == Display::None) {
+        if (perform) context_.hide(child);
+      } else {
+        absolutes_.push_back(child);
+      }
       return;
     }
     Item item;
@@ -313,18 +317,16 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
       }
     }
     float violation = 0;
-    std::vector<float> clamped(line.end - line.begin);
     for (size_t i = line.begin; i < line.end; ++i) {
       Item& item = items_[i];
       if (item.frozen) continue;
-      float c = std::max(std::min(item.target, item.max_main), item.min_main);
-      clamped[i - line.begin] = c;
-      violation += c - item.target;
+      item.clamped = std::max(std::min(item.target, item.max_main), item.min_main);
+      violation += item.clamped - item.target;
     }
     for (size_t i = line.begin; i < line.end; ++i) {
       Item& item = items_[i];
       if (item.frozen) continue;
-      float c = clamped[i - line.begin];
+      float c = item.clamped;
       bool freeze = violation == 0 || (violation > 0 && c > item.target) || (violation < 0 && c < item.target);
       item.target = c;
       if (freeze) item.frozen = true;
@@ -350,12 +352,8 @@ LayoutInput FlexAlgorithm::item_input(const Item& item, bool final) const {
 
 void FlexAlgorithm::measure_cross(Item& item) {
   LayoutOutput out = context_.layout(item.id, item_input(item, false), false);
-  if (row_) {
-    item.cross = out.size.height;
-    item.baseline = out.first_baseline.value_or(out.size.height);
-  } else {
-    item.baseline = out.first_baseline.value_or(out.size.height);
-  }
+  item.cross = out.size.height;
+  item.baseline = out.first_baseline.value_or(out.size.height);
 }
 
 void FlexAlgorithm::size_lines() {
@@ -459,10 +457,16 @@ void FlexAlgorithm::justify(Line& line, float main_size) {
   }
 }
 
-std::optional<float> FlexAlgorithm::baseline() const {
+std::optional<float> FlexAlgorithm::baseline(bool placed) {
   if (items_.empty()) return std::nullopt;
   const Line& first = lines_[wrap_reverse_ ? lines_.size() - 1 : 0];
-  const Item* chosen = &items_[first.begin];
+  Item* chosen = &items_[first.begin];
+  if (!row_ && !placed) {
+    // A column lays its items out once their sizes are final: only the first one's baseline
+    // is needed, and only now.
+    LayoutOutput out = context_.layout(chosen->id, item_input(*chosen, true), false);
+    chosen->baseline = out.first_baseline.value_or(out.size.height);
+  }
   for (size_t i = first.begin; i < first.end; ++i)
     if (items_[i].align == AlignItems::Baseline) {
       chosen = &items_[i];
@@ -474,15 +478,15 @@ std::optional<float> FlexAlgorithm::baseline() const {
   return item_top + chosen->baseline;
 }
 
-void FlexAlgorithm::place_items() {
+void FlexAlgorithm::place_items(bool perform) {
   for (Line& line : lines_) {
     for (size_t i = line.begin; i < line.end; ++i) {
       Item& item = items_[i];
-      LayoutOutput out = context_.layout(item.id, item_input(item, true), true);
       float main = main_of({box_.left(), box_.top()}) + item.main_offset;
       float cross = cross_of({box_.left(), box_.top()}) + line.offset + item.cross_offset;
       Point<float> location = row_ ? Point<float>{main, cross} : Point<float>{cross, main};
-      context_.place_in_flow(item.id, location, out.size, child_block_);
+      LayoutOutput out = context_.place_child(id_, item.id, location, item_input(item, true), child_block_, perform);
+      if (!row_ && perform) item.baseline = out.first_baseline.value_or(out.size.height);
     }
   }
 }
@@ -546,7 +550,8 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
       longest = std::max(longest, main_size);
     }
     used_main_ = inner_main_.value_or(longest);
-    for (Item& item : items_) measure_cross(item);
+    if (row_)
+      for (Item& item : items_) measure_cross(item);
     size_lines();
   } else {
     used_main_ = inner_main_.value_or(0);
@@ -566,13 +571,13 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
       justify(line, used_main_);
       align_items_in(line);
     }
-    output.first_baseline = baseline();
   }
+  place_items(perform);
   if (perform) {
     context_.set_box(id_, box_.padding, box_.border);
-    place_items();
     place_absolutes(output.size);
   }
+  output.first_baseline = baseline(perform);
   return output;
 }
 
@@ -642,8 +647,9 @@ ContentSizes flex_intrinsic(LayoutContext& context, NodeId id) {
     context.for_each_child(id, [&](NodeId child) {
       const Style& s = context.style(child);
       if (s.display == Display::None || s.position == Position::Absolute) return;
-      sizes.min_content = std::max(sizes.min_content, inline_contribution(context, child, false));
-      sizes.max_content = std::max(sizes.max_content, inline_contribution(context, child, true));
+      ContentSizes child_sizes = inline_contributions(context, child);
+      sizes.min_content = std::max(sizes.min_content, child_sizes.min_content);
+      sizes.max_content = std::max(sizes.max_content, child_sizes.max_content);
     });
     return sizes;
   }

@@ -5,6 +5,14 @@
 
 namespace flexbox {
 
+// Names a node of a Tree: a slot and the version of that slot, so an id of a removed node
+// never names the node that later reuses its slot.
+struct NodeId {
+  uint32_t index = 0;
+  uint32_t version = 0;
+  friend bool operator==(const NodeId&, const NodeId&) = default;
+};
+
 template <class T>
 struct Size {
   T width{};

@@ -22,6 +22,7 @@ struct GridItem {
 struct PlacedGrid {
   std::vector<GridItem> items;
   std::vector<NodeId> absolutes;
+  bool hidden = false;  // some children are not displayed
   GridShape shape;
 };
 
@@ -32,6 +33,7 @@ PlacedGrid place(LayoutContext& context, NodeId id, bool perform) {
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None) {
+      grid.hidden = true;
       if (perform) context.hide(child);
       return;
     }
@@ -59,15 +61,15 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
     t.end = item.area.column_end;
     NodeId id = item.id;
     const Style* s = item.style;
-    t.min_content = [&context, id] { return inline_contribution(context, id, false); };
-    t.max_content = [&context, id] { return inline_contribution(context, id, true); };
+    t.min_content = [&context, id] { return inline_contributions(context, id).min_content; };
+    t.max_content = [&context, id] { return inline_contributions(context, id).max_content; };
     t.minimum = [&context, id, s](bool content_based) {
-      if (resolve(s->size.width, std::nullopt)) return inline_contribution(context, id, false);
+      if (resolve(s->size.width, std::nullopt)) return inline_contributions(context, id).min_content;
       BoxModel box = resolve_box(*s, std::nullopt);
       float outer = horizontal(resolve_edges(s->margin, std::nullopt));
       if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.inset_width()) + outer;
       if (content_based && s->min_size.width.is_auto() && !is_scroll_container(*s))
-        return inline_contribution(context, id, false);
+        return inline_contributions(context, id).min_content;
       return box.inset_width() + outer;
     };
     result.push_back(std::move(t));
@@ -116,7 +118,7 @@ class GridAlgorithm {
     float area_width = 0;
   };
   ItemBox item_width(const GridItem& item) const;
-  LayoutInput item_input(const GridItem& item, const ItemBox& box) const;
+  LayoutInput item_input(const ItemBox& box) const;
   void size_rows(std::optional<float> available);
 
   LayoutContext& context_;
@@ -151,7 +153,7 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   return result;
 }
 
-LayoutInput GridAlgorithm::item_input(const GridItem& item, const ItemBox& box) const {
+LayoutInput GridAlgorithm::item_input(const ItemBox& box) const {
   LayoutInput in;
   in.width = box.width;
   in.containing_block = {box.area_width, std::nullopt};
@@ -166,7 +168,7 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     TrackItem t;
     t.start = item.area.row_start;
     t.end = item.area.row_end;
-    LayoutInput in = item_input(item, boxes_[i]);
+    LayoutInput in = item_input(boxes_[i]);
     float margins = vertical(boxes_[i].margin);
     NodeId id = item.id;
     auto outer = [this, id, in, margins] { return context_.layout(id, in, false).size.height + margins; };
@@ -197,6 +199,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
 
   grid_ = place(context_, id_, perform);
+  if (!perform && (grid_.hidden || !grid_.absolutes.empty())) context_.forgo_recording(id_);
   columns_ = make_tracks(style_.grid_template_columns, grid_.shape.columns_before, grid_.shape.columns,
                          inner_width);
   std::vector<TrackItem> by_column = column_items(context_, grid_.items);
@@ -221,7 +224,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     float area_height = span_size(rows_, item.area.row_start, item.area.row_end);
     BoxModel item_box = resolve_box(s, ib.area_width);
     SizeLimits item_limits = resolve_limits(s, {ib.area_width, area_height}, item_box);
-    LayoutInput in = item_input(item, ib);
+    LayoutInput in = item_input(ib);
     in.containing_block.height = area_height;
     AlignItems align = s.align_self.value_or(style_.align_items.value_or(
         has_ratio(s) ? AlignItems::Start : AlignItems::Stretch));
@@ -230,7 +233,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         !(has_ratio(s) && !s.size.width.is_auto())) {
       in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
     }
-    LayoutOutput out = context_.layout(item.id, in, perform);
+    LayoutOutput out = context_.layout(item.id, in, false);
 
     float free_x = ib.area_width - ib.width - horizontal(ib.margin);
     float x = ib.margin.left;
@@ -252,7 +255,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
                           box.top() + rows_[item.area.row_start].position + y};
     if (!output.first_baseline && item.area.row_start == 0)
       output.first_baseline = location.y + out.first_baseline.value_or(out.size.height);
-    if (perform) context_.place_in_flow(item.id, location, out.size, {ib.area_width, area_height});
+    context_.place_child(id_, item.id, location, in, {ib.area_width, area_height}, perform);
   }
   if (perform) {
     context_.set_box(id_, box.padding, box.border);

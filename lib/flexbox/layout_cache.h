@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "lib/flexbox/geometry.h"
 
@@ -63,38 +64,67 @@ struct ContentSizes {
 };
 
 // Results of one node, valid until the node is marked dirty: one intrinsic width record,
-// a few sized results, and the input its children were last placed for.
+// a few sized results, and the input its children were last placed for. Lookups read a small
+// header of widths and flags first, so that a miss touches little memory.
 struct LayoutCache {
-  static constexpr size_t kSizeSlots = 6;
+  static constexpr size_t kSizeSlots = 4;
   struct Entry {
     LayoutInput input;
     LayoutOutput output;
+  };
+
+  // Where the last sized run put each child, so that placing the children for that same
+  // input needs no new run of the algorithm.
+  struct Placement {
+    NodeId child;
+    Point<float> location;
+    LayoutInput input;
+  };
+  struct Recording {
+    LayoutInput input;
+    std::vector<Placement> placements;
     bool valid = false;
   };
 
+  std::array<float, kSizeSlots> widths{};
+  float placed_width = 0;
+  uint8_t valid_slots = 0;  // one bit per sized slot
+  uint8_t next_slot = 0;
+  bool placed_valid = false;
   std::optional<ContentSizes> intrinsic;
   std::array<Entry, kSizeSlots> sized;
-  uint8_t next_slot = 0;
   Entry placed;
+  Recording recording;
 
   const LayoutOutput* find(const LayoutInput& input, bool perform) const {
-    if (placed.valid && placed.input == input) return &placed.output;
+    if (placed_valid && placed_width == input.width && placed.input == input) return &placed.output;
     if (perform) return nullptr;
-    for (const auto& entry : sized)
-      if (entry.valid && entry.input == input) return &entry.output;
+    for (size_t i = 0; i < kSizeSlots; ++i)
+      if ((valid_slots & (1u << i)) && widths[i] == input.width && sized[i].input == input)
+        return &sized[i].output;
     return nullptr;
   }
 
   void store(const LayoutInput& input, const LayoutOutput& output, bool perform) {
     if (perform) {
-      placed = {input, output, true};
+      placed = {input, output};
+      placed_width = input.width;
+      placed_valid = true;
       return;
     }
-    sized[next_slot] = {input, output, true};
+    sized[next_slot] = {input, output};
+    widths[next_slot] = input.width;
+    valid_slots |= static_cast<uint8_t>(1u << next_slot);
     next_slot = static_cast<uint8_t>((next_slot + 1) % kSizeSlots);
   }
 
-  void clear() { *this = LayoutCache{}; }
+  void clear() {
+    intrinsic.reset();
+    valid_slots = 0;
+    placed_valid = false;
+    recording.valid = false;
+    recording.placements.clear();
+  }
 };
 
 }  // namespace flexbox

@@ -14,9 +14,30 @@ bool has_children(const std::vector<NodeId>& children) { return !children.empty(
 
 }  // namespace
 
+bool LayoutContext::is_leaf(NodeId id) const {
+  const Tree::Node& node = tree_.nodes_[id.index];
+  return node.context || !has_children(node.children);
+}
+
 LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool perform) {
   Tree::Node& node = tree_.nodes_[id.index];
+  if (is_leaf(id) && input.height && !perform) {
+    // A leaf whose height is given has nothing left to find out.
+    LayoutOutput output;
+    output.size = {input.width, *input.height};
+    return output;
+  }
+  if (perform && is_leaf(id)) {
+    // A leaf places no children: its sized result serves, and only its own box is written.
+    LayoutOutput output = layout(id, input, false);
+    BoxModel box = resolve_box(node.style, input.containing_block.width);
+    set_box(id, box.padding, box.border);
+    return output;
+  }
   if (const LayoutOutput* cached = node.cache.find(input, perform)) return *cached;
+  if (perform) {
+    if (auto output = replay(id, input)) return *output;
+  }
   LayoutOutput output = run(id, input, perform);
   // Nodes are never created during layout, so `node` still refers to the same slot.
   node.cache.store(input, output, perform);
@@ -24,10 +45,32 @@ LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool per
   return output;
 }
 
+std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& input) {
+  Tree::Node& node = tree_.nodes_[id.index];
+  const LayoutCache::Recording& recording = node.cache.recording;
+  if (!recording.valid || !(recording.input == input)) return std::nullopt;
+  const LayoutOutput* sized = node.cache.find(input, false);
+  if (!sized) return std::nullopt;
+  LayoutOutput output = *sized;
+  BoxModel box = resolve_box(node.style, input.containing_block.width);
+  set_box(id, box.padding, box.border);
+  for (const LayoutCache::Placement& placement : recording.placements) {
+    LayoutOutput child = layout(placement.child, placement.input, true);
+    place(placement.child, placement.location, child.size);
+  }
+  node.cache.store(input, output, true);
+  return output;
+}
+
 LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perform) {
   Tree::Node& node = tree_.nodes_[id.index];
   ++node.runs;
-  if (node.context || !has_children(node.children)) return layout_leaf(*this, id, input, perform);
+  if (!perform) {
+    node.cache.recording.valid = true;
+    node.cache.recording.input = input;
+    node.cache.recording.placements.clear();
+  }
+  if (is_leaf(id)) return layout_leaf(*this, id, input);
   switch (node.style.display) {
     case Display::Flex:
       return layout_flex(*this, id, input, perform);
@@ -44,7 +87,7 @@ ContentSizes LayoutContext::intrinsic(NodeId id) {
   Tree::Node& node = tree_.nodes_[id.index];
   if (node.cache.intrinsic) return *node.cache.intrinsic;
   ContentSizes sizes;
-  if (node.context || !has_children(node.children)) {
+  if (is_leaf(id)) {
     sizes = leaf_intrinsic(*this, id);
   } else {
     switch (node.style.display) {
@@ -77,10 +120,23 @@ void LayoutContext::place(NodeId id, Point<float> location, Size<float> size) {
   layout.size = size;
 }
 
-void LayoutContext::place_in_flow(NodeId id, Point<float> location, Size<float> size,
-                                  Size<std::optional<float>> containing_block) {
-  Point<float> offset = relative_offset(style(id), containing_block);
-  place(id, {location.x + offset.x, location.y + offset.y}, size);
+LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float> location,
+                                        const LayoutInput& input,
+                                        Size<std::optional<float>> containing_block, bool perform) {
+  Point<float> offset = relative_offset(style(child), containing_block);
+  location = {location.x + offset.x, location.y + offset.y};
+  if (!perform) {
+    LayoutCache::Recording& recording = tree_.nodes_[parent.index].cache.recording;
+    if (recording.valid) recording.placements.push_back({child, location, input});
+    return {};
+  }
+  LayoutOutput output = layout(child, input, true);
+  place(child, location, output.size);
+  return output;
+}
+
+void LayoutContext::forgo_recording(NodeId parent) {
+  tree_.nodes_[parent.index].cache.recording.valid = false;
 }
 
 void LayoutContext::set_box(NodeId id, const Edges<float>& padding, const Edges<float>& border) {
@@ -93,7 +149,7 @@ void LayoutContext::hide(NodeId id) {
   Tree::Node& node = tree_.nodes_[id.index];
   node.layout = Layout{};
   // Its cached placement no longer describes what its children show.
-  node.cache.placed.valid = false;
+  node.cache.placed_valid = false;
   for_each_child(id, [&](NodeId child) { hide(child); });
 }
 

@@ -20,7 +20,10 @@ class LayoutContext {
     for (NodeId child : tree_.nodes_[id.index].children)
       if (tree_.is_live(child)) f(child);
   }
+  size_t child_count(NodeId id) const { return tree_.nodes_[id.index].children.size(); }
   bool has_measure(NodeId id) const { return tree_.nodes_[id.index].context != nullptr; }
+  // A node measured, or sized by its style alone: it has no children to lay out.
+  bool is_leaf(NodeId id) const;
 
   // The node's box for the input, from its cache when it has one. With `perform` the node's
   // children are placed as well.
@@ -31,15 +34,21 @@ class LayoutContext {
 
   // Writes a child's location and size, as its parent placed it.
   void place(NodeId id, Point<float> location, Size<float> size);
-  // The same for a child in its parent's flow, which its relative offset then moves.
-  void place_in_flow(NodeId id, Point<float> location, Size<float> size,
-                     Size<std::optional<float>> containing_block);
+  // Puts an in-flow child where its parent's algorithm placed it (its relative offset moves
+  // it further). Performing, the child is laid out for good and its result returned; sizing,
+  // the placement is recorded, so that performing for the same input can replay it.
+  LayoutOutput place_child(NodeId parent, NodeId child, Point<float> location, const LayoutInput& input,
+                           Size<std::optional<float>> containing_block, bool perform);
+  // The parent met a child that a replay would miss (hidden or absolutely positioned).
+  void forgo_recording(NodeId parent);
   void set_box(NodeId id, const Edges<float>& padding, const Edges<float>& border);
   // Zeroes the box of the node and of everything below it.
   void hide(NodeId id);
 
  private:
   LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
+  // Places the children as the node's recording says, if it was made for this input.
+  std::optional<LayoutOutput> replay(NodeId id, const LayoutInput& input);
 
   Tree& tree_;
   const MeasureFunction& measure_;

@@ -4,7 +4,7 @@
 
 namespace flexbox {
 
-LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform) {
+LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, input.containing_block.width);
   SizeLimits limits = resolve_limits(style, input.containing_block, box);
@@ -23,7 +23,6 @@ LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& i
   output.collapses_through = input.in_block_flow && output.size.height == 0 &&
                              box.inset_height() == 0 && !is_scroll_container(style) &&
                              style.position != Position::Absolute;
-  if (perform) context.set_box(id, box.padding, box.border);
   return output;
 }
 

@@ -37,8 +37,9 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
   LayoutInput input;
   input.width = clamp_size(*width, limits.min_width, limits.max_width);
   input.containing_block = containing_block;
+  Point<float> offset = relative_offset(style, containing_block);
   LayoutOutput output = context.layout(root, input, true);
-  context.place_in_flow(root, {margin.left, margin.top}, output.size, containing_block);
+  context.place(root, {margin.left + offset.x, margin.top + offset.y}, output.size);
 }
 
 }  // namespace flexbox

@@ -14,14 +14,6 @@
 
 namespace flexbox {
 
-// Names a node of a Tree: a slot and the version of that slot, so an id of a removed node
-// never names the node that later reuses its slot.
-struct NodeId {
-  uint32_t index = 0;
-  uint32_t version = 0;
-  friend bool operator==(const NodeId&, const NodeId&) = default;
-};
-
 // What a node's owner attaches to a leaf to measure its content (text, a list's content).
 // The tree owns it and hands it back to the measure function; it never looks inside.
 class MeasureContext {

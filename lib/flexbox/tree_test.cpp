@@ -2,14 +2,257 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace flexbox {
 namespace {
 
-TEST(TreeTest, Placeholder) {
+const AvailableSize kRoom{AvailableSpace::definite(200), AvailableSpace::definite(100)};
+
+Style sized(float width, float height) {
+  Style style;
+  style.size = {Dimension::length(width), Dimension::length(height)};
+  return style;
+}
+
+Style flex_row() {
+  Style style;
+  style.display = Display::Flex;
+  return style;
+}
+
+// A leaf whose content is a fixed size; counts how often it is measured and keeps the requests.
+struct Fixed : MeasureContext {
+  Size<float> content;
+  explicit Fixed(Size<float> c) : content(c) {}
+};
+
+struct Recorder {
+  std::vector<MeasureRequest> requests;
+  MeasureFunction function() {
+    return [this](const MeasureRequest& request) {
+      requests.push_back(request);
+      return static_cast<const Fixed&>(request.context).content;
+    };
+  }
+};
+
+Layout layout_of(const Tree& tree, NodeId id) { return *tree.layout(id); }
+
+TEST(TreeTest, RemovedIdsAreRejectedAndSlotsComeBackWithNewVersions) {
   Tree tree;
+  NodeId a = tree.new_leaf(Style{});
+  ASSERT_TRUE(tree.remove(a).ok());
+  EXPECT_FALSE(tree.is_live(a));
+  NodeId b = tree.new_leaf(Style{});
+  EXPECT_EQ(b.index, a.index);
+  EXPECT_NE(b.version, a.version);
+
+  auto style = tree.style(a);
+  ASSERT_FALSE(style.ok());
+  EXPECT_EQ(style.error().to_string(), "invalid LayoutId 0v0");
+  std::vector<NodeId> children{a};
+  EXPECT_FALSE(tree.set_children(b, children).ok());
+  EXPECT_FALSE(tree.layout(a).ok());
+  EXPECT_FALSE(tree.mark_dirty(a).ok());
+  EXPECT_FALSE(tree.compute_layout(a, kRoom).ok());
+  EXPECT_TRUE(tree.children(a).empty());
+  EXPECT_FALSE(tree.parent(a).has_value());
+}
+
+TEST(TreeTest, ChildMovedToAnotherParentKeepsItsNewParent) {
+  Tree tree;
+  NodeId child = tree.new_leaf(Style{});
+  NodeId first = tree.new_leaf(Style{});
+  NodeId second = tree.new_leaf(Style{});
+  std::vector<NodeId> list{child};
+  ASSERT_TRUE(tree.set_children(first, list).ok());
+  ASSERT_TRUE(tree.set_children(second, list).ok());
+  EXPECT_EQ(tree.parent(child), second);
+  // The first parent still lists the child until its own list is set again.
+  EXPECT_EQ(tree.children(first).size(), 1u);
+
+  ASSERT_TRUE(tree.set_children(first, {}).ok());
+  EXPECT_EQ(tree.parent(child), second);
+  ASSERT_TRUE(tree.remove(first).ok());
+  EXPECT_EQ(tree.parent(child), second);
+
+  ASSERT_TRUE(tree.remove(second).ok());
+  EXPECT_FALSE(tree.parent(child).has_value());
+}
+
+TEST(TreeTest, RemovingAChildTakesItOutOfItsParentsList) {
+  Tree tree;
+  NodeId root = tree.new_leaf(flex_row());
+  NodeId a = tree.new_leaf(sized(10, 10));
+  NodeId b = tree.new_leaf(sized(20, 10));
+  std::vector<NodeId> list{a, b};
+  ASSERT_TRUE(tree.set_children(root, list).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom).ok());
+  EXPECT_FALSE(tree.is_dirty(root));
+  ASSERT_TRUE(tree.remove(a).ok());
+  EXPECT_TRUE(tree.is_dirty(root));
+  ASSERT_EQ(tree.children(root).size(), 1u);
+  ASSERT_TRUE(tree.compute_layout(root, kRoom).ok());
+  EXPECT_EQ(layout_of(tree, b).location.x, 0);
+}
+
+TEST(TreeTest, UnchangedTreeIsNotLaidOutOrMeasuredAgain) {
+  Tree tree;
+  Recorder recorder;
+  NodeId text = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
+  NodeId other = tree.new_leaf(sized(30, 30));
+  NodeId row = tree.new_leaf(flex_row());
+  std::vector<NodeId> children{text, other};
+  ASSERT_TRUE(tree.set_children(row, children).ok());
   NodeId root = tree.new_leaf(Style{});
-  ASSERT_TRUE(tree.compute_layout(root, {AvailableSpace::definite(100), AvailableSpace::definite(100)}).ok());
-  EXPECT_EQ(tree.layout(root)->size.width, 100);
+  std::vector<NodeId> top{row};
+  ASSERT_TRUE(tree.set_children(root, top).ok());
+
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_FALSE(recorder.requests.empty());
+  Layout before = layout_of(tree, text);
+  uint64_t row_runs = tree.layout_runs(row);
+  uint64_t other_runs = tree.layout_runs(other);
+
+  recorder.requests.clear();
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_TRUE(recorder.requests.empty());
+  EXPECT_EQ(tree.layout_runs(row), row_runs);
+  EXPECT_EQ(layout_of(tree, text), before);
+
+  // Dirtying the leaf lays out it and its ancestors again, not its sibling.
+  ASSERT_TRUE(tree.mark_dirty(text).ok());
+  EXPECT_TRUE(tree.is_dirty(row));
+  EXPECT_TRUE(tree.is_dirty(root));
+  EXPECT_FALSE(tree.is_dirty(other));
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_FALSE(recorder.requests.empty());
+  EXPECT_GT(tree.layout_runs(row), row_runs);
+  EXPECT_EQ(tree.layout_runs(other), other_runs);
+  EXPECT_EQ(layout_of(tree, text), before);
+}
+
+TEST(TreeTest, StyleAndContextChangesWaitForMarkDirtyButChildrenDoNot) {
+  Tree tree;
+  Recorder recorder;
+  NodeId text = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
+  NodeId root = tree.new_leaf(flex_row());
+  std::vector<NodeId> children{text};
+  ASSERT_TRUE(tree.set_children(root, children).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+
+  ASSERT_TRUE(tree.set_context(text, std::make_unique<Fixed>(Size<float>{70, 12})).ok());
+  ASSERT_TRUE(tree.set_style(text, sized(5, 5)).ok());
+  EXPECT_FALSE(tree.is_dirty(text));
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_EQ(layout_of(tree, text).size.width, 40);
+
+  ASSERT_TRUE(tree.mark_dirty(text).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_EQ(layout_of(tree, text).size, (Size<float>{5, 5}));
+
+  NodeId extra = tree.new_leaf(sized(15, 15));
+  std::vector<NodeId> two{text, extra};
+  ASSERT_TRUE(tree.set_children(root, two).ok());
+  EXPECT_TRUE(tree.is_dirty(root));
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_EQ(layout_of(tree, extra).location.x, 5);
+}
+
+TEST(TreeTest, MeasureSeesTheContentBoxAndReturnsIt) {
+  Tree tree;
+  Recorder recorder;
+  Style style;
+  style.padding = {Dimension::length(1), Dimension::length(2), Dimension::length(3), Dimension::length(4)};
+  style.border = {Dimension::length(1), Dimension::length(1), Dimension::length(1), Dimension::length(1)};
+  NodeId text = tree.new_leaf_with_context(style, std::make_unique<Fixed>(Size<float>{40, 12}));
+  NodeId root = tree.new_leaf(Style{});
+  std::vector<NodeId> children{text};
+  ASSERT_TRUE(tree.set_children(root, children).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+
+  // A block child is as wide as its container; its height comes from the content at the
+  // content-box width.
+  ASSERT_FALSE(recorder.requests.empty());
+  const MeasureRequest& last = recorder.requests.back();
+  ASSERT_TRUE(last.known.width.has_value());
+  EXPECT_EQ(*last.known.width, 200 - 6 - 2);
+  EXPECT_EQ(last.node, text);
+  Layout layout = layout_of(tree, text);
+  EXPECT_EQ(layout.size, (Size<float>{200, 12 + 4 + 2}));
+  EXPECT_EQ(layout.padding, (Edges<float>{1, 2, 3, 4}));
+  EXPECT_EQ(layout.border, (Edges<float>{1, 1, 1, 1}));
+}
+
+TEST(TreeTest, RootSizesToItsContentUnderContentConstraints) {
+  Tree tree;
+  Recorder recorder;
+  NodeId a = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
+  NodeId b = tree.new_leaf(sized(25, 5));
+  NodeId root = tree.new_leaf(flex_row());
+  std::vector<NodeId> children{a, b};
+  ASSERT_TRUE(tree.set_children(root, children).ok());
+  ASSERT_TRUE(tree.compute_layout(root, {AvailableSpace::max_content(), AvailableSpace::max_content()},
+                                  recorder.function())
+                  .ok());
+  EXPECT_EQ(layout_of(tree, root).size, (Size<float>{65, 12}));
+}
+
+TEST(TreeTest, HiddenSubtreeIsZeroedAndNotMeasured) {
+  Tree tree;
+  Recorder recorder;
+  NodeId text = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
+  Style hidden;
+  hidden.display = Display::None;
+  hidden.size = {Dimension::length(50), Dimension::length(50)};
+  NodeId box = tree.new_leaf(hidden);
+  std::vector<NodeId> inner{text};
+  ASSERT_TRUE(tree.set_children(box, inner).ok());
+  NodeId root = tree.new_leaf(flex_row());
+  std::vector<NodeId> children{box};
+  ASSERT_TRUE(tree.set_children(root, children).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+  EXPECT_TRUE(recorder.requests.empty());
+  EXPECT_EQ(layout_of(tree, box), Layout{});
+  EXPECT_EQ(layout_of(tree, text), Layout{});
+}
+
+TEST(TreeTest, LayingOutAnInnerNodeLeavesItsAncestorsAlone) {
+  Tree tree;
+  NodeId leaf = tree.new_leaf(Style{});
+  Style column;
+  column.display = Display::Flex;
+  column.flex_direction = FlexDirection::Column;
+  column.padding = {Dimension::length(5), Dimension::length(5), Dimension::length(5), Dimension::length(5)};
+  NodeId inner = tree.new_leaf(column);
+  std::vector<NodeId> inner_children{leaf};
+  ASSERT_TRUE(tree.set_children(inner, inner_children).ok());
+  NodeId root = tree.new_leaf(flex_row());
+  std::vector<NodeId> children{inner};
+  ASSERT_TRUE(tree.set_children(root, children).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom).ok());
+  Layout root_before = layout_of(tree, root);
+  Layout inner_before = layout_of(tree, inner);
+
+  // Pinning the inner node to its own border box and laying it out again from there keeps
+  // that box (border-box sizing) and places its children inside it.
+  Style pinned = column;
+  Size<Dimension> box{Dimension::length(inner_before.size.width), Dimension::length(inner_before.size.height)};
+  pinned.size = pinned.min_size = pinned.max_size = box;
+  ASSERT_TRUE(tree.set_style(inner, pinned).ok());
+  ASSERT_TRUE(tree.mark_dirty(inner).ok());
+  ASSERT_TRUE(tree.compute_layout(inner, {AvailableSpace::definite(500), AvailableSpace::definite(500)}).ok());
+  EXPECT_EQ(layout_of(tree, inner).size, inner_before.size);
+  EXPECT_EQ(layout_of(tree, root), root_before);
+  EXPECT_EQ(layout_of(tree, leaf).location, (Point<float>{5, 5}));
+}
+
+TEST(TreeTest, NodeNeverLaidOutHasAnEmptyLayout) {
+  Tree tree;
+  NodeId node = tree.new_leaf(sized(10, 10));
+  EXPECT_EQ(layout_of(tree, node), Layout{});
+  EXPECT_TRUE(tree.is_dirty(node));
 }
 
 }  // namespace

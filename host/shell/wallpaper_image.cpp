@@ -1,0 +1,187 @@
+#include "host/shell/wallpaper_image.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "base/numeric.h"
+
+namespace host::shell {
+namespace {
+
+// Raster formats only: the vector and document loaders would read further files or run
+// large interpreters on outside input, and the rest are not picture formats.
+constexpr std::array<std::string_view, 6> kAllowedLoaders = {
+    "VipsForeignLoadJpegSource", "VipsForeignLoadPngSource",  "VipsForeignLoadWebpSource",
+    "VipsForeignLoadNsgifSource", "VipsForeignLoadTiffSource", "VipsForeignLoadHeifSource",
+};
+
+// The message libvips left for the last failure, taken out of its buffer.
+base::Error vips_failure() {
+  std::unique_ptr<char, decltype(&g_free)> text(vips_error_buffer_copy(), &g_free);
+  std::string message = text ? text.get() : "";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  return base::Error(message.empty() ? "libvips failed" : message);
+}
+
+base::Result<void> start_vips() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] {
+    started = vips_init("kivora") == 0;
+    // Each wallpaper is decoded once and handed on; a cache of operations would only keep
+    // the last decoded pictures alive.
+    if (started) vips_cache_set_max(0);
+  });
+  if (!started) return vips_failure().context("start libvips");
+  return {};
+}
+
+// Wraps the output of one libvips call; `out` is read only after the call has filled it.
+base::Result<WallpaperImage> made(int status, VipsImage** out) {
+  if (status != 0) return vips_failure();
+  return WallpaperImage(*out);
+}
+
+}  // namespace
+
+WallpaperImage::WallpaperImage(WallpaperImage&& other) noexcept : image_(std::exchange(other.image_, nullptr)) {}
+
+WallpaperImage& WallpaperImage::operator=(WallpaperImage&& other) noexcept {
+  if (this != &other) {
+    if (image_) g_object_unref(image_);
+    image_ = std::exchange(other.image_, nullptr);
+  }
+  return *this;
+}
+
+WallpaperImage::~WallpaperImage() {
+  if (image_) g_object_unref(image_);
+}
+
+uint32_t WallpaperImage::width() const { return static_cast<uint32_t>(vips_image_get_width(image_)); }
+uint32_t WallpaperImage::height() const { return static_cast<uint32_t>(vips_image_get_height(image_)); }
+uint32_t WallpaperImage::bands() const { return static_cast<uint32_t>(vips_image_get_bands(image_)); }
+
+base::Result<UniqueFd> open_image_file(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return base::Error::from_errno(errno);
+  return fd;
+}
+
+base::Result<WallpaperImage> decode_image(const UniqueFd& file, PixelAccess access, const ImageLimits& limits) {
+  TRY(start_vips());
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return base::Error::from_errno(errno);
+  if (!S_ISREG(info.st_mode)) return base::Error("not a regular file");
+  if (static_cast<uint64_t>(info.st_size) > limits.max_file_bytes)
+    return base::Error(
+        fmt::format("the file of {} bytes is larger than the limit of {} bytes", info.st_size, limits.max_file_bytes));
+
+  // The source reads its own duplicate of the descriptor.
+  std::unique_ptr<VipsSource, decltype(&g_object_unref)> source(vips_source_new_from_descriptor(file.get()),
+                                                                &g_object_unref);
+  if (!source) return vips_failure();
+  const char* loader = vips_foreign_find_load_source(source.get());
+  if (loader == nullptr) return base::Error("not an image in a known format");
+  if (std::find(kAllowedLoaders.begin(), kAllowedLoaders.end(), loader) == kAllowedLoaders.end())
+    return base::Error(fmt::format("not a raster image ({})", loader));
+
+  VipsImage* header = vips_image_new_from_source(
+      source.get(), "", "access", access == PixelAccess::single_pass ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM,
+      // A file cut short (an interrupted download) is a fault, not a picture with a grey end.
+      "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+  if (header == nullptr) return vips_failure();
+  WallpaperImage image(header);
+  uint64_t pixels = uint64_t{image.width()} * image.height();
+  if (pixels > limits.max_pixels)
+    return base::Error(fmt::format("the image of {}x{} pixels is larger than the limit of {} pixels", image.width(),
+                                   image.height(), limits.max_pixels));
+  return image;
+}
+
+base::Result<WallpaperImage> to_rgba(const WallpaperImage& image) {
+  VipsImage* out = nullptr;
+  WallpaperImage srgb = TRY(made(vips_colourspace(image.vips(), &out, VIPS_INTERPRETATION_sRGB, nullptr), &out));
+  WallpaperImage bytes = TRY(made(vips_cast_uchar(srgb.vips(), &out, nullptr), &out));
+  if (bytes.bands() == 3) return made(vips_bandjoin_const1(bytes.vips(), &out, 255.0, nullptr), &out);
+  if (bytes.bands() > 4) return made(vips_extract_band(bytes.vips(), &out, 0, "n", 4, nullptr), &out);
+  return bytes;
+}
+
+base::Result<WallpaperImage> to_rgb(const WallpaperImage& image) {
+  VipsImage* out = nullptr;
+  WallpaperImage srgb = TRY(made(vips_colourspace(image.vips(), &out, VIPS_INTERPRETATION_sRGB, nullptr), &out));
+  if (vips_image_hasalpha(srgb.vips())) srgb = TRY(made(vips_flatten(srgb.vips(), &out, nullptr), &out));
+  WallpaperImage bytes = TRY(made(vips_cast_uchar(srgb.vips(), &out, nullptr), &out));
+  if (bytes.bands() > 3) return made(vips_extract_band(bytes.vips(), &out, 0, "n", 3, nullptr), &out);
+  return bytes;
+}
+
+CoverGeometry cover_geometry(uint32_t iw, uint32_t ih, uint32_t tw, uint32_t th) {
+  float scale = std::max(static_cast<float>(tw) / static_cast<float>(iw),
+                         static_cast<float>(th) / static_cast<float>(ih));
+  uint32_t w1 = std::max(base::saturating_cast<uint32_t>(std::ceil(static_cast<float>(iw) * scale)), tw);
+  uint32_t h1 = std::max(base::saturating_cast<uint32_t>(std::ceil(static_cast<float>(ih) * scale)), th);
+  return CoverGeometry{.scaled_width = w1, .scaled_height = h1, .x = (w1 - tw) / 2, .y = (h1 - th) / 2};
+}
+
+base::Result<WallpaperImage> scale_to_cover(const WallpaperImage& image, uint32_t width, uint32_t height) {
+  CoverGeometry g = cover_geometry(image.width(), image.height(), width, height);
+  VipsImage* out = nullptr;
+  // No box pre-shrink: the whole reduction goes through the triangle filter.
+  WallpaperImage resized = TRY(made(vips_resize(image.vips(), &out, double(g.scaled_width) / image.width(), "vscale",
+                                                double(g.scaled_height) / image.height(), "kernel",
+                                                VIPS_KERNEL_LINEAR, "gap", 0.0, nullptr),
+                                    &out));
+  uint32_t x = std::min(g.x, resized.width()), y = std::min(g.y, resized.height());
+  uint32_t w = std::min(width, resized.width() - x), h = std::min(height, resized.height() - y);
+  return made(vips_extract_area(resized.vips(), &out, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                                static_cast<int>(h), nullptr),
+              &out);
+}
+
+base::Result<WallpaperImage> gaussian_blur(const WallpaperImage& image, double sigma) {
+  VipsImage* out = nullptr;
+  return made(vips_gaussblur(image.vips(), &out, sigma, nullptr), &out);
+}
+
+base::Result<WallpaperImage> black_image(uint32_t width, uint32_t height, uint32_t bands) {
+  TRY(start_vips());
+  VipsImage* out = nullptr;
+  return made(
+      vips_black(&out, static_cast<int>(width), static_cast<int>(height), "bands", static_cast<int>(bands), nullptr),
+      &out);
+}
+
+base::Result<WallpaperImage> place_over(const WallpaperImage& base, const WallpaperImage& top, int32_t x, int32_t y) {
+  VipsImage* out = nullptr;
+  return made(vips_insert(base.vips(), top.vips(), &out, x, y, nullptr), &out);
+}
+
+base::Result<PixelBuffer> read_pixels(const WallpaperImage& image) {
+  if (vips_image_get_format(image.vips()) != VIPS_FORMAT_UCHAR)
+    return base::Error("the pixels are not 8 bits per channel");
+  PixelBuffer buffer{.width = image.width(), .height = image.height(), .bands = image.bands(), .bytes = {}};
+  buffer.bytes.resize(size_t{buffer.width} * buffer.height * buffer.bands);
+  // The pipeline writes straight into the buffer.
+  std::unique_ptr<VipsImage, decltype(&g_object_unref)> target(
+      vips_image_new_from_memory(buffer.bytes.data(), buffer.bytes.size(), static_cast<int>(buffer.width),
+                                 static_cast<int>(buffer.height), static_cast<int>(buffer.bands), VIPS_FORMAT_UCHAR),
+      &g_object_unref);
+  if (!target) return vips_failure();
+  if (vips_image_write(image.vips(), target.get()) != 0) return vips_failure();
+  return buffer;
+}
+
+}  // namespace host::shell

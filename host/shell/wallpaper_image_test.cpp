@@ -1,0 +1,142 @@
+#include "host/shell/wallpaper_image.h"
+
+#include <gtest/gtest.h>
+
+#include "host/shell/testing/temp_dir.h"
+#include "host/shell/wallpaper_testing.h"
+
+namespace host::shell {
+namespace {
+
+using testing::make_picture;
+using testing::Rgb;
+using testing::save_picture;
+using testing::TempDir;
+
+TEST(WallpaperImageTest, CoverGeometryScalesByTheLargerRatioAndCentresTheCut) {
+  struct Case {
+    uint32_t iw, ih, tw, th;
+    CoverGeometry expected;
+  };
+  const Case cases[] = {
+      {1000, 1000, 480, 270, {480, 480, 0, 105}},   // square on a wide screen: cut top and bottom
+      {4000, 1000, 480, 270, {1080, 270, 300, 0}},  // panorama: cut left and right
+      {100, 50, 480, 270, {540, 270, 30, 0}},       // small image enlarged, never below the target
+      {1920, 1080, 480, 270, {480, 270, 0, 0}},     // same shape: nothing cut
+      {1000, 1000, 1, 1, {1, 1, 0, 0}},
+      {3, 7, 960, 540, {960, 2240, 0, 850}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::array{c.iw, c.ih, c.tw, c.th}));
+    EXPECT_EQ(cover_geometry(c.iw, c.ih, c.tw, c.th), c.expected);
+  }
+}
+
+TEST(WallpaperImageTest, DecodeRefusesFilesBeyondTheLimitsAndFormatsThatAreNotRaster) {
+  TempDir dir;
+  testing::write_png_header(dir / "huge.png", 60000, 60000);
+  save_picture(make_picture(40, 30, [](uint32_t, uint32_t) { return Rgb{1, 2, 3}; }), dir / "small.png");
+  testing::write_file(dir / "drawing.svg",
+                      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+  testing::write_file(dir / "notes.jpg", "just some text, not a picture");
+  std::filesystem::create_directory(dir / "folder.png");
+
+  struct Case {
+    const char* file;
+    ImageLimits limits;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"huge.png", {}, "the image of 60000x60000 pixels is larger than the limit of 100000000 pixels"},
+      {"small.png", {.max_file_bytes = 100}, "larger than the limit of 100 bytes"},
+      {"small.png", {.max_pixels = 1199}, "the image of 40x30 pixels is larger than the limit of 1199 pixels"},
+      {"drawing.svg", {}, "not a raster image (VipsForeignLoadSvgSource)"},
+      {"notes.jpg", {}, "not an image in a known format"},
+      {"folder.png", {}, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto file = open_image_file((dir / c.file).string());
+    ASSERT_TRUE(file.ok()) << file.error().to_string();
+    auto image = decode_image(*file, PixelAccess::single_pass, c.limits);
+    ASSERT_FALSE(image.ok());
+    EXPECT_NE(image.error().to_string().find(c.error), std::string::npos) << image.error().to_string();
+  }
+  // At the limits, the same files decode.
+  auto file = open_image_file((dir / "small.png").string());
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE(decode_image(*file, PixelAccess::single_pass, {.max_file_bytes = 1 << 20, .max_pixels = 1200}).ok());
+}
+
+TEST(WallpaperImageTest, OpenReportsTheSystemsError) {
+  auto file = open_image_file("/nonexistent/kivora/picture.jpg");
+  ASSERT_FALSE(file.ok());
+  EXPECT_EQ(file.error().to_string(), "No such file or directory (os error 2)");
+}
+
+TEST(WallpaperImageTest, ATruncatedFileFailsWhenItsPixelsAreRead) {
+  TempDir dir;
+  save_picture(make_picture(256, 256, [](uint32_t x, uint32_t y) { return Rgb{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; }),
+               dir / "whole.jpg", "[Q=90]");
+  std::string bytes = testing::read_file(dir / "whole.jpg");
+  testing::write_file(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
+
+  auto file = open_image_file((dir / "cut.jpg").string());
+  ASSERT_TRUE(file.ok());
+  auto image = decode_image(*file, PixelAccess::single_pass);
+  ASSERT_TRUE(image.ok()) << image.error().to_string();
+  auto rgba = to_rgba(*image);
+  ASSERT_TRUE(rgba.ok());
+  EXPECT_FALSE(read_pixels(*rgba).ok());
+}
+
+TEST(WallpaperImageTest, ConvertsToEightBitRgbaAndRgb) {
+  TempDir dir;
+  // Grey with alpha: two channels in the file.
+  PixelBuffer grey_alpha{.width = 2, .height = 1, .bands = 2, .bytes = {100, 255, 200, 0}};
+  save_picture(grey_alpha, dir / "grey.png");
+  auto file = open_image_file((dir / "grey.png").string());
+  ASSERT_TRUE(file.ok());
+  auto image = decode_image(*file, PixelAccess::repeated);
+  ASSERT_TRUE(image.ok()) << image.error().to_string();
+
+  auto rgba = read_pixels(to_rgba(*image).take());
+  ASSERT_TRUE(rgba.ok()) << rgba.error().to_string();
+  EXPECT_EQ(rgba->bands, 4u);
+  EXPECT_EQ(rgba->bytes, (std::vector<uint8_t>{100, 100, 100, 255, 200, 200, 200, 0}));
+  // Without alpha, transparent parts lie on black.
+  auto rgb = read_pixels(to_rgb(*image).take());
+  ASSERT_TRUE(rgb.ok()) << rgb.error().to_string();
+  EXPECT_EQ(rgb->bytes, (std::vector<uint8_t>{100, 100, 100, 0, 0, 0}));
+}
+
+TEST(WallpaperImageTest, ScaleToCoverCutsTheCentreAtTheTargetSize) {
+  TempDir dir;
+  // Left third red, middle third green, right third blue.
+  save_picture(make_picture(300, 100,
+                            [](uint32_t x, uint32_t) {
+                              return x < 100 ? Rgb{255, 0, 0} : x < 200 ? Rgb{0, 255, 0} : Rgb{0, 0, 255};
+                            }),
+               dir / "bands.png");
+  auto file = open_image_file((dir / "bands.png").string());
+  ASSERT_TRUE(file.ok());
+  auto image = decode_image(*file, PixelAccess::single_pass);
+  ASSERT_TRUE(image.ok());
+  // Scaled by 2 to 600 × 200, then the middle 200 × 200: all green but the edges.
+  auto filled = scale_to_cover(to_rgb(*image).take(), 200, 200);
+  ASSERT_TRUE(filled.ok()) << filled.error().to_string();
+  auto pixels = read_pixels(*filled);
+  ASSERT_TRUE(pixels.ok()) << pixels.error().to_string();
+  ASSERT_EQ(pixels->width, 200u);
+  ASSERT_EQ(pixels->height, 200u);
+  auto at = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = &pixels->bytes[(size_t{y} * 200 + x) * 3];
+    return Rgb{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(at(5, 100), (Rgb{0, 255, 0}));
+  EXPECT_EQ(at(100, 100), (Rgb{0, 255, 0}));
+  EXPECT_EQ(at(194, 100), (Rgb{0, 255, 0}));
+}
+
+}  // namespace
+}  // namespace host::shell
