@@ -224,9 +224,9 @@ void compare(const Tree& tree, NodeId id, const json& node, const std::string& p
     compare(tree, children[i], node["children"][i], path + "/" + std::to_string(i), report, all);
 }
 
-class FixtureTest : public testing::TestWithParam<std::string> {};
+class FlexboxFixtureTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(FixtureTest, MatchesChromium) {
+TEST_P(FlexboxFixtureTest, MatchesChromium) {
   const char* source = std::getenv("KIVORA_SOURCE_DIR");
   std::string dir = std::string(source ? source : ".") + "/lib/flexbox/fixtures/";
   std::ifstream file(dir + GetParam() + ".json");
@@ -253,7 +253,7 @@ TEST_P(FixtureTest, MatchesChromium) {
   std::printf("%s: %d of %zu fixtures match\n", GetParam().c_str(), passed, cases.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FixtureTest,
+INSTANTIATE_TEST_SUITE_P(Families, FlexboxFixtureTest,
                          testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap",
                                          "flex_absolute", "flex_nested", "grid", "random",
                                          "random_grid", "random_block"),

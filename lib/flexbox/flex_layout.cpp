@@ -6,6 +6,7 @@
 
 #include "lib/flexbox/absolute_layout.h"
 #include "lib/flexbox/alignment.h"
+#include "lib/flexbox/block_layout.h"
 #include "lib/flexbox/box_model.h"
 
 namespace flexbox {
@@ -204,13 +205,19 @@ void FlexAlgorithm::size_item(Item& item) {
     item.cross = *item.definite_cross;
   }
 
+  std::optional<float> content_size;
   auto content_main = [&]() -> float {
-    if (row_) return context_.intrinsic(item.id).max_content + item.box.inset_width();
-    LayoutInput in;
-    in.width = *item.definite_cross;
-    in.containing_block = child_block_;
-    in.content_height = true;
-    return context_.layout(item.id, in, false).size.height;
+    if (content_size) return *content_size;
+    if (row_) {
+      content_size = context_.intrinsic(item.id).max_content + item.box.inset_width();
+    } else {
+      LayoutInput in;
+      in.width = *item.definite_cross;
+      in.containing_block = child_block_;
+      in.content_height = true;
+      content_size = context_.layout(item.id, in, false).size.height;
+    }
+    return *content_size;
   };
   auto transferred = [&](float cross) { return row_ ? cross * *ratio : cross / *ratio; };
 
@@ -642,17 +649,9 @@ ContentSizes flex_intrinsic(LayoutContext& context, NodeId id) {
   const Style& style = context.style(id);
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
+  // Items of a column sit one above the other, as block children do.
+  if (!row) return block_intrinsic(context, id);
   ContentSizes sizes;
-  if (!row) {
-    context.for_each_child(id, [&](NodeId child) {
-      const Style& s = context.style(child);
-      if (s.display == Display::None || s.position == Position::Absolute) return;
-      ContentSizes child_sizes = inline_contributions(context, child);
-      sizes.min_content = std::max(sizes.min_content, child_sizes.min_content);
-      sizes.max_content = std::max(sizes.max_content, child_sizes.max_content);
-    });
-    return sizes;
-  }
   std::vector<IntrinsicItem> items;
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);

@@ -23,6 +23,7 @@ LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool per
   Tree::Node& node = tree_.nodes_[id.index];
   if (is_leaf(id) && input.height && !perform) {
     // A leaf whose height is given has nothing left to find out.
+    node.dirty = false;
     LayoutOutput output;
     output.size = {input.width, *input.height};
     return output;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 #include "lib/flexbox/layout_cache.h"
 #include "lib/flexbox/tree.h"
 
@@ -28,7 +26,7 @@ class LayoutContext {
   // The node's box for the input, from its cache when it has one. With `perform` the node's
   // children are placed as well.
   LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform);
-  // The node's content-based widths (border box), from its cache when it has them.
+  // The node's content-based widths (content box), from its cache when it has them.
   ContentSizes intrinsic(NodeId id);
   Size<float> measure(NodeId id, KnownSize known, AvailableSize available);
 

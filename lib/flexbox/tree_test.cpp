@@ -39,7 +39,7 @@ struct Recorder {
 
 Layout layout_of(const Tree& tree, NodeId id) { return *tree.layout(id); }
 
-TEST(TreeTest, RemovedIdsAreRejectedAndSlotsComeBackWithNewVersions) {
+TEST(FlexboxTreeTest, RemovedIdsAreRejectedAndSlotsComeBackWithNewVersions) {
   Tree tree;
   NodeId a = tree.new_leaf(Style{});
   ASSERT_TRUE(tree.remove(a).ok());
@@ -60,7 +60,7 @@ TEST(TreeTest, RemovedIdsAreRejectedAndSlotsComeBackWithNewVersions) {
   EXPECT_FALSE(tree.parent(a).has_value());
 }
 
-TEST(TreeTest, ChildMovedToAnotherParentKeepsItsNewParent) {
+TEST(FlexboxTreeTest, ChildMovedToAnotherParentKeepsItsNewParent) {
   Tree tree;
   NodeId child = tree.new_leaf(Style{});
   NodeId first = tree.new_leaf(Style{});
@@ -81,7 +81,7 @@ TEST(TreeTest, ChildMovedToAnotherParentKeepsItsNewParent) {
   EXPECT_FALSE(tree.parent(child).has_value());
 }
 
-TEST(TreeTest, RemovingAChildTakesItOutOfItsParentsList) {
+TEST(FlexboxTreeTest, RemovingAChildTakesItOutOfItsParentsList) {
   Tree tree;
   NodeId root = tree.new_leaf(flex_row());
   NodeId a = tree.new_leaf(sized(10, 10));
@@ -97,7 +97,7 @@ TEST(TreeTest, RemovingAChildTakesItOutOfItsParentsList) {
   EXPECT_EQ(layout_of(tree, b).location.x, 0);
 }
 
-TEST(TreeTest, UnchangedTreeIsNotLaidOutOrMeasuredAgain) {
+TEST(FlexboxTreeTest, UnchangedTreeIsNotLaidOutOrMeasuredAgain) {
   Tree tree;
   Recorder recorder;
   NodeId text = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
@@ -133,7 +133,7 @@ TEST(TreeTest, UnchangedTreeIsNotLaidOutOrMeasuredAgain) {
   EXPECT_EQ(layout_of(tree, text), before);
 }
 
-TEST(TreeTest, StyleAndContextChangesWaitForMarkDirtyButChildrenDoNot) {
+TEST(FlexboxTreeTest, StyleAndContextChangesWaitForMarkDirtyButChildrenDoNot) {
   Tree tree;
   Recorder recorder;
   NodeId text = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
@@ -160,7 +160,7 @@ TEST(TreeTest, StyleAndContextChangesWaitForMarkDirtyButChildrenDoNot) {
   EXPECT_EQ(layout_of(tree, extra).location.x, 5);
 }
 
-TEST(TreeTest, MeasureSeesTheContentBoxAndReturnsIt) {
+TEST(FlexboxTreeTest, MeasureSeesTheContentBoxAndReturnsIt) {
   Tree tree;
   Recorder recorder;
   Style style;
@@ -185,7 +185,7 @@ TEST(TreeTest, MeasureSeesTheContentBoxAndReturnsIt) {
   EXPECT_EQ(layout.border, (Edges<float>{1, 1, 1, 1}));
 }
 
-TEST(TreeTest, RootSizesToItsContentUnderContentConstraints) {
+TEST(FlexboxTreeTest, RootSizesToItsContentUnderContentConstraints) {
   Tree tree;
   Recorder recorder;
   NodeId a = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
@@ -199,7 +199,7 @@ TEST(TreeTest, RootSizesToItsContentUnderContentConstraints) {
   EXPECT_EQ(layout_of(tree, root).size, (Size<float>{65, 12}));
 }
 
-TEST(TreeTest, HiddenSubtreeIsZeroedAndNotMeasured) {
+TEST(FlexboxTreeTest, HiddenSubtreeIsZeroedAndNotMeasured) {
   Tree tree;
   Recorder recorder;
   NodeId text = tree.new_leaf_with_context(Style{}, std::make_unique<Fixed>(Size<float>{40, 12}));
@@ -218,7 +218,7 @@ TEST(TreeTest, HiddenSubtreeIsZeroedAndNotMeasured) {
   EXPECT_EQ(layout_of(tree, text), Layout{});
 }
 
-TEST(TreeTest, LayingOutAnInnerNodeLeavesItsAncestorsAlone) {
+TEST(FlexboxTreeTest, LayingOutAnInnerNodeLeavesItsAncestorsAlone) {
   Tree tree;
   NodeId leaf = tree.new_leaf(Style{});
   Style column;
@@ -248,7 +248,7 @@ TEST(TreeTest, LayingOutAnInnerNodeLeavesItsAncestorsAlone) {
   EXPECT_EQ(layout_of(tree, leaf).location, (Point<float>{5, 5}));
 }
 
-TEST(TreeTest, NodeNeverLaidOutHasAnEmptyLayout) {
+TEST(FlexboxTreeTest, NodeNeverLaidOutHasAnEmptyLayout) {
   Tree tree;
   NodeId node = tree.new_leaf(sized(10, 10));
   EXPECT_EQ(layout_of(tree, node), Layout{});
