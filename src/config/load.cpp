@@ -1,4 +1,3 @@
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "src/config/settings_ranges.h"
 #include "src/config/site_url.h"
 #include "src/json/json.h"
+#include "src/paths/document_files.h"
 #include "src/paths/paths.h"
 
 namespace kivora::config {
@@ -16,42 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The whole file, or nothing when it cannot be read for any reason (missing, no access, a
-// folder).
-std::optional<std::string> read_file(const fs::path& file) {
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buffer[16 * 1024];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-// The first save after a failed load replaces the file with the defaults and every preset
-// and imported feed in it would be gone, so its bytes are kept aside first. Each distinct
-// invalid file is copied once; an empty one holds nothing worth keeping.
-void keep_invalid_copy(const fs::path& file, std::string_view bytes) {
-  if (bytes.empty()) return;
-  fs::path copy = file;
-  copy += ".invalid";
-  if (read_file(copy) == bytes) return;
-  if (auto written = paths::write_file_atomic(copy, bytes); !written.ok()) {
-    LOG_WARN(kLogTarget, "keep a copy of the invalid {}: {}", file.string(), written.error().to_string());
-    return;
-  }
-  LOG_INFO(kLogTarget, "kept a copy of the invalid {} as {}", file.string(), copy.string());
-}
-
 Config read_config(const fs::path& file) {
-  std::optional<std::string> bytes = read_file(file);
+  std::optional<std::string> bytes = paths::read_whole_file(file);
   if (!bytes) return Config{};
   auto config = json::json_read_document<Config>(*bytes);
   if (config.ok()) return std::move(config).take();
   LOG_WARN(kLogTarget, "{} is invalid, using defaults: {}", file.string(), config.error().to_string());
-  keep_invalid_copy(file, *bytes);
+  paths::keep_invalid_copy(file, *bytes, kLogTarget);
   return Config{};
 }
 
