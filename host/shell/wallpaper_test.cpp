@@ -9,7 +9,6 @@
 #include "host/shell/wallpaper_display.h"
 #include "host/shell/wallpaper_image.h"
 #include "host/shell/wallpaper_testing.h"
-#include "host/win/x11_test_support.h"
 
 namespace host::shell {
 namespace {
@@ -31,24 +30,20 @@ Rgb gradient(double x, double y) {
 class WallpaperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = host::win::testing::PrivateXServer::start("1600x900x24");
-    if (!server) GTEST_SKIP() << "Xvfb is not available";
-    peer = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
-    root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+    display = testing::TestDisplay::start("1600x900x24");
+    if (!display) GTEST_SKIP() << "Xvfb is not available";
+    peer = display->peer();
+    root = display->root();
     ASSERT_TRUE(testing::add_monitor(peer, "LEFT", 0, 0, 1000, 700, true));
     ASSERT_TRUE(testing::add_monitor(peer, "RIGHT", 1000, 100, 600, 800, false));
     testing::save_picture(testing::make_picture(kImageWidth, kImageHeight,
                                                 [](uint32_t x, uint32_t y) { return gradient(x, y); }),
                           dir / "gradient.png");
   }
-  void TearDown() override {
-    if (peer) xcb_disconnect(peer);
-  }
 
-  std::optional<xcb_pixmap_t> root_pixmap() { return testing::root_pixmap_property(peer, "_XROOTPMAP_ID"); }
+  std::optional<xcb_pixmap_t> root_pixmap() { return display->root_pixmap(); }
 
-  std::unique_ptr<host::win::testing::PrivateXServer> server;
+  std::unique_ptr<testing::TestDisplay> display;
   xcb_connection_t* peer = nullptr;
   xcb_window_t root = 0;
   TempDir dir;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "host/shell/wallpaper_image.h"
+#include "host/win/x11_test_support.h"
 
 namespace host::shell::testing {
 
@@ -130,5 +131,35 @@ inline std::optional<Rgb> read_pixel(xcb_connection_t* c, xcb_drawable_t drawabl
   std::memcpy(&value, xcb_get_image_data(image.get()), 4);
   return Rgb{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
 }
+
+// A private X server ($DISPLAY points at it) and a second client on it that plays the
+// desktop's other programs.
+class TestDisplay {
+ public:
+  // Null when Xvfb cannot start.
+  static std::unique_ptr<TestDisplay> start(const char* geometry) {
+    auto server = host::win::testing::PrivateXServer::start(geometry);
+    if (!server) return nullptr;
+    xcb_connection_t* peer = xcb_connect(server->display().c_str(), nullptr);
+    if (xcb_connection_has_error(peer)) {
+      xcb_disconnect(peer);
+      return nullptr;
+    }
+    return std::unique_ptr<TestDisplay>(new TestDisplay(std::move(server), peer));
+  }
+  TestDisplay(const TestDisplay&) = delete;
+  TestDisplay& operator=(const TestDisplay&) = delete;
+  ~TestDisplay() { xcb_disconnect(peer_); }
+
+  xcb_connection_t* peer() const { return peer_; }
+  xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(peer_)).data->root; }
+  std::optional<xcb_pixmap_t> root_pixmap() const { return root_pixmap_property(peer_, "_XROOTPMAP_ID"); }
+
+ private:
+  TestDisplay(std::unique_ptr<host::win::testing::PrivateXServer> server, xcb_connection_t* peer)
+      : server_(std::move(server)), peer_(peer) {}
+  std::unique_ptr<host::win::testing::PrivateXServer> server_;
+  xcb_connection_t* peer_;
+};
 
 }  // namespace host::shell::testing

@@ -5,7 +5,6 @@
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
-#include "host/win/x11_test_support.h"
 #include "src/wallpaper/set_wallpaper.h"
 
 namespace kivora::app {
@@ -18,25 +17,19 @@ using host::shell::testing::TempDir;
 class WallpaperJobsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = host::win::testing::PrivateXServer::start("1600x900x24");
-    if (!server) GTEST_SKIP() << "Xvfb is not available";
-    peer = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
+    display = host::shell::testing::TestDisplay::start("1600x900x24");
+    if (!display) GTEST_SKIP() << "Xvfb is not available";
+    peer = display->peer();
     host::shell::testing::save_picture(
         make_picture(320, 200, [](uint32_t x, uint32_t) { return x < 160 ? Rgb{200, 30, 30} : Rgb{30, 30, 200}; }),
         dir / "picture.jpg", "[Q=90]");
     host::shell::testing::write_file(dir / "broken.jpg", "\xff\xd8\xff\xe0 not a picture after all");
   }
-  void TearDown() override {
-    if (peer) xcb_disconnect(peer);
-  }
 
-  std::optional<xcb_pixmap_t> root_pixmap() {
-    return host::shell::testing::root_pixmap_property(peer, "_XROOTPMAP_ID");
-  }
+  std::optional<xcb_pixmap_t> root_pixmap() { return display->root_pixmap(); }
   std::string file(const char* name) { return (dir / name).string(); }
 
-  std::unique_ptr<host::win::testing::PrivateXServer> server;
+  std::unique_ptr<host::shell::testing::TestDisplay> display;
   xcb_connection_t* peer = nullptr;
   TempDir dir;
 };
