@@ -26,16 +26,11 @@ std::optional<int64_t> cost_of(std::string_view resolution) {
   return std::nullopt;
 }
 
-const DemoSource* source_by_id(int64_t id) {
-  for (const DemoSource& source : demo_sources()) {
-    if (source.id == id) return &source;
-  }
-  return nullptr;
-}
-
-const DemoDesigner* designer_by_id(int64_t id) {
-  for (const DemoDesigner& designer : demo_designers()) {
-    if (designer.id == id) return &designer;
+// A source or designer by its id.
+template <class T>
+const T* by_id(const std::vector<T>& all, int64_t id) {
+  for (const T& entry : all) {
+    if (entry.id == id) return &entry;
   }
   return nullptr;
 }
@@ -116,7 +111,7 @@ void CustomStore::set_points(PointsSummary points) {
 }
 
 std::optional<Refusal> CustomStore::create(const CreateOrder& order) {
-  const DemoDesigner* designer = designer_by_id(order.designer_id);
+  const DemoDesigner* designer = by_id(demo_designers(), order.designer_id);
   if (designer == nullptr) return Refusal{400, "unknown designer"};
   const std::optional<int64_t> unit_cost = cost_of(order.resolution);
   if (!unit_cost) return Refusal{400, "unknown resolution"};
@@ -129,7 +124,7 @@ std::optional<Refusal> CustomStore::create(const CreateOrder& order) {
   std::vector<CustomSubscription> made;
   int64_t total = 0;
   for (int64_t source_id : order.source_ids) {
-    const DemoSource* source = source_by_id(source_id);
+    const DemoSource* source = by_id(demo_sources(), source_id);
     if (source == nullptr) return Refusal{400, "unknown source"};
     CustomSubscription subscription;
     subscription.source_id = source->id;

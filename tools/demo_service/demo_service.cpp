@@ -40,6 +40,8 @@ base::Result<std::unique_ptr<DemoService>> DemoService::start(DemoOptions option
   std::unique_ptr<DemoService> service(new DemoService());
   service->server_ = std::make_unique<httplib::Server>();
   httplib::Server& server = *service->server_;
+  // Answers go out at once instead of waiting for the client's acknowledgement.
+  server.set_tcp_nodelay(true);
   if (options.port == 0) {
     service->port_ = server.bind_to_any_port(options.bind);
   } else if (server.bind_to_port(options.bind, options.port)) {
@@ -101,6 +103,8 @@ bool DemoService::deny(std::string_view user_code) { return state_->members.deci
 std::optional<std::string> DemoService::latest_user_code() const { return state_->members.latest_user_code(); }
 
 void DemoService::revoke_sessions() { state_->members.revoke_sessions(); }
+
+void DemoService::expire_access_tokens() { state_->members.expire_access_tokens(); }
 
 void DemoService::set_access_lifetime(std::chrono::seconds lifetime) { state_->members.set_access_lifetime(lifetime); }
 

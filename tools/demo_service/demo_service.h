@@ -56,6 +56,8 @@ class DemoService {
   std::optional<std::string> latest_user_code() const;
   // Ends every session and access token, as a sign-out everywhere would.
   void revoke_sessions();
+  // Ends every access token; sessions stay and can obtain new ones.
+  void expire_access_tokens();
   void set_access_lifetime(std::chrono::seconds lifetime);
 
   std::vector<CustomSubscription> subscriptions() const;

@@ -122,6 +122,11 @@ void Members::revoke_sessions() {
   access_tokens_.clear();
 }
 
+void Members::expire_access_tokens() {
+  std::lock_guard lock(mutex_);
+  access_tokens_.clear();
+}
+
 void Members::set_access_lifetime(std::chrono::seconds lifetime) {
   std::lock_guard lock(mutex_);
   access_lifetime_ = lifetime;

@@ -58,6 +58,8 @@ class Members {
   bool access_valid(std::string_view access_token) const;
   void end_session(std::string_view session_token);
   void revoke_sessions();
+  // Ends the access tokens only; sessions stay and can obtain new ones.
+  void expire_access_tokens();
   void set_access_lifetime(std::chrono::seconds lifetime);
 
  private:
