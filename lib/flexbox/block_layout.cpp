@@ -96,7 +96,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     if (child_output.collapses_through) {
       // An empty box sits where its top margin, but not yet its bottom one, puts it.
       context.place_child(id, child, {x, at_top ? cursor : cursor + strut.resolve()}, child_input,
-                          child_block, perform);
+                          child_output.size, child_block, perform);
       strut.add(sized.margin.bottom);
       strut.add(child_output.bottom_through);
       return;
@@ -110,7 +110,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     } else {
       y = cursor + strut.resolve();
     }
-    context.place_child(id, child, {x, y}, child_input, child_block, perform);
+    context.place_child(id, child, {x, y}, child_input, child_output.size, child_block, perform);
     if (!output.first_baseline && child_output.first_baseline)
       output.first_baseline = y + *child_output.first_baseline;
     cursor = y + child_output.size.height;

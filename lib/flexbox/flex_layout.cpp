@@ -492,7 +492,9 @@ void FlexAlgorithm::place_items(bool perform) {
       float main = main_of({box_.left(), box_.top()}) + item.main_offset;
       float cross = cross_of({box_.left(), box_.top()}) + line.offset + item.cross_offset;
       Point<float> location = row_ ? Point<float>{main, cross} : Point<float>{cross, main};
-      LayoutOutput out = context_.place_child(id_, item.id, location, item_input(item, true), child_block_, perform);
+      Size<float> size = row_ ? Size<float>{item.target, item.cross} : Size<float>{item.cross, item.target};
+      LayoutOutput out =
+          context_.place_child(id_, item.id, location, item_input(item, true), size, child_block_, perform);
       if (!row_ && perform) item.baseline = out.first_baseline.value_or(out.size.height);
     }
   }

@@ -255,7 +255,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
                           box.top() + rows_[item.area.row_start].position + y};
     if (!output.first_baseline && item.area.row_start == 0)
       output.first_baseline = location.y + out.first_baseline.value_or(out.size.height);
-    context_.place_child(id_, item.id, location, in, {ib.area_width, area_height}, perform);
+    context_.place_child(id_, item.id, location, in, out.size, {ib.area_width, area_height}, perform);
   }
   if (perform) {
     context_.set_box(id_, box.padding, box.border);

@@ -78,6 +78,7 @@ struct LayoutCache {
   struct Placement {
     NodeId child;
     Point<float> location;
+    Size<float> size;
     LayoutInput input;
   };
   struct Recording {

@@ -31,8 +31,7 @@ LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool per
   if (perform && is_leaf(id)) {
     // A leaf places no children: its sized result serves, and only its own box is written.
     LayoutOutput output = layout(id, input, false);
-    BoxModel box = resolve_box(node.style, input.containing_block.width);
-    set_box(id, box.padding, box.border);
+    finish_leaf(id, input);
     return output;
   }
   if (const LayoutOutput* cached = node.cache.find(input, perform)) return *cached;
@@ -56,8 +55,12 @@ std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& 
   BoxModel box = resolve_box(node.style, input.containing_block.width);
   set_box(id, box.padding, box.border);
   for (const LayoutCache::Placement& placement : recording.placements) {
-    LayoutOutput child = layout(placement.child, placement.input, true);
-    place(placement.child, placement.location, child.size);
+    if (is_leaf(placement.child)) {
+      finish_leaf(placement.child, placement.input);
+    } else {
+      layout(placement.child, placement.input, true);
+    }
+    place(placement.child, placement.location, placement.size);
   }
   node.cache.store(input, output, true);
   return output;
@@ -121,14 +124,19 @@ void LayoutContext::place(NodeId id, Point<float> location, Size<float> size) {
   layout.size = size;
 }
 
+void LayoutContext::finish_leaf(NodeId id, const LayoutInput& input) {
+  BoxModel box = resolve_box(style(id), input.containing_block.width);
+  set_box(id, box.padding, box.border);
+}
+
 LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float> location,
-                                        const LayoutInput& input,
+                                        const LayoutInput& input, Size<float> size,
                                         Size<std::optional<float>> containing_block, bool perform) {
   Point<float> offset = relative_offset(style(child), containing_block);
   location = {location.x + offset.x, location.y + offset.y};
   if (!perform) {
     LayoutCache::Recording& recording = tree_.nodes_[parent.index].cache.recording;
-    if (recording.valid) recording.placements.push_back({child, location, input});
+    if (recording.valid) recording.placements.push_back({child, location, size, input});
     return {};
   }
   LayoutOutput output = layout(child, input, true);

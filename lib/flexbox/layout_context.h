@@ -35,8 +35,9 @@ class LayoutContext {
   // Puts an in-flow child where its parent's algorithm placed it (its relative offset moves
   // it further). Performing, the child is laid out for good and its result returned; sizing,
   // the placement is recorded, so that performing for the same input can replay it.
+  // `size` is the child's size for `input`, as the parent found it.
   LayoutOutput place_child(NodeId parent, NodeId child, Point<float> location, const LayoutInput& input,
-                           Size<std::optional<float>> containing_block, bool perform);
+                           Size<float> size, Size<std::optional<float>> containing_block, bool perform);
   // The parent met a child that a replay would miss (hidden or absolutely positioned).
   void forgo_recording(NodeId parent);
   void set_box(NodeId id, const Edges<float>& padding, const Edges<float>& border);
@@ -47,6 +48,8 @@ class LayoutContext {
   LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
   // Places the children as the node's recording says, if it was made for this input.
   std::optional<LayoutOutput> replay(NodeId id, const LayoutInput& input);
+  // A leaf's final layout: only its padding and border are left to write.
+  void finish_leaf(NodeId id, const LayoutInput& input);
 
   Tree& tree_;
   const MeasureFunction& measure_;

@@ -83,15 +83,19 @@ struct GridPlacement {
 // the properties not listed keep their CSS initial values (justify-items normal, implicit
 // grid tracks auto, row-major sparse auto placement).
 struct Style {
+  // Small fields first and the edges next: layout reads these together for every box.
   Display display = Display::Block;
-  Point<Overflow> overflow{Overflow::Visible, Overflow::Visible};
-  float scrollbar_width = 0;
   Position position = Position::Relative;
-  Edges<Dimension> inset{Dimension::automatic(), Dimension::automatic(), Dimension::automatic(),
-                         Dimension::automatic()};
-  Size<Dimension> size{Dimension::automatic(), Dimension::automatic()};
-  Size<Dimension> min_size{Dimension::automatic(), Dimension::automatic()};
-  Size<Dimension> max_size{Dimension::automatic(), Dimension::automatic()};
+  Point<Overflow> overflow{Overflow::Visible, Overflow::Visible};
+  FlexDirection flex_direction = FlexDirection::Row;
+  FlexWrap flex_wrap = FlexWrap::NoWrap;
+  std::optional<AlignItems> align_items;
+  std::optional<AlignItems> align_self;
+  std::optional<AlignContent> align_content;
+  std::optional<AlignContent> justify_content;
+  float scrollbar_width = 0;
+  float flex_grow = 0;
+  float flex_shrink = 1;
   std::optional<float> aspect_ratio;  // width / height
   Edges<Dimension> margin{Dimension::length(0), Dimension::length(0), Dimension::length(0),
                           Dimension::length(0)};
@@ -99,16 +103,13 @@ struct Style {
                            Dimension::length(0)};
   Edges<Dimension> border{Dimension::length(0), Dimension::length(0), Dimension::length(0),
                           Dimension::length(0)};
-  std::optional<AlignItems> align_items;
-  std::optional<AlignItems> align_self;
-  std::optional<AlignContent> align_content;
-  std::optional<AlignContent> justify_content;
-  Size<Dimension> gap{Dimension::length(0), Dimension::length(0)};  // column gap, row gap
-  FlexDirection flex_direction = FlexDirection::Row;
-  FlexWrap flex_wrap = FlexWrap::NoWrap;
+  Size<Dimension> size{Dimension::automatic(), Dimension::automatic()};
+  Size<Dimension> min_size{Dimension::automatic(), Dimension::automatic()};
+  Size<Dimension> max_size{Dimension::automatic(), Dimension::automatic()};
   Dimension flex_basis = Dimension::automatic();
-  float flex_grow = 0;
-  float flex_shrink = 1;
+  Edges<Dimension> inset{Dimension::automatic(), Dimension::automatic(), Dimension::automatic(),
+                         Dimension::automatic()};
+  Size<Dimension> gap{Dimension::length(0), Dimension::length(0)};  // column gap, row gap
   std::vector<TrackRepeat> grid_template_rows;
   std::vector<TrackRepeat> grid_template_columns;
   GridPlacement grid_row;

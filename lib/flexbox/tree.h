@@ -91,16 +91,17 @@ class Tree {
  private:
   friend class LayoutContext;
 
+  // Ordered so that what layout reads of every node shares few cache lines.
   struct Node {
     uint32_t version = 0;
     bool live = false;
-    Style style;
-    std::vector<NodeId> children;
+    bool dirty = true;
     std::optional<NodeId> parent;
+    std::vector<NodeId> children;
     std::unique_ptr<MeasureContext> context;
     Layout layout;
+    Style style;
     LayoutCache cache;
-    bool dirty = true;
     uint64_t runs = 0;
   };
 
