@@ -1,0 +1,110 @@
+#include "src/ui_bridge/bridge.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// The app declares the real interface; these tests only need something to run messages with.
+namespace kivora::ui_bridge {
+class UiThread {
+ public:
+  std::vector<std::string> ran;
+};
+}  // namespace kivora::ui_bridge
+
+namespace kivora::ui_bridge {
+namespace {
+
+// Notes the thread that destroys it.
+class Payload {
+ public:
+  explicit Payload(std::atomic<std::thread::id>* destroyed_on) : destroyed_on_(destroyed_on) {}
+  Payload(Payload&& other) noexcept : destroyed_on_(std::exchange(other.destroyed_on_, nullptr)) {}
+  ~Payload() {
+    if (destroyed_on_) destroyed_on_->store(std::this_thread::get_id());
+  }
+
+ private:
+  std::atomic<std::thread::id>* destroyed_on_;
+};
+
+BridgeMessage note(std::string text) {
+  return [text = std::move(text)](UiThread& ui) { ui.ran.push_back(text); };
+}
+
+std::vector<std::string> run_all(BridgeReceiver& receiver) {
+  UiThread ui;
+  while (auto message = receiver.try_recv()) (*message)(ui);
+  return ui.ran;
+}
+
+TEST(UiBridgeTest, MessagesRunOnceInTheOrderTheirPostsCompleted) {
+  auto [sender, receiver] = bridge_channel();
+  std::atomic<int> wakes{0};
+  receiver->set_wake([&] { ++wakes; });
+  std::thread background([sender = BridgeSender(sender)] {
+    sender.send(note("tray model"));
+    sender.send(note("snapshot"));
+    sender.send(note("current wallpaper"));
+  });
+  background.join();
+  sender.send(note("from the UI thread"));
+  EXPECT_EQ(wakes, 4);
+  EXPECT_EQ(run_all(*receiver),
+            (std::vector<std::string>{"tray model", "snapshot", "current wallpaper", "from the UI thread"}));
+  EXPECT_FALSE(receiver->try_recv());
+  EXPECT_FALSE(receiver->ended()) << "a sender is left";
+}
+
+TEST(UiBridgeTest, AMessageForAGoneReceiverIsDestroyedUnrunOnThePostingThread) {
+  auto [sender, receiver] = bridge_channel();
+  receiver.reset();
+  std::atomic<std::thread::id> destroyed_on;
+  std::atomic<bool> sent{true};
+  std::thread::id poster;
+  std::thread background([&, sender = BridgeSender(sender)] {
+    poster = std::this_thread::get_id();
+    sent = sender.send([payload = Payload(&destroyed_on)](UiThread& ui) { ui.ran.push_back("ran"); });
+  });
+  background.join();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(destroyed_on.load(), poster);
+}
+
+TEST(UiBridgeTest, TheChannelEndsWhenTheLastSenderGoesAndTheQueueIsDrained) {
+  auto [sender, receiver] = bridge_channel();
+  std::atomic<int> wakes{0};
+  receiver->set_wake([&] { ++wakes; });
+  {
+    BridgeSender last = std::move(sender);
+    last.send(note("last words"));
+  }
+  EXPECT_EQ(wakes, 2) << "one for the message, one for the end";
+  EXPECT_FALSE(receiver->ended()) << "a message is still queued";
+  EXPECT_EQ(run_all(*receiver), std::vector<std::string>{"last words"});
+  EXPECT_TRUE(receiver->ended());
+}
+
+// One test, as the process's bridge can be started only once.
+TEST(UiBridgeTest, TheProcessBridgeTakesPostsOnlyOnceStartedAndKeepsItsFirstChannel) {
+  std::atomic<std::thread::id> destroyed_on;
+  EXPECT_FALSE(post([payload = Payload(&destroyed_on)](UiThread&) {}));
+  EXPECT_EQ(destroyed_on.load(), std::this_thread::get_id());
+
+  std::unique_ptr<BridgeReceiver> first = init();
+  EXPECT_TRUE(post(note("one")));
+  std::unique_ptr<BridgeReceiver> second = init();
+  EXPECT_TRUE(second->ended()) << "a later start has no sender";
+  std::thread([] { EXPECT_TRUE(post(note("two"))); }).join();
+  EXPECT_EQ(run_all(*first), (std::vector<std::string>{"one", "two"}));
+  EXPECT_FALSE(first->ended()) << "the process keeps its sender";
+
+  first.reset();
+  EXPECT_FALSE(post(note("after quit")));
+}
+
+}  // namespace
+}  // namespace kivora::ui_bridge
