@@ -58,6 +58,14 @@ void CurlDriver::cancel(std::shared_ptr<Transfer> transfer) {
   curl_multi_wakeup(multi_);
 }
 
+void CurlDriver::resume(std::shared_ptr<Transfer> transfer) {
+  {
+    std::lock_guard lock(mutex_);
+    resuming_.push_back(std::move(transfer));
+  }
+  curl_multi_wakeup(multi_);
+}
+
 int CurlDriver::end_read_time_outs() {
   const auto now = std::chrono::steady_clock::now();
   auto next = now + std::chrono::seconds(1);
@@ -78,12 +86,13 @@ int CurlDriver::end_read_time_outs() {
 
 void CurlDriver::run() {
   for (;;) {
-    std::vector<std::shared_ptr<Transfer>> adding, cancelling;
+    std::vector<std::shared_ptr<Transfer>> adding, cancelling, resuming;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
       adding.swap(adding_);
       cancelling.swap(cancelling_);
+      resuming.swap(resuming_);
     }
     for (auto& transfer : adding) {
       if (curl_multi_add_handle(multi_, transfer->easy()) != CURLM_OK) {
@@ -98,6 +107,10 @@ void CurlDriver::run() {
       curl_multi_remove_handle(multi_, it->first);
       running_.erase(it);
       transfer->dropped();
+    }
+    for (auto& transfer : resuming) {
+      // curl hands the bytes it kept to the write callback from within the call.
+      if (running_.contains(transfer->easy())) curl_easy_pause(transfer->easy(), CURLPAUSE_CONT);
     }
 
     int still_running = 0;
@@ -126,6 +139,7 @@ void CurlDriver::run() {
   for (auto& transfer : adding_) transfer->dropped();
   adding_.clear();
   cancelling_.clear();
+  resuming_.clear();
 }
 
 }  // namespace kivora::net::detail

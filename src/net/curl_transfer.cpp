@@ -150,11 +150,18 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* self) {
   std::lock_guard lock(transfer->mutex_);
   transfer->last_progress_ = std::chrono::steady_clock::now();
   if (!transfer->head_ready_) transfer->head_done(std::move(transfer->incoming_));
-  if (transfer->body_.size() + length > transfer->max_body_bytes_) {
+  if (transfer->received_ + length > transfer->max_body_bytes_) {
     transfer->too_large_ = true;
     return 0;  // curl ends the transfer
   }
+  if (!transfer->whole_body_ && transfer->body_.size() >= kStreamBuffer) {
+    // curl keeps these bytes and hands them over again once the driver resumes it.
+    transfer->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   transfer->body_.append(data, length);
+  transfer->received_ += length;
+  if (!transfer->whole_body_) transfer->waiters_.wake_all();
   return length;
 }
 
@@ -182,7 +189,7 @@ void Transfer::read_timed_out() {
 
 std::optional<std::chrono::steady_clock::time_point> Transfer::read_deadline() {
   std::lock_guard lock(mutex_);
-  if (!read_timeout_) return std::nullopt;
+  if (!read_timeout_ || paused_) return std::nullopt;
   return last_progress_ + *read_timeout_;
 }
 
@@ -222,12 +229,49 @@ rt::Async<base::Result<ResponseHead>> Transfer::head(std::shared_ptr<Transfer> t
   }
 }
 
-rt::Async<base::Result<std::string>> Transfer::body(std::shared_ptr<Transfer> transfer) {
+bool Transfer::unpause() {
+  if (!paused_) return false;
+  paused_ = false;
+  last_progress_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+rt::Async<base::Result<std::string>> Transfer::body(std::shared_ptr<CurlDriver> driver,
+                                                    std::shared_ptr<Transfer> transfer) {
+  {
+    std::unique_lock lock(transfer->mutex_);
+    transfer->whole_body_ = true;
+    const bool resume = transfer->unpause();
+    lock.unlock();
+    if (resume) driver->resume(transfer);
+  }
   for (;;) {
     std::unique_lock lock(transfer->mutex_);
     if (transfer->end_ == End::Finished && transfer->code_ == CURLE_OK) {
       co_return std::move(transfer->body_);
     }
+    if (transfer->end_ != End::Running) {
+      base::Error error = transfer->failure();
+      if (!error.kind<Permanent>()) error.context("error reading body");
+      co_return error;
+    }
+    co_await transfer->waiters_.wait(std::move(lock));
+  }
+}
+
+rt::Async<base::Result<std::string>> Transfer::read_some(std::shared_ptr<CurlDriver> driver,
+                                                        std::shared_ptr<Transfer> transfer) {
+  for (;;) {
+    std::unique_lock lock(transfer->mutex_);
+    if (!transfer->body_.empty()) {
+      std::string piece = std::move(transfer->body_);
+      transfer->body_.clear();
+      const bool resume = transfer->unpause();
+      lock.unlock();
+      if (resume) driver->resume(transfer);
+      co_return piece;
+    }
+    if (transfer->end_ == End::Finished && transfer->code_ == CURLE_OK) co_return std::string();
     if (transfer->end_ != End::Running) {
       base::Error error = transfer->failure();
       if (!error.kind<Permanent>()) error.context("error reading body");

@@ -21,6 +21,8 @@
 
 namespace kivora::net::detail {
 
+class CurlDriver;
+
 class Transfer {
  public:
   static base::Result<std::shared_ptr<Transfer>> create(const ClientProfile& profile,
@@ -38,13 +40,21 @@ class Transfer {
   void read_timed_out();
   void dropped();
   bool ended();
-  // When the transfer times out unless more of the response arrives; none without a limit.
+  // When the transfer times out unless more of the response arrives; none without a limit,
+  // and none while it is paused for its reader.
   std::optional<std::chrono::steady_clock::time_point> read_deadline();
 
   // Waits for the head of the final response, or for the failure that ended the transfer.
   static rt::Async<base::Result<ResponseHead>> head(std::shared_ptr<Transfer> transfer);
   // Waits for the end of the transfer and takes the body.
-  static rt::Async<base::Result<std::string>> body(std::shared_ptr<Transfer> transfer);
+  static rt::Async<base::Result<std::string>> body(std::shared_ptr<CurlDriver> driver,
+                                                   std::shared_ptr<Transfer> transfer);
+  // Waits for body bytes and takes those that have arrived; empty once the body has ended.
+  static rt::Async<base::Result<std::string>> read_some(std::shared_ptr<CurlDriver> driver,
+                                                        std::shared_ptr<Transfer> transfer);
+  // Until the reader has asked for the whole body, the transfer holds at most about this many
+  // bytes of it: curl is paused while they wait, and resumed once they are taken.
+  static constexpr std::size_t kStreamBuffer = 256 * 1024;
 
  private:
   Transfer() = default;
@@ -54,6 +64,8 @@ class Transfer {
   void header_line(std::string_view line);
   void head_done(ResponseHead head);
   base::Error failure() const;
+  // With the lock held: the reader has taken bytes; a paused transfer may go on.
+  bool unpause();
 
   CURL* easy_ = nullptr;
   curl_slist* header_list_ = nullptr;
@@ -66,7 +78,10 @@ class Transfer {
   ResponseHead incoming_;  // the response whose header fields are arriving
   bool head_ready_ = false;
   ResponseHead head_;
-  std::string body_;
+  std::string body_;        // arrived and not yet taken
+  std::size_t received_ = 0;  // body bytes arrived in all, held to max_body_bytes_
+  bool whole_body_ = false;  // the reader waits for the whole body: no pause
+  bool paused_ = false;
   bool too_large_ = false;
   bool read_timed_out_ = false;
   std::chrono::steady_clock::time_point last_progress_ = std::chrono::steady_clock::now();
@@ -84,6 +99,8 @@ class CurlDriver {
   void add(std::shared_ptr<Transfer> transfer);
   // Ends a transfer that has not ended yet.
   void cancel(std::shared_ptr<Transfer> transfer);
+  // Lets a transfer that was paused for its reader go on.
+  void resume(std::shared_ptr<Transfer> transfer);
 
  private:
   CurlDriver() = default;
@@ -97,6 +114,7 @@ class CurlDriver {
   bool stopping_ = false;
   std::vector<std::shared_ptr<Transfer>> adding_;
   std::vector<std::shared_ptr<Transfer>> cancelling_;
+  std::vector<std::shared_ptr<Transfer>> resuming_;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;  // the driver's thread only
   std::thread thread_;
 };

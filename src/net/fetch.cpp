@@ -20,7 +20,7 @@ constexpr std::string_view kLogTarget = "kivora::net";
 // One attempt; the permit goes back when it ends, however it ends.
 rt::Async<base::Result<FetchOutcome<std::monostate>>> attempt(const NetClients& net,
                                                               const FetchSpec& spec,
-                                                              BodyStep& step) {
+                                                              BodyReader& read) {
   Permit permit = co_await net.limiter->acquire(spec.priority);
 
   Request request;
@@ -44,13 +44,17 @@ rt::Async<base::Result<FetchOutcome<std::monostate>>> attempt(const NetClients& 
   std::optional<std::string> entity_tag;
   if (spec.conditional) entity_tag = visible_header_value(response.head().headers.get("etag"));
 
-  auto body = co_await response.body();
-  if (!body.ok()) co_return std::move(body).error();
-  auto stepped = step(std::move(body).take());
-  if (!stepped.ok()) co_return std::move(stepped).error();
+  auto consumed = co_await read(response);
+  if (!consumed.ok()) co_return std::move(consumed).error();
   Fetched<std::monostate> fetched{{}, std::move(entity_tag)};
   FetchOutcome<std::monostate> result = std::move(fetched);
   co_return result;
+}
+
+rt::Async<base::Result<void>> read_whole_body(Response& response, BodyStep& step) {
+  auto body = co_await response.body();
+  if (!body.ok()) co_return std::move(body).error();
+  co_return step(std::move(body).take());
 }
 
 bool worth_repeating(const base::Error& error) {
@@ -62,10 +66,25 @@ bool worth_repeating(const base::Error& error) {
 rt::Async<base::Result<FetchOutcome<std::monostate>>> fetch_with_retry(NetClients net,
                                                                        FetchSpec spec,
                                                                        BodyStep step) {
+  // The step lives in the reader, which outlives every attempt that reads with it.
+  BodyReader read = [step = std::move(step)](Response& response) mutable {
+    return read_whole_body(response, step);
+  };
+  return fetch_streaming_with_retry(std::move(net), std::move(spec), std::move(read));
+}
+
+}  // namespace kivora::net::detail
+
+namespace kivora::net {
+
+rt::Async<base::Result<FetchOutcome<std::monostate>>> fetch_streaming_with_retry(NetClients net,
+                                                                                 FetchSpec spec,
+                                                                                 BodyReader read) {
+  using namespace detail;
   const uint32_t attempts = std::max<uint32_t>(spec.attempts, 1);
   std::chrono::seconds delay = 1s;
   for (uint32_t number = 1;; ++number) {
-    auto result = co_await attempt(net, spec, step);
+    auto result = co_await attempt(net, spec, read);
     if (result.ok()) co_return result;
     base::Error error = std::move(result).error();
 
@@ -86,4 +105,4 @@ rt::Async<base::Result<FetchOutcome<std::monostate>>> fetch_with_retry(NetClient
   }
 }
 
-}  // namespace kivora::net::detail
+}  // namespace kivora::net

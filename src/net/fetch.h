@@ -41,6 +41,18 @@ struct FetchSpec {
   FetchPriority priority;
 };
 
+// Consumes the body of one attempt's response, whose status has passed, with
+// Response::body or piece by piece with Response::read_some. An error fails the attempt as a
+// body step's does.
+using BodyReader = base::UniqueFunction<rt::Async<base::Result<void>>(Response& response)>;
+
+// fetch_with_retry (below) for a body that is consumed as it arrives rather than held whole,
+// such as an image written to disk: `read` runs within each attempt, while its permit is held,
+// and keeps what it makes of the body itself.
+rt::Async<base::Result<FetchOutcome<std::monostate>>> fetch_streaming_with_retry(NetClients net,
+                                                                                 FetchSpec spec,
+                                                                                 BodyReader read);
+
 namespace detail {
 using BodyStep = base::UniqueFunction<base::Result<void>(std::string body)>;
 rt::Async<base::Result<FetchOutcome<std::monostate>>> fetch_with_retry(NetClients net,

@@ -35,7 +35,11 @@ Response::~Response() {
 }
 
 rt::Async<base::Result<std::string>> Response::body() {
-  return detail::Transfer::body(transfer_);
+  return detail::Transfer::body(driver_, transfer_);
+}
+
+rt::Async<base::Result<std::string>> Response::read_some() {
+  return detail::Transfer::read_some(driver_, transfer_);
 }
 
 HttpClient::HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver)

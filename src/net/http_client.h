@@ -50,6 +50,11 @@ class Response {
   // The whole body; fails when the transfer breaks off, times out or passes the client's
   // body limit. Once only.
   rt::Async<base::Result<std::string>> body();
+  // The body piece by piece, for bodies that should not be held whole: the bytes that have
+  // arrived since the last call (waiting until some have), and the empty string at its end.
+  // Fails as body() does. While the caller has not taken them, at most a few hundred KiB are
+  // held and the transfer waits. Not to be mixed with body().
+  rt::Async<base::Result<std::string>> read_some();
 
  private:
   friend class HttpClient;

@@ -200,6 +200,63 @@ TEST_F(HttpClientTest, RefusesABodyOverTheLimit) {
   EXPECT_TRUE(get(client(small), server.url("/big")).ok()) << "a body at the limit passes";
 }
 
+TEST_F(HttpClientTest, ReadsABodyPieceByPieceHoldingLittleOfIt) {
+  std::string big(8 * kMiB, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  TestServer server;
+  server.server().Get("/big", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(big, "application/octet-stream");
+  });
+  server.start();
+  ClientProfile profile = download_client_profile();
+  profile.read_timeout = 200ms;
+  struct Read {
+    std::string body;
+    size_t largest_piece = 0;
+  };
+  auto got = runtime_->handle().block_on(
+      [](std::shared_ptr<HttpClient> client, std::string url) -> rt::Async<base::Result<Read>> {
+        Request request;
+        request.url = std::move(url);
+        auto sent = co_await client->send(std::move(request));
+        if (!sent.ok()) co_return std::move(sent).error();
+        Response response = std::move(sent).take();
+        Read read;
+        for (int pieces = 0;; ++pieces) {
+          // A reader slower than the read time-out holds the transfer, which does not time out.
+          if (pieces == 1) co_await rt::sleep(400ms);
+          auto piece = co_await response.read_some();
+          if (!piece.ok()) co_return std::move(piece).error();
+          if (piece->empty()) co_return read;
+          read.largest_piece = std::max(read.largest_piece, piece->size());
+          read.body += *piece;
+        }
+      }(client(profile), server.url("/big")));
+  auto read = std::move(got).take();
+  ASSERT_TRUE(read.ok()) << read.error().to_string();
+  EXPECT_TRUE(read->body == big);
+  EXPECT_LE(read->largest_piece, 512u * 1024);
+
+  profile.max_body_bytes = 4 * kMiB;
+  auto over = runtime_->handle().block_on(
+      [](std::shared_ptr<HttpClient> client, std::string url) -> rt::Async<base::Result<void>> {
+        Request request;
+        request.url = std::move(url);
+        auto sent = co_await client->send(std::move(request));
+        if (!sent.ok()) co_return std::move(sent).error();
+        Response response = std::move(sent).take();
+        for (;;) {
+          auto piece = co_await response.read_some();
+          if (!piece.ok()) co_return std::move(piece).error();
+          if (piece->empty()) co_return base::Result<void>();
+        }
+      }(client(profile), server.url("/big")));
+  auto refused = std::move(over).take();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().to_string(), "response body larger than 4194304 bytes");
+  EXPECT_NE(refused.error().kind<Permanent>(), nullptr);
+}
+
 // Sends the first bytes of a body, then nothing until the test ends.
 class StallingServer {
  public:
