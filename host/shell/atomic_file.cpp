@@ -9,49 +9,64 @@
 #include <string>
 #include <system_error>
 
-#include "host/shell/unique_fd.h"
-
 namespace host::shell {
 
 namespace {
 
 std::atomic<uint64_t> temp_counter{0};
 
-// Writes every byte, then flushes the file to disk: the rename that follows must never
-// publish a file whose content is still only in memory.
-base::Result<void> write_and_sync(const std::filesystem::path& path, std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return base::Error::from_errno(errno);
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return base::Error::from_errno(errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  if (::fsync(fd.get()) != 0) return base::Error::from_errno(errno);
-  return {};
+base::Error write_error(const std::filesystem::path& temporary, int err) {
+  return base::Error::from_errno(err).context("write " + temporary.string());
 }
 
 }  // namespace
 
-base::Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path parent = path.parent_path();
+base::Result<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& target) {
+  std::filesystem::path parent = target.parent_path();
   if (!parent.empty()) {
     std::error_code error;
     std::filesystem::create_directories(parent, error);
     if (error) return base::Error::from_errno(error.value()).context("create " + parent.string());
   }
   uint64_t number = temp_counter.fetch_add(1);
-  std::filesystem::path temp = parent / (path.filename().string() + "." + std::to_string(number) + ".tmp");
-  if (auto written = write_and_sync(temp, bytes); !written) {
-    return std::move(written).error().context("write " + temp.string());
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    return base::Error::from_errno(errno).context("rename to " + path.string());
+  std::filesystem::path temporary =
+      parent / (target.filename().string() + "." + std::to_string(number) + ".tmp");
+  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return write_error(temporary, errno);
+  return AtomicFileWriter(std::move(fd), target, std::move(temporary));
+}
+
+base::Result<void> AtomicFileWriter::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return write_error(temporary_, errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
   }
   return {};
+}
+
+base::Result<void> AtomicFileWriter::commit() {
+  // The rename must never publish a file whose content is still only in memory.
+  if (::fsync(fd_.get()) != 0) return write_error(temporary_, errno);
+  fd_ = UniqueFd();
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return base::Error::from_errno(errno).context("rename to " + target_.string());
+  }
+  return {};
+}
+
+void AtomicFileWriter::discard() {
+  fd_ = UniqueFd();
+  ::unlink(temporary_.c_str());
+}
+
+base::Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  AtomicFileWriter writer = TRY(AtomicFileWriter::create(path));
+  TRY(writer.write(bytes));
+  return writer.commit();
 }
 
 }  // namespace host::shell
