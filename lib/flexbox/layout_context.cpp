@@ -125,8 +125,18 @@ void LayoutContext::place(NodeId id, Point<float> location, Size<float> size) {
 }
 
 void LayoutContext::finish_leaf(NodeId id, const LayoutInput& input) {
-  BoxModel box = resolve_box(style(id), input.containing_block.width);
+  Tree::Node& node = tree_.nodes_[id.index];
+  if (node.box_basis == input.containing_block.width) return;
+  BoxModel box = resolve_box(node.style, input.containing_block.width);
   set_box(id, box.padding, box.border);
+  node.box_basis = input.containing_block.width;
+}
+
+void LayoutContext::note_leaf_box(NodeId id, const BoxModel& box, std::optional<float> containing_width) {
+  Tree::Node& node = tree_.nodes_[id.index];
+  if (node.box_basis) return;
+  set_box(id, box.padding, box.border);
+  node.box_basis = containing_width;
 }
 
 LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float> location,

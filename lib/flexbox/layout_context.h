@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/flexbox/box_model.h"
 #include "lib/flexbox/layout_cache.h"
 #include "lib/flexbox/tree.h"
 
@@ -41,6 +42,10 @@ class LayoutContext {
   // The parent met a child that a replay would miss (hidden or absolutely positioned).
   void forgo_recording(NodeId parent);
   void set_box(NodeId id, const Edges<float>& padding, const Edges<float>& border);
+  // The same for a leaf, whose box depends on its containing block's width alone: written
+  // the first time it is sized, it needs no second look when it is placed for that width.
+  // (Placing it for another width writes it again; a later trial never overwrites it.)
+  void note_leaf_box(NodeId id, const BoxModel& box, std::optional<float> containing_width);
   // Zeroes the box of the node and of everything below it.
   void hide(NodeId id);
 

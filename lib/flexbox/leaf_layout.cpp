@@ -7,6 +7,7 @@ namespace flexbox {
 LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, input.containing_block.width);
+  context.note_leaf_box(id, box, input.containing_block.width);
   SizeLimits limits = resolve_limits(style, input.containing_block, box);
   float content_height = 0;
   if (context.has_measure(id) && height_needs_content(style, input)) {

@@ -40,6 +40,7 @@ NodeId Tree::allocate(Style style, std::unique_ptr<MeasureContext> context) {
   node.children.clear();
   node.parent.reset();
   node.layout = Layout{};
+  node.box_basis.reset();
   node.cache.clear();
   node.dirty = true;
   node.runs = 0;
@@ -101,6 +102,7 @@ base::Result<void> Tree::mark_dirty(NodeId id) {
   // node was never laid out through it.
   while (node) {
     node->cache.clear();
+    node->box_basis.reset();
     node->dirty = true;
     node = node->parent ? find(*node->parent) : nullptr;
   }

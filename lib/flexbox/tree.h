@@ -100,6 +100,9 @@ class Tree {
     std::vector<NodeId> children;
     std::unique_ptr<MeasureContext> context;
     Layout layout;
+    // The containing-block width the padding and border in `layout` were resolved against,
+    // once they are written.
+    std::optional<std::optional<float>> box_basis;
     Style style;
     LayoutCache cache;
     uint64_t runs = 0;
