@@ -31,14 +31,14 @@ base::Result<void> check(xcb_connection_t* c, xcb_void_cookie_t cookie, const ch
 // The whole screen: the image filled into each monitor. Where monitors overlap, the smaller
 // one is drawn last, so that a display split into several monitors shows the picture on each
 // part rather than once over the whole.
-base::Result<PixelBuffer> compose(const WallpaperImage& image, ScreenSize screen, std::vector<MonitorArea> monitors) {
-  WallpaperImage rgb = TRY(to_rgb(image));
+base::Result<PixelBuffer> compose(const DecodedImage& image, ScreenSize screen, std::vector<MonitorArea> monitors) {
+  WallpaperImage rgb = TRY(to_rgb(image.pixels));
   WallpaperImage canvas = TRY(black_image(screen.width, screen.height, 3));
   std::stable_sort(monitors.begin(), monitors.end(), [](const MonitorArea& a, const MonitorArea& b) {
     return uint64_t{a.width} * a.height > uint64_t{b.width} * b.height;
   });
   for (const MonitorArea& m : monitors) {
-    WallpaperImage filled = TRY(scale_to_cover(rgb, m.width, m.height));
+    WallpaperImage filled = TRY(scale_to_cover(rgb, cover_geometry(image.size, {m.width, m.height})));
     canvas = TRY(place_over(canvas, filled, m.x, m.y));
   }
   return read_pixels(canvas);
@@ -186,7 +186,7 @@ base::Result<void> install_root_pixmap(const WallpaperDisplay& display, xcb_pixm
 base::Result<void> set_desktop_wallpaper(const std::string& path) {
   WallpaperDisplay display = TRY(WallpaperDisplay::connect());
   UniqueFd file = TRY_CONTEXT(open_image_file(path), fmt::format("open {}", path));
-  WallpaperImage image = TRY_CONTEXT(decode_image(file, PixelAccess::repeated), fmt::format("decode {}", path));
+  DecodedImage image = TRY_CONTEXT(decode_image(file, PixelAccess::repeated), fmt::format("decode {}", path));
   PixelBuffer picture =
       TRY_CONTEXT(compose(image, display.root_size(), display.monitors()), fmt::format("decode {}", path));
   xcb_pixmap_t pixmap = TRY(upload(display, picture));

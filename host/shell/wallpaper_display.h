@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "host/shell/wallpaper_image.h"
 
 struct xcb_connection_t;
 struct xcb_screen_t;
@@ -11,11 +12,7 @@ struct xcb_screen_t;
 // The X display as the desktop background sees it: the root window and its monitors.
 namespace host::shell {
 
-struct ScreenSize {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
-};
+using ScreenSize = PixelSize;
 
 // A monitor's place on the screen, in pixels.
 struct MonitorArea {

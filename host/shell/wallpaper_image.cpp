@@ -25,6 +25,8 @@ constexpr std::array<std::string_view, 6> kAllowedLoaders = {
     "VipsForeignLoadNsgifSource", "VipsForeignLoadTiffSource", "VipsForeignLoadHeifSource",
 };
 
+constexpr int kMaxWorkers = 4;
+
 // The message libvips left for the last failure, taken out of its buffer.
 base::Error vips_failure() {
   std::unique_ptr<char, decltype(&g_free)> text(vips_error_buffer_copy(), &g_free);
@@ -39,9 +41,13 @@ base::Result<void> start_vips() {
   static bool started = false;
   std::call_once(once, [] {
     started = vips_init("kivora") == 0;
+    if (!started) return;
     // Each wallpaper is decoded once and handed on; a cache of operations would only keep
     // the last decoded pictures alive.
-    if (started) vips_cache_set_max(0);
+    vips_cache_set_max(0);
+    // A wallpaper's time goes to the decoder, which runs on one thread; the work after it is
+    // small. More workers would only add memory: each keeps its own buffers.
+    vips_concurrency_set(std::min(vips_concurrency_get(), kMaxWorkers));
   });
   if (!started) return vips_failure().context("start libvips");
   return {};
@@ -79,7 +85,19 @@ base::Result<UniqueFd> open_image_file(const std::string& path) {
   return fd;
 }
 
-base::Result<WallpaperImage> decode_image(const UniqueFd& file, PixelAccess access, const ImageLimits& limits) {
+CoverGeometry cover_geometry(PixelSize image, PixelSize target) {
+  const auto [iw, ih] = image;
+  const auto [tw, th] = target;
+  float scale = std::max(static_cast<float>(tw) / static_cast<float>(iw),
+                         static_cast<float>(th) / static_cast<float>(ih));
+  uint32_t w1 = std::max(base::saturating_cast<uint32_t>(std::ceil(static_cast<float>(iw) * scale)), tw);
+  uint32_t h1 = std::max(base::saturating_cast<uint32_t>(std::ceil(static_cast<float>(ih) * scale)), th);
+  return CoverGeometry{
+      .scaled_width = w1, .scaled_height = h1, .x = (w1 - tw) / 2, .y = (h1 - th) / 2, .width = tw, .height = th};
+}
+
+base::Result<DecodedImage> decode_image(const UniqueFd& file, PixelAccess access, const ImageLimits& limits,
+                                        std::optional<PixelSize> cover) {
   TRY(start_vips());
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return base::Error::from_errno(errno);
@@ -97,55 +115,63 @@ base::Result<WallpaperImage> decode_image(const UniqueFd& file, PixelAccess acce
   if (std::find(kAllowedLoaders.begin(), kAllowedLoaders.end(), loader) == kAllowedLoaders.end())
     return base::Error(fmt::format("not a raster image ({})", loader));
 
-  VipsImage* header = vips_image_new_from_source(
-      source.get(), "", "access", access == PixelAccess::single_pass ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM,
-      // A file cut short (an interrupted download) is a fault, not a picture with a grey end.
-      "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
-  if (header == nullptr) return vips_failure();
-  WallpaperImage image(header);
-  uint64_t pixels = uint64_t{image.width()} * image.height();
-  if (pixels > limits.max_pixels)
-    return base::Error(fmt::format("the image of {}x{} pixels is larger than the limit of {} pixels", image.width(),
-                                   image.height(), limits.max_pixels));
-  return image;
+  auto load = [&](int shrink) -> base::Result<WallpaperImage> {
+    const VipsAccess mode = access == PixelAccess::single_pass ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM;
+    // A file cut short (an interrupted download) is a fault, not a picture with a grey end.
+    VipsImage* image =
+        shrink > 1 ? vips_image_new_from_source(source.get(), "", "access", mode, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                                "shrink", shrink, nullptr)
+                   : vips_image_new_from_source(source.get(), "", "access", mode, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                                nullptr);
+    if (image == nullptr) return vips_failure();
+    return WallpaperImage(image);
+  };
+  WallpaperImage header = TRY(load(1));
+  const PixelSize size{header.width(), header.height()};
+  if (uint64_t{size.width} * size.height > limits.max_pixels)
+    return base::Error(fmt::format("the image of {}x{} pixels is larger than the limit of {} pixels", size.width,
+                                   size.height, limits.max_pixels));
+  if (cover && std::string_view(loader) == "VipsForeignLoadJpegSource") {
+    const CoverGeometry g = cover_geometry(size, *cover);
+    int shrink = 8;
+    while (shrink > 1 && (size.width / shrink < g.scaled_width || size.height / shrink < g.scaled_height))
+      shrink /= 2;
+    if (shrink > 1) return DecodedImage{.pixels = TRY(load(shrink)), .size = size};
+  }
+  return DecodedImage{.pixels = std::move(header), .size = size};
+}
+
+base::Result<WallpaperImage> to_srgb(const WallpaperImage& image) {
+  VipsImage* out = nullptr;
+  WallpaperImage srgb = TRY(made(vips_colourspace(image.vips(), &out, VIPS_INTERPRETATION_sRGB, nullptr), &out));
+  return made(vips_cast_uchar(srgb.vips(), &out, nullptr), &out);
 }
 
 base::Result<WallpaperImage> to_rgba(const WallpaperImage& image) {
+  WallpaperImage bytes = TRY(to_srgb(image));
   VipsImage* out = nullptr;
-  WallpaperImage srgb = TRY(made(vips_colourspace(image.vips(), &out, VIPS_INTERPRETATION_sRGB, nullptr), &out));
-  WallpaperImage bytes = TRY(made(vips_cast_uchar(srgb.vips(), &out, nullptr), &out));
   if (bytes.bands() == 3) return made(vips_bandjoin_const1(bytes.vips(), &out, 255.0, nullptr), &out);
   if (bytes.bands() > 4) return made(vips_extract_band(bytes.vips(), &out, 0, "n", 4, nullptr), &out);
   return bytes;
 }
 
 base::Result<WallpaperImage> to_rgb(const WallpaperImage& image) {
+  WallpaperImage bytes = TRY(to_srgb(image));
   VipsImage* out = nullptr;
-  WallpaperImage srgb = TRY(made(vips_colourspace(image.vips(), &out, VIPS_INTERPRETATION_sRGB, nullptr), &out));
-  if (vips_image_hasalpha(srgb.vips())) srgb = TRY(made(vips_flatten(srgb.vips(), &out, nullptr), &out));
-  WallpaperImage bytes = TRY(made(vips_cast_uchar(srgb.vips(), &out, nullptr), &out));
+  if (vips_image_hasalpha(bytes.vips())) bytes = TRY(made(vips_flatten(bytes.vips(), &out, nullptr), &out));
   if (bytes.bands() > 3) return made(vips_extract_band(bytes.vips(), &out, 0, "n", 3, nullptr), &out);
   return bytes;
 }
 
-CoverGeometry cover_geometry(uint32_t iw, uint32_t ih, uint32_t tw, uint32_t th) {
-  float scale = std::max(static_cast<float>(tw) / static_cast<float>(iw),
-                         static_cast<float>(th) / static_cast<float>(ih));
-  uint32_t w1 = std::max(base::saturating_cast<uint32_t>(std::ceil(static_cast<float>(iw) * scale)), tw);
-  uint32_t h1 = std::max(base::saturating_cast<uint32_t>(std::ceil(static_cast<float>(ih) * scale)), th);
-  return CoverGeometry{.scaled_width = w1, .scaled_height = h1, .x = (w1 - tw) / 2, .y = (h1 - th) / 2};
-}
-
-base::Result<WallpaperImage> scale_to_cover(const WallpaperImage& image, uint32_t width, uint32_t height) {
-  CoverGeometry g = cover_geometry(image.width(), image.height(), width, height);
+base::Result<WallpaperImage> scale_to_cover(const WallpaperImage& pixels, const CoverGeometry& g) {
   VipsImage* out = nullptr;
   // No box pre-shrink: the whole reduction goes through the triangle filter.
-  WallpaperImage resized = TRY(made(vips_resize(image.vips(), &out, double(g.scaled_width) / image.width(), "vscale",
-                                                double(g.scaled_height) / image.height(), "kernel",
+  WallpaperImage resized = TRY(made(vips_resize(pixels.vips(), &out, double(g.scaled_width) / pixels.width(),
+                                                "vscale", double(g.scaled_height) / pixels.height(), "kernel",
                                                 VIPS_KERNEL_LINEAR, "gap", 0.0, nullptr),
                                     &out));
   uint32_t x = std::min(g.x, resized.width()), y = std::min(g.y, resized.height());
-  uint32_t w = std::min(width, resized.width() - x), h = std::min(height, resized.height() - y);
+  uint32_t w = std::min(g.width, resized.width() - x), h = std::min(g.height, resized.height() - y);
   return made(vips_extract_area(resized.vips(), &out, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
                                 static_cast<int>(h), nullptr),
               &out);

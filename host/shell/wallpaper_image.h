@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ struct _VipsImage;
 // downloads), so every decode is held to limits before a pixel is decoded, and only raster
 // formats are read.
 namespace host::shell {
+
+struct PixelSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
 
 struct ImageLimits {
   uint64_t max_file_bytes = 64ull << 20;
@@ -50,19 +57,6 @@ struct PixelBuffer {
   std::vector<uint8_t> bytes;
 };
 
-// Opens the file for reading; the error is the system's ("No such file or directory").
-base::Result<UniqueFd> open_image_file(const std::string& path);
-
-// Reads the header of an opened image file, its format known by its leading signature bytes,
-// and refuses a file or an image beyond the limits or in a format that is not a raster one.
-// Errors in the pixel data show when the pixels are read.
-base::Result<WallpaperImage> decode_image(const UniqueFd& file, PixelAccess access, const ImageLimits& limits = {});
-
-// The image in sRGB with 8 bits per channel: four channels, opaque where the file had no alpha.
-base::Result<WallpaperImage> to_rgba(const WallpaperImage& image);
-// The image in sRGB with 8 bits per channel, three channels, transparent parts on black.
-base::Result<WallpaperImage> to_rgb(const WallpaperImage& image);
-
 // The scaled size and the centred cut that make an image of iw × ih cover tw × th ("fill"):
 // the image scaled by the larger of the two ratios (in single precision, sizes rounded up and
 // never below the target), then the target's size cut from its centre.
@@ -71,13 +65,40 @@ struct CoverGeometry {
   uint32_t scaled_height = 0;
   uint32_t x = 0;
   uint32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
   friend bool operator==(const CoverGeometry&, const CoverGeometry&) = default;
 };
-CoverGeometry cover_geometry(uint32_t iw, uint32_t ih, uint32_t tw, uint32_t th);
+CoverGeometry cover_geometry(PixelSize image, PixelSize target);
 
-// The image scaled to cover width × height with the triangle (bilinear) filter, its centre
-// cut out at exactly that size.
-base::Result<WallpaperImage> scale_to_cover(const WallpaperImage& image, uint32_t width, uint32_t height);
+// A decoded picture: its pixels may stand for it at a fraction of its size.
+struct DecodedImage {
+  WallpaperImage pixels;
+  PixelSize size;  // of the picture in the file
+};
+
+// Opens the file for reading; the error is the system's ("No such file or directory").
+base::Result<UniqueFd> open_image_file(const std::string& path);
+
+// Reads the header of an opened image file, its format known by its leading signature bytes,
+// and refuses a file or an image beyond the limits or in a format that is not a raster one.
+// With `cover`, a format that can decode at a power-of-two fraction of its size (JPEG: in the
+// frequency domain, which filters as it reduces) does so, as far as that still leaves the
+// scaled size that covering `cover` needs; the resampling filter makes the rest of the
+// reduction. Errors in the pixel data show when the pixels are read.
+base::Result<DecodedImage> decode_image(const UniqueFd& file, PixelAccess access, const ImageLimits& limits = {},
+                                        std::optional<PixelSize> cover = std::nullopt);
+
+// The image in sRGB with 8 bits per channel, its alpha kept when it has one.
+base::Result<WallpaperImage> to_srgb(const WallpaperImage& image);
+// The image in sRGB with 8 bits per channel: four channels, opaque where the file had no alpha.
+base::Result<WallpaperImage> to_rgba(const WallpaperImage& image);
+// The image in sRGB with 8 bits per channel, three channels, transparent parts on black.
+base::Result<WallpaperImage> to_rgb(const WallpaperImage& image);
+
+// The pixels resized to the geometry's scaled size with the triangle (bilinear) filter, then
+// the geometry's cut taken out.
+base::Result<WallpaperImage> scale_to_cover(const WallpaperImage& pixels, const CoverGeometry& geometry);
 
 base::Result<WallpaperImage> gaussian_blur(const WallpaperImage& image, double sigma);
 

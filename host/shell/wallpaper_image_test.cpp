@@ -15,20 +15,21 @@ using testing::TempDir;
 
 TEST(WallpaperImageTest, CoverGeometryScalesByTheLargerRatioAndCentresTheCut) {
   struct Case {
-    uint32_t iw, ih, tw, th;
-    CoverGeometry expected;
+    PixelSize image, target;
+    uint32_t scaled_width, scaled_height, x, y;
   };
   const Case cases[] = {
-      {1000, 1000, 480, 270, {480, 480, 0, 105}},   // square on a wide screen: cut top and bottom
-      {4000, 1000, 480, 270, {1080, 270, 300, 0}},  // panorama: cut left and right
-      {100, 50, 480, 270, {540, 270, 30, 0}},       // small image enlarged, never below the target
-      {1920, 1080, 480, 270, {480, 270, 0, 0}},     // same shape: nothing cut
-      {1000, 1000, 1, 1, {1, 1, 0, 0}},
-      {3, 7, 960, 540, {960, 2240, 0, 850}},
+      {{1000, 1000}, {480, 270}, 480, 480, 0, 105},   // square on a wide screen: cut top and bottom
+      {{4000, 1000}, {480, 270}, 1080, 270, 300, 0},  // panorama: cut left and right
+      {{100, 50}, {480, 270}, 540, 270, 30, 0},       // small image enlarged, never below the target
+      {{1920, 1080}, {480, 270}, 480, 270, 0, 0},     // same shape: nothing cut
+      {{1000, 1000}, {1, 1}, 1, 1, 0, 0},
+      {{3, 7}, {960, 540}, 960, 2240, 0, 850},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::array{c.iw, c.ih, c.tw, c.th}));
-    EXPECT_EQ(cover_geometry(c.iw, c.ih, c.tw, c.th), c.expected);
+    SCOPED_TRACE(::testing::Message() << c.image.width << "x" << c.image.height);
+    EXPECT_EQ(cover_geometry(c.image, c.target),
+              (CoverGeometry{c.scaled_width, c.scaled_height, c.x, c.y, c.target.width, c.target.height}));
   }
 }
 
@@ -85,7 +86,7 @@ TEST(WallpaperImageTest, ATruncatedFileFailsWhenItsPixelsAreRead) {
   ASSERT_TRUE(file.ok());
   auto image = decode_image(*file, PixelAccess::single_pass);
   ASSERT_TRUE(image.ok()) << image.error().to_string();
-  auto rgba = to_rgba(*image);
+  auto rgba = to_rgba(image->pixels);
   ASSERT_TRUE(rgba.ok());
   EXPECT_FALSE(read_pixels(*rgba).ok());
 }
@@ -100,14 +101,44 @@ TEST(WallpaperImageTest, ConvertsToEightBitRgbaAndRgb) {
   auto image = decode_image(*file, PixelAccess::repeated);
   ASSERT_TRUE(image.ok()) << image.error().to_string();
 
-  auto rgba = read_pixels(to_rgba(*image).take());
+  auto rgba = read_pixels(to_rgba(image->pixels).take());
   ASSERT_TRUE(rgba.ok()) << rgba.error().to_string();
   EXPECT_EQ(rgba->bands, 4u);
   EXPECT_EQ(rgba->bytes, (std::vector<uint8_t>{100, 100, 100, 255, 200, 200, 200, 0}));
   // Without alpha, transparent parts lie on black.
-  auto rgb = read_pixels(to_rgb(*image).take());
+  auto rgb = read_pixels(to_rgb(image->pixels).take());
   ASSERT_TRUE(rgb.ok()) << rgb.error().to_string();
   EXPECT_EQ(rgb->bytes, (std::vector<uint8_t>{100, 100, 100, 0, 0, 0}));
+}
+
+TEST(WallpaperImageTest, AJpegDecodesAtTheSmallestFractionThatStillCovers) {
+  TempDir dir;
+  auto grey = [](uint32_t x, uint32_t) { return Rgb{uint8_t(x), uint8_t(x), uint8_t(x)}; };
+  save_picture(make_picture(2000, 2000, grey), dir / "square.jpg", "[Q=90]");
+  save_picture(make_picture(2000, 2000, grey), dir / "square.png");
+  struct Case {
+    const char* file;
+    std::optional<PixelSize> cover;
+    uint32_t decoded_width;
+  };
+  const Case cases[] = {
+      {"square.jpg", std::nullopt, 2000},
+      {"square.jpg", PixelSize{480, 270}, 500},   // covering needs 480 × 480
+      {"square.jpg", PixelSize{960, 540}, 1000},  // a quarter would be less than 960
+      {"square.jpg", PixelSize{1080, 540}, 2000},
+      {"square.jpg", PixelSize{100, 100}, 250},   // an eighth at most
+      {"square.png", PixelSize{480, 270}, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.file << " " << (c.cover ? c.cover->width : 0));
+    auto file = open_image_file((dir / c.file).string());
+    ASSERT_TRUE(file.ok());
+    auto image = decode_image(*file, PixelAccess::single_pass, {}, c.cover);
+    ASSERT_TRUE(image.ok()) << image.error().to_string();
+    EXPECT_EQ(image->size, (PixelSize{2000, 2000}));
+    EXPECT_EQ(image->pixels.width(), c.decoded_width);
+    EXPECT_EQ(image->pixels.height(), c.decoded_width);
+  }
 }
 
 TEST(WallpaperImageTest, ScaleToCoverCutsTheCentreAtTheTargetSize) {
@@ -123,7 +154,7 @@ TEST(WallpaperImageTest, ScaleToCoverCutsTheCentreAtTheTargetSize) {
   auto image = decode_image(*file, PixelAccess::single_pass);
   ASSERT_TRUE(image.ok());
   // Scaled by 2 to 600 × 200, then the middle 200 × 200: all green but the edges.
-  auto filled = scale_to_cover(to_rgb(*image).take(), 200, 200);
+  auto filled = scale_to_cover(to_rgb(image->pixels).take(), cover_geometry(image->size, {200, 200}));
   ASSERT_TRUE(filled.ok()) << filled.error().to_string();
   auto pixels = read_pixels(*filled);
   ASSERT_TRUE(pixels.ok()) << pixels.error().to_string();

@@ -67,7 +67,7 @@ TEST_F(WallpaperTest, FillsEachMonitorWithTheImageAndKeepsItAsTheRootBackground)
   };
   for (Monitor m : {Monitor{0, 0, 1000, 700}, Monitor{1000, 100, 600, 800}}) {
     SCOPED_TRACE(::testing::Message() << m.width << "x" << m.height);
-    CoverGeometry g = cover_geometry(kImageWidth, kImageHeight, m.width, m.height);
+    CoverGeometry g = cover_geometry({kImageWidth, kImageHeight}, {m.width, m.height});
     const double sx = double(g.scaled_width) / kImageWidth, sy = double(g.scaled_height) / kImageHeight;
     for (double fx : {0.25, 0.5, 0.75}) {
       for (double fy : {0.25, 0.5, 0.75}) {
@@ -86,7 +86,7 @@ TEST_F(WallpaperTest, FillsEachMonitorWithTheImageAndKeepsItAsTheRootBackground)
   EXPECT_EQ(centre, testing::read_pixel(peer, *pixmap, 500, 350));
   // The screen outside both monitors (below the left one) shows the image filled to the
   // whole screen.
-  CoverGeometry whole = cover_geometry(kImageWidth, kImageHeight, 1600, 900);
+  CoverGeometry whole = cover_geometry({kImageWidth, kImageHeight}, {1600, 900});
   const double s = double(whole.scaled_width) / kImageWidth;
   expect_near(testing::read_pixel(peer, *pixmap, 500, 800).value(),
               gradient((500 + whole.x + 0.5) / s - 0.5, (800 + whole.y + 0.5) / s - 0.5));

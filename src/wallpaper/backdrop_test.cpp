@@ -52,9 +52,13 @@ TEST(BackdropTest, CutsTheCentreOfTheCoveringImage) {
   struct Case {
     uint32_t iw, ih;
     bool along_x;
+    const char* file;
+    const char* options;
   };
-  for (Case c : {Case{1000, 1000, false}, Case{4000, 1000, true}}) {
-    SCOPED_TRACE(::testing::Message() << c.iw << "x" << c.ih);
+  // The JPEG decodes at a quarter of its size before the filter reduces it further.
+  for (Case c : {Case{1000, 1000, false, "ramp.png", ""}, Case{4000, 1000, true, "ramp.png", ""},
+                 Case{2000, 2000, false, "ramp.jpg", "[Q=95]"}}) {
+    SCOPED_TRACE(::testing::Message() << c.iw << "x" << c.ih << " " << c.file);
     const uint32_t length = c.along_x ? c.iw : c.ih;
     auto ramp = [&](double position) { return 255.0 * position / (length - 1); };
     save_picture(make_picture(c.iw, c.ih,
@@ -62,13 +66,13 @@ TEST(BackdropTest, CutsTheCentreOfTheCoveringImage) {
                                 auto v = static_cast<uint8_t>(std::lround(ramp(c.along_x ? x : y)));
                                 return Rgb{v, v, v};
                               }),
-                 dir / "ramp.png");
-    auto backdrop = make_backdrop((dir / "ramp.png").string(), {1920, 1080});
+                 dir / c.file, c.options);
+    auto backdrop = make_backdrop((dir / c.file).string(), {1920, 1080});
     ASSERT_TRUE(backdrop.ok()) << backdrop.error().to_string();
     ASSERT_EQ(backdrop->image.width, 480u);
     ASSERT_EQ(backdrop->image.height, 270u);
 
-    CoverGeometry g = host::shell::cover_geometry(c.iw, c.ih, 480, 270);
+    CoverGeometry g = host::shell::cover_geometry({c.iw, c.ih}, {480, 270});
     EXPECT_EQ(c.along_x ? g.x : g.y, c.along_x ? 300u : 105u);
     const double scale = c.along_x ? double(g.scaled_width) / c.iw : double(g.scaled_height) / c.ih;
     const uint32_t offset = c.along_x ? g.x : g.y;
