@@ -1,0 +1,39 @@
+#pragma once
+
+// Web addresses as feeds use them: parsed, and resolved against the address of the document
+// (or an xml:base) they appear in. Only http and https addresses come out of a resolution:
+// anything else (data:, javascript:, file:, a reference without a base) is no address.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kivora::rss {
+
+struct ParsedAddress {
+  // Lower case.
+  std::string scheme;
+  // Lower case; empty when the address has none.
+  std::string host;
+  // From the first "/" after the host; "/" when the address gives none.
+  std::string path;
+  // The whole address written out again, without its fragment, scheme and host in lower case.
+  std::string without_fragment;
+};
+
+// Parses an absolute address of any scheme; the error is the URL parser's message.
+base::Result<ParsedAddress> parse_address(std::string_view text);
+
+// The reference, trimmed of white space, as an absolute http or https address: unchanged when
+// it already is one, else resolved against the base. Nothing when there is no such address.
+std::optional<std::string> resolve_web_address(std::string_view base, std::string_view reference);
+
+// Whether the text begins with "http://" or "https://", in any letter case.
+bool is_web_address(std::string_view text);
+
+// The text without ASCII white space at either end.
+std::string_view trim_ascii_space(std::string_view text);
+
+}  // namespace kivora::rss
