@@ -7,7 +7,9 @@ MainThreadDispatch::MainThreadDispatch(MainThreadSender sender, base::UniqueFunc
 
 void MainThreadDispatch::dispatch(Runnable runnable, Priority priority) {
   if (std::optional<Runnable> refused = sender_.send(priority, std::move(runnable))) return;
-  if (!pending_post_.exchange(true)) post_wake_();
+  // A wake that could not be posted is not outstanding: leave the next dispatch free to
+  // post it, or the queue would never be drained again.
+  if (!pending_post_.exchange(true) && !post_wake_()) pending_post_.store(false);
 }
 
 std::optional<Runnable> MainThreadDispatch::take_one(const MainThreadReceiver& receiver) {

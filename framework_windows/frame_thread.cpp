@@ -1,0 +1,84 @@
+#include "framework_windows/frame_thread.h"
+
+#include <pthread.h>
+
+#include "base/log.h"
+#include "host/win/message_loop.h"
+#include "host/win/thread_pool.h"
+#include "host/win/window.h"
+
+namespace brix_windows {
+
+namespace {
+constexpr const char* kLogTarget = "brix_windows::platform";
+}
+
+bool paces_to_vsync(std::optional<VSyncProvider::Clock::time_point> last_tick, VSyncProvider::Clock::time_point now) {
+  if (!last_tick) return false;
+  if (now <= *last_tick) return true;
+  return now - *last_tick <= kPacingWindow;
+}
+
+FramePacer::FramePacer(std::shared_ptr<FrameRequestSignal> signal, std::shared_ptr<std::atomic<bool>> stop,
+                       std::weak_ptr<WindowHandleList> windows, uint64_t validation_number, VSyncProvider vsync)
+    : signal_(std::move(signal)),
+      stop_(std::move(stop)),
+      windows_(std::move(windows)),
+      validation_number_(validation_number),
+      vsync_(vsync) {}
+
+bool FramePacer::wait_for_request() {
+  std::unique_lock lock(signal_->mutex);
+  // Nothing here can fail on its own, so the thread sleeps until asked.
+  signal_->condition.wait(lock, [&] { return signal_->requested || stop_->load(); });
+  if (stop_->load()) return false;
+  signal_->requested = false;
+  return true;
+}
+
+bool FramePacer::tick() {
+  if (paces_to_vsync(last_tick_, VSyncProvider::Clock::now())) vsync_.wait_for_vsync();
+  last_tick_ = VSyncProvider::Clock::now();
+  if (stop_->load()) return false;
+
+  std::shared_ptr<WindowHandleList> windows = windows_.lock();
+  if (!windows) return false;
+  std::shared_lock guard(windows->lock);
+  for (const auto& entry : windows->entries) {
+    bool drawable = host::win::is_window_visible(entry->window) && !host::win::is_iconic(entry->window);
+    if (entry->drawable.exchange(drawable) != drawable) {
+      auto posted = host::win::post_message(entry->window, kDrawableChanged, validation_number_, 0);
+      if (!posted.ok()) LOG_ERROR(kLogTarget, "unable to tell a window its drawable state: {}", posted.error().to_string());
+    }
+    if (entry->frame_request->redraw_requested.exchange(false) && host::win::is_window(entry->window)) {
+      auto invalidated = host::win::invalidate(entry->window);
+      if (!invalidated.ok()) LOG_ERROR(kLogTarget, "unable to invalidate a window: {}", invalidated.error().to_string());
+    }
+  }
+  return true;
+}
+
+void FramePacer::run() {
+  while (wait_for_request() && tick()) {
+  }
+}
+
+base::Result<std::shared_ptr<std::atomic<bool>>> start_frame_thread(std::shared_ptr<FrameRequestSignal> signal,
+                                                                    std::weak_ptr<WindowHandleList> windows,
+                                                                    uint64_t validation_number) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  FramePacer pacer(std::move(signal), stop, std::move(windows), validation_number, VSyncProvider());
+  TRY_CONTEXT(host::win::spawn_detached_thread([pacer = std::move(pacer)]() mutable {
+                pthread_setname_np(pthread_self(), "VSyncProvider");
+                pacer.run();
+              }),
+              "start the frame pacing thread");
+  return stop;
+}
+
+void stop_frame_thread(const std::shared_ptr<std::atomic<bool>>& stop, FrameRequestSignal& signal) {
+  stop->store(true);
+  signal.raise();
+}
+
+}  // namespace brix_windows

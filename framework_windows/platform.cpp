@@ -1,0 +1,152 @@
+#include "framework_windows/platform.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "base/log.h"
+#include "base/panic.h"
+#include "framework/scheduler/future.h"
+#include "framework_windows/display.h"
+#include "framework_windows/frame_thread.h"
+#include "framework_windows/platform_window.h"
+#include "host/win/message_loop.h"
+#include "host/win/window.h"
+#include "host/win/window_system.h"
+
+namespace brix_windows {
+
+namespace {
+
+constexpr const char* kLogTarget = "brix_windows::platform";
+
+// The number every private message must carry: drawn from the kernel's generator, so that
+// nothing outside the process can guess it.
+uint64_t draw_validation_number() {
+  uint64_t value = 0;
+  if (getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) return value;
+  std::random_device device;
+  return (static_cast<uint64_t>(device()) << 32) | device();
+}
+
+}  // namespace
+
+std::optional<uint32_t> current_session() {
+  pid_t session = getsid(0);
+  if (session < 0) return std::nullopt;
+  return static_cast<uint32_t>(session);
+}
+
+base::Result<void> ensure_interactive_session(std::optional<uint32_t> required_session) {
+  if (host::win::window_system() != host::win::WindowSystem::x11) {
+    return base::Error("this process's window station is not interactive, so it can't show windows");
+  }
+  std::optional<uint32_t> own = current_session();
+  if (required_session && own != required_session) {
+    return base::Error(fmt::format("windows can only be shown in this process's session ({}), not session {}",
+                                   own ? static_cast<int64_t>(*own) : -1, *required_session));
+  }
+  return {};
+}
+
+base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool headless, WindowsDispatcher::Clock clock) {
+  auto [sender, receiver] = brix::MainThreadQueue::create();
+  auto windows = std::make_shared<WindowHandleList>();
+  PlatformWindowCreateParams params;
+  params.sender.emplace(std::move(sender));
+  params.receiver.emplace(std::move(receiver));
+  params.windows = windows;
+  params.validation_number = draw_validation_number();
+  params.clock = std::move(clock);
+  host::win::WindowHandle window = TRY(create_platform_window(params));
+  if (!params.state) return base::Error("CreateWindowExW did not run correctly");
+  return std::make_unique<WindowsPlatform>(Parts{headless, window, std::move(params.state), std::move(windows)});
+}
+
+WindowsPlatform::WindowsPlatform(Parts parts)
+    : headless_(parts.headless),
+      platform_window_(parts.platform_window),
+      state_(std::move(parts.state)),
+      windows_(std::move(parts.windows)),
+      background_executor_(state_->dispatcher),
+      foreground_executor_(state_->dispatcher) {}
+
+WindowsPlatform::~WindowsPlatform() {
+  if (frame_thread_stop_) stop_frame_thread(std::exchange(frame_thread_stop_, nullptr), *state_->frame_request);
+  if (auto destroyed = host::win::destroy_window(platform_window_); !destroyed.ok()) {
+    LOG_ERROR(kLogTarget, "Destroying platform window: {}", destroyed.error().to_string());
+  }
+}
+
+base::Result<void> WindowsPlatform::start_frame_thread() {
+  frame_thread_stop_ = TRY(brix_windows::start_frame_thread(state_->frame_request, windows_, validation_number()));
+  return {};
+}
+
+void WindowsPlatform::run(base::UniqueFunction<void()> on_finish_launching) {
+  if (!headless_) {
+    WindowingMode requirement = std::exchange(windowing_request_, std::nullopt)
+                                    .value_or(WindowingMode::windowed(current_session()));
+    if (requirement.kind == WindowingMode::Kind::Windowed) {
+      if (auto interactive = ensure_interactive_session(requirement.session); !interactive.ok()) {
+        LOG_INFO(kLogTarget, "starting headless: {}", interactive.error().to_string());
+      } else if (auto started = start_frame_thread(); !started.ok()) {
+        base::fatal("failed to initialize DirectX: " + started.error().to_string());
+      }
+    }
+  }
+  on_finish_launching();
+  host::win::Message message;
+  for (;;) {
+    drain_deferred_events(*state_, platform_window_);
+    if (!host::win::get_message(message)) break;
+    host::win::translate_message(message);
+    host::win::dispatch_message(message);
+  }
+  state_->quit.call();
+}
+
+void WindowsPlatform::quit() {
+  foreground_executor_
+      .spawn(brix::poll_fn([](const brix::Waker&) {
+        host::win::post_quit_message(0);
+        return brix::Poll<brix::Unit>(brix::Unit{});
+      }))
+      .detach();
+}
+
+base::Result<void> WindowsPlatform::set_headless(WindowingMode mode) {
+  if (headless_) return base::Error("a platform created headless can't switch windowing modes");
+  if (mode.kind == WindowingMode::Kind::Headless) {
+    if (!frame_thread_stop_) return base::Error("already headless");
+    stop_frame_thread(std::exchange(frame_thread_stop_, nullptr), *state_->frame_request);
+    return {};
+  }
+  if (frame_thread_stop_) return base::Error("already windowed");
+  TRY(ensure_interactive_session(mode.session));
+  return start_frame_thread();
+}
+
+WindowingMode WindowsPlatform::windowing_mode() const {
+  if (!frame_thread_stop_) return WindowingMode::headless();
+  return WindowingMode::windowed(current_session());
+}
+
+std::vector<std::shared_ptr<brix::PlatformDisplay>> WindowsPlatform::displays() const {
+  return brix_windows::displays();
+}
+
+std::shared_ptr<brix::PlatformDisplay> WindowsPlatform::primary_display() const {
+  std::optional<WindowsDisplay> primary = brix_windows::primary_display();
+  if (!primary) return nullptr;
+  return std::make_shared<WindowsDisplay>(std::move(*primary));
+}
+
+void WindowsPlatform::add_window(std::unique_ptr<WindowHandleEntry> entry) {
+  std::shared_ptr<WindowFrameRequest> request = entry->frame_request;
+  windows_->append(std::move(entry));
+  request->request();
+}
+
+}  // namespace brix_windows

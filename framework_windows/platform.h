@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "base/unique_function.h"
+#include "framework/platform/platform_display.h"
+#include "framework/scheduler/executor.h"
+#include "framework_windows/dispatcher.h"
+#include "framework_windows/platform_state.h"
+#include "framework_windows/window_handle_list.h"
+#include "host/win/types.h"
+
+namespace brix_windows {
+
+// Whether windows are shown (in the given session, when one is named) or not at all.
+struct WindowingMode {
+  enum class Kind : uint8_t { Windowed, Headless };
+  Kind kind = Kind::Windowed;
+  std::optional<uint32_t> session;
+
+  static WindowingMode windowed(std::optional<uint32_t> s = std::nullopt) { return {Kind::Windowed, s}; }
+  static WindowingMode headless() { return {Kind::Headless, std::nullopt}; }
+  friend bool operator==(const WindowingMode&, const WindowingMode&) = default;
+};
+
+// The session of this process.
+std::optional<uint32_t> current_session();
+
+// Succeeds when this process can show windows: a window system is there and, when a session
+// is required, the process runs in it.
+base::Result<void> ensure_interactive_session(std::optional<uint32_t> required_session);
+
+// The operating system as the framework reaches it: made once on the main thread before the
+// App. It owns the hidden platform window, the dispatcher with the main-thread queue, the
+// executors built on it, the list of open native windows and the frame pacing thread.
+class WindowsPlatform {
+ public:
+  // `clock` measures the main-thread drain's budget (tests pass a fake one).
+  static base::Result<std::unique_ptr<WindowsPlatform>> create(bool headless,
+                                                               WindowsDispatcher::Clock clock = monotonic_now);
+  // What a platform is made of once its platform window exists.
+  struct Parts {
+    bool headless;
+    host::win::WindowHandle platform_window;
+    std::shared_ptr<WindowsPlatformState> state;
+    std::shared_ptr<WindowHandleList> windows;
+  };
+  explicit WindowsPlatform(Parts parts);
+  // Stops the frame thread and destroys the platform window.
+  ~WindowsPlatform();
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+
+  brix::BackgroundExecutor background_executor() const { return background_executor_; }
+  brix::ForegroundExecutor foreground_executor() const { return foreground_executor_; }
+  const std::shared_ptr<WindowsDispatcher>& dispatcher() const { return state_->dispatcher; }
+
+  // Runs the main thread's loop until quit: starts the frame thread unless headless, calls
+  // `on_finish_launching` once, and after the loop the quit callback.
+  void run(base::UniqueFunction<void()> on_finish_launching);
+  // Ends the loop once the main-thread tasks queued before this call have run.
+  void quit();
+
+  // Stored for the next run, replacing an earlier one.
+  void set_session_requirement(WindowingMode mode) { windowing_request_ = mode; }
+  base::Result<void> set_headless(WindowingMode mode);
+  WindowingMode windowing_mode() const;
+
+  std::vector<std::shared_ptr<brix::PlatformDisplay>> displays() const;
+  std::shared_ptr<brix::PlatformDisplay> primary_display() const;
+
+  void on_quit(base::UniqueFunction<bool()> callback) { state_->quit.set(std::move(callback)); }
+  void on_reopen(base::UniqueFunction<void()> callback) { state_->reopen.set(std::move(callback)); }
+  void on_displays_changed(base::UniqueFunction<void()> callback) { state_->displays_changed.set(std::move(callback)); }
+  void on_keyboard_layout_change(base::UniqueFunction<void()> callback) {
+    state_->keyboard_layout.set(std::move(callback));
+  }
+  void on_system_suspend(base::UniqueFunction<void()> callback) { state_->suspend.set(std::move(callback)); }
+  void on_system_resume(base::UniqueFunction<void()> callback) { state_->resume.set(std::move(callback)); }
+  // 1 while the battery saver is on, else 3.
+  uint8_t power_state() const { return state_->battery_saver ? 1 : 3; }
+  // Tells the platform whether the App is inside an update on this thread.
+  void set_app_borrowed_probe(base::UniqueFunction<bool()> probe) { state_->app_borrowed = std::move(probe); }
+
+  // Lists a native window for the frame thread and asks for its first frame at once.
+  void add_window(std::unique_ptr<WindowHandleEntry> entry);
+  const std::shared_ptr<WindowHandleList>& windows() const { return windows_; }
+  const std::shared_ptr<FrameRequestSignal>& frame_request() const { return state_->frame_request; }
+
+  host::win::WindowHandle platform_window() const { return platform_window_; }
+  uint64_t validation_number() const { return state_->validation_number; }
+  bool headless() const { return headless_; }
+
+ private:
+  base::Result<void> start_frame_thread();
+
+  bool headless_;
+  host::win::WindowHandle platform_window_;
+  std::shared_ptr<WindowsPlatformState> state_;
+  std::shared_ptr<WindowHandleList> windows_;
+  brix::BackgroundExecutor background_executor_;
+  brix::ForegroundExecutor foreground_executor_;
+  std::optional<WindowingMode> windowing_request_;
+  std::shared_ptr<std::atomic<bool>> frame_thread_stop_;
+};
+
+}  // namespace brix_windows

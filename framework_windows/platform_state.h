@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "base/unique_function.h"
+#include "framework/queue.h"
+#include "framework_windows/dispatcher.h"
+#include "framework_windows/frame_request.h"
+#include "framework_windows/platform_callback.h"
+#include "framework_windows/window_handle_list.h"
+
+namespace brix_windows {
+
+// What the platform shares with its platform window's procedure, on the main thread.
+struct WindowsPlatformState {
+  WindowsPlatformState(uint64_t validation, std::weak_ptr<WindowHandleList> window_list,
+                       std::shared_ptr<WindowsDispatcher> task_dispatcher, brix::MainThreadReceiver receiver)
+      : validation_number(validation),
+        windows(std::move(window_list)),
+        dispatcher(std::move(task_dispatcher)),
+        main_receiver(std::move(receiver)) {}
+
+  std::shared_ptr<std::atomic<bool>> cursor_visible = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<FrameRequestSignal> frame_request = std::make_shared<FrameRequestSignal>();
+
+  PlatformCallback<bool()> quit;  // answers whether the application's quit ran
+  PlatformCallback<void()> reopen;
+  PlatformCallback<void()> keyboard_layout;
+  PlatformCallback<void()> suspend;
+  PlatformCallback<void()> resume;
+  PlatformCallback<void()> power_saving;
+  PlatformCallback<void()> displays_changed;
+
+  bool battery_saver = false;
+  uint64_t validation_number;
+  std::weak_ptr<WindowHandleList> windows;
+  std::shared_ptr<WindowsDispatcher> dispatcher;
+  brix::MainThreadReceiver main_receiver;
+  // Whether the App on this thread exists and is inside an update; private messages that
+  // would call into it then wait. Set by whoever owns the App.
+  base::UniqueFunction<bool()> app_borrowed;
+
+  bool is_app_borrowed() { return app_borrowed && app_borrowed(); }
+};
+
+}  // namespace brix_windows
