@@ -236,4 +236,23 @@ class SubscriberSet<void, Callback> {
   std::shared_ptr<base::BorrowCell<Inner>> cell_;
 };
 
+// Inserts a subscriber that is active at once, as observers are registered.
+template <class Set, class... Args>
+Subscription insert_active(Set& set, Args&&... args) {
+  auto [subscription, activate] = set.insert(std::forward<Args>(args)...);
+  activate();
+  return std::move(subscription);
+}
+
+// One notification of an unkeyed set whose callbacks stay registered until dropped: each
+// active callback is called with the arguments. Takes its own handle of the set, so that
+// callbacks may subscribe and unsubscribe meanwhile.
+template <class Callback, class... Args>
+void notify_all(SubscriberSet<void, Callback> set, Args&&... args) {
+  set.retain([&](Callback& callback) {
+    callback(args...);
+    return true;
+  });
+}
+
 }  // namespace brix

@@ -45,7 +45,7 @@ class ForegroundExecutor {
 
   // Must be called on the thread that will poll the future.
   template <Future F>
-  TaskFor<typename F::Output> spawn(F future, std::source_location location = std::source_location::current()) {
+  TaskFor<typename F::Output> spawn(F future, std::source_location location = std::source_location::current()) const {
     auto [runnable, handle] = spawn_task(LocalTask<F>(std::move(future), location), Schedule{schedule_},
                                          SpawnMetadata{location, now()});
     std::move(runnable).schedule();
@@ -55,7 +55,7 @@ class ForegroundExecutor {
   // Blocks this thread on the future for at most the timeout. Work queued for this thread
   // meanwhile waits until the call returns.
   template <Future F>
-  BlockResult<typename F::Output> block_with_timeout(Duration timeout, F future) {
+  BlockResult<typename F::Output> block_with_timeout(Duration timeout, F future) const {
     using Output = typename F::Output;
     BoxFuture<Output> boxed(std::move(future));
     std::optional<Output> output;
@@ -102,7 +102,7 @@ class BackgroundExecutor {
   explicit BackgroundExecutor(std::shared_ptr<PlatformDispatcher> dispatcher);
 
   template <Future F>
-  TaskFor<typename F::Output> spawn(F future, std::source_location location = std::source_location::current()) {
+  TaskFor<typename F::Output> spawn(F future, std::source_location location = std::source_location::current()) const {
     auto [runnable, handle] = spawn_task(std::move(future), Schedule{scheduler_, Priority::Medium},
                                          SpawnMetadata{location, now()});
     std::move(runnable).schedule();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "base/unique_function.h"
+#include "framework/action.h"
+#include "framework/type_id.h"
+
+namespace brix {
+
+class App;
+
+// The phase of an action's dispatch: from the root down, then back up.
+enum class DispatchPhase : uint8_t { Bubble = 0, Capture = 1 };
+
+using ActionListener = std::shared_ptr<base::UniqueFunction<void(const Action&, DispatchPhase, App&)>>;
+// Listeners filed under the type of the action they handle, in registration order.
+using ActionListeners = base::FxHashMap<TypeId, std::vector<ActionListener>>;
+
+// Dispatches the action to the listeners filed under its type: the capture phase in
+// registration order, then, unless a listener stopped propagation, the bubble phase in
+// reverse order. Listeners may register more listeners meanwhile: those join behind the
+// existing ones.
+void dispatch_action(ActionListeners& listeners, const Action& action, App& app);
+
+}  // namespace brix

@@ -1,0 +1,175 @@
+#include "framework/app/app.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "base/panic.h"
+#include "framework/app/asset_source.h"
+#include "framework/app/async_context.h"
+#include "framework/app/backtrace.h"
+#include "framework/app/http_client.h"
+#include "framework/app/system_window_tabs.h"
+#include "framework/text_system/text_system.h"
+#include "framework/window/focus_map.h"
+#include "framework/window/window.h"
+
+namespace brix {
+
+namespace {
+// Arenas grow in chunks of 1 MiB.
+constexpr size_t kArenaChunkSize = 1 << 20;
+}  // namespace
+
+std::shared_ptr<AppCell> App::create(std::shared_ptr<Platform> platform) {
+  BackgroundExecutor background = platform->background_executor();
+  ForegroundExecutor foreground = platform->foreground_executor();
+  if (!background.is_main_thread()) base::fatal("must construct App on main thread");
+
+  auto cell = std::make_shared<AppCell>(AppCell::Passkey{});
+  cell->app_ = std::make_unique<App>(Passkey{}, std::move(platform), std::move(background), std::move(foreground),
+                                     cell);
+  {
+    AppRef app = cell->borrow();
+    app->register_menu_callbacks();
+  }
+  {
+    AppMut app = cell->borrow_mut();
+    app->update([](App& app) { app::SystemWindowTabController::install(app); });
+  }
+  cell->app_->register_platform_callbacks();
+  return cell;
+}
+
+App::App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor background, ForegroundExecutor foreground,
+         std::weak_ptr<AppCell> self_handle)
+    : platform_(std::move(platform)),
+      background_executor_(std::move(background)),
+      foreground_executor_(std::move(foreground)),
+      reference_instant_(background_executor_.now()),
+      text_system_(std::make_shared<TextSystem>(platform_->text_system())),
+      keyboard_layout_(platform_->keyboard_layout()),
+      keyboard_mapper_(platform_->keyboard_mapper()),
+      power_state_(platform_->power_state()),
+      self_handle_(std::move(self_handle)),
+      focus_handles_(std::make_shared<FocusMap>()),
+      element_arena_(kArenaChunkSize),
+      event_arena_(kArenaChunkSize),
+      asset_source_(std::make_shared<NoAssetSource>()),
+      http_client_(std::make_shared<NoHttpClient>()) {
+  for (const std::shared_ptr<PlatformDisplay>& display : platform_->displays()) {
+    displays_.emplace_back(display->id(), DisplayEntry{display->bounds(), display->refresh_interval()});
+  }
+}
+
+App::~App() = default;
+
+std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, uint8_t mode) {
+  cell->borrow_mut()->quit_mode_ = mode;
+  return cell;
+}
+
+AsyncApp App::to_async(std::source_location caller) {
+  if (quitting_) {
+    std::string message = "Can't spawn on main thread after on_app_quit\n" + capture_backtrace();
+    base::log::write(base::log::Level::Error, "brix::app", message, caller.file_name(), caller.line());
+  }
+  return async_handle();
+}
+
+AsyncApp App::async_handle() { return AsyncApp(self_handle_, background_executor_, foreground_executor_); }
+
+const ForegroundExecutor& App::foreground_executor(std::source_location caller) const {
+  if (quitting_) base::fatal("Can't spawn on main thread after on_app_quit", caller);
+  return foreground_executor_;
+}
+
+std::optional<AnyWindowHandle> App::active_window() {
+  std::optional<AnyWindowHandle> active = platform_->active_window();
+  if (!active) return std::nullopt;
+  for (auto entry = window_stack_.rbegin(); entry != window_stack_.rend(); ++entry) {
+    if (entry->id == active->id) return active;
+  }
+  if (Window* window = windows_.get(active->id)) return window->handle();
+  return std::nullopt;
+}
+
+std::optional<AnyWindowHandle> App::window_handle(WindowId id) const {
+  auto found = window_records_.find(id);
+  if (found == window_records_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool App::park_drag(WindowId window) {
+  if (!parked_drag_ || parked_drag_->first != window || parked_drag_->second || !active_drag_) return false;
+  parked_drag_->second = std::exchange(active_drag_, std::nullopt);
+  return true;
+}
+
+bool App::unpark_drag(WindowId window) {
+  if (!parked_drag_ || parked_drag_->first != window || !parked_drag_->second) return false;
+  active_drag_ = std::exchange(parked_drag_->second, std::nullopt);
+  return true;
+}
+
+bool App::has_display(DisplayId id) const {
+  return std::any_of(displays_.begin(), displays_.end(), [id](const auto& entry) { return entry.first == id; });
+}
+
+std::optional<uint64_t> App::global_generation(TypeId key) const {
+  auto found = global_change_log_.find(key);
+  if (found == global_change_log_.end()) return std::nullopt;
+  return found->second;
+}
+
+void App::record_global_presence(TypeId presence_key) { global_change_log_[presence_key] = ++global_change_counter_; }
+
+void App::missing_global(std::string_view type_name) {
+  base::fatal(fmt::format("no state of type {} exists", type_name));
+}
+
+void App::on_action(TypeId action_type, ActionListener listener) {
+  global_action_listeners_[action_type].push_back(std::move(listener));
+}
+
+Subscription App::new_subscription(EntityId emitter, EventListener listener) {
+  auto [subscription, activate] = event_listeners_.insert(emitter, std::move(listener));
+  // Activated behind whatever is queued already, so that only later events reach it.
+  defer([activate = std::move(activate)](App&) mutable { activate(); });
+  return std::move(subscription);
+}
+
+Subscription App::observe_displays(DisplayObserver observer) { return insert_active(display_observers_, std::move(observer)); }
+
+Subscription App::observe_keyboard_layout(AppObserver observer) {
+  return insert_active(keyboard_layout_observers_, std::move(observer));
+}
+
+Subscription App::on_system_suspend(AppObserver observer) { return insert_active(suspend_observers_, std::move(observer)); }
+
+Subscription App::on_system_resume(AppObserver observer) { return insert_active(resume_observers_, std::move(observer)); }
+
+Subscription App::observe_notice_a(AppObserver observer) { return insert_active(platform_notify_a_, std::move(observer)); }
+
+Subscription App::observe_notice_b(AppObserver observer) { return insert_active(platform_notify_b_, std::move(observer)); }
+
+Subscription App::observe_notice_c(ByteObserver observer) { return insert_active(platform_notify_c_, std::move(observer)); }
+
+Subscription App::observe_notice_d(AppObserver observer) { return insert_active(platform_notify_d_, std::move(observer)); }
+
+Subscription App::intercept_keystrokes(KeystrokeObserver observer) {
+  return insert_active(keystroke_interceptors_, std::move(observer));
+}
+
+void App::call_keystroke_interceptors(const KeystrokeEvent& event, Window& window) {
+  notify_all(keystroke_interceptors_, event, window, *this);
+}
+
+Subscription App::on_window_closed(WindowClosedObserver observer) {
+  return insert_active(window_closed_observers_, std::move(observer));
+}
+
+Subscription App::on_app_quit(QuitHandler handler) { return insert_active(quit_handlers_, std::move(handler)); }
+
+}  // namespace brix

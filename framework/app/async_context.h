@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <source_location>
+#include <type_traits>
+#include <utility>
+
+#include "base/panic.h"
+#include "base/result.h"
+#include "framework/app/app.h"
+#include "framework/app/app_cell.h"
+#include "framework/scheduler/executor.h"
+#include "framework/window/window_id.h"
+
+namespace brix {
+
+// The handle that tasks keep to reach the App later: a weak reference to its cell and the
+// App's executors.
+class AsyncApp {
+ public:
+  AsyncApp(std::weak_ptr<AppCell> app, BackgroundExecutor background, ForegroundExecutor foreground)
+      : app_(std::move(app)), background_(std::move(background)), foreground_(std::move(foreground)) {}
+
+  // Runs `f(App&)` inside an update. The App being gone, or already borrowed, is a broken
+  // contract that ends the program.
+  template <class F>
+  decltype(auto) update(F&& f, std::source_location at = std::source_location::current()) const {
+    std::shared_ptr<AppCell> cell = app_.lock();
+    if (!cell) base::fatal("app was released before async operation completed", at);
+    AppMut app = cell->borrow_mut(at);
+    return app->update(std::forward<F>(f));
+  }
+
+  const std::weak_ptr<AppCell>& app() const { return app_; }
+  const BackgroundExecutor& background_executor() const { return background_; }
+  const ForegroundExecutor& foreground_executor() const { return foreground_; }
+
+ private:
+  std::weak_ptr<AppCell> app_;
+  BackgroundExecutor background_;
+  ForegroundExecutor foreground_;
+};
+
+// The App handle that window code gives its callbacks and tasks.
+class AsyncWindowContext {
+ public:
+  AsyncWindowContext(WindowId window, AsyncApp app) : window_(window), app_(std::move(app)) {}
+
+  WindowId window_id() const { return window_; }
+  const std::weak_ptr<AppCell>& app() const { return app_.app(); }
+  const ForegroundExecutor& foreground_executor() const { return app_.foreground_executor(); }
+
+  // Runs `f(AnyView, Window&, App&)` inside an update of the window, if the App can be
+  // had: errors "app was released", the borrow error, "app is quitting" or "window not
+  // found".
+  template <class F>
+  auto update_window(F&& f, std::source_location at = std::source_location::current()) const
+      -> base::Result<std::invoke_result_t<F&, AnyView, Window&, App&>> {
+    std::shared_ptr<AppCell> cell = app_.app().lock();
+    if (!cell) return base::Error("app was released");
+    base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
+    if (!borrowed) return std::move(borrowed).error();
+    App& app = **borrowed;
+    if (app.quitting()) return base::Error("app is quitting");
+    return app.update_window(window_, std::forward<F>(f));
+  }
+
+  // Runs `f(App&)` inside an update, with the same errors but for the window's.
+  template <class F>
+  auto update(F&& f, std::source_location at = std::source_location::current()) const
+      -> base::Result<std::invoke_result_t<F&, App&>> {
+    std::shared_ptr<AppCell> cell = app_.app().lock();
+    if (!cell) return base::Error("app was released");
+    base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
+    if (!borrowed) return std::move(borrowed).error();
+    App& app = **borrowed;
+    if (app.quitting()) return base::Error("app is quitting");
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, App&>>) {
+      app.update(std::forward<F>(f));
+      return {};
+    } else {
+      return app.update(std::forward<F>(f));
+    }
+  }
+
+  // The window's handling of a change of its display, inside an update. The App being
+  // borrowed here is a broken contract; the App being gone does nothing.
+  void update_for_display_change(std::source_location at = std::source_location::current()) const;
+
+ private:
+  WindowId window_;
+  AsyncApp app_;
+};
+
+}  // namespace brix

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+#include "base/unique_function.h"
+#include "framework/action.h"
+#include "framework/platform/platform_display.h"
+#include "framework/platform/platform_keyboard.h"
+#include "framework/platform/platform_text_system.h"
+#include "framework/platform/platform_window.h"
+#include "framework/scheduler/executor.h"
+#include "framework/window/window_id.h"
+
+namespace brix {
+
+// The operating system as the framework sees it. The App holds it for its whole life and
+// calls it on the main thread only. Each `on_*` registration stores one callback of its
+// kind and drops the one stored before.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual BackgroundExecutor background_executor() const = 0;
+  virtual ForegroundExecutor foreground_executor() const = 0;
+  virtual std::shared_ptr<PlatformTextSystem> text_system() const = 0;
+  virtual std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() const = 0;
+  virtual std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const = 0;
+  // 1 while the system saves power (battery saver), 3 otherwise.
+  virtual uint8_t power_state() const = 0;
+  virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() const = 0;
+  // The framework window the system reports as active, if the active window is one.
+  virtual std::optional<AnyWindowHandle> active_window() const = 0;
+  // Asks the run loop to end; returns at once.
+  virtual void quit() = 0;
+  virtual base::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) = 0;
+
+  virtual void on_keyboard_layout_change(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_displays_changed(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_system_suspend(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_system_resume(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_power_saving_changed(base::UniqueFunction<void()> callback) = 0;
+  // Called once the run loop has ended; answers whether the App finished quitting.
+  virtual void on_quit(base::UniqueFunction<bool()> callback) = 0;
+  virtual void on_app_menu_action(base::UniqueFunction<void(const Action&)> callback) = 0;
+  virtual void on_will_open_app_menu(base::UniqueFunction<void()> callback) = 0;
+  // Answers whether the menu item of the action is enabled.
+  virtual void on_validate_app_menu_command(base::UniqueFunction<bool(const Action&)> callback) = 0;
+  // Four notifications whose meaning each platform gives; a platform without them drops
+  // the callbacks.
+  virtual void on_notice_a(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_notice_b(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_notice_c(base::UniqueFunction<void(uint8_t)> callback) = 0;
+  virtual void on_notice_d(base::UniqueFunction<void()> callback) = 0;
+};
+
+}  // namespace brix

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/unique_function.h"
+#include "framework/geometry.h"
+#include "framework/platform/platform_display.h"
+#include "framework/platform/platform_input.h"
+#include "framework/platform/system_window_tab.h"
+
+namespace brix {
+
+enum class WindowState : uint8_t { Windowed = 0, Maximized = 1, Fullscreen = 2 };
+
+// A window's state with the bounds it has, or will have again, in that state.
+struct WindowBounds {
+  WindowState state = WindowState::Windowed;
+  Bounds<Pixels> bounds;
+
+  static WindowBounds windowed(Bounds<Pixels> b) { return {WindowState::Windowed, b}; }
+  static WindowBounds maximized(Bounds<Pixels> b) { return {WindowState::Maximized, b}; }
+  static WindowBounds fullscreen(Bounds<Pixels> b) { return {WindowState::Fullscreen, b}; }
+  friend bool operator==(const WindowBounds&, const WindowBounds&) = default;
+};
+
+// The part of a window's frame that the pointer is over, as the platform must know it to
+// move, close or size the window.
+enum class WindowControlArea : uint8_t { Drag, Close, Max, Min };
+
+// Offsets into a text in UTF-8 bytes.
+struct TextRange {
+  size_t start = 0;
+  size_t end = 0;
+  friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+struct TextSelection {
+  TextRange range;
+  bool reversed = false;
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+// What a native window's text input and input method ask of the focused text field.
+class PlatformInputHandler {
+ public:
+  virtual ~PlatformInputHandler() = default;
+  virtual std::optional<TextSelection> selected_text_range(bool ignore_disabled_input) = 0;
+  virtual void replace_text_in_range(std::optional<TextRange> range, std::string_view text) = 0;
+  // Replaces the range with the composition text and selects `new_selected` within it.
+  virtual void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
+                                              std::optional<TextRange> new_selected) = 0;
+  virtual std::optional<Bounds<Pixels>> bounds_for_range(TextRange range) = 0;
+  virtual bool accepts_text_input() = 0;
+};
+
+// What the framework asks for when it opens a native window.
+struct WindowParams {
+  std::optional<WindowBounds> bounds;
+};
+
+// A native window as the framework sees it. Each callback registration replaces the
+// callback of its kind; the platform calls them on the main thread.
+class PlatformWindow {
+ public:
+  virtual ~PlatformWindow() = default;
+
+  virtual WindowBounds window_bounds() const = 0;
+  // The display the window is on, when the platform knows it.
+  virtual std::optional<DisplayId> display() const = 0;
+  // Asks for a frame: the platform calls the request-frame callback when it may draw.
+  virtual void request_frame() = 0;
+  virtual void activate() = 0;
+  virtual bool tab_bar_visible() const = 0;
+  // The window's native tab group, its own tab included, when it is in one.
+  virtual std::optional<std::vector<SystemWindowTab>> tabbed_windows() const = 0;
+  virtual void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) = 0;
+
+  virtual void on_request_frame(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_resize(base::UniqueFunction<void(Size<Pixels> size, float scale_factor)> callback) = 0;
+  virtual void on_moved(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_display_change(base::UniqueFunction<void()> callback) = 0;
+  // Answers the dispatch result, or nothing when the event could not be dispatched.
+  virtual void on_input(base::UniqueFunction<std::optional<DispatchEventResult>(PlatformInputEvent)> callback) = 0;
+  virtual void on_hit_test_window_control(base::UniqueFunction<std::optional<WindowControlArea>()> callback) = 0;
+  // The user asked to close the window.
+  virtual void on_close(base::UniqueFunction<void()> callback) = 0;
+};
+
+}  // namespace brix

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/platform/callback_slot.h"
+#include "framework/platform/platform.h"
+#include "framework/platform/test_dispatcher.h"
+#include "framework/platform/test_platform_window.h"
+
+namespace brix {
+
+// A display whose answers the test sets.
+class TestDisplay final : public PlatformDisplay {
+ public:
+  TestDisplay(DisplayId id, Bounds<Pixels> bounds, std::optional<Duration> refresh_interval = std::nullopt)
+      : id_(id), bounds_(bounds), refresh_interval_(refresh_interval) {}
+  DisplayId id() const override { return id_; }
+  Bounds<Pixels> bounds() const override { return bounds_; }
+  std::optional<Duration> refresh_interval() const override { return refresh_interval_; }
+
+ private:
+  DisplayId id_;
+  Bounds<Pixels> bounds_;
+  std::optional<Duration> refresh_interval_;
+};
+
+class TestKeyboardLayout final : public PlatformKeyboardLayout {
+ public:
+  explicit TestKeyboardLayout(std::string id) : id_(std::move(id)) {}
+  std::string_view id() const override { return id_; }
+  std::string_view name() const override { return id_; }
+
+ private:
+  std::string id_;
+};
+
+// A platform for tests: everything runs on the test's thread over a TestDispatcher with a
+// fake clock. It records what the App asks of it, lets the test set its answers, and
+// raises its notifications when the test says so, through the callbacks the App
+// registered.
+class TestPlatform final : public Platform {
+ public:
+  TestPlatform();
+
+  const std::shared_ptr<TestDispatcher>& dispatcher() const { return dispatcher_; }
+
+  // ---- Platform
+  BackgroundExecutor background_executor() const override { return background_; }
+  ForegroundExecutor foreground_executor() const override { return foreground_; }
+  std::shared_ptr<PlatformTextSystem> text_system() const override { return text_system_; }
+  std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() const override;
+  std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
+  uint8_t power_state() const override { return power_state_; }
+  std::vector<std::shared_ptr<PlatformDisplay>> displays() const override { return displays_; }
+  std::optional<AnyWindowHandle> active_window() const override { return active_window_; }
+  void quit() override { ++quit_requests_; }
+  base::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) override;
+
+  void on_keyboard_layout_change(base::UniqueFunction<void()> callback) override;
+  void on_displays_changed(base::UniqueFunction<void()> callback) override;
+  void on_system_suspend(base::UniqueFunction<void()> callback) override;
+  void on_system_resume(base::UniqueFunction<void()> callback) override;
+  void on_power_saving_changed(base::UniqueFunction<void()> callback) override;
+  void on_quit(base::UniqueFunction<bool()> callback) override;
+  void on_app_menu_action(base::UniqueFunction<void(const Action&)> callback) override;
+  void on_will_open_app_menu(base::UniqueFunction<void()> callback) override;
+  void on_validate_app_menu_command(base::UniqueFunction<bool(const Action&)> callback) override;
+  void on_notice_a(base::UniqueFunction<void()> callback) override;
+  void on_notice_b(base::UniqueFunction<void()> callback) override;
+  void on_notice_c(base::UniqueFunction<void(uint8_t)> callback) override;
+  void on_notice_d(base::UniqueFunction<void()> callback) override;
+
+  // ---- What the App asked
+  // The names of the registrations, in order ("on_quit", ...).
+  const std::vector<std::string>& registrations() const { return registrations_; }
+  size_t quit_requests() const { return quit_requests_; }
+  // The windows opened so far, closed ones included, in opening order.
+  const std::vector<std::shared_ptr<TestWindowState>>& windows() const { return windows_; }
+
+  // ---- The test's answers
+  void set_displays(std::vector<std::shared_ptr<PlatformDisplay>> displays) { displays_ = std::move(displays); }
+  void set_active_window(std::optional<AnyWindowHandle> window) { active_window_ = window; }
+  void set_power_state(uint8_t state) { power_state_ = state; }
+  void set_keyboard_layout(std::string id) { keyboard_layout_id_ = std::move(id); }
+  void set_keyboard_mapper(std::shared_ptr<PlatformKeyboardMapper> mapper) { keyboard_mapper_ = std::move(mapper); }
+  // The next open_window fails with this message.
+  void fail_next_open(std::string message) { open_failure_ = std::move(message); }
+  // The tab bar visibility and tab group of the windows opened from now on.
+  void set_window_tabs(bool tab_bar_visible, std::optional<std::vector<SystemWindowTab>> tabs) {
+    tab_bar_visible_ = tab_bar_visible;
+    tabbed_windows_ = std::move(tabs);
+  }
+
+  // ---- Raising notifications
+  CallbackSlot<void()> keyboard_layout_changed;
+  CallbackSlot<void()> displays_changed;
+  CallbackSlot<void()> system_suspend;
+  CallbackSlot<void()> system_resume;
+  CallbackSlot<void()> power_saving_changed;
+  CallbackSlot<bool()> quit_requested;
+  CallbackSlot<void(const Action&)> app_menu_action;
+  CallbackSlot<void()> will_open_app_menu;
+  CallbackSlot<bool(const Action&)> validate_app_menu_command;
+  CallbackSlot<void()> notice_a;
+  CallbackSlot<void()> notice_b;
+  CallbackSlot<void(uint8_t)> notice_c;
+  CallbackSlot<void()> notice_d;
+
+ private:
+  std::shared_ptr<TestDispatcher> dispatcher_;
+  BackgroundExecutor background_;
+  ForegroundExecutor foreground_;
+  std::shared_ptr<PlatformTextSystem> text_system_;
+  std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper_;
+  std::string keyboard_layout_id_ = "us";
+  uint8_t power_state_ = 3;
+  std::vector<std::shared_ptr<PlatformDisplay>> displays_;
+  std::optional<AnyWindowHandle> active_window_;
+  size_t quit_requests_ = 0;
+  std::optional<std::string> open_failure_;
+  bool tab_bar_visible_ = false;
+  std::optional<std::vector<SystemWindowTab>> tabbed_windows_;
+  std::vector<std::string> registrations_;
+  std::vector<std::shared_ptr<TestWindowState>> windows_;
+};
+
+}  // namespace brix

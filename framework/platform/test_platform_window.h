@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/platform/callback_slot.h"
+#include "framework/platform/platform_window.h"
+
+namespace brix {
+
+// What a test sees of a window that a TestPlatform opened: the answers it gives, what was
+// asked of it, and the callbacks the framework registered, which the test calls to raise
+// the window's notifications. It outlives the window.
+struct TestWindowState {
+  AnyWindowHandle handle;
+  WindowParams params;
+  WindowBounds bounds;
+  std::optional<DisplayId> display;
+  bool tab_bar_visible = false;
+  std::optional<std::vector<SystemWindowTab>> tabbed_windows;
+
+  size_t frame_requests = 0;
+  size_t activations = 0;
+  bool closed = false;  // the framework dropped the window
+  std::unique_ptr<PlatformInputHandler> input_handler;
+
+  CallbackSlot<void()> on_request_frame;
+  CallbackSlot<void(Size<Pixels>, float)> on_resize;
+  CallbackSlot<void()> on_moved;
+  CallbackSlot<void()> on_display_change;
+  CallbackSlot<std::optional<DispatchEventResult>(PlatformInputEvent)> on_input;
+  CallbackSlot<std::optional<WindowControlArea>()> on_hit_test_window_control;
+  CallbackSlot<void()> on_close;
+};
+
+class TestPlatformWindow final : public PlatformWindow {
+ public:
+  explicit TestPlatformWindow(std::shared_ptr<TestWindowState> state) : state_(std::move(state)) {}
+  ~TestPlatformWindow() override;
+
+  WindowBounds window_bounds() const override { return state_->bounds; }
+  std::optional<DisplayId> display() const override { return state_->display; }
+  void request_frame() override { ++state_->frame_requests; }
+  void activate() override { ++state_->activations; }
+  bool tab_bar_visible() const override { return state_->tab_bar_visible; }
+  std::optional<std::vector<SystemWindowTab>> tabbed_windows() const override { return state_->tabbed_windows; }
+  void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) override {
+    state_->input_handler = std::move(handler);
+  }
+
+  void on_request_frame(base::UniqueFunction<void()> callback) override { state_->on_request_frame.set(std::move(callback)); }
+  void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {
+    state_->on_resize.set(std::move(callback));
+  }
+  void on_moved(base::UniqueFunction<void()> callback) override { state_->on_moved.set(std::move(callback)); }
+  void on_display_change(base::UniqueFunction<void()> callback) override {
+    state_->on_display_change.set(std::move(callback));
+  }
+  void on_input(base::UniqueFunction<std::optional<DispatchEventResult>(PlatformInputEvent)> callback) override {
+    state_->on_input.set(std::move(callback));
+  }
+  void on_hit_test_window_control(base::UniqueFunction<std::optional<WindowControlArea>()> callback) override {
+    state_->on_hit_test_window_control.set(std::move(callback));
+  }
+  void on_close(base::UniqueFunction<void()> callback) override { state_->on_close.set(std::move(callback)); }
+
+ private:
+  std::shared_ptr<TestWindowState> state_;
+};
+
+}  // namespace brix

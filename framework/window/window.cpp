@@ -1,0 +1,186 @@
+#include "framework/window/window.h"
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "framework/app/app.h"
+#include "framework/app/system_window_tabs.h"
+#include "framework/elements/arena.h"
+#include "framework/window/reentrant_window.h"
+
+namespace brix {
+
+namespace {
+constexpr const char* kLogTarget = "brix::window";
+
+template <class T>
+void log_failure(base::Result<T> result, std::string context) {
+  if (!result) LOG_ERROR(kLogTarget, "{}", std::move(result).error().context(std::move(context)).to_string());
+}
+}  // namespace
+
+Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window)
+    : handle_(handle),
+      platform_window_(std::move(platform_window)),
+      invalidator_(std::make_shared<WindowInvalidator>([weak = std::weak_ptr<PlatformWindow>(platform_window_)] {
+        if (std::shared_ptr<PlatformWindow> alive = weak.lock()) alive->request_frame();
+      })),
+      display_(platform_window_->display()),
+      bounds_(platform_window_->window_bounds()) {}
+
+Window::~Window() = default;
+
+base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_type, WindowParams params, App& app) {
+  AnyWindowHandle handle{id, root_type};
+  std::unique_ptr<PlatformWindow> opened = TRY(app.platform().open_window(handle, std::move(params)));
+  auto window = std::make_unique<Window>(Passkey{}, handle, std::shared_ptr<PlatformWindow>(std::move(opened)));
+  app::SystemWindowTabController::set_if_unset(app, window->platform_window_->tab_bar_visible());
+  if (std::optional<std::vector<SystemWindowTab>> tabs = window->platform_window_->tabbed_windows()) {
+    app::SystemWindowTabController::add_window(app, id, std::move(*tabs));
+  }
+  window->install_callbacks(app);
+  return std::move(window);
+}
+
+void Window::install_callbacks(App& app) {
+  AsyncWindowContext context(id(), app.async_handle());
+  platform_window_->on_request_frame([context, handle = handle_] {
+    if (ReentrantWindow::defer_frame_request(handle, context)) {
+      LOG_DEBUG(kLogTarget, "deferring re-entrant window draw request");
+      return;
+    }
+    log_failure(context.update_window([](AnyView, Window& window, App& app) { window.draw(app); }),
+                fmt::format("drawing window {}", handle.id));
+  });
+  platform_window_->on_close([context] {
+    WindowId id = context.window_id();
+    base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
+    if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
+    log_failure(std::move(closed), fmt::format("handling close for window {}", id));
+  });
+  ReentrantWindow::install(*platform_window_, std::move(context));
+}
+
+void Window::refresh() {
+  if (invalidator_->is_drawing()) return;
+  forced_redraw_ = true;
+  invalidator_->set_dirty(true);
+}
+
+void Window::draw(App& app) {
+  std::vector<WindowObserver> callbacks = std::move(next_frame_callbacks_);
+  next_frame_callbacks_.clear();
+  for (WindowObserver& callback : callbacks) callback(*this, app);
+
+  {
+    auto accessed = app.entities().accessed_entities().borrow_mut();
+    accessed->stack.clear();
+    accessed->base.clear();
+  }
+  invalidator_->set_drawing(true);
+  {
+    ElementArenaScope scope(app.element_arena());
+    // Rendering the root view reads it, so the view's own notifications redraw the window.
+    if (root_view_) app.entities().read(root_view_->entity_id());
+  }
+  invalidator_->set_drawing(false);
+  EntityIdSet read = std::exchange(app.entities().accessed_entities().borrow_mut()->base, {});
+  app.register_entity_dependents(id(), invalidator_, read);
+  invalidator_->clear_dirty_views();
+  invalidator_->set_dirty(false);
+  forced_redraw_ = false;
+  pending_frame_ = false;
+  app.element_arena().clear();
+}
+
+void Window::bounds_changed(App& app) {
+  bounds_ = platform_window_->window_bounds();
+  std::vector<WindowStackEntry>& stack = app.window_stack();
+  for (auto entry = stack.rbegin(); entry != stack.rend(); ++entry) {
+    if (entry->id == id()) {
+      entry->bounds = bounds_;
+      entry->display = display_;
+      break;
+    }
+  }
+  refresh();
+  notify_all(bounds_observers_, *this, app);
+}
+
+void Window::display_changed(WindowId id, App& app) {
+  base::Result<bool> known = app.update_window(id, [](AnyView, Window& window, App& app) {
+    window.display_ = window.platform_window_->display();
+    return !window.display_ || app.has_display(*window.display_);
+  });
+  if (known && !*known) app.refresh_displays();
+  log_failure(std::move(known), fmt::format("handling display change for window {}", id));
+  log_failure(app.update_window(id, [](AnyView, Window& window, App& app) { window.notify_display_observers(app); }),
+              fmt::format("notifying display observers for window {}", id));
+}
+
+DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
+  if (auto* key_down = std::get_if<KeyDownEvent>(&event)) {
+    app.call_keystroke_interceptors(KeystrokeEvent{key_down->keystroke, nullptr}, *this);
+    // No binding of the keymap took the keystroke: it goes on to the platform.
+    notify_all(pending_input_observers_, *this, app);
+  }
+  return DispatchEventResult{.propagate = true, .default_prevented = false};
+}
+
+void Window::clear_pending_keystrokes(App& app) {
+  app.defer([id = id()](App& app) {
+    base::Result<void> ignored = app.update_window(
+        id, [](AnyView, Window& window, App& app) { notify_all(window.pending_input_observers_, window, app); });
+    (void)ignored;
+  });
+}
+
+void Window::blur(App& app) {
+  clear_pending_keystrokes(app);
+  if (!focus_enabled_) return;
+  if (!focused_.is_none()) ++focus_counter_;
+  focused_ = FocusId{};
+  refresh();
+}
+
+void Window::on_action(TypeId action_type, ActionListener listener) {
+  action_listeners_[action_type].push_back(std::move(listener));
+}
+
+bool Window::is_action_available(const Action& action) const {
+  auto found = action_listeners_.find(action.type_id());
+  return found != action_listeners_.end() && !found->second.empty();
+}
+
+void Window::defer_with_focus(std::unique_ptr<Action> action, App& app) {
+  app.defer([id = id(), action = std::move(action)](App& app) {
+    base::Result<void> ignored = app.update_window(
+        id, [&](AnyView, Window& window, App& app) { dispatch_action(window.action_listeners_, *action, app); });
+    (void)ignored;
+  });
+}
+
+void Window::notify_display_observers(App& app) { notify_all(display_observers_, *this, app); }
+
+std::optional<WindowControlArea> Window::hit_test_window_control() const {
+  for (const auto& [area, hitbox] : window_controls_) {
+    for (HitboxId hit : hit_test_) {
+      if (hit == hitbox) return area;
+    }
+  }
+  return std::nullopt;
+}
+
+Subscription Window::observe_bounds(WindowObserver observer) {
+  return insert_active(bounds_observers_, std::move(observer));
+}
+
+Subscription Window::observe_display(WindowObserver observer) {
+  return insert_active(display_observers_, std::move(observer));
+}
+
+Subscription Window::observe_pending_input(WindowObserver observer) {
+  return insert_active(pending_input_observers_, std::move(observer));
+}
+
+}  // namespace brix

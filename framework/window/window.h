@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "base/unique_function.h"
+#include "framework/action.h"
+#include "framework/app/action_listeners.h"
+#include "framework/app/async_context.h"
+#include "framework/platform/platform_window.h"
+#include "framework/subscription.h"
+#include "framework/window/any_view.h"
+#include "framework/window/focus_map.h"
+#include "framework/window/window_id.h"
+#include "framework/window/window_invalidator.h"
+
+namespace brix {
+
+class App;
+
+// A keystroke as the App's keystroke interceptors see it: the action it dispatched, if any.
+struct KeystrokeEvent {
+  Keystroke keystroke;
+  const Action* action = nullptr;
+};
+
+// An element's hit-test region, as painted in the last frame.
+struct HitboxId {
+  uint64_t value = 0;
+  friend bool operator==(HitboxId, HitboxId) = default;
+};
+
+// The framework's state of one open window. The App owns it in its window table and hands
+// it out, taken from its slot, for the time of one window update.
+class Window {
+ public:
+  using WindowObserver = base::UniqueFunction<void(Window&, App&)>;
+
+  // Opens the platform window for an id the App reserved, and installs its callbacks.
+  static base::Result<std::unique_ptr<Window>> create(WindowId id, TypeId root_type, WindowParams params, App& app);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window();
+
+  WindowId id() const { return handle_.id; }
+  const AnyWindowHandle& handle() const { return handle_; }
+  PlatformWindow& platform_window() { return *platform_window_; }
+  const std::shared_ptr<WindowInvalidator>& invalidator() const { return invalidator_; }
+
+  const std::optional<AnyView>& root_view() const { return root_view_; }
+  void set_root_view(AnyView view) { root_view_ = std::move(view); }
+  // Closes the window: it leaves the App's table when the update that marked it ends.
+  void remove() { removed_ = true; }
+  bool removed() const { return removed_; }
+  std::optional<DisplayId> display() const { return display_; }
+  const WindowBounds& bounds() const { return bounds_; }
+
+  // The next frame draws everything, reusing nothing.
+  bool forced_redraw() const { return forced_redraw_; }
+  bool pending_frame() const { return pending_frame_; }
+  void set_pending_frame(bool pending) { pending_frame_ = pending; }
+  void on_next_frame(WindowObserver callback) { next_frame_callbacks_.push_back(std::move(callback)); }
+  bool has_next_frame_callbacks() const { return !next_frame_callbacks_.empty(); }
+  // Marks the window for a full redraw, unless it is drawing now.
+  void refresh();
+
+  FocusId focused() const { return focused_; }
+  void focus(FocusId id) { focused_ = id; }
+  void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
+  uint64_t focus_counter() const { return focus_counter_; }
+
+  // Draws a frame: runs the next-frame callbacks, then records which entities the views
+  // read, so that a change of one of them redraws the window.
+  void draw(App& app);
+  // The platform's bounds changed: re-reads them and tells the bounds observers.
+  void bounds_changed(App& app);
+  // The window may have moved to another display: re-reads it and tells the display
+  // observers, each step in an update of the window.
+  static void display_changed(WindowId id, App& app);
+  DispatchEventResult dispatch_input(PlatformInputEvent event, App& app);
+  void clear_pending_keystrokes(App& app);
+  // Takes the focus away from the focused element.
+  void blur(App& app);
+
+  // Action listeners of the window's root; the element tree files its own per frame.
+  void on_action(TypeId action_type, ActionListener listener);
+  bool is_action_available(const Action& action) const;
+  // Dispatches the action from the focused element at the end of the current update.
+  void defer_with_focus(std::unique_ptr<Action> action, App& app);
+
+  // The window controls the last frame painted, and the hitboxes under the pointer.
+  void set_window_controls(std::vector<std::pair<WindowControlArea, HitboxId>> controls) {
+    window_controls_ = std::move(controls);
+  }
+  void set_hit_test(std::vector<HitboxId> hitboxes) { hit_test_ = std::move(hitboxes); }
+  std::optional<WindowControlArea> hit_test_window_control() const;
+
+  Subscription observe_bounds(WindowObserver observer);
+  Subscription observe_display(WindowObserver observer);
+  void notify_display_observers(App& app);
+  Subscription observe_pending_input(WindowObserver observer);
+
+ private:
+  struct Passkey {};
+
+ public:
+  Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window);
+
+ private:
+  void install_callbacks(App& app);
+
+  AnyWindowHandle handle_;
+  std::shared_ptr<PlatformWindow> platform_window_;
+  std::shared_ptr<WindowInvalidator> invalidator_;
+  std::optional<AnyView> root_view_;
+  bool removed_ = false;
+  std::optional<DisplayId> display_;
+  WindowBounds bounds_;
+  bool forced_redraw_ = false;
+  bool pending_frame_ = false;
+  std::vector<WindowObserver> next_frame_callbacks_;
+  FocusId focused_;
+  bool focus_enabled_ = true;
+  uint64_t focus_counter_ = 0;
+  ActionListeners action_listeners_;
+  std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
+  std::vector<HitboxId> hit_test_;
+  SubscriberSet<void, WindowObserver> bounds_observers_;
+  SubscriberSet<void, WindowObserver> display_observers_;
+  SubscriberSet<void, WindowObserver> pending_input_observers_;
+};
+
+}  // namespace brix
