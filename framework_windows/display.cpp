@@ -155,8 +155,8 @@ std::optional<WindowsDisplay> display_from_monitor(host::win::MonitorHandle hand
 }
 
 std::optional<WindowsDisplay> primary_display() {
-  std::optional<host::win::Monitor> monitor =
-      host::win::monitor_from_point({0, 0}, host::win::MonitorFallback::primary);
+  // On X the primary monitor is the one RandR marks so, wherever it lies.
+  std::optional<host::win::Monitor> monitor = host::win::primary_monitor();
   if (!monitor) {
     LOG_ERROR(kLogTarget, "can not find the primary monitor: no monitor is connected");
     return std::nullopt;
