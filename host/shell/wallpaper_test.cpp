@@ -34,8 +34,8 @@ class WallpaperTest : public ::testing::Test {
     if (!display) GTEST_SKIP() << "Xvfb is not available";
     peer = display->peer();
     root = display->root();
-    ASSERT_TRUE(testing::add_monitor(peer, "LEFT", 0, 0, 1000, 700, true));
-    ASSERT_TRUE(testing::add_monitor(peer, "RIGHT", 1000, 100, 600, 800, false));
+    ASSERT_TRUE(host::win::testing::add_monitor(peer, "LEFT", 0, 0, 1000, 700, true));
+    ASSERT_TRUE(host::win::testing::add_monitor(peer, "RIGHT", 1000, 100, 600, 800, false));
     testing::save_picture(testing::make_picture(kImageWidth, kImageHeight,
                                                 [](uint32_t x, uint32_t y) { return gradient(x, y); }),
                           dir / "gradient.png");

@@ -187,33 +187,9 @@ TEST_F(HostWinX11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
 
   open_window();
   r->seen.clear();
-  // Split the screen into two monitors, the right one primary. The request is built by
-  // hand: the generated SetMonitor of this xcb version miscounts its length.
-  auto add_monitor = [&](const char* name, int16_t x, uint16_t width, bool primary) {
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    ASSERT_NE(atom, nullptr);
-    struct {
-      uint8_t major, minor;
-      uint16_t length;
-      xcb_window_t window;
-      xcb_randr_monitor_info_t info;
-    } request{};
-    request.major = xcb_get_extension_data(peer, &xcb_randr_id)->major_opcode;
-    request.minor = XCB_RANDR_SET_MONITOR;
-    request.length = sizeof request / 4;
-    request.window = root;
-    request.info = {atom->atom, primary, 0, 0, x, 0, width, 1080, 500, 280};
-    free(atom);
-    xcb_protocol_request_t protocol{1, nullptr, 0, 1};
-    iovec parts[3] = {{nullptr, 0}, {nullptr, 0}, {&request, sizeof request}};
-    unsigned int sequence = xcb_send_request(peer, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, parts + 2, &protocol);
-    xcb_generic_error_t* error = xcb_request_check(peer, xcb_void_cookie_t{sequence});
-    EXPECT_EQ(error, nullptr);
-    free(error);
-  };
-  add_monitor("LEFT-1", 0, 960, false);
-  add_monitor("RIGHT-1", 960, 960, true);
+  // Split the screen into two monitors, the right one primary.
+  ASSERT_TRUE(testing::add_monitor(peer, "LEFT-1", 0, 0, 960, 1080, false));
+  ASSERT_TRUE(testing::add_monitor(peer, "RIGHT-1", 960, 0, 960, 1080, true));
   const uint32_t work_area[] = {0, 30, 1920, 1050};
   set_root_property("_NET_WORKAREA", XCB_ATOM_CARDINAL, 32, 4, work_area);
   const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t144\n";
