@@ -54,6 +54,7 @@ base::Result<ParsedAddress> parse_address(std::string_view text) {
   if (!handle) return base::Error("out of memory");
   std::string owned(text);
   CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (code == CURLUE_NO_HOST) return base::Error::with_kind(MissingHost{}, curl_url_strerror(code));
   if (code != CURLUE_OK) return base::Error(curl_url_strerror(code));
   ParsedAddress parsed;
   parsed.scheme = ascii_lower(get_part(handle.get(), CURLUPART_SCHEME));
@@ -69,7 +70,7 @@ std::optional<std::string> resolve_web_address(std::string_view base, std::strin
   reference = trim_ascii_space(reference);
   if (reference.empty()) return std::nullopt;
   // Most feeds give absolute addresses; they need no parser.
-  if (is_web_address(reference)) return std::string(reference);
+  if (reference.starts_with("https://") || reference.starts_with("http://")) return std::string(reference);
   if (base.empty()) return std::nullopt;
   UrlHandle handle(curl_url());
   if (!handle) return std::nullopt;

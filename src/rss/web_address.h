@@ -23,11 +23,16 @@ struct ParsedAddress {
   std::string without_fragment;
 };
 
-// Parses an absolute address of any scheme; the error is the URL parser's message.
+// The kind of the error of an address without a host, such as "http://".
+struct MissingHost {};
+
+// Parses an absolute address of any scheme; the error is the URL parser's message, of the kind
+// MissingHost when the host is missing.
 base::Result<ParsedAddress> parse_address(std::string_view text);
 
 // The reference, trimmed of white space, as an absolute http or https address: unchanged when
-// it already is one, else resolved against the base. Nothing when there is no such address.
+// it already begins with "http://" or "https://", else resolved against the base (which also
+// writes the scheme in lower case). Nothing when there is no such address.
 std::optional<std::string> resolve_web_address(std::string_view base, std::string_view reference);
 
 // Whether the text begins with "http://" or "https://", in any letter case.

@@ -1,0 +1,24 @@
+#include "src/sync/check_feed_url.h"
+
+#include <fmt/format.h>
+
+#include "src/rss/web_address.h"
+
+namespace kivora::sync {
+
+base::Result<std::string> check_feed_url(std::string_view text) {
+  text = rss::trim_ascii_space(text);
+  if (text.empty()) return base::Error("empty feed URL");
+  auto parsed = rss::parse_address(text);
+  if (!parsed) {
+    if (parsed.error().kind<rss::MissingHost>() != nullptr) return base::Error("missing URL host");
+    return std::move(parsed).error();
+  }
+  if (parsed->scheme != "http" && parsed->scheme != "https") {
+    return base::Error(fmt::format("unsupported URL scheme '{}'", parsed->scheme));
+  }
+  if (parsed->host.empty()) return base::Error("missing URL host");
+  return std::move(parsed->without_fragment);
+}
+
+}  // namespace kivora::sync
