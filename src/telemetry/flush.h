@@ -1,0 +1,36 @@
+#pragma once
+
+// The usage upload. The coordinator starts one flush after every finished refresh while
+// send_telemetry is on; the flush decides itself whether a report is due, sends it, and on
+// acceptance lowers the counters by what it carried and saves the state.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "src/config/config.h"
+#include "src/net/http_client.h"
+#include "src/runtime/async.h"
+#include "src/store/save_lock.h"
+#include "src/store/state.h"
+
+namespace kivora::telemetry {
+
+// What the flush shares with the rest of the program.
+struct TelemetryShared {
+  // The live state and its lock (handles into the shared context).
+  std::shared_ptr<std::mutex> state_mutex;
+  std::shared_ptr<State> state;
+  // The shared HTTP client and the flag that keeps a second flush from running beside one.
+  std::shared_ptr<net::HttpClient> client;
+  std::shared_ptr<std::atomic<bool>> busy;
+  // Where accepted reports save the state: the process's save lock (store::save_lock()).
+  store::SaveLock* save_lock = nullptr;
+};
+
+// `config` is a copy taken when the flush starts, `autostart` the autostart query's answer
+// then, `launched_at_login` whether this run started with "--autostart". Failures are logged
+// at Debug level ("telemetry skipped: ...") and change nothing.
+rt::Async<void> telemetry_flush(TelemetryShared shared, Config config, bool autostart, bool launched_at_login);
+
+}  // namespace kivora::telemetry
