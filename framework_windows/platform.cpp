@@ -11,6 +11,7 @@
 #include "framework_windows/display.h"
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/platform_window.h"
+#include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/window.h"
 #include "host/win/window_system.h"
@@ -29,6 +30,20 @@ uint64_t draw_validation_number() {
   std::random_device device;
   return (static_cast<uint64_t>(device()) << 32) | device();
 }
+
+// The keyboard layout when it was asked for: its index among the keymap's layouts as eight
+// hex digits, and its description.
+class KeyboardLayout final : public brix::PlatformKeyboardLayout {
+ public:
+  explicit KeyboardLayout(host::win::KeyboardLayout layout)
+      : id_(fmt::format("{:08X}", layout.group)), name_(std::move(layout.name)) {}
+  std::string_view id() const override { return id_; }
+  std::string_view name() const override { return name_; }
+
+ private:
+  std::string id_;
+  std::string name_;
+};
 
 }  // namespace
 
@@ -141,6 +156,25 @@ std::shared_ptr<brix::PlatformDisplay> WindowsPlatform::primary_display() const 
   std::optional<WindowsDisplay> primary = brix_windows::primary_display();
   if (!primary) return nullptr;
   return std::make_shared<WindowsDisplay>(std::move(*primary));
+}
+
+std::unique_ptr<brix::PlatformKeyboardLayout> WindowsPlatform::keyboard_layout() const {
+  return std::make_unique<KeyboardLayout>(host::win::keyboard_layout());
+}
+
+std::shared_ptr<brix::PlatformKeyboardMapper> WindowsPlatform::keyboard_mapper() const {
+  return std::make_shared<brix::PlatformKeyboardMapper>();
+}
+
+std::optional<brix::AnyWindowHandle> WindowsPlatform::active_window() const {
+  // Only framework windows count, and none is open while native windows cannot be made.
+  return std::nullopt;
+}
+
+base::Result<std::unique_ptr<brix::PlatformWindow>> WindowsPlatform::open_window(brix::AnyWindowHandle,
+                                                                                 brix::WindowParams) {
+  if (!frame_thread_stop_) return base::Error("cannot open windows while headless");
+  return base::Error("native framework windows are not available on this platform yet");
 }
 
 void WindowsPlatform::add_window(std::unique_ptr<WindowHandleEntry> entry) {

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "base/unique_function.h"
+#include "framework/platform/platform.h"
 #include "framework/platform/platform_display.h"
 #include "framework/scheduler/executor.h"
 #include "framework_windows/dispatcher.h"
@@ -38,7 +39,7 @@ base::Result<void> ensure_interactive_session(std::optional<uint32_t> required_s
 // The operating system as the framework reaches it: made once on the main thread before the
 // App. It owns the hidden platform window, the dispatcher with the main-thread queue, the
 // executors built on it, the list of open native windows and the frame pacing thread.
-class WindowsPlatform {
+class WindowsPlatform final : public brix::Platform {
  public:
   // `clock` measures the main-thread drain's budget (tests pass a fake one).
   static base::Result<std::unique_ptr<WindowsPlatform>> create(bool headless,
@@ -52,38 +53,63 @@ class WindowsPlatform {
   };
   explicit WindowsPlatform(Parts parts);
   // Stops the frame thread and destroys the platform window.
-  ~WindowsPlatform();
+  ~WindowsPlatform() override;
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
-  brix::BackgroundExecutor background_executor() const { return background_executor_; }
-  brix::ForegroundExecutor foreground_executor() const { return foreground_executor_; }
-  const std::shared_ptr<WindowsDispatcher>& dispatcher() const { return state_->dispatcher; }
+  brix::BackgroundExecutor background_executor() const override { return background_executor_; }
+  brix::ForegroundExecutor foreground_executor() const override { return foreground_executor_; }
+  std::shared_ptr<brix::PlatformTextSystem> text_system() const override { return text_system_; }
+  std::unique_ptr<brix::PlatformKeyboardLayout> keyboard_layout() const override;
+  std::shared_ptr<brix::PlatformKeyboardMapper> keyboard_mapper() const override;
+  // 1 while the battery saver is on, else 3.
+  uint8_t power_state() const override { return state_->battery_saver ? 1 : 3; }
+  std::vector<std::shared_ptr<brix::PlatformDisplay>> displays() const override;
+  std::shared_ptr<brix::PlatformDisplay> primary_display() const;
+  std::optional<brix::AnyWindowHandle> active_window() const override;
+  // Ends the loop once the main-thread tasks queued before this call have run.
+  void quit() override;
+  base::Result<std::unique_ptr<brix::PlatformWindow>> open_window(brix::AnyWindowHandle handle,
+                                                                  brix::WindowParams params) override;
+
+  void on_keyboard_layout_change(base::UniqueFunction<void()> callback) override {
+    state_->keyboard_layout.set(std::move(callback));
+  }
+  void on_displays_changed(base::UniqueFunction<void()> callback) override {
+    state_->displays_changed.set(std::move(callback));
+  }
+  void on_system_suspend(base::UniqueFunction<void()> callback) override { state_->suspend.set(std::move(callback)); }
+  void on_system_resume(base::UniqueFunction<void()> callback) override { state_->resume.set(std::move(callback)); }
+  void on_power_saving_changed(base::UniqueFunction<void()> callback) override {
+    state_->power_saving.set(std::move(callback));
+  }
+  void on_quit(base::UniqueFunction<bool()> callback) override { state_->quit.set(std::move(callback)); }
+  void on_app_menu_action(base::UniqueFunction<void(const brix::Action&)> callback) override {
+    state_->app_menu_action.set(std::move(callback));
+  }
+  void on_will_open_app_menu(base::UniqueFunction<void()> callback) override {
+    state_->will_open_app_menu.set(std::move(callback));
+  }
+  void on_validate_app_menu_command(base::UniqueFunction<bool(const brix::Action&)> callback) override {
+    state_->validate_app_menu_command.set(std::move(callback));
+  }
+  // Notifications this platform never raises: the callbacks are dropped.
+  void on_notice_a(base::UniqueFunction<void()>) override {}
+  void on_notice_b(base::UniqueFunction<void()>) override {}
+  void on_notice_c(base::UniqueFunction<void(uint8_t)>) override {}
+  void on_notice_d(base::UniqueFunction<void()>) override {}
 
   // Runs the main thread's loop until quit: starts the frame thread unless headless, calls
   // `on_finish_launching` once, and after the loop the quit callback.
   void run(base::UniqueFunction<void()> on_finish_launching);
-  // Ends the loop once the main-thread tasks queued before this call have run.
-  void quit();
+  void on_reopen(base::UniqueFunction<void()> callback) { state_->reopen.set(std::move(callback)); }
 
   // Stored for the next run, replacing an earlier one.
   void set_session_requirement(WindowingMode mode) { windowing_request_ = mode; }
   base::Result<void> set_headless(WindowingMode mode);
   WindowingMode windowing_mode() const;
 
-  std::vector<std::shared_ptr<brix::PlatformDisplay>> displays() const;
-  std::shared_ptr<brix::PlatformDisplay> primary_display() const;
-
-  void on_quit(base::UniqueFunction<bool()> callback) { state_->quit.set(std::move(callback)); }
-  void on_reopen(base::UniqueFunction<void()> callback) { state_->reopen.set(std::move(callback)); }
-  void on_displays_changed(base::UniqueFunction<void()> callback) { state_->displays_changed.set(std::move(callback)); }
-  void on_keyboard_layout_change(base::UniqueFunction<void()> callback) {
-    state_->keyboard_layout.set(std::move(callback));
-  }
-  void on_system_suspend(base::UniqueFunction<void()> callback) { state_->suspend.set(std::move(callback)); }
-  void on_system_resume(base::UniqueFunction<void()> callback) { state_->resume.set(std::move(callback)); }
-  // 1 while the battery saver is on, else 3.
-  uint8_t power_state() const { return state_->battery_saver ? 1 : 3; }
+  const std::shared_ptr<WindowsDispatcher>& dispatcher() const { return state_->dispatcher; }
   // Tells the platform whether the App is inside an update on this thread.
   void set_app_borrowed_probe(base::UniqueFunction<bool()> probe) { state_->app_borrowed = std::move(probe); }
 
@@ -103,6 +129,7 @@ class WindowsPlatform {
   host::win::WindowHandle platform_window_;
   std::shared_ptr<WindowsPlatformState> state_;
   std::shared_ptr<WindowHandleList> windows_;
+  std::shared_ptr<brix::PlatformTextSystem> text_system_ = std::make_shared<brix::NoopTextSystem>();
   brix::BackgroundExecutor background_executor_;
   brix::ForegroundExecutor foreground_executor_;
   std::optional<WindowingMode> windowing_request_;

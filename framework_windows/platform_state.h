@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/unique_function.h"
+#include "framework/action.h"
 #include "framework/queue.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/frame_request.h"
@@ -32,6 +33,9 @@ struct WindowsPlatformState {
   PlatformCallback<void()> resume;
   PlatformCallback<void()> power_saving;
   PlatformCallback<void()> displays_changed;
+  PlatformCallback<void(const brix::Action&)> app_menu_action;
+  PlatformCallback<void()> will_open_app_menu;
+  PlatformCallback<bool(const brix::Action&)> validate_app_menu_command;
 
   bool battery_saver = false;
   uint64_t validation_number;

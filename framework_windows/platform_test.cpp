@@ -132,6 +132,22 @@ TEST_F(BrixWindowsPlatformTest, WindowingModeSwitchesRefuseWhatCannotBe) {
   EXPECT_EQ(platform->set_headless(WindowingMode::windowed()).error().to_string(),
             "this process's window station is not interactive, so it can't show windows");
   EXPECT_EQ(platform->power_state(), 3);
+  EXPECT_EQ(platform->open_window(brix::AnyWindowHandle{}, brix::WindowParams{}).error().to_string(),
+            "cannot open windows while headless");
+}
+
+TEST_F(BrixWindowsPlatformTest, TheOperationTableAnswersAsAPlatformShould) {
+  brix::Platform& table = *platform;
+  EXPECT_NE(table.text_system(), nullptr);
+  EXPECT_NE(table.keyboard_mapper(), nullptr);
+  auto layout = table.keyboard_layout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->id().size(), 8u);
+  EXPECT_EQ(table.active_window(), std::nullopt);
+  int suspended = 0;
+  table.on_system_suspend([&] { ++suspended; });
+  table.on_notice_a([&] { ++suspended; });
+  EXPECT_EQ(suspended, 0);
 }
 
 }  // namespace
