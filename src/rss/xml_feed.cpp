@@ -351,7 +351,8 @@ class FeedParser {
   void on_end_element() {
     if (frames_.empty()) return;
     Frame frame = frames_.back();
-    end_of(frame.role, as_view(xmlTextReaderConstLocalName(reader_)));
+    bool named = frame.role == Role::field_child;
+    end_of(frame.role, named ? as_view(xmlTextReaderConstLocalName(reader_)) : std::string_view());
     frames_.pop_back();
     if (frame.pushed_base) bases_.pop_back();
   }
@@ -366,7 +367,8 @@ class FeedParser {
     }
   }
 
-  // The end of an element of the role (at once, for an empty element).
+  // The end of an element of the role (at once, for an empty element); its name is needed for
+  // a field's child only.
   void end_of(Role role, std::string_view name) {
     switch (role) {
       case Role::root:
