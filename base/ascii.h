@@ -14,4 +14,13 @@ constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+// The text without ASCII white space (blank, tab, line feed, vertical tab, form feed, carriage
+// return) at either end.
+constexpr std::string_view trim_ascii_whitespace(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 }  // namespace base
