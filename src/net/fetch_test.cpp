@@ -18,6 +18,7 @@ namespace kivora::net {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Script;
 using testing::TestServer;
 
 // Keeps the lines of the net module's log target.
@@ -47,52 +48,6 @@ class CapturingLogger : public base::log::Logger {
  private:
   std::mutex mutex_;
   std::vector<std::string> lines_;
-};
-
-// Answers the requests of one path from a script; the last answer repeats.
-class Script {
- public:
-  struct Answer {
-    Answer(int status = 200, std::string body = {},
-           std::vector<std::pair<std::string, std::string>> headers = {})
-        : status(status), body(std::move(body)), headers(std::move(headers)) {}
-    int status;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-  };
-  struct Seen {
-    std::string if_none_match;
-    bool has_if_none_match = false;
-    std::string authorization;
-  };
-
-  Script(TestServer& server, const std::string& path, std::vector<Answer> answers)
-      : answers_(answers.begin(), answers.end()) {
-    server.server().Get(path, [this](const httplib::Request& request, httplib::Response& response) {
-      Answer answer;
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back(Seen{request.get_header_value("If-None-Match"),
-                             request.has_header("If-None-Match"),
-                             request.get_header_value("Authorization")});
-        answer = answers_.front();
-        if (answers_.size() > 1) answers_.pop_front();
-      }
-      response.status = answer.status;
-      for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-      if (!answer.body.empty()) response.set_content(answer.body, "application/octet-stream");
-    });
-  }
-
-  std::vector<Seen> seen() {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<Answer> answers_;
-  std::vector<Seen> seen_;
 };
 
 // Stands in for the account client: a bearer token for addresses under /m/.

@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::SelfSignedCertificate;
+using testing::StallingServer;
 using testing::TestServer;
 
 struct Exchange {
@@ -256,38 +257,6 @@ TEST_F(HttpClientTest, ReadsABodyPieceByPieceHoldingLittleOfIt) {
   EXPECT_EQ(refused.error().to_string(), "response body larger than 4194304 bytes");
   EXPECT_NE(refused.error().kind<Permanent>(), nullptr);
 }
-
-// Sends the first bytes of a body, then nothing until the test ends.
-class StallingServer {
- public:
-  StallingServer() {
-    server_.server().Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(
-          100, "application/octet-stream",
-          [this](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset == 0) return sink.write("0123456789", 10);
-            std::unique_lock lock(mutex_);
-            ended_.wait(lock, [this] { return done_; });
-            return false;
-          });
-    });
-    server_.start();
-  }
-  ~StallingServer() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    ended_.notify_all();
-  }
-  std::string url() const { return server_.url("/stall"); }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;
-  TestServer server_;  // stops before what its handler uses goes
-};
 
 TEST_F(HttpClientTest, BodyThatStallsTimesOut) {
   struct Case {

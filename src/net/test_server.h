@@ -1,13 +1,19 @@
 #pragma once
 
-// A real HTTP(S) server on the loopback for the tests of this folder, on a port of its own.
+// A real HTTP(S) server on the loopback for the tests of the network code, on a port of its own,
+// and the scripted and stalling servers made with it.
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -113,6 +119,86 @@ class TestServer {
   std::string host_;
   int port_ = 0;
   std::thread thread_;
+};
+
+// Answers the requests of one path from a script; the last answer repeats.
+class Script {
+ public:
+  struct Answer {
+    Answer(int status = 200, std::string body = {},
+           std::vector<std::pair<std::string, std::string>> headers = {})
+        : status(status), body(std::move(body)), headers(std::move(headers)) {}
+    int status;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  struct Seen {
+    std::string if_none_match;
+    bool has_if_none_match = false;
+    std::string authorization;
+  };
+
+  Script(TestServer& server, const std::string& path, std::vector<Answer> answers)
+      : answers_(answers.begin(), answers.end()) {
+    server.server().Get(path, [this](const httplib::Request& request, httplib::Response& response) {
+      Answer answer;
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(Seen{request.get_header_value("If-None-Match"),
+                             request.has_header("If-None-Match"),
+                             request.get_header_value("Authorization")});
+        answer = answers_.front();
+        if (answers_.size() > 1) answers_.pop_front();
+      }
+      response.status = answer.status;
+      for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+      if (!answer.body.empty()) response.set_content(answer.body, "application/octet-stream");
+    });
+  }
+
+  std::vector<Seen> seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<Answer> answers_;
+  std::vector<Seen> seen_;
+};
+
+// Serves "/stall": the first bytes of a longer body, then nothing until it is dropped.
+class StallingServer {
+ public:
+  explicit StallingServer(std::string first = "0123456789", size_t length = 100)
+      : first_(std::move(first)) {
+    server_.server().Get("/stall", [this, length](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(
+          length, "application/octet-stream",
+          [this](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(first_.data(), first_.size());
+            std::unique_lock lock(mutex_);
+            ended_.wait(lock, [this] { return done_; });
+            return false;
+          });
+    });
+    server_.start();
+  }
+  ~StallingServer() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+  }
+  std::string url() const { return server_.url("/stall"); }
+
+ private:
+  std::string first_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  TestServer server_;  // stops before what its handler uses goes
 };
 
 }  // namespace kivora::net::testing
