@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+#include "src/feed/cache_records.h"
+#include "src/net/limiter.h"
+#include "src/net/net_clients.h"
+#include "src/runtime/async.h"
+
+namespace kivora::net {
+
+// What one image download reports to the refresh.
+struct ImageDownload {
+  // The address as the feed item holds it.
+  std::string url;
+  // Where the image now is, relative to the cache folder, and when it was put there.
+  base::Result<CachedFile> file;
+  // The whole operation: waits for permits, every attempt and wait between them, the write.
+  uint64_t elapsed_ms = 0;
+  // The refresh's own, unchanged.
+  uint8_t tag = 0;
+};
+
+// Downloads one image into the image cache (kivora::paths::cache_dir), under the name that
+// kivora::app::image_file_name gives `url`, fetching `absolute_url` with the download client
+// and up to 4 attempts. A body that is neither an image by its leading bytes nor SVG text is
+// refused with the Permanent "not an image ({} bytes)". The body goes to a temporary file
+// beside the target as it arrives, so that memory does not grow with the image, and replaces
+// the target in one move once it is whole; a download that fails or is dropped leaves
+// neither. The download client's body limit (64 MiB) bounds the file.
+rt::Async<ImageDownload> download_image(NetClients net, std::string url, std::string absolute_url,
+                                        FetchPriority priority, uint8_t tag);
+
+// The same into another cache folder.
+rt::Async<ImageDownload> download_image_into(std::filesystem::path cache_dir, NetClients net,
+                                             std::string url, std::string absolute_url,
+                                             FetchPriority priority, uint8_t tag);
+
+}  // namespace kivora::net
