@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
+
 #include "src/json/desc.h"
 #include "src/platform/registry.h"
 
@@ -64,10 +66,6 @@ std::string enum_text(E value) {
   return {};
 }
 
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
-
 // Days since 1970-01-01 of a "%Y-%m-%d" day.
 std::optional<int64_t> day_number(std::string_view text) {
   int year = 0;
@@ -122,7 +120,7 @@ std::optional<TelemetryReport> build_report(const Config& config, State& state, 
   report.hotspot_mode = config.show_hotspots ? enum_text(config.hotspot_mode) : "off";
   report.strategy = enum_text(config.strategy);
   report.rotate_bucket = rotate_bucket(config.rotate_minutes);
-  report.designer = config.designer && !is_blank(*config.designer) ? *config.designer : "none";
+  report.designer = config.designer && !base::trim_ascii_whitespace(*config.designer).empty() ? *config.designer : "none";
   return report;
 }
 

@@ -8,13 +8,6 @@ namespace kivora::telemetry {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The site address of the deployment in its two spellings: the bare domain and "www.".
 bool is_own_site(std::string_view address) {
   constexpr std::string_view kScheme = "https://";
@@ -31,7 +24,7 @@ bool is_own_site(std::string_view address) {
 }  // namespace
 
 std::string telemetry_endpoint(std::string_view site_url) {
-  std::string_view rest = trimmed(site_url);
+  std::string_view rest = base::trim_ascii_whitespace(site_url);
   while (rest.ends_with('/')) rest.remove_suffix(1);
   if (is_own_site(rest)) return account::deployment_address("KIVORA_STATS_URL", deployment::stats_url);
   return std::string(rest) + "/api/telemetry";

@@ -56,8 +56,8 @@ rt::Async<void> telemetry_flush(TelemetryShared shared, Config config, bool auto
 
   std::optional<TelemetryReport> report;
   {
-    std::lock_guard lock(*shared.state_mutex);
-    report = build_report(config, *shared.state, today, now, *display, autostart, launched_at_login);
+    auto state = shared.state->lock();
+    report = build_report(config, *state, today, now, *display, autostart, launched_at_login);
   }
   if (!report) co_return;
 
@@ -67,12 +67,12 @@ rt::Async<void> telemetry_flush(TelemetryShared shared, Config config, bool auto
 
   StateSnapshot snapshot;
   {
-    std::lock_guard lock(*shared.state_mutex);
-    TelemetryState& telemetry = shared.state->telemetry;
+    auto state = shared.state->lock();
+    TelemetryState& telemetry = state->telemetry;
     if (report->presence) telemetry.last_presence_day = today;
     telemetry.last_flush_at = now;
     subtract_sent(telemetry, report->deltas);
-    snapshot = store::serialize_state(*shared.state);
+    snapshot = store::serialize_state(*state);
   }
   // A named job: g++ 12 mishandles a capturing lambda made inside the co_await expression.
   auto save = [save_lock = shared.save_lock, snapshot = std::move(snapshot)]() mutable {

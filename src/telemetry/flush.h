@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
+#include "base/locked.h"
 #include "src/config/config.h"
 #include "src/net/http_client.h"
 #include "src/runtime/async.h"
@@ -18,9 +18,8 @@ namespace kivora::telemetry {
 
 // What the flush shares with the rest of the program.
 struct TelemetryShared {
-  // The live state and its lock (handles into the shared context).
-  std::shared_ptr<std::mutex> state_mutex;
-  std::shared_ptr<State> state;
+  // The live state behind its lock.
+  std::shared_ptr<base::Locked<State>> state;
   // The shared HTTP client and the flag that keeps a second flush from running beside one.
   std::shared_ptr<net::HttpClient> client;
   std::shared_ptr<std::atomic<bool>> busy;

@@ -30,8 +30,7 @@ class FlushTest : public ::testing::Test {
     char folder[] = "/tmp/kivora-telemetry-XXXXXX";
     folder_ = mkdtemp(folder);
     save_lock_ = std::make_unique<store::SaveLock>(folder_ / "state.json");
-    shared_.state_mutex = std::make_shared<std::mutex>();
-    shared_.state = std::make_shared<State>();
+    shared_.state = std::make_shared<base::Locked<State>>();
     shared_.client = net::http_client_new();
     shared_.busy = std::make_shared<std::atomic<bool>>(false);
     shared_.save_lock = save_lock_.get();
@@ -44,6 +43,9 @@ class FlushTest : public ::testing::Test {
   }
 
   void flush() { ASSERT_TRUE(runtime_->handle().block_on(telemetry_flush(shared_, config_, false, true)).ok()); }
+
+  // The state; the flush is not running while a test reads it.
+  State& state() { return *shared_.state->lock(); }
 
   std::string saved_state() {
     std::ifstream in(folder_ / "state.json");
@@ -62,8 +64,8 @@ class FlushTest : public ::testing::Test {
 };
 
 TEST_F(FlushTest, AnAcceptedReportIsRecordedSubtractedAndSaved) {
-  shared_.state->telemetry.rotations = 7;
-  shared_.state->telemetry.source_clicks["world"] = 3;
+  state().telemetry.rotations = 7;
+  state().telemetry.source_clicks["world"] = 3;
   flush();
 
   auto sent = service_->requests_to("/api/telemetry");
@@ -80,7 +82,7 @@ TEST_F(FlushTest, AnAcceptedReportIsRecordedSubtractedAndSaved) {
   EXPECT_EQ(report.as_object()[20].key, "deltas");
 
   const std::string today = utc_day(json::UtcTime::now());
-  const TelemetryState& telemetry = shared_.state->telemetry;
+  const TelemetryState& telemetry = state().telemetry;
   EXPECT_EQ(telemetry.first_seen_day, today);
   EXPECT_EQ(telemetry.last_presence_day, today);
   ASSERT_TRUE(telemetry.last_flush_at.has_value());
@@ -95,17 +97,17 @@ TEST_F(FlushTest, AnAcceptedReportIsRecordedSubtractedAndSaved) {
 }
 
 TEST_F(FlushTest, ARefusedReportChangesNothingAndIsOfferedAgain) {
-  shared_.state->telemetry.rotations = 2;
+  state().telemetry.rotations = 2;
   service_->queue_answer("POST", "/api/telemetry", {500, ""});
   flush();
-  EXPECT_TRUE(shared_.state->telemetry.last_presence_day.empty());
-  EXPECT_EQ(shared_.state->telemetry.rotations, 2u);
+  EXPECT_TRUE(state().telemetry.last_presence_day.empty());
+  EXPECT_EQ(state().telemetry.rotations, 2u);
   EXPECT_FALSE(fs::exists(folder_ / "state.json"));
   EXPECT_EQ(logger_->take_lines(), std::vector<std::string>{"DEBUG kivora::telemetry: telemetry skipped: HTTP 500"});
 
   flush();
   EXPECT_EQ(service_->telemetry_reports().size(), 1u);
-  EXPECT_FALSE(shared_.state->telemetry.last_presence_day.empty());
+  EXPECT_FALSE(state().telemetry.last_presence_day.empty());
 }
 
 TEST_F(FlushTest, NoServiceIsASkippedReport) {
@@ -114,13 +116,13 @@ TEST_F(FlushTest, NoServiceIsASkippedReport) {
   auto lines = logger_->take_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("DEBUG kivora::telemetry: telemetry skipped: ")) << lines[0];
-  EXPECT_TRUE(shared_.state->telemetry.last_presence_day.empty());
+  EXPECT_TRUE(state().telemetry.last_presence_day.empty());
 }
 
 TEST_F(FlushTest, OffOrAlreadyRunningSendsNothing) {
   config_.send_telemetry = false;
   flush();
-  EXPECT_TRUE(shared_.state->telemetry.first_seen_day.empty());
+  EXPECT_TRUE(state().telemetry.first_seen_day.empty());
   config_.send_telemetry = true;
   shared_.busy->store(true);
   flush();
