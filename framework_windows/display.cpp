@@ -64,15 +64,6 @@ int32_t to_device(float value) {
   return static_cast<int32_t>(value);
 }
 
-std::string uuid_text(const DisplayUuid& uuid) {
-  std::string out;
-  for (size_t i = 0; i < uuid.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += fmt::format("{:02x}", uuid[i]);
-  }
-  return out;
-}
-
 std::string bounds_text(brix::Bounds<brix::Pixels> b) {
   return fmt::format("Bounds {{ origin: ({}px, {}px), size: ({}px, {}px) }}", b.origin.x.value, b.origin.y.value,
                      b.size.width.value, b.size.height.value);
@@ -100,6 +91,15 @@ DisplayUuid display_uuid(std::string_view device_name) {
   uuid[6] = static_cast<uint8_t>((uuid[6] & 0x0F) | 0x50);  // version 5
   uuid[8] = static_cast<uint8_t>((uuid[8] & 0x3F) | 0x80);  // RFC 4122 variant
   return uuid;
+}
+
+std::string uuid_string(const DisplayUuid& uuid) {
+  std::string out;
+  for (size_t i = 0; i < uuid.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += fmt::format("{:02x}", uuid[i]);
+  }
+  return out;
 }
 
 WindowsDisplay::WindowsDisplay(const host::win::Monitor& monitor)
@@ -142,7 +142,7 @@ std::string WindowsDisplay::debug_string() const {
       "WindowsDisplay {{ handle: {}, display_id: {}, scale_factor: {}, bounds: {}, visible_bounds: {}, "
       "physical_bounds: {{ x: {}, y: {}, width: {}, height: {} }}, uuid: {} }}",
       handle_.value, display_id_.value, scale_factor_, bounds_text(bounds_), bounds_text(visible_bounds_),
-      physical_bounds_.x, physical_bounds_.y, physical_bounds_.width, physical_bounds_.height, uuid_text(uuid_));
+      physical_bounds_.x, physical_bounds_.y, physical_bounds_.width, physical_bounds_.height, uuid_string(uuid_));
 }
 
 std::optional<WindowsDisplay> display_from_monitor(host::win::MonitorHandle handle) {

@@ -68,6 +68,8 @@ class WindowsDisplay final : public brix::PlatformDisplay {
 // high byte first, padded with zeros (a longer name keeps its first 31 units), in the DNS
 // namespace. The same output gets the same UUID across runs.
 DisplayUuid display_uuid(std::string_view device_name);
+// "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+std::string uuid_string(const DisplayUuid& uuid);
 
 std::optional<WindowsDisplay> display_from_monitor(host::win::MonitorHandle handle);
 std::optional<WindowsDisplay> primary_display();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,15 +27,6 @@ win::Monitor monitor(uint64_t handle, const char* name, win::Rect rect, uint32_t
                      uint32_t hz = 60) {
   return {.handle = {handle}, .name = name, .bounds = rect, .work_area = rect, .primary = primary, .refresh_hz = hz,
           .dpi = dpi};
-}
-
-std::string uuid_text(const DisplayUuid& uuid) {
-  std::string out;
-  for (size_t i = 0; i < uuid.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += fmt::format("{:02x}", uuid[i]);
-  }
-  return out;
 }
 
 TEST(BrixWindowsDisplayTest, ARecordScalesTheMonitorByItsDpi) {
@@ -65,10 +55,10 @@ TEST(BrixWindowsDisplayTest, DefaultBoundsAreCentredAndShrunkToTheDisplay) {
 }
 
 TEST(BrixWindowsDisplayTest, TheUuidFollowsTheOutputNameAlone) {
-  EXPECT_EQ(uuid_text(display_uuid("LEFT-1")), "aa6d7f69-c0c5-5a00-8b01-0fe545dae0fd");
+  EXPECT_EQ(uuid_string(display_uuid("LEFT-1")), "aa6d7f69-c0c5-5a00-8b01-0fe545dae0fd");
   WindowsDisplay first(monitor(1, "screen", {0, 0, 800, 600}));
   WindowsDisplay later(monitor(99, "screen", {0, 0, 1024, 768}, 144));
-  EXPECT_EQ(uuid_text(first.uuid()), "8b6cd64f-75c0-529d-9aa6-436d4a9cffdb");
+  EXPECT_EQ(uuid_string(first.uuid()), "8b6cd64f-75c0-529d-9aa6-436d4a9cffdb");
   EXPECT_EQ(first.uuid(), later.uuid());
   EXPECT_NE(first.uuid(), display_uuid("screen2"));
   // A name longer than the field keeps its first 31 units.
@@ -145,25 +135,8 @@ class BrixWindowsX11DisplayTest : public ::testing::Test {
     return value;
   }
 
-  // Built by hand: the generated SetMonitor of this xcb version miscounts its length.
   void add_monitor(const char* name, int16_t x, uint16_t width, bool primary) {
-    struct {
-      uint8_t major, minor;
-      uint16_t length;
-      xcb_window_t window;
-      xcb_randr_monitor_info_t info;
-    } request{};
-    request.major = xcb_get_extension_data(peer, &xcb_randr_id)->major_opcode;
-    request.minor = XCB_RANDR_SET_MONITOR;
-    request.length = sizeof request / 4;
-    request.window = root;
-    request.info = {atom(name), primary, 0, 0, x, 0, width, 1080, 500, 280};
-    xcb_protocol_request_t protocol{1, nullptr, 0, 1};
-    iovec parts[3] = {{nullptr, 0}, {nullptr, 0}, {&request, sizeof request}};
-    unsigned int sequence = xcb_send_request(peer, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, parts + 2, &protocol);
-    xcb_generic_error_t* error = xcb_request_check(peer, xcb_void_cookie_t{sequence});
-    EXPECT_EQ(error, nullptr);
-    free(error);
+    EXPECT_TRUE(win::testing::add_monitor(peer, name, x, 0, width, 1080, primary));
   }
 
   void set_root_property(const char* name, xcb_atom_t type, uint8_t format, uint32_t length, const void* data) {
