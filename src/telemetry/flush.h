@@ -23,8 +23,8 @@ struct TelemetryShared {
   // The shared HTTP client and the flag that keeps a second flush from running beside one.
   std::shared_ptr<net::HttpClient> client;
   std::shared_ptr<std::atomic<bool>> busy;
-  // Where accepted reports save the state: the process's save lock (store::save_lock()).
-  store::SaveLock* save_lock = nullptr;
+  // Where accepted reports save the state (the shared context's save lock of state.json).
+  std::shared_ptr<store::SaveLock> save_lock;
 };
 
 // `config` is a copy taken when the flush starts, `autostart` the autostart query's answer

@@ -29,11 +29,11 @@ class FlushTest : public ::testing::Test {
     runtime_ = rt::Runtime::create().take();
     char folder[] = "/tmp/kivora-telemetry-XXXXXX";
     folder_ = mkdtemp(folder);
-    save_lock_ = std::make_unique<store::SaveLock>(folder_ / "state.json");
+    save_lock_ = std::make_shared<store::SaveLock>(folder_ / "state.json");
     shared_.state = std::make_shared<base::Locked<State>>();
     shared_.client = net::http_client_new();
     shared_.busy = std::make_shared<std::atomic<bool>>(false);
-    shared_.save_lock = save_lock_.get();
+    shared_.save_lock = save_lock_;
     config_.site_url = service_->url();
   }
 
@@ -57,7 +57,7 @@ class FlushTest : public ::testing::Test {
   std::unique_ptr<demo::DemoService> service_;
   std::unique_ptr<rt::Runtime> runtime_;
   fs::path folder_;
-  std::unique_ptr<store::SaveLock> save_lock_;
+  std::shared_ptr<store::SaveLock> save_lock_;
   TelemetryShared shared_;
   Config config_;
   host::shell::testing::RecordingLogger* logger_ = nullptr;
