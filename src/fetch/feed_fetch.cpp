@@ -1,15 +1,9 @@
 #include "src/fetch/feed_fetch.h"
 
-#include <string_view>
 #include <utility>
-#include <variant>
-
-#include <fmt/format.h>
 
 #include "src/json/json.h"
 #include "src/net/errors.h"
-#include "src/net/redact_url.h"
-#include "src/sync/feed_format.h"
 
 namespace kivora::net {
 
@@ -45,31 +39,6 @@ rt::Async<AddressedFetch<T>> fetch_document(NetClients net, std::string url,
 
 base::Result<std::string> keep_body(std::string body) { return body; }
 
-// What the body of a feed that the user added holds, as the payload of a fetch.
-base::Result<FetchOutcome<ChannelFeed>> added_channel(Fetched<std::string> fetched,
-                                                      const std::string& url,
-                                                      std::string_view source_id) {
-  auto detected = sync::detect_feed_format(fetched.payload, url, source_id, false);
-  if (!detected.ok()) return std::move(detected).error();
-  if (std::holds_alternative<sync::FeedBundle>(*detected)) {
-    return base::Error(fmt::format("expected channel or RSS feed at {}, got bundle", redact_url(url)));
-  }
-  ChannelFeed& channel = std::get<sync::FeedChannel>(*detected).channel;
-  return FetchOutcome<ChannelFeed>(Fetched<ChannelFeed>{std::move(channel), std::move(fetched.entity_tag)});
-}
-
-rt::Async<AddressedFetch<ChannelFeed>> fetch_added_channel(NetClients net, std::string url,
-                                                           std::optional<std::string> entity_tag,
-                                                           std::string source_id) {
-  auto body = co_await fetch_body(std::move(net), url, std::move(entity_tag));
-  if (!body.ok()) co_return AddressedFetch<ChannelFeed>{std::move(url), std::move(body).error()};
-  if (std::holds_alternative<NotModified>(*body)) {
-    co_return AddressedFetch<ChannelFeed>{std::move(url), FetchOutcome<ChannelFeed>(NotModified{})};
-  }
-  auto outcome = added_channel(std::get<Fetched<std::string>>(std::move(*body)), url, source_id);
-  co_return AddressedFetch<ChannelFeed>{std::move(url), std::move(outcome)};
-}
-
 }  // namespace
 
 rt::Async<base::Result<FetchOutcome<std::string>>> fetch_body(
@@ -84,13 +53,8 @@ rt::Async<AddressedFetch<ThumbFeedWireIn>> fetch_bundle(NetClients net, std::str
 }
 
 rt::Async<AddressedFetch<ChannelFeed>> fetch_channel(NetClients net, std::string url,
-                                                     std::optional<std::string> entity_tag,
-                                                     std::optional<std::string> source_id) {
-  if (!source_id) {
-    return fetch_document<ChannelFeed>(std::move(net), std::move(url), std::move(entity_tag));
-  }
-  return fetch_added_channel(std::move(net), std::move(url), std::move(entity_tag),
-                             std::move(*source_id));
+                                                     std::optional<std::string> entity_tag) {
+  return fetch_document<ChannelFeed>(std::move(net), std::move(url), std::move(entity_tag));
 }
 
 }  // namespace kivora::net

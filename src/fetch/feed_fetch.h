@@ -34,14 +34,10 @@ rt::Async<base::Result<FetchOutcome<std::string>>> fetch_body(
 rt::Async<AddressedFetch<ThumbFeedWireIn>> fetch_bundle(NetClients net, std::string url,
                                                         std::optional<std::string> entity_tag);
 
-// A channel. Without a source id, a channel of the service: read as a channel document,
-// with the same "invalid JSON: {}" failure. With the id of a source that the user added: the
-// body goes to format detection (kivora::sync::detect_feed_format) once the fetch is done,
-// without a permit and without repeats; a JSON channel or an RSS, RDF or Atom feed is the
-// payload, a bundle fails with "expected channel or RSS feed at {}, got bundle", and these
-// failures carry no "GET {}".
+// A channel of the service, read as a channel document with the same "invalid JSON: {}"
+// failure. (A feed that the user added is fetched with fetch_body and read by format
+// detection in the refresh, which stands above this module.)
 rt::Async<AddressedFetch<ChannelFeed>> fetch_channel(NetClients net, std::string url,
-                                                     std::optional<std::string> entity_tag,
-                                                     std::optional<std::string> source_id);
+                                                     std::optional<std::string> entity_tag);
 
 }  // namespace kivora::net

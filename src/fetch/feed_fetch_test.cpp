@@ -61,7 +61,7 @@ TEST_F(FeedFetchTest, ServiceChannelIsReadAsAChannelDocument) {
   Script removed(server, "/gone.json", {{404}});
   server.start();
 
-  auto got = run(fetch_channel(net_, server.url("/channel.json"), std::nullopt, std::nullopt));
+  auto got = run(fetch_channel(net_, server.url("/channel.json"), std::nullopt));
   ASSERT_TRUE(got.outcome.ok()) << got.outcome.error().to_string();
   const ChannelFeed& feed = fetched(got.outcome).payload;
   EXPECT_EQ(feed.uuid, "c-1");
@@ -70,7 +70,7 @@ TEST_F(FeedFetchTest, ServiceChannelIsReadAsAChannelDocument) {
   EXPECT_EQ(fetched(got.outcome).entity_tag, std::nullopt) << "the response had no etag";
   EXPECT_FALSE(channel.seen()[0].has_if_none_match) << "no stored tag, no header";
 
-  auto gone = run(fetch_channel(net_, server.url("/gone.json"), "\"v1\"", std::nullopt));
+  auto gone = run(fetch_channel(net_, server.url("/gone.json"), "\"v1\""));
   ASSERT_FALSE(gone.outcome.ok());
   EXPECT_NE(gone.outcome.error().kind<NotFound>(), nullptr);
   EXPECT_EQ(gone.outcome.error().to_string(), "GET " + server.url("/gone.json") + ": not found");
@@ -92,55 +92,12 @@ TEST_F(FeedFetchTest, GarbageCostsOneAttemptAsInvalidJson) {
   EXPECT_EQ(bundle.outcome.error().to_string(), "GET " + url + ": invalid JSON: " + bundle_reader);
   EXPECT_NE(bundle.outcome.error().kind<Permanent>(), nullptr);
 
-  auto channel = run(fetch_channel(net_, url, std::nullopt, std::nullopt));
+  auto channel = run(fetch_channel(net_, url, std::nullopt));
   ASSERT_FALSE(channel.outcome.ok());
   EXPECT_EQ(channel.outcome.error().to_string(), "GET " + url + ": invalid JSON: " + channel_reader);
 
   EXPECT_EQ(garbage.seen().size(), 2u) << "one attempt each";
   EXPECT_TRUE(clock_->sleeps().empty());
-}
-
-TEST_F(FeedFetchTest, AddedSourceIsTakenAsTheFormatItTurnsOutToBe) {
-  const std::string rss =
-      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Valley News</title>"
-      "<item><title>Rain</title><link>https://news.example/rain</link>"
-      "<enclosure url=\"https://news.example/rain.jpg\" type=\"image/jpeg\" length=\"1\"/></item>"
-      "<item><title>No picture</title></item></channel></rss>";
-  TestServer server;
-  Script feed(server, "/rss.xml", {{200, rss, {{"ETag", "\"r1\""}}}, {304}});
-  Script channel(server, "/channel.json", {{200, kChannel}});
-  Script bundle(server, "/thumb.json", {{200, kBundle}});
-  Script garbage(server, "/garbage", {{200, "[1, 2]"}});
-  server.start();
-  const std::string id = "ext_0123456789abcdef";
-
-  auto got = run(fetch_channel(net_, server.url("/rss.xml"), std::nullopt, id));
-  ASSERT_TRUE(got.outcome.ok()) << got.outcome.error().to_string();
-  EXPECT_EQ(fetched(got.outcome).entity_tag, std::optional<std::string>("\"r1\""));
-  const ChannelFeed& read = fetched(got.outcome).payload;
-  EXPECT_EQ(read.title, std::optional<std::string>("Valley News"));
-  ASSERT_EQ(read.items.size(), 1u) << "only the items with an image";
-  EXPECT_EQ(read.items[0].image, "https://news.example/rain.jpg");
-
-  auto unchanged = run(fetch_channel(net_, server.url("/rss.xml"), "\"r1\"", id));
-  ASSERT_TRUE(unchanged.outcome.ok()) << unchanged.outcome.error().to_string();
-  EXPECT_TRUE(std::holds_alternative<NotModified>(*unchanged.outcome));
-  EXPECT_EQ(feed.seen()[1].if_none_match, "\"r1\"");
-
-  auto json_channel = run(fetch_channel(net_, server.url("/channel.json"), std::nullopt, id));
-  ASSERT_TRUE(json_channel.outcome.ok()) << json_channel.outcome.error().to_string();
-  EXPECT_EQ(fetched(json_channel.outcome).payload.items.size(), 1u);
-
-  const std::string bundle_url = server.url("/thumb.json");
-  auto refused = run(fetch_channel(net_, bundle_url, std::nullopt, id));
-  ASSERT_FALSE(refused.outcome.ok());
-  EXPECT_EQ(refused.outcome.error().to_string(),
-            "expected channel or RSS feed at " + bundle_url + ", got bundle");
-
-  auto unreadable = run(fetch_channel(net_, server.url("/garbage"), std::nullopt, id));
-  ASSERT_FALSE(unreadable.outcome.ok());
-  EXPECT_EQ(unreadable.outcome.error().to_string(), "JSON feed root must be an object");
-  EXPECT_EQ(garbage.seen().size(), 1u) << "detection is not repeated";
 }
 
 TEST_F(FeedFetchTest, BodyIsKeptAsBytes) {
