@@ -28,14 +28,21 @@ std::string read_until(int fd, const std::string& marker) {
   return out;
 }
 
-TEST(BrixWindowsSessionEndTest, ATerminationSignalEndsThePlatformLoopCleanly) {
+struct Case {
+  const char* argument;
+  const char* output;
+};
+
+class BrixWindowsSessionEndTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BrixWindowsSessionEndTest, ATerminationSignalEndsThePlatformLoopCleanly) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  char* argv[] = {const_cast<char*>(BRIX_WINDOWS_LOOP_HELPER), nullptr};
+  char* argv[] = {const_cast<char*>(BRIX_WINDOWS_LOOP_HELPER), const_cast<char*>(GetParam().argument), nullptr};
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, BRIX_WINDOWS_LOOP_HELPER, &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -44,14 +51,21 @@ TEST(BrixWindowsSessionEndTest, ATerminationSignalEndsThePlatformLoopCleanly) {
   std::string out = read_until(pipe_fds[0], "ready");
   ASSERT_NE(out.find("ready"), std::string::npos) << out;
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  out += read_until(pipe_fds[0], "loop ended");
+  out += read_until(pipe_fds[0], "never written");
   close(pipe_fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  // The quit callback runs for the session end and once more after the loop.
-  EXPECT_EQ(out, "ready\nquit callback\nquit callback\nloop ended\n");
+  EXPECT_EQ(out, GetParam().output);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    QuitAnswers, BrixWindowsSessionEndTest,
+    ::testing::Values(
+        // The loop ends; the quit callback runs for the session end and once more after it.
+        Case{"app-keeps-running", "ready\nquit callback\nquit callback\nloop ended\n"},
+        // The application's quit ran: the process ends at once.
+        Case{"app-quits", "ready\nquit callback\n"}));
 
 }  // namespace
