@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include "base/ascii.h"
@@ -22,17 +25,30 @@ namespace {
 // Packages may be larger than images.
 constexpr size_t kLargestPackage = 512 * net::kMiB;
 
-rt::Async<base::Result<std::string>> get(std::shared_ptr<net::HttpClient> client, std::string url) {
+// The whole body. With a progress sender, the share received so far goes to it as the body
+// arrives, when the answer states its length. The sender outlives the call (block_on).
+rt::Async<base::Result<std::string>> get(std::shared_ptr<net::HttpClient> client, std::string url,
+                                         const ProgressSender* progress) {
+  const std::string context = "GET " + net::redact_url(url);
   net::Request request;
-  request.url = url;
+  request.url = std::move(url);
   auto sent = co_await client->send(std::move(request));
-  if (!sent.ok()) co_return std::move(sent).error().context("GET " + net::redact_url(url));
+  if (!sent.ok()) co_return std::move(sent).error().context(context);
   if (sent->status() < 200 || sent->status() > 299) {
-    co_return base::Error("HTTP " + net::status_text(sent->status())).context("GET " + net::redact_url(url));
+    co_return base::Error("HTTP " + net::status_text(sent->status())).context(context);
   }
-  auto body = co_await sent->body();
-  if (!body.ok()) co_return std::move(body).error().context("GET " + net::redact_url(url));
-  co_return body;
+  uint64_t length = 0;
+  if (auto stated = sent->head().headers.get("content-length")) {
+    std::from_chars(stated->data(), stated->data() + stated->size(), length);
+  }
+  std::string body;
+  while (true) {
+    auto piece = co_await sent->read_some();
+    if (!piece.ok()) co_return std::move(piece).error().context(context);
+    if (piece->empty()) co_return body;
+    body += *piece;
+    if (progress && length > 0) progress->send(static_cast<uint32_t>(std::min<uint64_t>(body.size() * 100 / length, 100)));
+  }
 }
 
 base::Result<void> check_address(std::string_view what, const std::string& url) {
@@ -74,8 +90,8 @@ FolderUpdateManager::FolderUpdateManager(Installation installation, std::string 
       runtime_(std::move(runtime)),
       client_(std::move(client)) {}
 
-base::Result<std::string> FolderUpdateManager::fetch(const std::string& url) {
-  auto fetched = runtime_.block_on(get(client_, url));
+base::Result<std::string> FolderUpdateManager::fetch(const std::string& url, const ProgressSender* progress) {
+  auto fetched = runtime_.block_on(get(client_, url, progress));
   if (!fetched.ok()) return std::move(fetched).error();
   return std::move(fetched).take();
 }
@@ -91,7 +107,7 @@ base::Result<std::optional<UpdateDescription>> FolderUpdateManager::check_for_up
 base::Result<void> FolderUpdateManager::download_updates(const UpdateDescription& update, ProgressSender progress) {
   TRY(check_address("package", update.package_url));
   progress.send(0);
-  const std::string package = TRY(fetch(update.package_url));
+  const std::string package = TRY(fetch(update.package_url, &progress));
   progress.send(100);
   std::string expected = update.sha256;
   for (char& c : expected) c = base::ascii_lower(c);

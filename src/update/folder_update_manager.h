@@ -36,7 +36,8 @@ class FolderUpdateManager final : public UpdateManager {
   const Installation& installation() const { return installation_; }
 
  private:
-  base::Result<std::string> fetch(const std::string& url);
+  // Blocks for the whole body; the progress sender, when given, hears how much has arrived.
+  base::Result<std::string> fetch(const std::string& url, const ProgressSender* progress = nullptr);
   base::Result<void> stage(const UpdateDescription& update, std::string_view package);
 
   const Installation installation_;

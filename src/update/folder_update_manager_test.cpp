@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "host/shell/testing/recording_logger.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/runtime.h"
@@ -73,13 +75,18 @@ TEST_F(FolderUpdateManagerTest, OffersOnlyAVersionNewerThanTheInstalledOne) {
 }
 
 TEST_F(FolderUpdateManagerTest, AVerifiedPackageIsStagedAndPending) {
-  service_->publish_release("0.2.0", program_files());
+  std::vector<demo::PackageFile> files = program_files();
+  files.push_back({"share/big.bin", std::string(1 << 20, 'b'), 0644});
+  service_->publish_release("0.2.0", files);
   FolderUpdateManager updater = manager();
   const UpdateDescription update = **updater.check_for_updates();
   std::vector<uint32_t> progress;
   auto done = download(updater, update, &progress);
   ASSERT_TRUE(done.ok()) << done.error().to_string();
-  EXPECT_EQ(progress, (std::vector<uint32_t>{0, 100}));
+  ASSERT_GT(progress.size(), 3u);  // a megabyte arrives in pieces
+  EXPECT_EQ(progress.front(), 0u);
+  EXPECT_EQ(progress.back(), 100u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
   const fs::path staged = folder_.root() / "updates" / "0.2.0";
   EXPECT_EQ(testing::read_file(staged / "share" / "readme.txt"), "new");
