@@ -110,7 +110,10 @@ void App::run_effect(Effect effect) {
     base::UniqueFunction<void(App&)> callback = std::move(deferred->callback);
     callback(*this);
   } else if (auto* created = std::get_if<EntityCreatedEffect>(&effect)) {
-    if (created->window) entity_windows_[created->entity.entity_id()] = *created->window;
+    // An entity whose window closed before this flush belongs to no window.
+    if (created->window && windows_.is_occupied(*created->window)) {
+      entity_windows_[created->entity.entity_id()] = *created->window;
+    }
     call_new_entity_observers(created->entity_type, created->entity, created->window);
   }
 }
