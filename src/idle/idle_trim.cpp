@@ -1,0 +1,36 @@
+#include "src/idle/idle_trim.h"
+
+#include <malloc.h>
+
+#include <chrono>
+
+#include "base/log.h"
+#include "src/idle/activity.h"
+#include "src/idle/idle_trimmer.h"
+#include "src/idle/left_button.h"
+
+namespace kivora::idle {
+
+void trim_working_set() { malloc_trim(0); }
+
+brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open) {
+  IdleTrimmer trimmer;
+  brix::BackgroundExecutor timers = app.background_executor();
+  for (;;) {
+    co_await timers.timer(brix::Duration(10, 0));
+    const bool busy = app.update([&](brix::App& a) { return settings_open(a); }) || left_button_down();
+    uint64_t last_activity = last_activity_ms();
+    const bool trim = trimmer.check(activity_clock_ms(), busy, last_activity);
+    if (busy) touch();
+    if (!trim) continue;
+    trim_working_set();
+    LOG_DEBUG("kivora::idle", "working set trimmed");
+  }
+}
+
+void start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open) {
+  touch();
+  app.foreground_executor().spawn(idle_trim(app, std::move(settings_open))).detach();
+}
+
+}  // namespace kivora::idle

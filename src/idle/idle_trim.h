@@ -1,0 +1,28 @@
+#pragma once
+
+// The idle trimmer's task: every ten seconds on the UI thread it asks whether the program is
+// busy and, after 30 quiet seconds, hands unused memory back to the system once.
+
+#include <functional>
+
+#include "framework/app/async_context.h"
+#include "framework/scheduler/async.h"
+
+namespace kivora::idle {
+
+// Whether the UI holds something open that counts as use (the settings window); asked
+// inside an App update.
+using BusyQuery = std::function<bool(brix::App&)>;
+
+// Runs until the process ends. A released App ends the program with "app was released
+// before async operation completed".
+brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open);
+
+// Notes activity and spawns idle_trim, detached, on the App's foreground executor; called
+// once by the launch on the UI thread.
+void start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open);
+
+// Returns the heap's unused pages to the system.
+void trim_working_set();
+
+}  // namespace kivora::idle
