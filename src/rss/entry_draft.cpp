@@ -52,13 +52,6 @@ void MarkupText::clear() {
   present = false;
 }
 
-void ImageCandidate::offer(std::string_view candidate, uint64_t candidate_width) {
-  if (candidate.empty()) return;
-  if (!url.empty() && candidate_width <= width) return;
-  url.assign(candidate);
-  width = candidate_width;
-}
-
 void ImageCandidate::clear() {
   url.clear();
   width = 0;
@@ -86,7 +79,7 @@ bool has_image_extension(std::string_view address) {
   return false;
 }
 
-std::optional<FeedItem> assemble_item(const EntryDraft& entry) {
+bool assemble_item(const EntryDraft& entry, FeedItem& item) {
   std::string image_in_text;
   std::string_view image = first_non_empty({entry.media_content.url, entry.media_thumbnail.url, entry.group_content.url,
                                        entry.group_thumbnail.url, entry.enclosure_image, entry.itunes_image,
@@ -100,7 +93,7 @@ std::optional<FeedItem> assemble_item(const EntryDraft& entry) {
     image_in_text = image_in_texts(content, entry.content, summary, entry.summary);
     image = image_in_text;
   }
-  if (image.empty()) return std::nullopt;
+  if (image.empty()) return false;
 
   std::string_view thumb = first_non_empty({entry.media_thumbnail.url, entry.group_thumbnail.url});
   if (thumb == image) thumb = {};
@@ -110,7 +103,6 @@ std::optional<FeedItem> assemble_item(const EntryDraft& entry) {
   std::string_view id = first_non_empty(
       {trim_ascii_space(entry.guid), trim_ascii_space(entry.atom_id), entry.link, entry.alternate_link, image});
 
-  FeedItem item;
   item.id = id;
   item.title = digest(entry.title, kTitleChars, false).text;
   item.content_text = summary_has_text ? std::move(summary.text) : std::move(content.text);
@@ -118,7 +110,7 @@ std::optional<FeedItem> assemble_item(const EntryDraft& entry) {
   item.date_published = first_date(entry);
   item.image = sync::relative_asset_url(image);
   if (!thumb.empty()) item.thumb_url = sync::relative_asset_url(thumb);
-  return item;
+  return true;
 }
 
 void fill_channel(const ChannelDraft& draft, ChannelFeed& channel) {

@@ -32,7 +32,8 @@ struct ImageCandidate {
   std::string url;
   uint64_t width = 0;
 
-  void offer(std::string_view candidate, uint64_t candidate_width);
+  // Whether an image of that width would take this one's place.
+  bool wants(uint64_t candidate_width) const { return url.empty() || candidate_width > width; }
   void clear();
 };
 
@@ -66,8 +67,8 @@ struct EntryDraft {
   void clear();
 };
 
-// The item of an entry, or nothing when the entry has no image.
-std::optional<FeedItem> assemble_item(const EntryDraft& entry);
+// Fills the item (a default one) from an entry; false when the entry has no image.
+bool assemble_item(const EntryDraft& entry, FeedItem& item);
 
 struct ChannelDraft {
   MarkupText title;

@@ -79,8 +79,14 @@ constexpr std::array<NamedZone, 40> kZones = {{
     {"AEST", 600},    {"AEDT", 660},    {"NZST", 720},    {"NZDT", 780},
 }};
 
-constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                      "jul", "aug", "sep", "oct", "nov", "dec"};
+// The first three letters of the months in lower case, read as one number each.
+constexpr uint32_t three_letters(const char* name) {
+  return static_cast<uint32_t>(name[0]) << 16 | static_cast<uint32_t>(name[1]) << 8 | static_cast<uint32_t>(name[2]);
+}
+constexpr std::array<uint32_t, 12> kMonths = {
+    three_letters("jan"), three_letters("feb"), three_letters("mar"), three_letters("apr"),
+    three_letters("may"), three_letters("jun"), three_letters("jul"), three_letters("aug"),
+    three_letters("sep"), three_letters("oct"), three_letters("nov"), three_letters("dec")};
 
 // A small cursor over the text of an RFC 822 date.
 class Scanner {
@@ -90,7 +96,13 @@ class Scanner {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return at_end() ? '\0' : text_[pos_]; }
   void skip(std::string_view separators) {
-    while (!at_end() && separators.find(text_[pos_]) != std::string_view::npos) ++pos_;
+    auto is_separator = [&](char c) {
+      for (char separator : separators) {
+        if (c == separator) return true;
+      }
+      return false;
+    };
+    while (!at_end() && is_separator(text_[pos_])) ++pos_;
   }
   bool take(char c) {
     if (peek() != c) return false;
@@ -119,8 +131,10 @@ class Scanner {
 
 std::optional<int> month_number(std::string_view name) {
   if (name.size() < 3) return std::nullopt;
+  char lower[3] = {base::ascii_lower(name[0]), base::ascii_lower(name[1]), base::ascii_lower(name[2])};
+  uint32_t key = three_letters(lower);
   for (size_t i = 0; i < kMonths.size(); ++i) {
-    if (base::equal_ignoring_ascii_case(name.substr(0, 3), kMonths[i])) return static_cast<int>(i) + 1;
+    if (kMonths[i] == key) return static_cast<int>(i) + 1;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -23,6 +24,34 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// How many bytes from the start need no change: printable ASCII with no blank after a blank.
+// Eight bytes are looked at together while they can be.
+size_t clean_prefix(std::string_view text, bool after_blank) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+  constexpr uint64_t kHigh = kOnes * 0x80;
+  size_t i = 0;
+  uint64_t blank_before = after_blank ? 1 : 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    uint64_t below_blank = (word - kOnes * 0x20) & ~word & kHigh;
+    uint64_t above_tilde = ((word + kOnes) | word) & kHigh;
+    if ((below_blank | above_tilde) != 0) break;
+    uint64_t zero_where_blank = word ^ (kOnes * 0x20);
+    uint64_t blanks = ~(((zero_where_blank & ~kHigh) + ~kHigh) | zero_where_blank | ~kHigh);
+    if ((blanks & ((blanks << 8) | (blank_before << 7))) != 0) break;
+    blank_before = blanks >> 63;
+  }
+  bool previous_blank = blank_before != 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < 0x20 || c > 0x7E || (c == ' ' && previous_blank)) break;
+    previous_blank = c == ' ';
+  }
+  return i;
+}
+
 // Collects text with its white space collapsed, up to one character past the limit, so that
 // the cut can tell that there was more.
 class TextBuilder {
@@ -40,15 +69,18 @@ class TextBuilder {
   void bytes(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && !done_) {
-      if (i + 8 <= text.size() && plain_word(text.data() + i)) {
-        i += 8;
+      // A blank first would follow another one, or lead the text.
+      size_t clean = clean_prefix(text.substr(i), pending_space_ || out_.empty());
+      if (clean > 0 && take_plain(text.substr(i, clean))) {
+        i += clean;
         continue;
       }
       // One character, or one blank, at a time.
-      if (is_space(text[i])) {
+      char c = text[i];
+      if (is_space(c)) {
         space();
         ++i;
-      } else if (text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+      } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
         space();
         i += 2;
       } else {
@@ -76,27 +108,20 @@ class TextBuilder {
   }
 
  private:
-  // Takes eight bytes at once when they need no change: printable ASCII with no blank that
-  // continues a stretch of them or could start one. Most text is made of such words.
-  bool plain_word(const char* at) {
-    uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    constexpr uint64_t kOnes = ~uint64_t{0} / 255;
-    constexpr uint64_t kHigh = kOnes * 0x80;
-    uint64_t below_blank = (word - kOnes * 0x20) & ~word & kHigh;
-    uint64_t above_tilde = ((word + kOnes) | word) & kHigh;
-    if ((below_blank | above_tilde) != 0) return false;
-    uint64_t zero_where_blank = word ^ (kOnes * 0x20);
-    uint64_t blanks = ~(((zero_where_blank & ~kHigh) + ~kHigh) | zero_where_blank | ~kHigh);
-    bool first_blank = (blanks & 0x80) != 0;
-    bool last_blank = (blanks >> 63) != 0;
-    if ((blanks & (blanks << 8)) != 0 || last_blank || (first_blank && (pending_space_ || out_.empty()))) return false;
-    size_t characters = pending_space_ ? 9 : 8;
+  // Text that needs no change, taken whole: a blank at its end waits, like any blank. False
+  // when it would pass the limit.
+  bool take_plain(std::string_view plain) {
+    bool last_blank = plain.back() == ' ';
+    if (last_blank) plain.remove_suffix(1);
+    size_t characters = plain.size() + (pending_space_ && !plain.empty() ? 1 : 0);
     if (characters_ + characters > limit_ + 1) return false;
-    if (pending_space_) out_ += ' ';
-    pending_space_ = false;
-    out_.append(at, 8);
+    if (!plain.empty()) {
+      if (pending_space_) out_ += ' ';
+      out_ += plain;
+      pending_space_ = false;
+    }
     characters_ += characters;
+    pending_space_ = pending_space_ || last_blank;
     return true;
   }
 
@@ -185,20 +210,40 @@ size_t find_ignoring_case(std::string_view text, std::string_view needle, size_t
   return std::string_view::npos;
 }
 
-bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](std::string_view known) { return base::equal_ignoring_ascii_case(name, known); });
-}
+enum class TagKind : uint8_t {
+  inline_text,
+  // Starts a new line when shown: its tags separate words.
+  block,
+  // Holds no text: script, style and the like.
+  hidden,
+};
 
-// Elements that start a new line when shown: their tags separate words.
-bool is_block(std::string_view name) {
-  return is_one_of(name, {"address", "article", "aside", "blockquote", "br", "dd", "div", "dl", "dt", "figcaption",
-                          "figure", "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "main",
-                          "nav", "ol", "p", "pre", "section", "table", "td", "th", "tr", "ul"});
+TagKind kind_of_tag(std::string_view name) {
+  // By length, so that a name is compared with a few others at most.
+  static constexpr std::string_view kBlocks[11] = {
+      "",
+      "p",
+      "br dd dl dt h1 h2 h3 h4 h5 h6 hr li ol td th tr ul",
+      "div nav pre",
+      "main",
+      "aside table",
+      "figure footer header section",
+      "address article",
+      "",
+      "",
+      "blockquote figcaption",
+  };
+  if (name.empty() || name.size() >= std::size(kBlocks)) return TagKind::inline_text;
+  char lower[std::size(kBlocks)];
+  for (size_t i = 0; i < name.size(); ++i) lower[i] = base::ascii_lower(name[i]);
+  std::string_view key(lower, name.size());
+  std::string_view blocks = kBlocks[name.size()];
+  for (size_t at = 0; at < blocks.size(); at += name.size() + 1) {
+    if (blocks.substr(at, name.size()) == key) return TagKind::block;
+  }
+  if (key == "script" || key == "style" || key == "template" || key == "noscript") return TagKind::hidden;
+  return TagKind::inline_text;
 }
-
-// Elements whose content is not text.
-bool is_hidden(std::string_view name) { return is_one_of(name, {"script", "style", "template", "noscript"}); }
 
 struct Tag {
   std::string_view name;
@@ -239,7 +284,7 @@ Tag read_tag(std::string_view html, size_t at) {
       if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
         char quote = html[i++];
         size_t value_start = i;
-        while (i < html.size() && html[i] != quote) ++i;
+        i = std::min(html.find(quote, i), html.size());
         value = html.substr(value_start, i - value_start);
         if (i < html.size()) ++i;
       } else {
@@ -328,12 +373,13 @@ HtmlDigest digest_html(std::string_view html, size_t max_chars, bool find_image)
         flush_run(i);
         Tag tag = read_tag(html, i);
         i = tag.end;
-        if (is_block(tag.name)) text.space();
+        TagKind kind = kind_of_tag(tag.name);
+        if (kind == TagKind::block) text.space();
         if (find_image && digest.first_image.empty() && !is_pixel(tag)) {
           std::string src(trim_ascii_space(decode_references(tag.src)));
           if (!src.empty() && is_fetchable(src)) digest.first_image = std::move(src);
         }
-        if (!tag.closing && is_hidden(tag.name)) {
+        if (!tag.closing && kind == TagKind::hidden) {
           std::string closing = "</" + std::string(tag.name);
           size_t end = find_ignoring_case(html, closing, i);
           i = end == std::string_view::npos ? html.size() : read_tag(html, end).end;

@@ -67,22 +67,30 @@ base::Result<ParsedAddress> parse_address(std::string_view text) {
 }
 
 std::optional<std::string> resolve_web_address(std::string_view base, std::string_view reference) {
-  reference = trim_ascii_space(reference);
-  if (reference.empty()) return std::nullopt;
-  // Most feeds give absolute addresses; they need no parser.
-  if (reference.starts_with("https://") || reference.starts_with("http://")) return std::string(reference);
-  if (base.empty()) return std::nullopt;
-  UrlHandle handle(curl_url());
-  if (!handle) return std::nullopt;
-  std::string owned_base(base);
-  if (curl_url_set(handle.get(), CURLUPART_URL, owned_base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  std::string owned_reference(reference);
-  if (curl_url_set(handle.get(), CURLUPART_URL, owned_reference.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  std::string resolved = get_part(handle.get(), CURLUPART_URL);
-  if (!is_web_address(resolved)) return std::nullopt;
+  std::string resolved;
+  if (!resolve_web_address(base, reference, resolved)) return std::nullopt;
   return resolved;
+}
+
+bool resolve_web_address(std::string_view base, std::string_view reference, std::string& out) {
+  reference = trim_ascii_space(reference);
+  if (reference.empty()) return false;
+  // Most feeds give absolute addresses; they need no parser.
+  if (reference.starts_with("https://") || reference.starts_with("http://")) {
+    out.assign(reference);
+    return true;
+  }
+  if (base.empty()) return false;
+  UrlHandle handle(curl_url());
+  if (!handle) return false;
+  std::string owned_base(base);
+  if (curl_url_set(handle.get(), CURLUPART_URL, owned_base.c_str(), 0) != CURLUE_OK) return false;
+  std::string owned_reference(reference);
+  if (curl_url_set(handle.get(), CURLUPART_URL, owned_reference.c_str(), CURLU_URLENCODE) != CURLUE_OK) return false;
+  std::string resolved = get_part(handle.get(), CURLUPART_URL);
+  if (!is_web_address(resolved)) return false;
+  out = std::move(resolved);
+  return true;
 }
 
 }  // namespace kivora::rss

@@ -34,6 +34,8 @@ base::Result<ParsedAddress> parse_address(std::string_view text);
 // it already begins with "http://" or "https://", else resolved against the base (which also
 // writes the scheme in lower case). Nothing when there is no such address.
 std::optional<std::string> resolve_web_address(std::string_view base, std::string_view reference);
+// The same into `out`, which keeps its memory; false, and `out` unchanged, when there is none.
+bool resolve_web_address(std::string_view base, std::string_view reference, std::string& out);
 
 // Whether the text begins with "http://" or "https://", in any letter case.
 bool is_web_address(std::string_view text);

@@ -5,6 +5,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <deque>
@@ -122,24 +123,19 @@ struct ReaderFree {
 };
 using Reader = std::unique_ptr<xmlTextReader, ReaderFree>;
 
-// The attributes any feed element may carry that the reader looks at.
+// The attributes any feed element may carry that the reader looks at, while the reader stays
+// on the element.
 struct Attributes {
-  std::optional<std::string> base;
-  std::string lang;
-  std::string url;
-  std::string href;
-  std::string type;
-  std::string medium;
-  std::string width;
-  std::string rel;
-  std::string is_permalink;
-  std::optional<std::string> src;
-
-  void clear() {
-    base.reset();
-    src.reset();
-    for (std::string* value : {&lang, &url, &href, &type, &medium, &width, &rel, &is_permalink}) value->clear();
-  }
+  std::optional<std::string_view> base;
+  std::string_view lang;
+  std::string_view url;
+  std::string_view href;
+  std::string_view type;
+  std::string_view medium;
+  std::string_view width;
+  std::string_view rel;
+  std::string_view is_permalink;
+  std::optional<std::string_view> src;
 };
 
 enum class Role : uint8_t {
@@ -291,12 +287,7 @@ class FeedParser {
     bool empty = xmlTextReaderIsEmptyElement(reader_) == 1;
     read_attributes(element);
     element_base_ = &bases_.back();
-    if (attributes_.base) {
-      if (auto resolved = resolve_web_address(bases_.back(), *attributes_.base)) {
-        own_base_ = std::move(*resolved);
-        element_base_ = &own_base_;
-      }
-    }
+    if (attributes_.base && resolve_web_address(bases_.back(), *attributes_.base, own_base_)) element_base_ = &own_base_;
 
     std::optional<Role> role;
     if (frames_.empty()) {
@@ -375,7 +366,7 @@ class FeedParser {
         finished_ = true;
         break;
       case Role::entry:
-        if (auto item = assemble_item(entry_)) items_.push_back(std::move(*item));
+        if (!assemble_item(entry_, items_.emplace_back())) items_.pop_back();
         break;
       case Role::field:
         close_field();
@@ -458,7 +449,7 @@ class FeedParser {
         if (name == "group") return Role::media_group;
         return media_child(vocabulary, name, entry_.media_content, entry_.media_thumbnail, Role::media_content);
       case Vocabulary::itunes:
-        if (name == "image" && entry_.itunes_image.empty()) entry_.itunes_image = resolve(attributes_.href);
+        if (name == "image" && entry_.itunes_image.empty()) resolve(attributes_.href, entry_.itunes_image);
         return std::nullopt;
       default:
         return std::nullopt;
@@ -470,30 +461,31 @@ class FeedParser {
   std::optional<Role> media_child(Vocabulary vocabulary, std::string_view name, ImageCandidate& content,
                                   ImageCandidate& thumbnail, std::optional<Role> content_role) {
     if (vocabulary != Vocabulary::media_rss) return std::nullopt;
-    if (name == "thumbnail") thumbnail.offer(resolve(attributes_.url), parse_width(attributes_.width));
+    if (name == "thumbnail") offer(thumbnail);
     if (name != "content") return std::nullopt;
-    if (is_image_media(attributes_)) content.offer(resolve(attributes_.url), parse_width(attributes_.width));
+    if (is_image_media(attributes_)) offer(content);
     return content_role;
+  }
+
+  void offer(ImageCandidate& candidate) {
+    uint64_t width = parse_width(attributes_.width);
+    if (candidate.wants(width) && resolve(attributes_.url, candidate.url)) candidate.width = width;
   }
 
   void on_atom_link() {
     std::string_view rel = trim_ascii_space(attributes_.rel);
     if (rel.empty() || rel == "alternate") {
-      if (entry_.alternate_link.empty()) entry_.alternate_link = resolve(attributes_.href);
+      if (entry_.alternate_link.empty()) resolve(attributes_.href, entry_.alternate_link);
     } else if (rel == "enclosure") {
       offer_first(entry_.atom_enclosure, attributes_.href, attributes_.type);
     }
   }
 
   void offer_first(std::string& slot, std::string_view address, std::string_view type) {
-    if (!slot.empty() || !names_image(type, address)) return;
-    slot = resolve(address);
+    if (slot.empty() && names_image(type, address)) resolve(address, slot);
   }
 
-  std::string resolve(std::string_view reference) {
-    auto resolved = resolve_web_address(*element_base_, reference);
-    return resolved ? std::move(*resolved) : std::string();
-  }
+  bool resolve(std::string_view reference, std::string& out) { return resolve_web_address(*element_base_, reference, out); }
 
   // The first of each field counts; a repeated one is skipped.
   std::optional<Role> open_text(std::string& text) {
@@ -540,7 +532,7 @@ class FeedParser {
         field_.markup->present = true;
         break;
       case Target::address:
-        *field_.resolved = resolve(*field_.text);
+        resolve(*field_.text, *field_.resolved);
         break;
     }
     field_ = Field{};
@@ -549,37 +541,46 @@ class FeedParser {
   // Reads the attributes off the parser's node itself: the reader's own accessors would expand
   // the declared entities that an attribute value refers to.
   void read_attributes(xmlNodePtr element) {
-    attributes_.clear();
+    attributes_ = Attributes{};
+    joined_used_ = 0;
     for (xmlAttrPtr attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
       std::string_view name = as_view(attribute->name);
-      std::string* value = nullptr;
       if (attribute->ns != nullptr) {
         if (vocabulary_of(as_view(attribute->ns->href)) != Vocabulary::xml) continue;
-        if (name == "base") value = &attributes_.base.emplace();
-        if (name == "lang") value = &attributes_.lang;
+        if (name == "base") attributes_.base = text_of(attribute);
+        if (name == "lang") attributes_.lang = text_of(attribute);
       } else if (name == "url") {
-        value = &attributes_.url;
+        attributes_.url = text_of(attribute);
       } else if (name == "href") {
-        value = &attributes_.href;
+        attributes_.href = text_of(attribute);
       } else if (name == "type") {
-        value = &attributes_.type;
+        attributes_.type = text_of(attribute);
       } else if (name == "medium") {
-        value = &attributes_.medium;
+        attributes_.medium = text_of(attribute);
       } else if (name == "width") {
-        value = &attributes_.width;
+        attributes_.width = text_of(attribute);
       } else if (name == "rel") {
-        value = &attributes_.rel;
+        attributes_.rel = text_of(attribute);
       } else if (name == "isPermaLink") {
-        value = &attributes_.is_permalink;
+        attributes_.is_permalink = text_of(attribute);
       } else if (name == "src") {
-        value = &attributes_.src.emplace();
-      }
-      if (value == nullptr) continue;
-      // Its text; references to declared entities are left out.
-      for (xmlNodePtr part = attribute->children; part != nullptr; part = part->next) {
-        if (part->type == XML_TEXT_NODE) append_capped(*value, as_view(part->content));
+        attributes_.src = text_of(attribute);
       }
     }
+  }
+
+  // An attribute's text; references to declared entities are left out.
+  std::string_view text_of(xmlAttrPtr attribute) {
+    xmlNodePtr first = attribute->children;
+    if (first == nullptr) return {};
+    if (first->next == nullptr) return first->type == XML_TEXT_NODE ? as_view(first->content) : std::string_view();
+    if (joined_used_ == joined_.size()) return {};
+    std::string& joined = joined_[joined_used_++];
+    joined.clear();
+    for (xmlNodePtr part = first; part != nullptr; part = part->next) {
+      if (part->type == XML_TEXT_NODE) append_capped(joined, as_view(part->content));
+    }
+    return joined;
   }
 
   xmlTextReaderPtr reader_;
@@ -597,6 +598,9 @@ class FeedParser {
   const std::string* element_base_ = nullptr;
   std::string own_base_;
   Attributes attributes_;
+  // The values made of several parts, one for each attribute the reader looks at.
+  std::array<std::string, 10> joined_;
+  size_t joined_used_ = 0;
   Field field_;
   std::string address_text_;
   std::string error_;
