@@ -16,6 +16,8 @@ class LogCapture final : public base::log::Logger {
     base::log::Level level;
     std::string target;
     std::string message;
+    std::string file;
+    uint32_t line = 0;
   };
 
   static LogCapture& installed() {
@@ -30,7 +32,8 @@ class LogCapture final : public base::log::Logger {
   bool enabled(base::log::Level, std::string_view) const override { return true; }
   void log(const base::log::Record& record) override {
     std::lock_guard guard(mutex_);
-    lines_.push_back({record.level, std::string(record.target), std::string(record.message)});
+    lines_.push_back({record.level, std::string(record.target), std::string(record.message),
+                      record.file ? record.file : "", record.line});
   }
   void flush() override {}
 
