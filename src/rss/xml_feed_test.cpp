@@ -520,7 +520,8 @@ TEST(XmlFeedTest, ReadsTheSameInAnyPieces) {
   }
   EXPECT_EQ(whole.channel.items.at(0).title, "caf\u00e9 \u2014 \U0001F600");
 
-  PiecewiseSource failing(xml.substr(0, 200), 7, true);
+  std::string cut_short = xml.substr(0, 200);
+  PiecewiseSource failing(cut_short, 7, true);
   auto failed = read_xml_feed(failing, kAddress, false);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().to_string(), "connection reset");

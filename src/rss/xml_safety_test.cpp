@@ -26,7 +26,8 @@
 #endif
 #endif
 #ifdef RSS_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// Part of the sanitizers' run time (g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace kivora::rss {
@@ -269,7 +270,12 @@ class GeneratedSource : public ByteSource {
 };
 
 TEST(XmlSafetyTest, AHundredMegabytesAreReadInBoundedMemory) {
+#ifdef RSS_TEST_ASAN
+  // Enough to pass libxml2's limit on one text, in the time a test may take when checked.
+  constexpr size_t kSize = 12 * kMiB;
+#else
   constexpr size_t kSize = 100 * kMiB;
+#endif
   constexpr std::string_view kEntry =
       "<item><title>An entry without a picture</title><link>https://x.example/a</link>"
       "<description>&lt;p&gt;Some words about it, and more words.&lt;/p&gt;</description></item>\n";
