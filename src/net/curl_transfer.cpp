@@ -161,7 +161,9 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* self) {
   }
   transfer->body_.append(data, length);
   transfer->received_ += length;
-  if (!transfer->whole_body_) transfer->waiters_.wake_all();
+  if (!transfer->whole_body_ && transfer->body_.size() >= kWakeReader) {
+    transfer->waiters_.wake_all();
+  }
   return length;
 }
 

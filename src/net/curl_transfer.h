@@ -55,6 +55,9 @@ class Transfer {
   // Until the reader has asked for the whole body, the transfer holds at most about this many
   // bytes of it: curl is paused while they wait, and resumed once they are taken.
   static constexpr std::size_t kStreamBuffer = 256 * 1024;
+  // A reader of pieces is woken once this much has arrived (or the transfer has ended), so
+  // that a fast transfer costs it few wake-ups.
+  static constexpr std::size_t kWakeReader = 64 * 1024;
 
  private:
   Transfer() = default;

@@ -51,7 +51,8 @@ class Response {
   // body limit. Once only.
   rt::Async<base::Result<std::string>> body();
   // The body piece by piece, for bodies that should not be held whole: the bytes that have
-  // arrived since the last call (waiting until some have), and the empty string at its end.
+  // arrived since the last call (waiting, when there are none, until some 64 KiB have or the
+  // body has ended), and the empty string at its end.
   // Fails as body() does. While the caller has not taken them, at most a few hundred KiB are
   // held and the transfer waits. Not to be mixed with body().
   rt::Async<base::Result<std::string>> read_some();
