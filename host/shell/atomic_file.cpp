@@ -48,9 +48,11 @@ base::Result<void> AtomicFileWriter::write(std::string_view bytes) {
   return {};
 }
 
-base::Result<void> AtomicFileWriter::commit() {
-  // The rename must never publish a file whose content is still only in memory.
-  if (::fsync(fd_.get()) != 0) return write_error(temporary_, errno);
+base::Result<void> AtomicFileWriter::commit(Durability durability) {
+  // A flushed file's rename must never publish content that is still only in memory.
+  if (durability == Durability::flushed && ::fsync(fd_.get()) != 0) {
+    return write_error(temporary_, errno);
+  }
   fd_ = UniqueFd();
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     return base::Error::from_errno(errno).context("rename to " + target_.string());
@@ -66,7 +68,7 @@ void AtomicFileWriter::discard() {
 base::Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   AtomicFileWriter writer = TRY(AtomicFileWriter::create(path));
   TRY(writer.write(bytes));
-  return writer.commit();
+  return writer.commit(Durability::flushed);
 }
 
 }  // namespace host::shell

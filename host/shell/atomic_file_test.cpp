@@ -21,7 +21,7 @@ TEST(AtomicFileWriterTest, PiecesAppearUnderTheTargetOnlyOnCommit) {
   ASSERT_TRUE(writer.write("second").ok());
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(writer.temporary().parent_path(), dir / "day");
-  ASSERT_TRUE(writer.commit().ok());
+  ASSERT_TRUE(writer.commit(Durability::flushed).ok());
   EXPECT_EQ(read_file(target), "first second");
   EXPECT_FALSE(std::filesystem::exists(writer.temporary()));
 }

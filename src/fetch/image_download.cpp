@@ -39,7 +39,9 @@ class PendingImage {
 
   base::Result<void> write(std::string_view bytes) { return writer_.write(bytes); }
   base::Result<void> commit() {
-    TRY(writer_.commit());
+    // Not flushed: an image that a crash cuts short fails to decode, is forgotten and is
+    // downloaded again, which is cheaper than a wait for the disk per image.
+    TRY(writer_.commit(host::shell::Durability::unflushed));
     committed_ = true;
     return {};
   }
