@@ -39,14 +39,12 @@ std::string make_feed(int items) {
   for (int i = 0; i < items; ++i) {
     feed += fmt::format(
         "<item><title>Story {0}: a headline of a usual length &amp; a clause</title>"
-        "<link>https://bench.example/news/2024/05/story-{0}</link>"
+        "<link>https://bench.example/news/story-{0}</link>"
         "<guid isPermaLink=\"false\">bench-{0}</guid>"
         "<pubDate>Tue, 14 May 2024 {1:02}:{2:02}:00 GMT</pubDate>"
         "<description>&lt;p&gt;The story {0} in a few sentences, as a feed gives it before the "
-        "reader follows the link: it names &lt;a href=\"https://bench.example/who\"&gt;someone&lt;/a&gt; "
-        "and says what happened.&lt;/p&gt;</description>"
-        "<media:content url=\"https://img.bench.example/2024/05/{0}.jpg\" medium=\"image\" "
-        "width=\"1920\" height=\"1080\"/></item>\n",
+        "reader follows the link to &lt;a href=\"https://bench.example/who\"&gt;it&lt;/a&gt;.&lt;/p&gt;</description>"
+        "<media:content url=\"https://img.bench.example/{0}.jpg\" medium=\"image\" width=\"1920\"/></item>\n",
         i, i / 60 % 24, i % 60);
   }
   feed += "</channel></rss>\n";
