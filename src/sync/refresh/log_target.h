@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kivora::sync {
+
+inline constexpr const char* kLogTarget = "kivora::sync";
+
+}  // namespace kivora::sync

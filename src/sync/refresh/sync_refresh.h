@@ -1,0 +1,35 @@
+#pragma once
+
+// The feed refresh: the custom subscriptions first when signed in, then every selected source
+// in parallel, their images into the cache, the results merged into the state, the outcome
+// recorded, and the cache swept of files no item refers to.
+
+#include <filesystem>
+#include <memory>
+
+#include "src/account/account_client.h"
+#include "src/app/app_services.h"
+#include "src/runtime/async.h"
+#include "src/store/save_lock.h"
+
+namespace kivora::sync {
+
+// Where a refresh keeps what it fetched, and who the member is.
+struct SyncPlace {
+  std::filesystem::path cache_dir;
+  std::shared_ptr<store::SaveLock> save_lock;
+  // None: no custom subscriptions are read.
+  std::shared_ptr<account::AccountClient> account;
+};
+
+// Never fails as a whole: a failed source lowers the counts and keeps what was stored for it.
+// The summary holds the feeds fetched (or unchanged), the feeds tried, the images downloaded
+// and those of them that are wallpapers. A refresh whose id is no longer the generation
+// counter's stops at its next result without merging it; an abort stops it at its next wait.
+// Either way each source is merged whole or not at all.
+rt::Async<app::RefreshSummary> sync_refresh(app::RefreshRequest request, SyncPlace place);
+
+// The coordinator's refresh service.
+app::FeedRefresh make_feed_refresh(SyncPlace place);
+
+}  // namespace kivora::sync
