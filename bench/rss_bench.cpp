@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libxml/xmlreader.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -17,8 +18,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <malloc.h>
 
 #include "src/rss/xml_feed.h"
 
@@ -105,7 +104,11 @@ void BM_ReadXmlFeed(benchmark::State& state) {
 // With repetitions on a busy machine, the fastest run says most.
 double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
-BENCHMARK(BM_ReadXmlFeed)->Arg(kItems / 10)->Arg(kItems)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReadXmlFeed)
+    ->Arg(kItems / 10)
+    ->Arg(kItems)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
 
 // The memory the reading holds beyond the records it has built, sampled between the pieces
 // of the feed: the same for a feed ten times as large.

@@ -81,9 +81,9 @@ bool has_image_extension(std::string_view address) {
 
 bool assemble_item(const EntryDraft& entry, FeedItem& item) {
   std::string image_in_text;
-  std::string_view image = first_non_empty({entry.media_content.url, entry.media_thumbnail.url, entry.group_content.url,
-                                       entry.group_thumbnail.url, entry.enclosure_image, entry.itunes_image,
-                                       entry.atom_enclosure});
+  std::string_view image =
+      first_non_empty({entry.media_content.url, entry.media_thumbnail.url, entry.group_content.url,
+                       entry.group_thumbnail.url, entry.enclosure_image, entry.itunes_image, entry.atom_enclosure});
   bool find_image = image.empty();
   HtmlDigest summary = digest(entry.summary, kTextChars, find_image);
   bool summary_has_text = !summary.text.empty();
@@ -97,11 +97,13 @@ bool assemble_item(const EntryDraft& entry, FeedItem& item) {
 
   std::string_view thumb = first_non_empty({entry.media_thumbnail.url, entry.group_thumbnail.url});
   if (thumb == image) thumb = {};
-  std::string_view permalink =
-      entry.guid_is_permalink && is_web_address(trim_ascii_space(entry.guid)) ? trim_ascii_space(entry.guid) : "";
+  std::string_view permalink = entry.guid_is_permalink && is_web_address(base::trim_ascii_whitespace(entry.guid))
+                                   ? base::trim_ascii_whitespace(entry.guid)
+                                   : "";
   std::string_view external_url = first_non_empty({entry.link, entry.alternate_link, permalink});
-  std::string_view id = first_non_empty(
-      {trim_ascii_space(entry.guid), trim_ascii_space(entry.atom_id), entry.link, entry.alternate_link, image});
+  std::string_view id =
+      first_non_empty({base::trim_ascii_whitespace(entry.guid), base::trim_ascii_whitespace(entry.atom_id), entry.link,
+                       entry.alternate_link, image});
 
   item.id = id;
   item.title = digest(entry.title, kTitleChars, false).text;
@@ -120,7 +122,8 @@ void fill_channel(const ChannelDraft& draft, ChannelFeed& channel) {
   if (!description.empty()) channel.description = std::move(description);
   std::string_view favicon = first_non_empty({draft.icon, draft.image_url, draft.logo});
   if (!favicon.empty()) channel.favicon = sync::relative_asset_url(favicon);
-  channel.language = first_non_empty({trim_ascii_space(draft.language), trim_ascii_space(draft.xml_lang)});
+  channel.language =
+      first_non_empty({base::trim_ascii_whitespace(draft.language), base::trim_ascii_whitespace(draft.xml_lang)});
 }
 
 }  // namespace kivora::rss

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/ascii.h"
-#include "src/rss/web_address.h"
 
 namespace kivora::rss {
 namespace {
@@ -49,7 +48,7 @@ std::optional<std::string> complete_w3c(std::string_view text) {
     full.insert(kMinutesEnd, ":00");
     time_end += 3;
   }
-  if (time_end <= full.size() && trim_ascii_space(std::string_view(full).substr(time_end)).empty()) {
+  if (time_end <= full.size() && base::trim_ascii_whitespace(std::string_view(full).substr(time_end)).empty()) {
     full.resize(time_end);
     full += 'Z';
   }
@@ -70,23 +69,22 @@ struct NamedZone {
 };
 
 constexpr std::array<NamedZone, 40> kZones = {{
-    {"UT", 0},        {"UTC", 0},       {"GMT", 0},       {"Z", 0},         {"EST", -300},    {"EDT", -240},
-    {"CST", -360},    {"CDT", -300},    {"MST", -420},    {"MDT", -360},    {"PST", -480},    {"PDT", -420},
-    {"AKST", -540},   {"AKDT", -480},   {"HST", -600},    {"AST", -240},    {"ADT", -180},    {"NST", -210},
-    {"NDT", -150},    {"WET", 0},       {"WEST", 60},     {"CET", 60},      {"CEST", 120},    {"MET", 60},
-    {"MEST", 120},    {"EET", 120},     {"EEST", 180},    {"BST", 60},      {"MSK", 180},     {"JST", 540},
-    {"KST", 540},     {"HKT", 480},     {"SGT", 480},     {"AWST", 480},    {"ACST", 570},    {"ACDT", 630},
-    {"AEST", 600},    {"AEDT", 660},    {"NZST", 720},    {"NZDT", 780},
+    {"UT", 0},     {"UTC", 0},    {"GMT", 0},    {"Z", 0},      {"EST", -300}, {"EDT", -240},  {"CST", -360},
+    {"CDT", -300}, {"MST", -420}, {"MDT", -360}, {"PST", -480}, {"PDT", -420}, {"AKST", -540}, {"AKDT", -480},
+    {"HST", -600}, {"AST", -240}, {"ADT", -180}, {"NST", -210}, {"NDT", -150}, {"WET", 0},     {"WEST", 60},
+    {"CET", 60},   {"CEST", 120}, {"MET", 60},   {"MEST", 120}, {"EET", 120},  {"EEST", 180},  {"BST", 60},
+    {"MSK", 180},  {"JST", 540},  {"KST", 540},  {"HKT", 480},  {"SGT", 480},  {"AWST", 480},  {"ACST", 570},
+    {"ACDT", 630}, {"AEST", 600}, {"AEDT", 660}, {"NZST", 720}, {"NZDT", 780},
 }};
 
 // The first three letters of the months in lower case, read as one number each.
 constexpr uint32_t three_letters(const char* name) {
   return static_cast<uint32_t>(name[0]) << 16 | static_cast<uint32_t>(name[1]) << 8 | static_cast<uint32_t>(name[2]);
 }
-constexpr std::array<uint32_t, 12> kMonths = {
-    three_letters("jan"), three_letters("feb"), three_letters("mar"), three_letters("apr"),
-    three_letters("may"), three_letters("jun"), three_letters("jul"), three_letters("aug"),
-    three_letters("sep"), three_letters("oct"), three_letters("nov"), three_letters("dec")};
+constexpr std::array<uint32_t, 12> kMonths = {three_letters("jan"), three_letters("feb"), three_letters("mar"),
+                                              three_letters("apr"), three_letters("may"), three_letters("jun"),
+                                              three_letters("jul"), three_letters("aug"), three_letters("sep"),
+                                              three_letters("oct"), three_letters("nov"), three_letters("dec")};
 
 // A small cursor over the text of an RFC 822 date.
 class Scanner {
@@ -227,7 +225,7 @@ std::optional<json::UtcTime> parse_rfc822(std::string_view text) {
 }  // namespace
 
 std::optional<json::UtcTime> parse_feed_date(std::string_view text) {
-  text = trim_ascii_space(text);
+  text = base::trim_ascii_whitespace(text);
   if (text.empty()) return std::nullopt;
   if (has_w3c_date(text)) return parse_w3c(text);
   return parse_rfc822(text);

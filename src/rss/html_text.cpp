@@ -7,10 +7,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "base/ascii.h"
 #include "src/rss/utf8.h"
-#include "src/rss/web_address.h"
 #include "src/text_truncation/truncate_chars.h"
 
 namespace kivora::rss {
@@ -56,9 +56,7 @@ size_t clean_prefix(std::string_view text, bool after_blank) {
 // the cut can tell that there was more.
 class TextBuilder {
  public:
-  TextBuilder(size_t limit, size_t size_hint) : limit_(limit) {
-    out_.reserve(std::min(size_hint, (limit + 1) * 4));
-  }
+  TextBuilder(size_t limit, size_t size_hint) : limit_(limit) { out_.reserve(std::min(size_hint, (limit + 1) * 4)); }
 
   bool done() const { return done_; }
 
@@ -168,7 +166,10 @@ std::optional<Reference> read_reference(std::string_view html, size_t at) {
     uint32_t code = 0;
     while (i < html.size() && i - start < 8) {
       char c = html[i];
-      int digit = is_digit(c) ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int digit = is_digit(c)                   ? c - '0'
+                  : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : -1;
       if (digit < 0) break;
       code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
       ++i;
@@ -314,7 +315,7 @@ bool is_fetchable(std::string_view src) {
 // Counters and spacers drawn as a 1-pixel picture are no image of the item.
 bool is_pixel(const Tag& tag) {
   auto tiny = [](std::string_view size) { return size == "0" || size == "1" || size == "1px"; };
-  return tiny(trim_ascii_space(tag.width)) || tiny(trim_ascii_space(tag.height));
+  return tiny(base::trim_ascii_whitespace(tag.width)) || tiny(base::trim_ascii_whitespace(tag.height));
 }
 
 // Past the markup that starts with "<!" or "<?" at html[at].
@@ -376,7 +377,7 @@ HtmlDigest digest_html(std::string_view html, size_t max_chars, bool find_image)
         TagKind kind = kind_of_tag(tag.name);
         if (kind == TagKind::block) text.space();
         if (find_image && digest.first_image.empty() && !is_pixel(tag)) {
-          std::string src(trim_ascii_space(decode_references(tag.src)));
+          std::string src(base::trim_ascii_whitespace(decode_references(tag.src)));
           if (!src.empty() && is_fetchable(src)) digest.first_image = std::move(src);
         }
         if (!tag.closing && kind == TagKind::hidden) {

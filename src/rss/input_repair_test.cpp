@@ -26,9 +26,11 @@ TEST(InputRepairTest, Utf8DocumentsAreMadeValid) {
       // Windows-1252 bytes in a UTF-8 document.
       {"<a>caf\xe9 \x93quoted\x94 \x80</a>", "<a>caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x82\xac</a>"},
       // Overlong forms, surrogates and a sequence cut short are not UTF-8.
-      {"<a>\xc0\xaf \xed\xa0\x80 \xe2\x82</a>", "<a>\xc3\x80\xc2\xaf \xc3\xad\xc2\xa0\xe2\x82\xac \xc3\xa2\xe2\x80\x9a</a>"},
+      {"<a>\xc0\xaf \xed\xa0\x80 \xe2\x82</a>",
+       "<a>\xc3\x80\xc2\xaf \xc3\xad\xc2\xa0\xe2\x82\xac \xc3\xa2\xe2\x80\x9a</a>"},
       {"<a>bell\x07 form\x0c nul\x01</a>", "<a>bell form nul</a>"},
-      {"<?xml version='1.0' encoding=\"UTF-8\"?><a>\xe9</a>", "<?xml version='1.0' encoding=\"UTF-8\"?><a>\xc3\xa9</a>"},
+      {"<?xml version='1.0' encoding=\"UTF-8\"?><a>\xe9</a>",
+       "<?xml version='1.0' encoding=\"UTF-8\"?><a>\xc3\xa9</a>"},
   };
   for (const Case& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}}) {

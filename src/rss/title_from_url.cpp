@@ -8,7 +8,8 @@
 namespace kivora::rss {
 namespace {
 
-constexpr std::array<std::string_view, 6> kGenericNames = {"rss", "feed", "rss.xml", "atom.xml", "index.xml", "thumb.json"};
+constexpr std::array<std::string_view, 6> kGenericNames = {"rss",      "feed",      "rss.xml",
+                                                           "atom.xml", "index.xml", "thumb.json"};
 
 std::string_view last_non_empty_segment(std::string_view path) {
   while (path.ends_with('/')) path.remove_suffix(1);

@@ -26,8 +26,6 @@ std::string get_part(CURLU* handle, CURLUPart part) {
   return std::string(raw);
 }
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && base::equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
@@ -38,12 +36,6 @@ std::string ascii_lower(std::string text) {
 }
 
 }  // namespace
-
-std::string_view trim_ascii_space(std::string_view text) {
-  while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool is_web_address(std::string_view text) {
   return starts_with_ignoring_case(text, "http://") || starts_with_ignoring_case(text, "https://");
@@ -73,7 +65,7 @@ std::optional<std::string> resolve_web_address(std::string_view base, std::strin
 }
 
 bool resolve_web_address(std::string_view base, std::string_view reference, std::string& out) {
-  reference = trim_ascii_space(reference);
+  reference = base::trim_ascii_whitespace(reference);
   if (reference.empty()) return false;
   // Most feeds give absolute addresses; they need no parser.
   if (reference.starts_with("https://") || reference.starts_with("http://")) {

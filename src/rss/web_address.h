@@ -40,7 +40,4 @@ bool resolve_web_address(std::string_view base, std::string_view reference, std:
 // Whether the text begins with "http://" or "https://", in any letter case.
 bool is_web_address(std::string_view text);
 
-// The text without ASCII white space at either end.
-std::string_view trim_ascii_space(std::string_view text);
-
 }  // namespace kivora::rss

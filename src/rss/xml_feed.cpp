@@ -34,7 +34,9 @@ constexpr size_t kMaxFieldBytes = 512 * 1024;
 // Without DTDs, entity substitution or network; CDATA as plain text.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
-base::Error invalid_feed(std::string_view reason) { return base::Error(fmt::format("invalid JSON or XML feed: {}", reason)); }
+base::Error invalid_feed(std::string_view reason) {
+  return base::Error(fmt::format("invalid JSON or XML feed: {}", reason));
+}
 
 class MemorySource : public ByteSource {
  public:
@@ -78,7 +80,9 @@ class InputPump {
     return true;
   }
 
-  static int read(void* context, char* buffer, int length) { return static_cast<InputPump*>(context)->read(buffer, length); }
+  static int read(void* context, char* buffer, int length) {
+    return static_cast<InputPump*>(context)->read(buffer, length);
+  }
 
   std::optional<base::Error>& source_error() { return error_; }
 
@@ -114,7 +118,7 @@ class InputPump {
 void keep_first_error(void* context, xmlErrorPtr error) {
   auto* message = static_cast<std::string*>(context);
   if (error == nullptr || error->level < XML_ERR_ERROR || !message->empty()) return;
-  std::string_view text = error->message != nullptr ? trim_ascii_space(error->message) : "malformed XML";
+  std::string_view text = error->message != nullptr ? base::trim_ascii_whitespace(error->message) : "malformed XML";
   *message = fmt::format("{} at line {} column {}", text, error->line, error->int2);
 }
 
@@ -177,18 +181,19 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 uint64_t parse_width(std::string_view text) {
-  text = trim_ascii_space(text);
+  text = base::trim_ascii_whitespace(text);
   uint64_t width = 0;
   std::from_chars(text.data(), text.data() + text.size(), width);
   return width;
 }
 
 TextKind atom_text_kind(const Attributes& attributes) {
-  std::string_view type = trim_ascii_space(attributes.type);
+  std::string_view type = base::trim_ascii_whitespace(attributes.type);
   if (base::equal_ignoring_ascii_case(type, "html") || base::equal_ignoring_ascii_case(type, "text/html")) {
     return TextKind::html;
   }
-  if (base::equal_ignoring_ascii_case(type, "xhtml") || base::equal_ignoring_ascii_case(type, "application/xhtml+xml")) {
+  if (base::equal_ignoring_ascii_case(type, "xhtml") ||
+      base::equal_ignoring_ascii_case(type, "application/xhtml+xml")) {
     return TextKind::xhtml;
   }
   return TextKind::text;
@@ -196,15 +201,15 @@ TextKind atom_text_kind(const Attributes& attributes) {
 
 // An enclosure or link that names a picture: by its type, or by its file name when it has no type.
 bool names_image(std::string_view type, std::string_view address) {
-  type = trim_ascii_space(type);
+  type = base::trim_ascii_whitespace(type);
   if (type.empty()) return has_image_extension(address);
   return starts_with_ignoring_case(type, "image/");
 }
 
 // media:content that is a picture: so marked, or not marked at all.
 bool is_image_media(const Attributes& attributes) {
-  std::string_view medium = trim_ascii_space(attributes.medium);
-  std::string_view type = trim_ascii_space(attributes.type);
+  std::string_view medium = base::trim_ascii_whitespace(attributes.medium);
+  std::string_view type = base::trim_ascii_whitespace(attributes.type);
   if (!medium.empty()) return base::equal_ignoring_ascii_case(medium, "image");
   return type.empty() || starts_with_ignoring_case(type, "image/");
 }
@@ -287,7 +292,8 @@ class FeedParser {
     bool empty = xmlTextReaderIsEmptyElement(reader_) == 1;
     read_attributes(element);
     element_base_ = &bases_.back();
-    if (attributes_.base && resolve_web_address(bases_.back(), *attributes_.base, own_base_)) element_base_ = &own_base_;
+    if (attributes_.base && resolve_web_address(bases_.back(), *attributes_.base, own_base_))
+      element_base_ = &own_base_;
 
     std::optional<Role> role;
     if (frames_.empty()) {
@@ -405,7 +411,8 @@ class FeedParser {
       entry_.clear();
       return Role::entry;
     }
-    if ((rss || atom) && name == "title") return open_markup(channel_.title, atom ? atom_text_kind(attributes_) : TextKind::html);
+    if ((rss || atom) && name == "title")
+      return open_markup(channel_.title, atom ? atom_text_kind(attributes_) : TextKind::html);
     if ((rss && name == "description") || (atom && (name == "subtitle" || name == "tagline"))) {
       return open_markup(channel_.description, atom ? atom_text_kind(attributes_) : TextKind::html);
     }
@@ -423,7 +430,8 @@ class FeedParser {
         if (name == "link") return open_address(entry_.link);
         if (name == "description") return open_markup(entry_.summary, TextKind::html);
         if (name == "guid") {
-          entry_.guid_is_permalink = !base::equal_ignoring_ascii_case(trim_ascii_space(attributes_.is_permalink), "false");
+          entry_.guid_is_permalink =
+              !base::equal_ignoring_ascii_case(base::trim_ascii_whitespace(attributes_.is_permalink), "false");
           return open_text(entry_.guid);
         }
         if (name == "pubDate") return open_text(entry_.pub_date);
@@ -473,7 +481,7 @@ class FeedParser {
   }
 
   void on_atom_link() {
-    std::string_view rel = trim_ascii_space(attributes_.rel);
+    std::string_view rel = base::trim_ascii_whitespace(attributes_.rel);
     if (rel.empty() || rel == "alternate") {
       if (entry_.alternate_link.empty()) resolve(attributes_.href, entry_.alternate_link);
     } else if (rel == "enclosure") {
@@ -485,7 +493,9 @@ class FeedParser {
     if (slot.empty() && names_image(type, address)) resolve(address, slot);
   }
 
-  bool resolve(std::string_view reference, std::string& out) { return resolve_web_address(*element_base_, reference, out); }
+  bool resolve(std::string_view reference, std::string& out) {
+    return resolve_web_address(*element_base_, reference, out);
+  }
 
   // The first of each field counts; a repeated one is skipped.
   std::optional<Role> open_text(std::string& text) {

@@ -214,8 +214,10 @@ TEST(XmlFeedTest, WhereTheImageComesFrom) {
     const char* thumb;
   };
   const Case cases[] = {
-      {"media content", R"(<media:content url="https://i.example/m.jpg" medium="image"/>)", "https://i.example/m.jpg", ""},
-      {"media content without type or medium", R"(<media:content url="https://i.example/m"/>)", "https://i.example/m", ""},
+      {"media content", R"(<media:content url="https://i.example/m.jpg" medium="image"/>)", "https://i.example/m.jpg",
+       ""},
+      {"media content without type or medium", R"(<media:content url="https://i.example/m"/>)", "https://i.example/m",
+       ""},
       {"the widest media content",
        R"(<media:content url="https://i.example/s.jpg" width="320" type="image/jpeg"/>
           <media:content url="https://i.example/l.jpg" width="1920" type="image/jpeg"/>
@@ -245,7 +247,8 @@ TEST(XmlFeedTest, WhereTheImageComesFrom) {
       {"enclosure before itunes:image",
        R"(<itunes:image href="https://i.example/it.jpg"/><enclosure url="https://i.example/e.jpg" type="image/jpeg"/>)",
        "https://i.example/e.jpg", ""},
-      {"itunes:image", R"(<itunes:image href="https://i.example/it.jpg"/><enclosure url="https://a.example/a.mp3" type="audio/mpeg"/>)",
+      {"itunes:image",
+       R"(<itunes:image href="https://i.example/it.jpg"/><enclosure url="https://a.example/a.mp3" type="audio/mpeg"/>)",
        "https://i.example/it.jpg", ""},
       {"Atom enclosure link",
        R"(<atom:link rel="enclosure" type="image/jpeg" href="https://i.example/al.jpg"/><description>&lt;img src="https://i.example/d.jpg"&gt;</description>)",
@@ -253,7 +256,8 @@ TEST(XmlFeedTest, WhereTheImageComesFrom) {
       {"content before description",
        R"(<description>&lt;img src="https://i.example/d.jpg"&gt;</description><content:encoded><![CDATA[<img src="https://i.example/c.jpg">]]></content:encoded>)",
        "https://i.example/c.jpg", ""},
-      {"description", R"(<description>&lt;img src="https://i.example/d.jpg"&gt;</description>)", "https://i.example/d.jpg", ""},
+      {"description", R"(<description>&lt;img src="https://i.example/d.jpg"&gt;</description>)",
+       "https://i.example/d.jpg", ""},
       {"data and script addresses are no image",
        R"(<media:content url="data:image/png;base64,AAAA" medium="image"/><description>&lt;img src="javascript:go"&gt;&lt;img src="ok.jpg"&gt;</description>)",
        "https://news.example/feeds/ok.jpg", ""},
@@ -341,19 +345,21 @@ TEST(XmlFeedTest, TitlesAndTextsAsPlainText) {
       {"character references", "<title>&#233;t&#xE9; &#8212; &#x1F600;</title>", "\u00e9t\u00e9 \u2014 \U0001F600", ""},
       {"HTML entities inside CDATA", "<title><![CDATA[Caf&eacute;&nbsp;&hellip;]]></title>", "Caf\u00e9 \u2026", ""},
       {"white space", "<title>\n  Two\n\t lines  </title>", "Two lines", ""},
-      {"elements inside the description",
-       "<title>t</title><description><p>One</p><p>Two <b>bold</b></p></description>", "t", "One Two bold"},
-      {"description before content", "<description>Short</description><content:encoded>&lt;p&gt;Long&lt;/p&gt;</content:encoded>",
-       "", "Short"},
+      {"elements inside the description", "<title>t</title><description><p>One</p><p>Two <b>bold</b></p></description>",
+       "t", "One Two bold"},
+      {"description before content",
+       "<description>Short</description><content:encoded>&lt;p&gt;Long&lt;/p&gt;</content:encoded>", "", "Short"},
       {"content when the description is empty",
        "<description>  </description><content:encoded>&lt;p&gt;Long&lt;/p&gt;</content:encoded>", "", "Long"},
       {"Atom text is not HTML", "<atom:title type=\"text\">a &lt;b&gt; c</atom:title>", "a <b> c", ""},
-      {"Atom XHTML", "<atom:summary type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">x<br/>y</div></atom:summary>",
-       "", "x y"},
+      {"Atom XHTML",
+       "<atom:summary type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">x<br/>y</div></atom:summary>", "",
+       "x y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FeedItem item = only_item(read(rss_with_item(std::string(c.item) + "<guid>g</guid><media:thumbnail url=\"https://i.example/a.jpg\"/>")));
+    FeedItem item = only_item(
+        read(rss_with_item(std::string(c.item) + "<guid>g</guid><media:thumbnail url=\"https://i.example/a.jpg\"/>")));
     EXPECT_EQ(item.title, c.title);
     EXPECT_EQ(item.content_text, c.text);
   }
@@ -370,8 +376,8 @@ TEST(XmlFeedTest, TitlesAndTextsAreCut) {
   for (int i = 0; i < 600; ++i) expected_text += "\u00e9 ";
   EXPECT_EQ(item.content_text, expected_text + "\u2026");
 
-  FeedItem exact = only_item(read(rss_with_item("<title>" + std::string(400, 'b') +
-                                                "</title><media:thumbnail url=\"https://i.example/a.jpg\"/>")));
+  FeedItem exact = only_item(read(
+      rss_with_item("<title>" + std::string(400, 'b') + "</title><media:thumbnail url=\"https://i.example/a.jpg\"/>")));
   EXPECT_EQ(exact.title, std::string(400, 'b'));
 }
 
@@ -402,12 +408,13 @@ TEST(XmlFeedTest, IdsAndDates) {
        "https://i.example/a.jpg", "", "2020-06-01T00:00:00Z"},
       {"updated", "<atom:updated>2021-01-01T00:00:00Z</atom:updated>", "https://i.example/a.jpg", "",
        "2021-01-01T00:00:00Z"},
-      {"RFC 822 in an Atom date", "<atom:updated>Fri, 01 Jan 2021 00:00:00 GMT</atom:updated>", "https://i.example/a.jpg",
-       "", "2021-01-01T00:00:00Z"},
+      {"RFC 822 in an Atom date", "<atom:updated>Fri, 01 Jan 2021 00:00:00 GMT</atom:updated>",
+       "https://i.example/a.jpg", "", "2021-01-01T00:00:00Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FeedItem item = only_item(read(rss_with_item(std::string(c.item) + "<media:thumbnail url=\"https://i.example/a.jpg\"/>")));
+    FeedItem item =
+        only_item(read(rss_with_item(std::string(c.item) + "<media:thumbnail url=\"https://i.example/a.jpg\"/>")));
     EXPECT_EQ(item.id, c.id);
     EXPECT_EQ(item.external_url, c.external_url);
     EXPECT_EQ(date_of(item), c.date);
@@ -425,7 +432,8 @@ TEST(XmlFeedTest, Errors) {
       {"mark and white space", "\xEF\xBB\xBF \r\n\t ", "empty feed response"},
       {"unclosed tags", "<rss><channel><item><title>t</item></channel></rss>",
        "invalid JSON or XML feed: Opening and ending tag mismatch: title line 1 and item at line 1 column 36"},
-      {"cut short", "<rss><channel><item>", "invalid JSON or XML feed: Extra content at the end of the document at line 1 column 21"},
+      {"cut short", "<rss><channel><item>",
+       "invalid JSON or XML feed: Extra content at the end of the document at line 1 column 21"},
       {"not XML", "<<<>>>", "invalid JSON or XML feed: StartTag: invalid element name at line 1 column 2"},
       {"undeclared entity", "<rss><channel><title>a&nbsp;b</title></channel></rss>",
        "invalid JSON or XML feed: Entity 'nbsp' not defined at line 1 column 29"},
@@ -435,7 +443,8 @@ TEST(XmlFeedTest, Errors) {
        "invalid JSON or XML feed: Extra content at the end of the document at line 1 column 31"},
       {"another kind of XML", "<html><body><img src=\"a.jpg\"/></body></html>",
        "not an RSS, RDF or Atom feed: the root element is <html>"},
-      {"Atom's root outside its namespace", "<feed><entry/></feed>", "not an RSS, RDF or Atom feed: the root element is <feed>"},
+      {"Atom's root outside its namespace", "<feed><entry/></feed>",
+       "not an RSS, RDF or Atom feed: the root element is <feed>"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.xml), c.error) << c.name;
 }
@@ -448,13 +457,19 @@ TEST(XmlFeedTest, BrokenFeedsThatAreStillRead) {
   };
   const Case cases[] = {
       {"Windows-1252 bytes declared as UTF-8",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\x93" "Caf\xe9\x94 \xc3\xa9</title></channel></rss>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\x93"
+       "Caf\xe9\x94 \xc3\xa9</title></channel></rss>",
        "\u201cCaf\u00e9\u201d \u00e9"},
       {"Latin-1 without a declaration", "<rss><channel><title>na\xefve</title></channel></rss>", "na\u00efve"},
-      {"Windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss><channel><title>\x80 \xe9</title></channel></rss>",
+      {"Windows-1252 declared",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?><rss><channel><title>\x80 \xe9</title></channel></rss>",
        "\u20ac \u00e9"},
-      {"control characters", "<rss><channel><title>a\x0b b\x1f\x08" "c</title></channel></rss>", "a bc"},
-      {"white space before the declaration", "\n\n  <?xml version=\"1.0\"?><rss><channel><title>t</title></channel></rss>", "t"},
+      {"control characters",
+       "<rss><channel><title>a\x0b b\x1f\x08"
+       "c</title></channel></rss>",
+       "a bc"},
+      {"white space before the declaration",
+       "\n\n  <?xml version=\"1.0\"?><rss><channel><title>t</title></channel></rss>", "t"},
       {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><rss><channel><title>t</title></channel></rss>", "t"},
       {"a declared entity is left out",
        "<!DOCTYPE rss [<!ENTITY nbsp \"&#160;\">]><rss><channel><title>a&nbsp;b</title></channel></rss>", "ab"},
@@ -509,8 +524,9 @@ class PiecewiseSource : public ByteSource {
 };
 
 TEST(XmlFeedTest, ReadsTheSameInAnyPieces) {
-  std::string xml = "\xEF\xBB\xBF\n" + rss_with_item("<title>caf\xe9 \xe2\x80\x94 \xf0\x9f\x98\x80</title><guid>g</guid>"
-                                                       "<media:thumbnail url=\"https://i.example/a.jpg\"/>");
+  std::string xml = "\xEF\xBB\xBF\n" + rss_with_item(
+                                           "<title>caf\xe9 \xe2\x80\x94 \xf0\x9f\x98\x80</title><guid>g</guid>"
+                                           "<media:thumbnail url=\"https://i.example/a.jpg\"/>");
   XmlFeed whole = read(xml);
   for (size_t piece : {1, 2, 3, 5, 1000}) {
     PiecewiseSource source(xml, piece);

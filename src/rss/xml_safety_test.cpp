@@ -140,8 +140,8 @@ std::string laughs(std::string_view use) {
 std::string quadratic(std::string_view use_prefix, std::string_view use_suffix) {
   std::string references;
   for (int i = 0; i < 20000; ++i) references += "&big;";
-  return "<!DOCTYPE rss [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><rss><channel>" +
-         std::string(use_prefix) + references + std::string(use_suffix) + "</channel></rss>";
+  return "<!DOCTYPE rss [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><rss><channel>" + std::string(use_prefix) +
+         references + std::string(use_suffix) + "</channel></rss>";
 }
 
 TEST(XmlSafetyTest, EntityExpansionIsRefusedOrBounded) {
@@ -152,7 +152,8 @@ TEST(XmlSafetyTest, EntityExpansionIsRefusedOrBounded) {
   };
   const Case cases[] = {
       {"billion laughs in a text", laughs("<title>&lol9;</title>")},
-      {"billion laughs in an attribute", laughs("<item><enclosure type=\"image/jpeg\" url=\"https://x.example/&lol9;\"/></item>")},
+      {"billion laughs in an attribute",
+       laughs("<item><enclosure type=\"image/jpeg\" url=\"https://x.example/&lol9;\"/></item>")},
       {"one entity many times in a text", quadratic("<title>", "</title>")},
       {"one entity many times in an attribute",
        quadratic("<item><guid>g</guid><enclosure type=\"image/jpeg\" url=\"https://x.example/", "\"/></item>")},
@@ -183,7 +184,9 @@ class CountingServer {
     thread_.join();
   }
 
-  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
   int requests() const { return requests_; }
 
  private:
@@ -215,16 +218,19 @@ TEST(XmlSafetyTest, NothingIsLoadedFromFilesOrTheNetwork) {
     const char* outcome;
   };
   const Case cases[] = {
-      {"external entity from a file", titled("<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + file + "\">]>", "A&xxe;B"), "AB"},
-      {"external entity over the network", titled("<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + remote + "\">]>", "A&xxe;B"),
+      {"external entity from a file", titled("<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + file + "\">]>", "A&xxe;B"),
        "AB"},
+      {"external entity over the network",
+       titled("<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + remote + "\">]>", "A&xxe;B"), "AB"},
       {"external entity in an attribute",
        "<!DOCTYPE rss [<!ENTITY xxe SYSTEM \"" + file +
-           "\">]><rss><channel><item><enclosure type=\"image/png\" url=\"https://x.example/&xxe;\"/></item></channel></rss>",
+           "\">]><rss><channel><item><enclosure type=\"image/png\" "
+           "url=\"https://x.example/&xxe;\"/></item></channel></rss>",
        "error: invalid JSON or XML feed: Attribute references external entity 'xxe'"},
       {"external DTD from a file", titled("<!DOCTYPE rss SYSTEM \"" + dtd + "\">", "A&leak;B"), "AB"},
       {"external DTD over the network", titled("<!DOCTYPE rss SYSTEM \"" + remote + "\">", "A&leak;B"), "AB"},
-      {"parameter entity from a file", titled("<!DOCTYPE rss [<!ENTITY % outside SYSTEM \"" + dtd + "\"> %outside;]>", "A&leak;B"),
+      {"parameter entity from a file",
+       titled("<!DOCTYPE rss [<!ENTITY % outside SYSTEM \"" + dtd + "\"> %outside;]>", "A&leak;B"),
        "error: invalid JSON or XML feed: Entity 'leak' not defined"},
       {"parameter entity over the network",
        titled("<!DOCTYPE rss [<!ENTITY % outside SYSTEM \"" + remote + "\"> %outside;]>", "A&leak;B"),

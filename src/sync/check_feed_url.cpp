@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "src/rss/web_address.h"
 
 namespace kivora::sync {
 
 base::Result<std::string> check_feed_url(std::string_view text) {
-  text = rss::trim_ascii_space(text);
+  text = base::trim_ascii_whitespace(text);
   if (text.empty()) return base::Error("empty feed URL");
   auto parsed = rss::parse_address(text);
   if (!parsed) {

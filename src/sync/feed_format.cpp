@@ -68,7 +68,8 @@ base::Result<DetectedFeed> detect_feed_format(std::string_view body, std::string
     json::JsonValue document = std::move(parsed).take();
     if (!document.is_object()) return base::Error("JSON feed root must be an object");
     if (is_bundle(document)) return DetectedFeed(read_feed_bundle(std::move(document), feed_address));
-    single = FeedChannel{.channel = TRY(read_json_channel(std::move(document), strict)), .kind = ChannelKind::json_channel};
+    single =
+        FeedChannel{.channel = TRY(read_json_channel(std::move(document), strict)), .kind = ChannelKind::json_channel};
   }
   if (!import_id.empty()) single.channel.uuid = self_channel_key(import_id);
   return DetectedFeed(std::move(single));

@@ -58,7 +58,8 @@ TEST(FeedFormatTest, Sniffing) {
       {"not JSON", "{\"title\": ", "error: invalid JSON or XML feed: EOF while parsing a value at line 1 column 10"},
       {"not UTF-8", "{\"title\": \"caf\xe9\"}",
        "error: invalid JSON or XML feed: invalid unicode code point at line 1 column 16"},
-      {"not XML", "<rss><channel>", "error: invalid JSON or XML feed: Extra content at the end of the document at line 1 column 15"},
+      {"not XML", "<rss><channel>",
+       "error: invalid JSON or XML feed: Extra content at the end of the document at line 1 column 15"},
       {"a JSON array", "[1, 2]", "error: JSON feed root must be an object"},
       {"a JSON text", "\"feed\"", "error: JSON feed root must be an object"},
   };
@@ -98,8 +99,8 @@ TEST(FeedFormatTest, JsonChannels) {
 }
 
 TEST(FeedFormatTest, FeedsWithoutImages) {
-  for (std::string_view body :
-       {std::string_view(R"({"items":[{"id":"a"}]})"), std::string_view("<rss><channel><item><title>t</title></item></channel></rss>")}) {
+  for (std::string_view body : {std::string_view(R"({"items":[{"id":"a"}]})"),
+                                std::string_view("<rss><channel><item><title>t</title></item></channel></rss>")}) {
     auto strict = detect_feed_format(body, kAddress, kImportId, true);
     ASSERT_FALSE(strict) << body;
     EXPECT_NE(strict.error().kind<rss::NoImages>(), nullptr) << body;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/ascii.h"
 #include "src/deployment/deployment.h"
 #include "src/digest/sha256.h"
 #include "src/feed/service_address.h"
@@ -21,7 +22,7 @@ std::vector<T> read_list(json::JsonValue& extension, std::string_view key) {
   return list ? std::move(list).take() : std::vector<T>();
 }
 
-bool is_blank(std::string_view text) { return rss::trim_ascii_space(text).empty(); }
+bool is_blank(std::string_view text) { return base::trim_ascii_whitespace(text).empty(); }
 
 json::JsonValue* list_in(json::JsonValue& object, std::string_view key) {
   json::JsonValue* list = object.is_object() ? object.find(key) : nullptr;
@@ -75,7 +76,7 @@ bool prepare_channel(ThumbChannel& channel, std::string_view bundle_address) {
   if (!feed_url) return false;
   channel.feed_url = std::move(*feed_url);
   if (is_blank(channel.uuid)) {
-    std::string_view name = rss::trim_ascii_space(channel.name);
+    std::string_view name = base::trim_ascii_whitespace(channel.name);
     channel.uuid = name.empty() ? digest::short_sha256_hex(channel.feed_url) : std::string(name);
   }
   if (is_blank(channel.name)) channel.name = channel.uuid;

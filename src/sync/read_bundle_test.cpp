@@ -29,8 +29,8 @@ std::vector<ThumbChannel> channels_of(const ThumbFeedWireIn& bundle) {
 }
 
 std::string in_one_designer(std::string_view channels) {
-  return R"({"_kivora":{"sources":[{"name":"s","title":"S","designers":[{"name":"d","channels":[)" + std::string(channels) +
-         "]}]}]}}";
+  return R"({"_kivora":{"sources":[{"name":"s","title":"S","designers":[{"name":"d","channels":[)" +
+         std::string(channels) + "]}]}]}}";
 }
 
 TEST(ReadBundleTest, ChannelsAreMadeUsableFromTheBundlesAddress) {
@@ -43,8 +43,10 @@ TEST(ReadBundleTest, ChannelsAreMadeUsableFromTheBundlesAddress) {
       R"({"name":"  Named  ","feed_url":"https://other.example/n.json"},)"
       R"({"feed_url":"https://other.example/hashed.json","favicon":"data:image/png;base64,AA"},)"
       R"({"uuid":"svc","feed_url":"https://other.example/s.json","favicon":"https://)" +
-      service_host + R"(/favicon/s.png?v=1","min_tier":"gold","min_tier_name":"Gold"},)"
-      R"({"uuid":"member","feed_url":")" + member_feed + R"(","min_tier":"gold","min_tier_name":"Gold"})"));
+      service_host +
+      R"(/favicon/s.png?v=1","min_tier":"gold","min_tier_name":"Gold"},)"
+      R"({"uuid":"member","feed_url":")" +
+      member_feed + R"(","min_tier":"gold","min_tier_name":"Gold"})"));
   std::vector<ThumbChannel> channels = channels_of(bundle);
   ASSERT_EQ(channels.size(), 5u);
 
