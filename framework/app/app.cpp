@@ -28,8 +28,8 @@ std::shared_ptr<AppCell> App::create(std::shared_ptr<Platform> platform) {
   if (!background.is_main_thread()) base::fatal("must construct App on main thread");
 
   auto cell = std::make_shared<AppCell>(AppCell::Passkey{});
-  cell->app_ = std::make_unique<App>(Passkey{}, std::move(platform), std::move(background), std::move(foreground),
-                                     cell);
+  cell->app_ =
+      std::make_unique<App>(Passkey{}, std::move(platform), std::move(background), std::move(foreground), cell);
   {
     AppRef app = cell->borrow();
     app->register_menu_callbacks();
@@ -140,23 +140,37 @@ Subscription App::new_subscription(EntityId emitter, EventListener listener) {
   return std::move(subscription);
 }
 
-Subscription App::observe_displays(DisplayObserver observer) { return insert_active(display_observers_, std::move(observer)); }
+Subscription App::observe_displays(DisplayObserver observer) {
+  return insert_active(display_observers_, std::move(observer));
+}
 
 Subscription App::observe_keyboard_layout(AppObserver observer) {
   return insert_active(keyboard_layout_observers_, std::move(observer));
 }
 
-Subscription App::on_system_suspend(AppObserver observer) { return insert_active(suspend_observers_, std::move(observer)); }
+Subscription App::on_system_suspend(AppObserver observer) {
+  return insert_active(suspend_observers_, std::move(observer));
+}
 
-Subscription App::on_system_resume(AppObserver observer) { return insert_active(resume_observers_, std::move(observer)); }
+Subscription App::on_system_resume(AppObserver observer) {
+  return insert_active(resume_observers_, std::move(observer));
+}
 
-Subscription App::observe_notice_a(AppObserver observer) { return insert_active(platform_notify_a_, std::move(observer)); }
+Subscription App::observe_notice_a(AppObserver observer) {
+  return insert_active(platform_notify_a_, std::move(observer));
+}
 
-Subscription App::observe_notice_b(AppObserver observer) { return insert_active(platform_notify_b_, std::move(observer)); }
+Subscription App::observe_notice_b(AppObserver observer) {
+  return insert_active(platform_notify_b_, std::move(observer));
+}
 
-Subscription App::observe_notice_c(ByteObserver observer) { return insert_active(platform_notify_c_, std::move(observer)); }
+Subscription App::observe_notice_c(ByteObserver observer) {
+  return insert_active(platform_notify_c_, std::move(observer));
+}
 
-Subscription App::observe_notice_d(AppObserver observer) { return insert_active(platform_notify_d_, std::move(observer)); }
+Subscription App::observe_notice_d(AppObserver observer) {
+  return insert_active(platform_notify_d_, std::move(observer));
+}
 
 Subscription App::intercept_keystrokes(KeystrokeObserver observer) {
   return insert_active(keystroke_interceptors_, std::move(observer));

@@ -293,7 +293,6 @@ class App {
   void remove_window(WindowId id, std::unique_ptr<Window> window);
   std::optional<WindowId> current_window() const;
 
-
   template <class G>
   void record_global_read();
   [[noreturn]] static void missing_global(std::string_view type_name);
@@ -425,11 +424,12 @@ void App::emit(EntityId emitter, E event) {
 
 template <class T, class F>
 Subscription App::observe_internal(const Entity<T>& entity, F&& f) {
-  return insert_active(observers_, entity.entity_id(),
-                       SequencedObserver{notify_counter_, [weak = entity.downgrade(), f = std::forward<F>(f)](App& app) mutable {
-                                           std::optional<Entity<T>> alive = weak.upgrade();
-                                           return alive && f(std::move(*alive), app);
-                                         }});
+  return insert_active(
+      observers_, entity.entity_id(),
+      SequencedObserver{notify_counter_, [weak = entity.downgrade(), f = std::forward<F>(f)](App& app) mutable {
+                          std::optional<Entity<T>> alive = weak.upgrade();
+                          return alive && f(std::move(*alive), app);
+                        }});
 }
 
 template <class T, class F>

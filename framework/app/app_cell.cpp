@@ -40,10 +40,9 @@ void AppCell::record(BorrowKind kind, std::source_location at) {
 }
 
 base::Error AppCell::borrow_error(BorrowKind attempted, std::source_location at) const {
-  std::string existing =
-      record_location_ ? fmt::format("existing {} borrow group began at {}", kind_name(record_kind_),
-                                     describe(*record_location_))
-                       : std::string("origin unavailable");
+  std::string existing = record_location_ ? fmt::format("existing {} borrow group began at {}", kind_name(record_kind_),
+                                                        describe(*record_location_))
+                                          : std::string("origin unavailable");
   return base::Error(fmt::format("RefCell already borrowed: attempted {} App borrow at {}; {}", kind_name(attempted),
                                  describe(at), existing));
 }

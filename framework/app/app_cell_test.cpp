@@ -22,8 +22,9 @@ TEST(AppCellTest, ConflictNamesTheBorrowThatOpenedTheGroup) {
   std::source_location attempt = std::source_location::current();
   base::Result<AppMut> conflict = test.cell->try_borrow_mut(attempt);
   ASSERT_FALSE(conflict);
-  EXPECT_EQ(conflict.error().to_string(), "RefCell already borrowed: attempted mutable App borrow at " + where(attempt) +
-                                              "; existing shared borrow group began at " + where(outer));
+  EXPECT_EQ(conflict.error().to_string(), "RefCell already borrowed: attempted mutable App borrow at " +
+                                              where(attempt) + "; existing shared borrow group began at " +
+                                              where(outer));
 }
 
 TEST(AppCellTest, SharedBorrowAgainstTheMutableOneFails) {
@@ -60,7 +61,8 @@ TEST(AppCellTest, WindowCallbacksMayEnterAFreeOrVanishedAppOnly) {
 TEST(AppCellDeathTest, ConflictingBorrowEndsTheProgramWithTheBorrowError) {
   testing::TestApp test;
   AppMut app = test.borrow();
-  EXPECT_DEATH(test.cell->borrow_mut(), "RefCell already borrowed: attempted mutable App borrow at .*app_cell_test.cpp");
+  EXPECT_DEATH(test.cell->borrow_mut(),
+               "RefCell already borrowed: attempted mutable App borrow at .*app_cell_test.cpp");
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ void App::refresh_displays() {
         if (window.display() == change.display) window.notify_display_observers(app);
       });
       if (!told) {
-        LOG_ERROR("brix::app", "{}",
-                  std::move(told).error().context(fmt::format("notifying display observers for window {}", id)).to_string());
+        LOG_ERROR(
+            "brix::app", "{}",
+            std::move(told).error().context(fmt::format("notifying display observers for window {}", id)).to_string());
       }
     }
   }

@@ -36,9 +36,8 @@ TEST(AppEffectsTest, NestedUpdatesFlushOnceWhenTheOutermostEnds) {
     app.update_entity(c, [](Counter&, Context<Counter>& cx) { cx.notify(); });
     log.push_back("a observer done");
   });
-  Subscription on_b = app->subscribe<Changed>(b, [&](Entity<Counter>, const Changed& e, App&) {
-    log.push_back("b emitted " + std::to_string(e.value));
-  });
+  Subscription on_b = app->subscribe<Changed>(
+      b, [&](Entity<Counter>, const Changed& e, App&) { log.push_back("b emitted " + std::to_string(e.value)); });
   Subscription on_c = app->observe(c, [&](Entity<Counter>, App&) { log.push_back("c observed"); });
 
   app->update([&](App& app) {
@@ -89,12 +88,10 @@ TEST(AppEffectsTest, ReleasedEntityLosesItsObserversAndRunsItsReleaseListenersOn
   EntityId id = counter->entity_id();
   Log log;
   Subscription observed = app->observe(*counter, [&](Entity<Counter>, App&) { log.push_back("observer"); });
-  Subscription listened = app->subscribe<Changed>(*counter, [&](Entity<Counter>, const Changed&, App&) {
-    log.push_back("listener");
-  });
-  Subscription released = app->observe_release(*counter, [&](Counter& value, App&) {
-    log.push_back("released with " + std::to_string(value.count));
-  });
+  Subscription listened =
+      app->subscribe<Changed>(*counter, [&](Entity<Counter>, const Changed&, App&) { log.push_back("listener"); });
+  Subscription released = app->observe_release(
+      *counter, [&](Counter& value, App&) { log.push_back("released with " + std::to_string(value.count)); });
   app->update([&](App& app) {
     app.update_entity(*counter, [](Counter& value, Context<Counter>& cx) {
       ++value.count;
@@ -114,14 +111,12 @@ TEST(AppEffectsTest, NewListenerHearsOnlyEventsEmittedAfterItSubscribed) {
   Entity<Counter> emitter = new_counter(*app);
   Log log;
   std::optional<Subscription> late;
-  Subscription renamed = app->subscribe<Renamed>(emitter, [&](Entity<Counter>, const Renamed&, App&) {
-    log.push_back("renamed");
-  });
+  Subscription renamed =
+      app->subscribe<Renamed>(emitter, [&](Entity<Counter>, const Renamed&, App&) { log.push_back("renamed"); });
   app->update([&](App& app) {
     app.emit(emitter.entity_id(), Changed{1});
-    late = app.subscribe<Changed>(emitter, [&](Entity<Counter>, const Changed& e, App&) {
-      log.push_back("changed " + std::to_string(e.value));
-    });
+    late = app.subscribe<Changed>(
+        emitter, [&](Entity<Counter>, const Changed& e, App&) { log.push_back("changed " + std::to_string(e.value)); });
     app.emit(emitter.entity_id(), Changed{2});
   });
   EXPECT_EQ(log, Log{"changed 2"});
@@ -136,9 +131,8 @@ TEST(AppEffectsTest, ContextObserversAndSubscriptionsUpdateTheObservingEntity) {
   std::vector<Subscription> kept;
   Entity<Counter> mirror = app->new_entity<Counter>([&](Context<Counter>& cx) {
     kept.push_back(cx.observe(source, [](Counter& self, Entity<Counter>, Context<Counter>&) { self.count += 1; }));
-    kept.push_back(cx.subscribe<Changed>(source, [](Counter& self, Entity<Counter>, const Changed& e, Context<Counter>&) {
-      self.count += e.value;
-    }));
+    kept.push_back(cx.subscribe<Changed>(
+        source, [](Counter& self, Entity<Counter>, const Changed& e, Context<Counter>&) { self.count += e.value; }));
     return Counter{};
   });
   app->update_entity(source, [](Counter&, Context<Counter>& cx) {

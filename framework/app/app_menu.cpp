@@ -15,8 +15,10 @@ void AppMenu::route_to_window(App& app, const Action& action) {
     });
     if (!routed) {
       LOG_ERROR("brix::app", "{}",
-                std::move(routed).error().context(fmt::format("dispatching menu action {} to window {}", action.name(),
-                                                              active->id)).to_string());
+                std::move(routed)
+                    .error()
+                    .context(fmt::format("dispatching menu action {} to window {}", action.name(), active->id))
+                    .to_string());
     }
     return;
   }

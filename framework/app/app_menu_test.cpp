@@ -106,7 +106,8 @@ Bounds<Pixels> screen(float x) { return {{Pixels(x), Pixels(0)}, {Pixels(1920), 
 TEST(AppDisplaysTest, ChangesReachTheDisplayObserversAndChangedOnesTheirWindows) {
   TestApp test;
   DisplayId left{1}, right{2}, added{3};
-  test.platform->set_displays({std::make_shared<TestDisplay>(left, screen(0)), std::make_shared<TestDisplay>(right, screen(1920))});
+  test.platform->set_displays(
+      {std::make_shared<TestDisplay>(left, screen(0)), std::make_shared<TestDisplay>(right, screen(1920))});
   test.cell = App::create(test.platform);  // construction reads the displays
   std::vector<DisplayChange> changes;
   int window_told = 0;
@@ -114,7 +115,8 @@ TEST(AppDisplaysTest, ChangesReachTheDisplayObserversAndChangedOnesTheirWindows)
   {
     AppMut app = test.borrow();
     EXPECT_TRUE(app->has_display(left));
-    subscriptions.push_back(app->observe_displays([&](const DisplayChange& change, App&) { changes.push_back(change); }));
+    subscriptions.push_back(
+        app->observe_displays([&](const DisplayChange& change, App&) { changes.push_back(change); }));
     testing::open_test_window(*app);
   }
   test.platform->windows().back()->display = left;

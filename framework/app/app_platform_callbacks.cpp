@@ -30,7 +30,8 @@ void App::register_menu_callbacks() const {
   });
   platform_->on_validate_app_menu_command([weak = self_handle_](const Action& action) {
     bool enabled = false;
-    with_app(weak, [&](App& app) { enabled = app.update([&](App& app) { return AppMenu::validate_action(app, action); }); });
+    with_app(weak,
+             [&](App& app) { enabled = app.update([&](App& app) { return AppMenu::validate_action(app, action); }); });
     return enabled;
   });
   platform_->on_app_menu_action([weak = self_handle_](const Action& action) {
@@ -52,15 +53,14 @@ void App::register_platform_callbacks() {
   platform_->on_displays_changed([weak] { with_app(weak, [](App& app) { app.refresh_displays(); }); });
 
   auto power = std::make_shared<SystemPower>(foreground_executor_);
-  platform_->on_system_suspend([weak, power] {
-    power->observe(weak, [](App& app) { notify_all(app.suspend_observers_, app); });
-  });
-  platform_->on_system_resume([weak, power] {
-    power->observe(weak, [](App& app) { notify_all(app.resume_observers_, app); });
-  });
+  platform_->on_system_suspend(
+      [weak, power] { power->observe(weak, [](App& app) { notify_all(app.suspend_observers_, app); }); });
+  platform_->on_system_resume(
+      [weak, power] { power->observe(weak, [](App& app) { notify_all(app.resume_observers_, app); }); });
 
   platform_->on_notice_c([weak](uint8_t value) {
-    with_app(weak, [value](App& app) { app.update([value](App& app) { notify_all(app.platform_notify_c_, value, app); }); });
+    with_app(weak,
+             [value](App& app) { app.update([value](App& app) { notify_all(app.platform_notify_c_, value, app); }); });
   });
   platform_->on_notice_d([weak] {
     with_app(weak, [](App& app) { app.update([](App& app) { notify_all(app.platform_notify_d_, app); }); });

@@ -24,7 +24,8 @@ void App::shutdown() {
   quitting_ = true;
   bool timed_out;
   {
-    BlockResult<std::vector<Unit>> waited = foreground_executor_.block_with_timeout(kQuitTimeout, join_all(std::move(futures)));
+    BlockResult<std::vector<Unit>> waited =
+        foreground_executor_.block_with_timeout(kQuitTimeout, join_all(std::move(futures)));
     timed_out = waited.index() == 1;
     // The work that did not finish is dropped here.
   }

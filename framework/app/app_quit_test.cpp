@@ -48,8 +48,10 @@ TEST(AppQuitTest, UnfinishedQuitWorkIsDroppedAfterTheTimeoutWithOneErrorLine) {
   Instant start = test.platform->dispatcher()->now();
   bool first_dropped = false, second_dropped = false;
   std::vector<Subscription> handlers;
-  handlers.push_back(test.borrow()->on_app_quit([&](App&) { return BoxFuture<Unit>(testing::DropMarker(&first_dropped)); }));
-  handlers.push_back(test.borrow()->on_app_quit([&](App&) { return BoxFuture<Unit>(testing::DropMarker(&second_dropped)); }));
+  handlers.push_back(
+      test.borrow()->on_app_quit([&](App&) { return BoxFuture<Unit>(testing::DropMarker(&first_dropped)); }));
+  handlers.push_back(
+      test.borrow()->on_app_quit([&](App&) { return BoxFuture<Unit>(testing::DropMarker(&second_dropped)); }));
   app_lines();
   EXPECT_EQ(test.platform->quit_requested.call(), true);
   EXPECT_TRUE(first_dropped && second_dropped);
@@ -67,10 +69,10 @@ TEST(AppQuitTest, WindowsAreDroppedWithoutClosedObserversAndTheirEffectsFlushedB
   {
     AppMut app = test.borrow();
     AnyWindowHandle handle = testing::open_test_window(*app);
-    Entity<testing::TestView> root = *app->update_window(handle.id, [](AnyView root, Window&, App&) {
-      return *root.downcast<testing::TestView>();
-    });
-    subscriptions.push_back(app->observe_release(root, [&](testing::TestView&, App&) { log.push_back("root released"); }));
+    Entity<testing::TestView> root =
+        *app->update_window(handle.id, [](AnyView root, Window&, App&) { return *root.downcast<testing::TestView>(); });
+    subscriptions.push_back(
+        app->observe_release(root, [&](testing::TestView&, App&) { log.push_back("root released"); }));
     subscriptions.push_back(app->on_window_closed([&](App&, WindowId) { log.push_back("closed observer"); }));
     subscriptions.push_back(app->on_app_quit([&](App&) {
       log.push_back("quit handler");

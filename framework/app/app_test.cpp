@@ -61,7 +61,8 @@ TEST(AppTest, NoticesReachTheirObserversAndNoticeCCarriesItsByte) {
     AppMut app = test.borrow();
     subscriptions.push_back(app->observe_notice_a([&](App&) { seen.push_back("a"); }));
     subscriptions.push_back(app->observe_notice_b([&](App&) { seen.push_back("b"); }));
-    subscriptions.push_back(app->observe_notice_c([&](uint8_t value, App&) { seen.push_back("c" + std::to_string(value)); }));
+    subscriptions.push_back(
+        app->observe_notice_c([&](uint8_t value, App&) { seen.push_back("c" + std::to_string(value)); }));
     subscriptions.push_back(app->observe_notice_d([&](App&) { seen.push_back("d"); }));
   }
   test.platform->notice_d.call();

@@ -116,9 +116,8 @@ TEST(AppWindowsTest, RootViewNotificationsRedrawItsWindow) {
   AppMut app = test.borrow();
   AnyWindowHandle handle = testing::open_test_window(*app);
   std::shared_ptr<TestWindowState> platform_window = test.platform->windows().back();
-  Entity<TestView> root = *app->update_window(handle.id, [](AnyView root, Window&, App&) {
-    return *root.downcast<TestView>();
-  });
+  Entity<TestView> root =
+      *app->update_window(handle.id, [](AnyView root, Window&, App&) { return *root.downcast<TestView>(); });
   size_t frames = platform_window->frame_requests;
   app->update_entity(root, [](TestView&, Context<TestView>& cx) { cx.notify(); });
   EXPECT_GT(platform_window->frame_requests, frames);

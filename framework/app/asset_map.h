@@ -47,8 +47,8 @@ class AssetMap {
   template <Asset A>
   typename A::Load& insert(typename A::Source source, uint64_t source_hash, typename A::Load load) {
     std::vector<Entry>& bucket = buckets_[Key{TypeId::of<A>(), source_hash}];
-    bucket.push_back(Entry{AnyBox::make<typename A::Source>(std::move(source)),
-                           AnyBox::make<typename A::Load>(std::move(load))});
+    bucket.push_back(
+        Entry{AnyBox::make<typename A::Source>(std::move(source)), AnyBox::make<typename A::Load>(std::move(load))});
     return *load_of<A>(bucket.back());
   }
 

@@ -1,4 +1,5 @@
 #include "framework/app/async_context.h"
+
 #include "framework/window/window.h"
 
 namespace brix {

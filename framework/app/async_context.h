@@ -54,33 +54,25 @@ class AsyncWindowContext {
   // had: errors "app was released", the borrow error, "app is quitting" or "window not
   // found".
   template <class F>
-  auto update_window(F&& f, std::source_location at = std::source_location::current()) const
-      -> base::Result<std::invoke_result_t<F&, AnyView, Window&, App&>> {
-    std::shared_ptr<AppCell> cell = app_.app().lock();
-    if (!cell) return base::Error("app was released");
-    base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
-    if (!borrowed) return std::move(borrowed).error();
-    App& app = **borrowed;
-    if (app.quitting()) return base::Error("app is quitting");
-    return app.update_window(window_, std::forward<F>(f));
+  auto update_window(F&& f, std::source_location at = std::source_location::current()) const {
+    using R = std::invoke_result_t<F&, AnyView, Window&, App&>;
+    return enter<R>([&](App& app) { return app.update_window(window_, f); }, at);
   }
 
   // Runs `f(App&)` inside an update, with the same errors but for the window's.
   template <class F>
-  auto update(F&& f, std::source_location at = std::source_location::current()) const
-      -> base::Result<std::invoke_result_t<F&, App&>> {
-    std::shared_ptr<AppCell> cell = app_.app().lock();
-    if (!cell) return base::Error("app was released");
-    base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
-    if (!borrowed) return std::move(borrowed).error();
-    App& app = **borrowed;
-    if (app.quitting()) return base::Error("app is quitting");
-    if constexpr (std::is_void_v<std::invoke_result_t<F&, App&>>) {
-      app.update(std::forward<F>(f));
-      return {};
-    } else {
-      return app.update(std::forward<F>(f));
-    }
+  auto update(F&& f, std::source_location at = std::source_location::current()) const {
+    using R = std::invoke_result_t<F&, App&>;
+    return enter<R>(
+        [&](App& app) -> base::Result<R> {
+          if constexpr (std::is_void_v<R>) {
+            app.update(f);
+            return {};
+          } else {
+            return app.update(f);
+          }
+        },
+        at);
   }
 
   // The window's handling of a change of its display, inside an update. The App being
@@ -88,6 +80,19 @@ class AsyncWindowContext {
   void update_for_display_change(std::source_location at = std::source_location::current()) const;
 
  private:
+  // Runs `f(App&)`, which answers a Result<R>, under the App's mutable borrow, unless the
+  // App is released, busy or quitting.
+  template <class R, class F>
+  base::Result<R> enter(F&& f, std::source_location at) const {
+    std::shared_ptr<AppCell> cell = app_.app().lock();
+    if (!cell) return base::Error("app was released");
+    base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
+    if (!borrowed) return std::move(borrowed).error();
+    App& app = **borrowed;
+    if (app.quitting()) return base::Error("app is quitting");
+    return f(app);
+  }
+
   WindowId window_;
   AsyncApp app_;
 };

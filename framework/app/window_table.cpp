@@ -34,7 +34,9 @@ WindowTable::Slot* WindowTable::occupied_slot(WindowId id) {
   return slot.version == id.version && (slot.version & 1) != 0 ? &slot : nullptr;
 }
 
-bool WindowTable::is_occupied(WindowId id) const { return const_cast<WindowTable*>(this)->occupied_slot(id) != nullptr; }
+bool WindowTable::is_occupied(WindowId id) const {
+  return const_cast<WindowTable*>(this)->occupied_slot(id) != nullptr;
+}
 
 Window* WindowTable::get(WindowId id) {
   Slot* slot = occupied_slot(id);

@@ -60,19 +60,43 @@ class TestPlatform final : public Platform {
   void quit() override { ++quit_requests_; }
   base::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) override;
 
-  void on_keyboard_layout_change(base::UniqueFunction<void()> callback) override;
-  void on_displays_changed(base::UniqueFunction<void()> callback) override;
-  void on_system_suspend(base::UniqueFunction<void()> callback) override;
-  void on_system_resume(base::UniqueFunction<void()> callback) override;
-  void on_power_saving_changed(base::UniqueFunction<void()> callback) override;
-  void on_quit(base::UniqueFunction<bool()> callback) override;
-  void on_app_menu_action(base::UniqueFunction<void(const Action&)> callback) override;
-  void on_will_open_app_menu(base::UniqueFunction<void()> callback) override;
-  void on_validate_app_menu_command(base::UniqueFunction<bool(const Action&)> callback) override;
-  void on_notice_a(base::UniqueFunction<void()> callback) override;
-  void on_notice_b(base::UniqueFunction<void()> callback) override;
-  void on_notice_c(base::UniqueFunction<void(uint8_t)> callback) override;
-  void on_notice_d(base::UniqueFunction<void()> callback) override;
+  void on_keyboard_layout_change(base::UniqueFunction<void()> callback) override {
+    keep("on_keyboard_layout_change", keyboard_layout_changed, std::move(callback));
+  }
+  void on_displays_changed(base::UniqueFunction<void()> callback) override {
+    keep("on_displays_changed", displays_changed, std::move(callback));
+  }
+  void on_system_suspend(base::UniqueFunction<void()> callback) override {
+    keep("on_system_suspend", system_suspend, std::move(callback));
+  }
+  void on_system_resume(base::UniqueFunction<void()> callback) override {
+    keep("on_system_resume", system_resume, std::move(callback));
+  }
+  void on_power_saving_changed(base::UniqueFunction<void()> callback) override {
+    keep("on_power_saving_changed", power_saving_changed, std::move(callback));
+  }
+  void on_quit(base::UniqueFunction<bool()> callback) override { keep("on_quit", quit_requested, std::move(callback)); }
+  void on_app_menu_action(base::UniqueFunction<void(const Action&)> callback) override {
+    keep("on_app_menu_action", app_menu_action, std::move(callback));
+  }
+  void on_will_open_app_menu(base::UniqueFunction<void()> callback) override {
+    keep("on_will_open_app_menu", will_open_app_menu, std::move(callback));
+  }
+  void on_validate_app_menu_command(base::UniqueFunction<bool(const Action&)> callback) override {
+    keep("on_validate_app_menu_command", validate_app_menu_command, std::move(callback));
+  }
+  void on_notice_a(base::UniqueFunction<void()> callback) override {
+    keep("on_notice_a", notice_a, std::move(callback));
+  }
+  void on_notice_b(base::UniqueFunction<void()> callback) override {
+    keep("on_notice_b", notice_b, std::move(callback));
+  }
+  void on_notice_c(base::UniqueFunction<void(uint8_t)> callback) override {
+    keep("on_notice_c", notice_c, std::move(callback));
+  }
+  void on_notice_d(base::UniqueFunction<void()> callback) override {
+    keep("on_notice_d", notice_d, std::move(callback));
+  }
 
   // ---- What the App asked
   // The names of the registrations, in order ("on_quit", ...).
@@ -111,6 +135,12 @@ class TestPlatform final : public Platform {
   CallbackSlot<void()> notice_d;
 
  private:
+  template <class Signature>
+  void keep(const char* registration, CallbackSlot<Signature>& slot, base::UniqueFunction<Signature> callback) {
+    registrations_.push_back(registration);
+    slot.set(std::move(callback));
+  }
+
   std::shared_ptr<TestDispatcher> dispatcher_;
   BackgroundExecutor background_;
   ForegroundExecutor foreground_;

@@ -50,7 +50,9 @@ class TestPlatformWindow final : public PlatformWindow {
     state_->input_handler = std::move(handler);
   }
 
-  void on_request_frame(base::UniqueFunction<void()> callback) override { state_->on_request_frame.set(std::move(callback)); }
+  void on_request_frame(base::UniqueFunction<void()> callback) override {
+    state_->on_request_frame.set(std::move(callback));
+  }
   void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {
     state_->on_resize.set(std::move(callback));
   }

@@ -27,9 +27,9 @@ struct TestView {
 // Opens a window whose root view is a new TestView; the window's platform side is the
 // platform's latest window.
 inline AnyWindowHandle open_test_window(App& app, WindowParams params = {}) {
-  base::Result<AnyWindowHandle> opened = app.open_window<TestView>(
-      std::move(params),
-      [](Window&, App& app) { return app.new_entity<TestView>([](Context<TestView>&) { return TestView{}; }); });
+  base::Result<AnyWindowHandle> opened = app.open_window<TestView>(std::move(params), [](Window&, App& app) {
+    return app.new_entity<TestView>([](Context<TestView>&) { return TestView{}; });
+  });
   if (!opened) base::fatal(opened.error().to_string());
   return *opened;
 }

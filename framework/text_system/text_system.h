@@ -13,8 +13,8 @@ class TextSystem {
  public:
   // Tried in this order when no font of a text's family has a glyph.
   static constexpr std::array<std::string_view, 10> kFallbackFontFamilies = {
-      ".VeskMono", ".VeskSans", "Helvetica", "Segoe UI", "Ubuntu", "Adwaita Sans", "Cantarell",
-      "Noto Sans", "DejaVu Sans", "Arial"};
+      ".VeskMono",    ".VeskSans", "Helvetica", "Segoe UI",    "Ubuntu",
+      "Adwaita Sans", "Cantarell", "Noto Sans", "DejaVu Sans", "Arial"};
 
   explicit TextSystem(std::shared_ptr<PlatformTextSystem> platform) : platform_(std::move(platform)) {}
 

@@ -125,9 +125,9 @@ void ReentrantWindow::handle_display_change() {
 
 std::optional<WindowControlArea> ReentrantWindow::hit_test_window_controls() {
   if (!app_is_free()) return std::nullopt;
-  std::optional<std::optional<WindowControlArea>> answer = logged(
-      context_.update_window([](AnyView, Window& window, App&) { return window.hit_test_window_control(); }),
-      "hit-testing window controls", context_.window_id());
+  std::optional<std::optional<WindowControlArea>> answer =
+      logged(context_.update_window([](AnyView, Window& window, App&) { return window.hit_test_window_control(); }),
+             "hit-testing window controls", context_.window_id());
   return answer ? *answer : std::nullopt;
 }
 

@@ -152,7 +152,8 @@ TEST(ReentrantWindowTest, FrameRequestOfAFreeAppDrawsAndOneDuringADrawIsDropped)
   EXPECT_TRUE(lines_of(ReentrantWindow::kLogTarget).empty());
   auto dirty = [&] {
     AppMut app = f.test.borrow();
-    return *app->update_window(f.handle.id, [](AnyView, Window& window, App&) { return window.invalidator()->is_dirty(); });
+    return *app->update_window(f.handle.id,
+                               [](AnyView, Window& window, App&) { return window.invalidator()->is_dirty(); });
   };
   EXPECT_TRUE(dirty());
   f.native->on_request_frame.call();
@@ -160,10 +161,10 @@ TEST(ReentrantWindowTest, FrameRequestOfAFreeAppDrawsAndOneDuringADrawIsDropped)
 }
 
 struct FixedInputHandler final : InputHandler {
-  std::optional<TextSelection> selected_text_range(bool, Window&, App&) override { return TextSelection{{1, 2}, false}; }
-  void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override {
-    typed += text;
+  std::optional<TextSelection> selected_text_range(bool, Window&, App&) override {
+    return TextSelection{{1, 2}, false};
   }
+  void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override { typed += text; }
   void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view, std::optional<TextRange>, Window&,
                                       App&) override {}
   std::optional<Bounds<Pixels>> bounds_for_range(TextRange, Window&, App&) override { return std::nullopt; }

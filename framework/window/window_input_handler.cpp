@@ -7,8 +7,7 @@ namespace brix {
 
 template <class F>
 auto WindowInputHandler::invoke(F f) {
-  return context_.update_window(
-      [&](AnyView, Window& window, App& app) { return f(*handler_, window, app); });
+  return context_.update_window([&](AnyView, Window& window, App& app) { return f(*handler_, window, app); });
 }
 
 std::optional<TextSelection> WindowInputHandler::selected_text_range(bool ignore_disabled_input) {
