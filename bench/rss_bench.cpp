@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kItems = 20'000;
 
-// Items as news sites write them: an escaped HTML description, a picture in media:content.
-std::string make_feed(int items) {
+// Items as news sites write them: an escaped HTML description, a picture in media:content
+// (when asked for).
+std::string make_feed(int items, bool pictures) {
   std::string feed =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
@@ -43,17 +44,23 @@ std::string make_feed(int items) {
         "<pubDate>Tue, 14 May 2024 {1:02}:{2:02}:00 GMT</pubDate>"
         "<description>&lt;p&gt;The story {0} in a few sentences, as a feed gives it before the "
         "reader follows the link to &lt;a href=\"https://bench.example/who\"&gt;it&lt;/a&gt;.&lt;/p&gt;</description>"
-        "<media:content url=\"https://img.bench.example/{0}.jpg\" medium=\"image\" width=\"1920\"/></item>\n",
-        i, i / 60 % 24, i % 60);
+        "{3}</item>\n",
+        i, i / 60 % 24, i % 60,
+        pictures ? fmt::format(
+                       "<media:content url=\"https://img.bench.example/{}.jpg\" medium=\"image\" width=\"1920\"/>", i)
+                 : std::string());
   }
   feed += "</channel></rss>\n";
   return feed;
 }
 
-const std::string& feed_of(int items) {
-  static std::string small = make_feed(kItems / 10);
-  static std::string full = make_feed(kItems);
-  return items == kItems ? full : small;
+const std::string& feed_of(int items, bool pictures = true) {
+  static std::string small = make_feed(kItems / 10, true);
+  static std::string full = make_feed(kItems, true);
+  static std::string small_bare = make_feed(kItems / 10, false);
+  static std::string full_bare = make_feed(kItems, false);
+  if (pictures) return items == kItems ? full : small;
+  return items == kItems ? full_bare : small_bare;
 }
 
 // The heap in use, glibc's count.
@@ -110,12 +117,14 @@ BENCHMARK(BM_ReadXmlFeed)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 
-// The memory the reading holds beyond the records it has built, sampled between the pieces
-// of the feed: the same for a feed ten times as large.
+// The most memory the reading holds beyond the records it returns, sampled between the pieces of
+// the feed. Without pictures nothing is kept, and what is left is the reading's own memory: the
+// same for a feed ten times as large. With pictures the records come on top, and while they are
+// gathered their list has room to grow into.
 void BM_ReadingMemory(benchmark::State& state) {
-  const std::string& feed = feed_of(static_cast<int>(state.range(0)));
+  const std::string& feed = feed_of(static_cast<int>(state.range(0)), state.range(1) != 0);
   size_t records = 0;
-  size_t overhead = 0;
+  size_t beyond_records = 0;
   for (auto _ : state) {
     size_t before = heap_in_use();
     SamplingSource source(feed);
@@ -125,12 +134,16 @@ void BM_ReadingMemory(benchmark::State& state) {
       return;
     }
     records = heap_in_use() - before;
-    overhead = source.peak() > before + records ? source.peak() - before - records : 0;
+    beyond_records = source.peak() > before + records ? source.peak() - before - records : 0;
   }
   state.counters["records_MB"] = static_cast<double>(records) / 1e6;
-  state.counters["reading_KB"] = static_cast<double>(overhead) / 1024;
+  state.counters["beyond_records_KB"] = static_cast<double>(beyond_records) / 1024;
 }
-BENCHMARK(BM_ReadingMemory)->Arg(kItems / 10)->Arg(kItems)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingMemory)
+    ->ArgsProduct({{kItems / 10, kItems}, {0, 1}})
+    ->ArgNames({"items", "pictures"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // libxml2's streaming reader alone, in this process, over the same bytes: what xmllint does,
 // without a process start and a file read.

@@ -8,8 +8,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <deque>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -256,10 +254,10 @@ class FeedParser {
     }
     // Whatever follows the root element is not read.
     if (!finished_) return invalid_feed(parse_error_.empty() ? std::string_view("malformed XML") : parse_error_);
-    if (strict && feed_.entries > 0 && items_.empty()) return no_images_error();
+    if (strict && feed_.entries > 0 && items().empty()) return no_images_error();
     fill_channel(channel_, feed_.channel);
-    feed_.channel.items.reserve(items_.size());
-    std::move(items_.begin(), items_.end(), std::back_inserter(feed_.channel.items));
+    // The records outlive the reading: no room kept for more.
+    items().shrink_to_fit();
     return std::move(feed_);
   }
 
@@ -372,7 +370,7 @@ class FeedParser {
         finished_ = true;
         break;
       case Role::entry:
-        if (!assemble_item(entry_, items_.emplace_back())) items_.pop_back();
+        if (!assemble_item(entry_, items().emplace_back())) items().pop_back();
         break;
       case Role::field:
         close_field();
@@ -389,6 +387,8 @@ class FeedParser {
         break;
     }
   }
+
+  std::vector<FeedItem>& items() { return feed_.channel.items; }
 
   static bool is_feed_root(Vocabulary vocabulary, std::string_view name) {
     return (vocabulary == Vocabulary::rss && name == "rss") || (vocabulary == Vocabulary::rdf && name == "RDF") ||
@@ -596,9 +596,6 @@ class FeedParser {
   xmlTextReaderPtr reader_;
   const std::string& parse_error_;
   XmlFeed feed_;
-  // Gathered in pieces and moved into one vector of the right size at the end: a growing
-  // vector would move every item again each time it grows.
-  std::deque<FeedItem> items_;
   ChannelDraft channel_;
   EntryDraft entry_;
   std::vector<Frame> frames_;
