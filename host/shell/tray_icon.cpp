@@ -235,6 +235,13 @@ class TrayIcon::Impl {
         if (e->type == manager_ && e->data.data32[1] == selection_) dock(e->data.data32[2]);
         break;
       }
+      case XCB_REPARENT_NOTIFY: {
+        // A tray host that goes away hands the icon back to the root window, where it must
+        // not show as a window of its own until the next tray host takes it.
+        auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (e->window == icon_ && e->parent == screen_->root) xcb_unmap_window(c_, icon_);
+        break;
+      }
       case XCB_DESTROY_NOTIFY: {
         auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
         if (e->window == owner_) owner_ = XCB_WINDOW_NONE;

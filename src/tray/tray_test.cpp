@@ -160,6 +160,23 @@ TEST_F(TrayTest, EscapeOrAClickOutsideClosesTheMenuWithoutACommand) {
   EXPECT_EQ(calls_.next_wallpaper + calls_.refresh_now + calls_.open_settings + calls_.quit, 0);
 }
 
+TEST_F(TrayTest, ANewTrayHostTakesTheIconAgain) {
+  const xcb_window_t icon = handle_->icon->window();
+  const xcb_window_t first_parent = desktop_->parent(icon);
+  tray_host_.reset();
+  EXPECT_TRUE(host::win::testing::pump_until([&] { return !desktop_->viewable(icon); }));
+  tray_host_ = host::shell::testing::TrayHost::start();
+  ASSERT_TRUE(tray_host_);
+  EXPECT_TRUE(host::win::testing::pump_until([&] {
+    const xcb_window_t parent = desktop_->parent(icon);
+    return parent != desktop_->root() && parent != first_parent && desktop_->viewable(icon);
+  }));
+  icon_ = desktop_->bounds(icon);
+  host::win::Rect menu = open_menu();
+  desktop_->click(menu.x + 40, menu.y + 14, 1);
+  EXPECT_TRUE(host::win::testing::pump_until([&] { return calls_.next_wallpaper == 1; }));
+}
+
 TEST(TrayStartTest, WithoutATrayHostCreationFails) {
   auto server = host::win::testing::PrivateXServer::start();
   ASSERT_TRUE(server);
