@@ -1,6 +1,8 @@
 #include "src/sync/refresh/cache_sweep.h"
 
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,15 +13,18 @@ namespace kivora::sync {
 
 namespace {
 
-void add(base::FxHashSet<std::string>& set, const std::string& address) {
+// Views into the state's documents, good while the state is left as it is.
+using AddressSet = std::unordered_set<std::string_view, base::FxHash<std::string>>;
+
+void add(AddressSet& set, const std::string& address) {
   if (!address.empty()) set.insert(address);
 }
 
-void add(base::FxHashSet<std::string>& set, const std::optional<std::string>& address) {
+void add(AddressSet& set, const std::optional<std::string>& address) {
   if (address) add(set, *address);
 }
 
-void add_bundle(base::FxHashSet<std::string>& set, const ThumbFeedWireIn& bundle) {
+void add_bundle(AddressSet& set, const ThumbFeedWireIn& bundle) {
   for (const ThumbSource& source : bundle.sources()) {
     add(set, source.favicon);
     for (const ThumbDesigner& designer : source.designers) {
@@ -31,10 +36,12 @@ void add_bundle(base::FxHashSet<std::string>& set, const ThumbFeedWireIn& bundle
   }
 }
 
-}  // namespace
-
-base::FxHashSet<std::string> referenced_images(const State& state) {
-  base::FxHashSet<std::string> set;
+// Every image address the state's documents name: the items' images and thumbnails and the
+// icons of the stored channels, and the icons and previews of the service's bundle and of the
+// imported bundles.
+AddressSet referenced_images(const State& state) {
+  AddressSet set;
+  set.reserve(state.files.size());
   for (const auto& [key, channel] : state.channels) {
     add(set, channel.feed.favicon);
     for (const FeedItem& item : channel.feed.items) {
@@ -50,8 +57,10 @@ base::FxHashSet<std::string> referenced_images(const State& state) {
   return set;
 }
 
+}  // namespace
+
 size_t forget_unused_files(State& state) {
-  const base::FxHashSet<std::string> referenced = referenced_images(state);
+  const AddressSet referenced = referenced_images(state);
   return std::erase_if(state.files, [&](const auto& entry) { return !referenced.contains(entry.first); });
 }
 
@@ -74,14 +83,17 @@ size_t sweep_cache_and_save(StateSnapshot snapshot, const base::FxHashSet<std::s
   std::error_code error;
   fs::recursive_directory_iterator walk(cache.dir, fs::directory_options::skip_permission_denied, error);
   if (error) return 0;
+  // The walk yields the folder's path followed by "/" and the name relative to it; the types
+  // come with the listing, so only files in no one's use are asked for their time.
+  const size_t prefix = (cache.dir / "").native().size();
   std::vector<fs::path> unused;
   for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
     if (error) break;
-    const fs::file_status status = walk->symlink_status(error);
-    if (error || fs::is_directory(status)) continue;
-    const std::string name = walk->path().lexically_relative(cache.dir).generic_string();
-    if (in_use.contains(name)) continue;
-    if (!fs::is_symlink(status)) {
+    const bool link = walk->is_symlink(error);
+    if (error || (!link && walk->is_directory(error))) continue;
+    const std::string& path = walk->path().native();
+    if (path.size() <= prefix || in_use.contains(path.substr(prefix))) continue;
+    if (!link) {
       const fs::file_time_type written = walk->last_write_time(error);
       if (error || written >= keep_since) continue;
     }

@@ -14,12 +14,9 @@
 
 namespace kivora::sync {
 
-// Every image address the state's documents name: the items' images and thumbnails and the
-// icons of the stored channels, and the icons and previews of the service's bundle and of the
-// imported bundles.
-base::FxHashSet<std::string> referenced_images(const State& state);
-
-// Drops the State.files entries whose address no document names any more; returns how many.
+// Drops the State.files entries whose address no document names any more (the items' images
+// and thumbnails and the icons of the stored channels, and the icons and previews of the
+// service's bundle and of the imported bundles); returns how many.
 size_t forget_unused_files(State& state);
 
 // The cache file names (paths relative to the cache folder) that State.files lists.
