@@ -7,8 +7,11 @@ namespace kivora::app {
 namespace {
 
 rt::Async<void> save_on_blocking_pool(std::shared_ptr<store::SaveLock> save_lock, StateSnapshot snapshot) {
-  co_await rt::spawn_blocking(
-      [save_lock = std::move(save_lock), snapshot = std::move(snapshot)]() mutable { save_lock->save(std::move(snapshot)); });
+  auto save = [save_lock = std::move(save_lock), snapshot = std::move(snapshot)]() mutable {
+    save_lock->save(std::move(snapshot));
+  };
+  auto saving = rt::spawn_blocking(std::move(save));
+  co_await std::move(saving);
 }
 
 }  // namespace

@@ -45,7 +45,10 @@ struct SignInSlot {
   std::string code;  // the user code, once it arrived
   std::optional<rt::JoinHandle<void>> task;
   uint32_t status = 0;  // how the last sign-in ended (account::SignInStatus)
-  uint64_t attempt = 0;  // which sign-in the slot belongs to: a replaced one writes nothing
+  // Which sign-in the slot belongs to, and the last one that ended: a replaced or cancelled
+  // sign-in writes nothing more.
+  uint64_t attempt = 0;
+  uint64_t ended = 0;
 };
 
 struct ImportStatus {
