@@ -1,0 +1,13 @@
+#include "src/main/desktop_ui.h"
+
+#include "src/update/update_loop.h"
+
+namespace kivora {
+
+void DesktopUi::quit() { app_.platform().quit(); }
+
+void DesktopUi::update_ready(const std::shared_ptr<app::AppShared>&) {
+  update::on_update_ready(*updates_.updates, *updates_.ui, false);
+}
+
+}  // namespace kivora

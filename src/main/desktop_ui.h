@@ -1,0 +1,44 @@
+#pragma once
+
+// What the app's messages do on the UI thread of the desktop program. The UI store, the
+// widget, the hotspot overlay, the settings window and the tray are not part of the program
+// yet: their records and requests find no one and are dropped, as they would be before their
+// owners register.
+
+#include <memory>
+
+#include "framework/app/app.h"
+#include "src/app/ui_thread.h"
+#include "src/update/update_shared.h"
+
+namespace kivora {
+
+// The launch's updater, for the messages that apply an update.
+struct UpdateHandles {
+  std::shared_ptr<update::UpdateShared> updates;
+  std::shared_ptr<update::UpdateUi> ui;
+};
+
+class DesktopUi final : public ui_bridge::UiThread {
+ public:
+  // Lives for one message, inside an App update.
+  DesktopUi(brix::App& app, const UpdateHandles& updates) : app_(app), updates_(updates) {}
+
+  void take_current_wallpaper(app::CurrentWallpaperView) override {}
+  void take_account_view(app::AccountView) override {}
+  void take_snapshot(app::UiSnapshot) override {}
+  void take_tray_model(app::TrayMenuModel) override {}
+  void take_hotspots(app::HotspotOverlayData) override {}
+  void set_show_widget(const std::shared_ptr<app::AppShared>&, bool) override {}
+  void open_settings(const std::shared_ptr<app::AppShared>&) override {}
+
+  void quit() override;
+  // With no settings window open the update is applied at once.
+  void update_ready(const std::shared_ptr<app::AppShared>& shared) override;
+
+ private:
+  brix::App& app_;
+  const UpdateHandles& updates_;
+};
+
+}  // namespace kivora

@@ -1,0 +1,90 @@
+#include "src/main/launch.h"
+
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/log.h"
+#include "base/panic.h"
+#include "framework/app/app.h"
+#include "framework/app/async_context.h"
+#include "framework_windows/platform.h"
+#include "host/win/message_loop.h"
+#include "src/app/republish.h"
+#include "src/app/ui_posts.h"
+#include "src/idle/idle_trim.h"
+#include "src/main/bridge_task.h"
+#include "src/main/log_target.h"
+#include "src/platform/single_instance.h"
+#include "src/ui_bridge/bridge.h"
+
+namespace kivora {
+namespace {
+
+void start_activation_thread(std::shared_ptr<host::shell::ActivationEvent> activation,
+                             std::shared_ptr<app::AppShared> shared) {
+  try {
+    std::thread([activation = std::move(activation), shared = std::move(shared)] {
+      platform::activation_wait_loop(activation, [&shared] { ui_bridge::post_arc_action_b(shared); });
+    }).detach();
+  } catch (const std::system_error&) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+// What the launch keeps running for the rest of the message loop.
+struct LaunchKeep {
+  std::optional<brix::Task<void>> bridge_receiver;
+};
+
+// On the main thread, once the message loop has started: the displays, the UI bridge's
+// receiver, the idle trimmer, the activation thread and the first view data. The App must not
+// be borrowed.
+void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
+  brix::AppMut app = cell.borrow_mut();
+  app->refresh_displays();
+  keep.bridge_receiver.emplace(spawn_bridge_receiver(app->to_async(), ui_bridge::init(),
+                                                     UpdateHandles{args.updates, args.update_ui}));
+  // Nothing counts as use yet but the program's start: there is no settings window to hold
+  // the trimmer off.
+  idle::start_idle_trimmer(app->to_async(), [](brix::App&) { return false; });
+  start_activation_thread(std::move(args.activation), args.shared);
+  // Posted: they reach the UI after the launch, in this order.
+  app::republish(*args.shared, true);
+}
+
+}  // namespace
+
+void run_desktop_ui(LaunchArgs args, const ShutDown& shut_down) {
+  base::Result<std::unique_ptr<brix_windows::WindowsPlatform>> made = brix_windows::WindowsPlatform::create(false);
+  if (!made.ok()) base::fatal("failed to initialize Windows platform: " + made.error().to_string());
+  std::shared_ptr<brix_windows::WindowsPlatform> platform = std::move(made).take();
+  std::shared_ptr<brix::AppCell> cell =
+      brix::App::with_quit_mode(brix::App::create(platform), brix::App::kKeepRunningWithoutWindows);
+  platform->set_app_borrowed_probe([weak = std::weak_ptr<brix::AppCell>(cell)] {
+    std::shared_ptr<brix::AppCell> alive = weak.lock();
+    return alive && alive->is_borrowed();
+  });
+  brix::Subscription quit_handler = cell->borrow_mut()->on_app_quit([&shut_down](brix::App&) {
+    shut_down();
+    return brix::BoxFuture<brix::Unit>(brix::poll_fn([](const brix::Waker&) { return brix::Poll<brix::Unit>(brix::Unit{}); }));
+  });
+  LaunchKeep keep;
+  platform->run([&] { launch(std::move(args), *cell, keep); });
+}
+
+RunHooks desktop_hooks() {
+  return RunHooks{
+      .before_threads =
+          [] {
+            if (auto watched = host::win::watch_session_end_signals(); !watched.ok()) {
+              LOG_ERROR(kLogTarget, "session end signals: {}", watched.error().to_string());
+            }
+          },
+      .account_client = [](uint32_t concurrency) { return account::new_account_client(concurrency); },
+      .run_ui = run_desktop_ui,
+  };
+}
+
+}  // namespace kivora

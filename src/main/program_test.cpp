@@ -1,0 +1,92 @@
+// The built program as a user's session runs it: a second start hands off to the first, and
+// the end of the session (SIGTERM) quits it with its state saved.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/shell/testing/temp_dir.h"
+#include "src/main/main_test_support.h"
+
+extern char** environ;
+
+namespace kivora {
+namespace {
+
+using namespace std::chrono_literals;
+using host::shell::testing::read_file;
+using testing::line_index;
+using testing::UserFolders;
+
+// The program started with the folders' environment over the test's own.
+pid_t start_program(const UserFolders& folders) {
+  std::vector<std::string> variables = folders.environment();
+  for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(KIVORA_PROGRAM), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, KIVORA_PROGRAM, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  return pid;
+}
+
+// The exit code, or nothing when the process did not end normally within ten seconds.
+std::optional<int> exit_code(pid_t pid) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    int status = 0;
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    std::this_thread::sleep_for(5ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return std::nullopt;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+TEST(KivoraProgramTest, ASecondStartHandsOffAndTheSessionEndQuitsTheFirstWithItsStateSaved) {
+  UserFolders folders;
+  folders.write_config();
+  const pid_t first = start_program(folders);
+  ASSERT_GT(first, 0);
+  // Past start-up: the session end signals are watched from here on.
+  ASSERT_TRUE(eventually([&] { return line_index(folders.log_lines(), "INFO  kivora::update: updates off") >= 0; }))
+      << ::testing::PrintToString(folders.log_lines());
+
+  const pid_t second = start_program(folders);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(exit_code(second), 0);
+  EXPECT_NE(line_index(folders.log_lines(), "INFO  kivora: already running; asked it to open settings"), -1);
+
+  ASSERT_EQ(kill(first, SIGTERM), 0);
+  EXPECT_EQ(exit_code(first), 0);
+  std::vector<std::string> lines = folders.log_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(line_index(lines, "INFO  kivora: kivora 0.1.10 starting (brix-kit)"), 0) << ::testing::PrintToString(lines);
+  EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(line_index(lines, "ERROR"), -1) << ::testing::PrintToString(lines);
+  EXPECT_NE(read_file(folders.state_file()).find("\"telemetry\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kivora

@@ -1,0 +1,147 @@
+#include "src/main/run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "base/log.h"
+#include "src/app/coordinator.h"
+#include "src/config/config_file.h"
+#include "src/logging/logger.h"
+#include "src/main/bridge_update_ui.h"
+#include "src/main/log_target.h"
+#include "src/main/program_services.h"
+#include "src/net/net_clients.h"
+#include "src/paths/paths.h"
+#include "src/platform/single_instance.h"
+#include "src/runtime/runtime.h"
+#include "src/store/load.h"
+#include "src/store/save_lock.h"
+#include "src/update/installer_hook.h"
+#include "src/update/update_loop.h"
+
+namespace kivora {
+namespace {
+
+// Start-up errors end the program; they go to the log as well as to the error stream.
+base::Error start_up_failed(base::Error error) {
+  LOG_ERROR(kLogTarget, "start-up failed: {}", error.to_string());
+  return error;
+}
+
+// Without a session the account's copies in the state are stale; with one, the stored
+// status seeds the client until the service confirms it.
+void clean_up_account(State& state, account::AccountClient& account) {
+  if (!account.is_signed_in()) {
+    state.account.reset();
+    state.custom_subscriptions.clear();
+    state.custom_catalog.reset();
+  } else if (state.account) {
+    account.restore_status(*state.account);
+  }
+}
+
+// Runs the shut-down once, on whichever road comes first.
+class ShutDownOnce {
+ public:
+  ShutDownOnce(std::unique_ptr<rt::Runtime> runtime, std::shared_ptr<base::Locked<State>> state,
+               std::shared_ptr<store::SaveLock> save_lock)
+      : runtime_(std::move(runtime)), state_(std::move(state)), save_lock_(std::move(save_lock)) {}
+
+  void operator()() {
+    if (done_.exchange(true)) return;
+    LOG_INFO(kLogTarget, "quit");
+    runtime_->shutdown(std::chrono::seconds(2));
+    auto state = state_->lock();
+    save_lock_->save(store::serialize_state(*state));
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::unique_ptr<rt::Runtime> runtime_;
+  std::shared_ptr<base::Locked<State>> state_;
+  std::shared_ptr<store::SaveLock> save_lock_;
+};
+
+}  // namespace
+
+bool launched_with_autostart(const std::vector<std::string>& arguments) {
+  return std::find(std::next(arguments.begin(), std::min<std::ptrdiff_t>(1, arguments.size())), arguments.end(),
+                   "--autostart") != arguments.end();
+}
+
+base::Result<void> run(const std::vector<std::string>& arguments, const RunHooks& hooks) {
+  logging::init();
+  update::run_installer_hook(
+      std::vector<std::string>(std::next(arguments.begin(), std::min<std::ptrdiff_t>(1, arguments.size())),
+                               arguments.end()));
+
+  std::optional<platform::InstanceGuard> instance = platform::single_instance();
+  if (!instance) {
+    LOG_INFO(kLogTarget, "already running; asked it to open settings");
+    return {};
+  }
+  LOG_INFO(kLogTarget, "kivora 0.1.10 starting (brix-kit)");
+  const bool autostarted = launched_with_autostart(arguments);
+  Config config = config::load();
+  State state = store::load();
+
+  if (hooks.before_threads) hooks.before_threads();
+  base::Result<std::unique_ptr<rt::Runtime>> made_runtime = rt::Runtime::create();
+  if (!made_runtime.ok()) return start_up_failed(std::move(made_runtime).error().context("asynchronous run time"));
+  std::unique_ptr<rt::Runtime> runtime = std::move(made_runtime).take();
+
+  auto [commands, command_receiver] = app::AppCommand::channel();
+  std::shared_ptr<update::UpdateShared> updates = update::init(config.site_url, runtime->handle());
+  auto update_ui = std::make_shared<BridgeUpdateUi>();
+
+  base::Result<account::AccountClients> made_account = hooks.account_client(config.concurrency);
+  if (!made_account.ok()) return start_up_failed(std::move(made_account).error());
+  account::AccountClients account = std::move(made_account).take();
+
+  Config shared_config = config;
+  clean_up_account(state, *account.account);
+  auto save_lock = std::make_shared<store::SaveLock>(paths::state_file());
+  auto shared = std::make_shared<app::AppShared>(app::AppSharedParts{
+      .runtime = runtime->handle(),
+      .state = std::move(state),
+      .config = std::move(shared_config),
+      .commands = std::move(commands),
+      .account_client = account.net,
+      .account = account.account,
+      .http_client = net::http_client_new(),
+      .launched_at_login = autostarted,
+      .files = {.config_file = paths::config_file(), .cache_dir = paths::cache_dir(), .state_save = save_lock},
+      .services = program_services(account.account, save_lock, updates, update_ui),
+  });
+  update_ui->attach(shared);
+
+  runtime->handle().spawn(app::app_coordinator_loop(shared, std::move(command_receiver))).detach();
+  runtime->handle().spawn(update::update_loop(updates, update_ui)).detach();
+
+  bool has_any_source;
+  {
+    auto locked = shared->state->lock();
+    has_any_source = config.has_active_sources(locked->custom_subscriptions);
+  }
+  const bool show_widget = config.show_widget;
+  ShutDownOnce shut_down(std::move(runtime), shared->state, save_lock);
+  hooks.run_ui(
+      LaunchArgs{
+          .config = std::move(config),
+          .shared = shared,
+          .updates = std::move(updates),
+          .update_ui = std::move(update_ui),
+          .activation = std::move(instance->activation),
+          .show_widget = show_widget,
+          .autostarted = autostarted,
+          .has_any_source = has_any_source,
+      },
+      [&shut_down] { shut_down(); });
+  shut_down();
+  return {};
+}
+
+}  // namespace kivora
