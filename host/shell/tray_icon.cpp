@@ -166,6 +166,12 @@ class TrayIcon::Impl {
     const std::string wm_class = tip + '\0' + tip + '\0';
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, icon_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(wm_class.size()), wm_class.data());
+    // The tray host sizes its slot from the smallest size the icon asks for.
+    constexpr uint32_t kMinSize = 16, kBaseSize = 256;
+    uint32_t hints[18] = {kMinSize | kBaseSize};
+    hints[5] = hints[6] = hints[15] = hints[16] = kInitialIconSize;
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, icon_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, icon_, 0, nullptr);
   }

@@ -35,9 +35,11 @@ TEST(TrayPopupTest, OnlyEnabledItemsCanBeHit) {
 
 TEST(TrayPopupTest, IconKeepsOpaqueColoursAndShowsTheBackgroundThroughTransparency) {
   PixelBuffer image{2, 1, 4, {255, 0, 0, 255, 0, 0, 255, 0}};
-  EXPECT_EQ(tray_detail::icon_pixels(image, 2, 1, 0x00FF00), (std::vector<uint32_t>{0xFF0000, 0x00FF00}));
   // Halved: the transparent pixel lends no colour, only coverage.
   EXPECT_EQ(tray_detail::icon_pixels(image, 1, 1, 0x000000), (std::vector<uint32_t>{0x7F0000}));
+  // A slot taller than wide keeps the icon square, centred on the background.
+  PixelBuffer opaque{1, 1, 4, {255, 0, 0, 255}};
+  EXPECT_EQ(tray_detail::icon_pixels(opaque, 1, 3, 0x00FF00), (std::vector<uint32_t>{0x00FF00, 0xFF0000, 0x00FF00}));
 }
 
 }  // namespace

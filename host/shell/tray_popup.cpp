@@ -127,7 +127,9 @@ std::vector<uint32_t> Popup::draw(int32_t hovered) const {
   return std::move(canvas.pixels);
 }
 
-std::vector<uint32_t> icon_pixels(const PixelBuffer& rgba, uint32_t width, uint32_t height, uint32_t background) {
+namespace {
+
+std::vector<uint32_t> scaled(const PixelBuffer& rgba, uint32_t width, uint32_t height, uint32_t background) {
   std::vector<uint32_t> out(static_cast<size_t>(width) * height, background);
   if (rgba.bands != 4 || rgba.width == 0 || rgba.height == 0) return out;
   for (uint32_t y = 0; y < height; ++y) {
@@ -153,6 +155,21 @@ std::vector<uint32_t> icon_pixels(const PixelBuffer& rgba, uint32_t width, uint3
                                      : static_cast<uint32_t>((r / a) << 16 | (g / a) << 8 | (b / a));
       out[static_cast<size_t>(y) * width + x] = blend(background, colour, alpha);
     }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint32_t> icon_pixels(const PixelBuffer& rgba, uint32_t width, uint32_t height, uint32_t background) {
+  const uint32_t side = std::min(width, height);
+  const std::vector<uint32_t> square = scaled(rgba, side, side, background);
+  std::vector<uint32_t> out(static_cast<size_t>(width) * height, background);
+  const uint32_t left = (width - side) / 2;
+  const uint32_t top = (height - side) / 2;
+  for (uint32_t y = 0; y < side; ++y) {
+    std::copy_n(square.begin() + static_cast<ptrdiff_t>(y) * side, side,
+                out.begin() + static_cast<ptrdiff_t>(top + y) * width + left);
   }
   return out;
 }

@@ -46,8 +46,8 @@ class Popup {
   int32_t height_ = 0;
 };
 
-// The RGBA image scaled to width × height by area averaging and laid over the background
-// colour (0xRRGGBB), as BGRX.
+// The RGBA image scaled by area averaging to the largest square that fits width × height,
+// centred and laid over the background colour (0xRRGGBB), as BGRX.
 std::vector<uint32_t> icon_pixels(const PixelBuffer& rgba, uint32_t width, uint32_t height, uint32_t background);
 
 }  // namespace host::shell::tray_detail
