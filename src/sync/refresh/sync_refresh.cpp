@@ -85,6 +85,10 @@ class Refresh {
  private:
   bool current() const { return request_.generation->load() == request_.id; }
 
+  void report_progress(bool check) const {
+    if (request_.progress) request_.progress(check);
+  }
+
   app::RefreshSummary summary() const {
     return {counts_.feeds_ok, counts_.feeds_total, counts_.images, counts_.wallpapers};
   }
@@ -168,7 +172,7 @@ class Refresh {
     start_feeds(std::move(feeds));
     start_images(std::move(images));
     if (changed) {
-      request_.progress(false);
+      report_progress(false);
       co_await snapshot_when_due();
     }
   }
@@ -214,7 +218,7 @@ class Refresh {
       ++counts_.slow;
     }
     request_.state->lock()->files[download.url] = std::move(*download.file);
-    request_.progress(download.tag == 1);
+    report_progress(download.tag == 1);
   }
 
   rt::Async<void> snapshot_when_due() {
