@@ -119,8 +119,8 @@ BENCHMARK(BM_ReadXmlFeed)
 
 // The most memory the reading holds beyond the records it returns, sampled between the pieces of
 // the feed. Without pictures nothing is kept, and what is left is the reading's own memory: the
-// same for a feed ten times as large. With pictures the records come on top, and while they are
-// gathered their list has room to grow into.
+// same for a feed ten times as large. With pictures the records come on top (their list with the
+// room it grew into).
 void BM_ReadingMemory(benchmark::State& state) {
   const std::string& feed = feed_of(static_cast<int>(state.range(0)), state.range(1) != 0);
   size_t records = 0;

@@ -256,8 +256,6 @@ class FeedParser {
     if (!finished_) return invalid_feed(parse_error_.empty() ? std::string_view("malformed XML") : parse_error_);
     if (strict && feed_.entries > 0 && items().empty()) return no_images_error();
     fill_channel(channel_, feed_.channel);
-    // The records outlive the reading: no room kept for more.
-    items().shrink_to_fit();
     return std::move(feed_);
   }
 
