@@ -125,7 +125,7 @@ TrayCallbacks tray_callbacks(const std::shared_ptr<app::AppShared>& shared, Tray
     const bool shown = shared->config.lock()->show_hotspots;
     if (set) set(!shown);
   };
-  callbacks.on_choose_preset = [shared, choose = std::move(store.choose_preset)](const std::string& id) {
+  callbacks.on_choose_preset = [choose = std::move(store.choose_preset)](const std::string& id) {
     if (choose) choose(id);
   };
   callbacks.on_open_settings = [shared] { ui_bridge::post_arc_action_b(shared); };
