@@ -1,8 +1,11 @@
 #include "src/main/desktop_ui.h"
 
+#include "src/tray/tray.h"
 #include "src/update/update_loop.h"
 
 namespace kivora {
+
+void DesktopUi::take_tray_model(app::TrayMenuModel model) { tray::set_tray_menu_model(std::move(model)); }
 
 void DesktopUi::quit() { app_.platform().quit(); }
 

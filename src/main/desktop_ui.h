@@ -1,9 +1,9 @@
 #pragma once
 
 // What the app's messages do on the UI thread of the desktop program. The UI store, the
-// widget, the hotspot overlay, the settings window and the tray are not part of the program
-// yet: their records and requests find no one and are dropped, as they would be before their
-// owners register.
+// widget, the hotspot overlay and the settings window are not part of the program yet: their
+// records and requests find no one and are dropped, as they would be before their owners
+// register.
 
 #include <memory>
 
@@ -27,7 +27,7 @@ class DesktopUi final : public ui_bridge::UiThread {
   void take_current_wallpaper(app::CurrentWallpaperView) override {}
   void take_account_view(app::AccountView) override {}
   void take_snapshot(app::UiSnapshot) override {}
-  void take_tray_model(app::TrayMenuModel) override {}
+  void take_tray_model(app::TrayMenuModel model) override;
   void take_hotspots(app::HotspotOverlayData) override {}
   void set_show_widget(const std::shared_ptr<app::AppShared>&, bool) override {}
   void open_settings(const std::shared_ptr<app::AppShared>&) override {}

@@ -1,5 +1,6 @@
 #include "src/main/launch.h"
 
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "src/main/bridge_task.h"
 #include "src/main/log_target.h"
 #include "src/platform/single_instance.h"
+#include "src/tray/tray.h"
 #include "src/ui_bridge/bridge.h"
 
 namespace kivora {
@@ -36,16 +38,24 @@ void start_activation_thread(std::shared_ptr<host::shell::ActivationEvent> activ
 // What the launch keeps running for the rest of the message loop.
 struct LaunchKeep {
   std::optional<brix::Task<void>> bridge_receiver;
+  std::unique_ptr<tray::TrayHandle> tray;
 };
 
 // On the main thread, once the message loop has started: the displays, the UI bridge's
-// receiver, the idle trimmer, the activation thread and the first view data. The App must not
+// receiver, the tray, the idle trimmer, the activation thread and the first view data. The App must not
 // be borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->refresh_displays();
   keep.bridge_receiver.emplace(spawn_bridge_receiver(app->to_async(), ui_bridge::init(),
                                                      UpdateHandles{args.updates, args.update_ui}));
+  // The hotspot switch and the preset choice are the UI store's, which the program has not
+  // got yet: those two menu entries change nothing.
+  if (auto tray = tray::start(args.shared, tray::TrayStore{}); tray.ok()) {
+    keep.tray = std::move(tray).take();
+  } else {
+    LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
+  }
   // Nothing counts as use yet but the program's start: there is no settings window to hold
   // the trimmer off.
   idle::start_idle_trimmer(app->to_async(), [](brix::App&) { return false; });

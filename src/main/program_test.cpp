@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -29,15 +30,15 @@ using testing::line_index;
 using testing::UserFolders;
 
 // The program started with the folders' environment over the test's own.
-pid_t start_program(const UserFolders& folders) {
+pid_t start_program(const UserFolders& folders, const std::filesystem::path& program = KIVORA_PROGRAM) {
   std::vector<std::string> variables = folders.environment();
   for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(KIVORA_PROGRAM), nullptr};
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, KIVORA_PROGRAM, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
   return pid;
 }
 
@@ -84,8 +85,35 @@ TEST(KivoraProgramTest, ASecondStartHandsOffAndTheSessionEndQuitsTheFirstWithIts
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(line_index(lines, "INFO  kivora: kivora 0.1.10 starting (brix-kit)"), 0) << ::testing::PrintToString(lines);
   EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
-  EXPECT_EQ(line_index(lines, "ERROR"), -1) << ::testing::PrintToString(lines);
+  for (const std::string& line : lines) {
+    // No tray host runs beside the tests.
+    if (line.rfind("ERROR", 0) == 0) EXPECT_EQ(line, "ERROR kivora: tray start: no system tray");
+  }
   EXPECT_NE(read_file(folders.state_file()).find("\"telemetry\""), std::string::npos);
+}
+
+// Installed by the install script, the program finds its installation and keeps its updates
+// on; it still quits cleanly at the session's end.
+TEST(KivoraProgramTest, InstalledByTheScriptTheProgramRunsWithUpdatesOn) {
+  UserFolders folders;
+  folders.write_config();
+  const std::filesystem::path installation = folders.root() / "installation";
+  const std::string command =
+      std::string(KIVORA_INSTALL_SCRIPT) + " '" + installation.string() + "' '" + KIVORA_PROGRAM + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(installation / "kivora-install.json"), R"({"version":"0.1.10"})");
+  EXPECT_TRUE(std::filesystem::is_directory(installation / "updates"));
+
+  const pid_t program = start_program(folders, installation / "app" / "kivora");
+  ASSERT_GT(program, 0);
+  // The launch has run once the tray was tried.
+  ASSERT_TRUE(eventually([&] { return line_index(folders.log_lines(), "ERROR kivora: tray start: ") >= 0; }))
+      << ::testing::PrintToString(folders.log_lines());
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(exit_code(program), 0);
+  std::vector<std::string> lines = folders.log_lines();
+  EXPECT_EQ(line_index(lines, "INFO  kivora::update: updates off"), -1) << ::testing::PrintToString(lines);
+  EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
 }
 
 }  // namespace
