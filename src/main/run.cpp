@@ -65,18 +65,22 @@ class ShutDownOnce {
   std::shared_ptr<store::SaveLock> save_lock_;
 };
 
+// The arguments after the program's own path.
+std::vector<std::string> program_arguments(const std::vector<std::string>& command_line) {
+  if (command_line.empty()) return {};
+  return std::vector<std::string>(std::next(command_line.begin()), command_line.end());
+}
+
 }  // namespace
 
 bool launched_with_autostart(const std::vector<std::string>& arguments) {
-  return std::find(std::next(arguments.begin(), std::min<std::ptrdiff_t>(1, arguments.size())), arguments.end(),
-                   "--autostart") != arguments.end();
+  const std::vector<std::string> given = program_arguments(arguments);
+  return std::find(given.begin(), given.end(), "--autostart") != given.end();
 }
 
 base::Result<void> run(const std::vector<std::string>& arguments, const RunHooks& hooks) {
   logging::init();
-  update::run_installer_hook(
-      std::vector<std::string>(std::next(arguments.begin(), std::min<std::ptrdiff_t>(1, arguments.size())),
-                               arguments.end()));
+  update::run_installer_hook(program_arguments(arguments));
 
   std::optional<platform::InstanceGuard> instance = platform::single_instance();
   if (!instance) {
