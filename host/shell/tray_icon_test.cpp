@@ -5,6 +5,10 @@
 #include "host/shell/tray_popup.h"
 #include "host/win/x11_test_support.h"
 
+// Fontconfig, under the menu's text rendering, keeps its configuration for the life of the
+// process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace host::shell {
 namespace {
 

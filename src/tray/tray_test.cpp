@@ -12,6 +12,10 @@
 #include "host/win/window_system.h"
 #include "host/win/x11_test_support.h"
 
+// Fontconfig, under the menu's text rendering, keeps its configuration for the life of the
+// process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace kivora::tray {
 namespace {
 
