@@ -42,8 +42,8 @@ struct LaunchKeep {
 };
 
 // On the main thread, once the message loop has started: the displays, the UI bridge's
-// receiver, the tray, the idle trimmer, the activation thread and the first view data. The App must not
-// be borrowed.
+// receiver, the tray, the idle trimmer, the activation thread and the first view data. The
+// App must not be borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->refresh_displays();
