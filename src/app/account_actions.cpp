@@ -51,6 +51,7 @@ class SlotSignInHost final : public account::SignInHost {
 };
 
 rt::Async<void> load_account_data_task(std::string language, std::shared_ptr<AppShared> shared) {
+  const uint64_t list_version = shared->custom_list_version.load();
   auto catalog_task = shared->runtime.spawn(account::load_custom_catalog(shared->account, language));
   auto list_task = shared->runtime.spawn(account::load_custom_subscriptions(shared->account, language));
   auto catalog_join = catalog_task.join();
@@ -62,7 +63,9 @@ rt::Async<void> load_account_data_task(std::string language, std::shared_ptr<App
     auto state = shared->state->lock();
     // Failed requests are dropped: what was stored stays.
     if (catalog.ok() && catalog->ok() && catalog->value()) state->custom_catalog = std::move(*catalog->value());
-    if (list.ok() && list->ok() && list->value()) {
+    const bool list_is_newest = shared->custom_list_version.load() == list_version;
+    if (list.ok() && list->ok() && list->value() && list_is_newest) {
+      ++shared->custom_list_version;
       std::vector<CustomSubscription>& arrived = list->value()->subscriptions;
       if (arrived != state->custom_subscriptions) {
         state->custom_subscriptions = std::move(arrived);

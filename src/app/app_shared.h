@@ -103,6 +103,9 @@ struct AppShared {
   base::Locked<SignInSlot> sign_in;
   base::Locked<CustomForm> custom_form;
   base::Locked<ImportStatus> import_status;
+  // Raised, under the state's lock, whenever a list of custom subscriptions from the service
+  // replaces the stored one: a load that started before keeps its older list to itself.
+  std::atomic<uint64_t> custom_list_version{0};
   const bool launched_at_login;
   const AppFiles files;
   const AppServices services;

@@ -132,6 +132,26 @@ TEST_F(CoordinatorTest, FailedRefreshesDoubleTheDelayUpToThirtyMinutesAndASucces
   EXPECT_EQ(delays, (std::vector<rt::Duration>{600s, 1200s, 1800s, 1800s, 1800s, 300s}));
 }
 
+TEST_F(CoordinatorTest, ARefreshThatBringsMembersOnlyChannelsDropsThemAndRefreshesAgain) {
+  config.designer = "ada";
+  config.subscriptions = {"a1", "a2"};
+  config.apply_active_profile();
+  launch();  // signed out, and no bundle yet to judge the channels by
+  {
+    auto live = shared->state->lock();
+    live->thumb = sample_bundle();  // as the refresh would have merged it
+    live->channels["a2"] = cached_channel({item("members-only")});
+  }
+  ui_messages().wallpapers.clear();
+  ASSERT_TRUE(refresh.finish(0, kFetched));
+  ASSERT_TRUE(eventually([&] { return refresh.started() == 2; }, "the second refresh"));
+  settle();
+  EXPECT_EQ(refresh.id(1), 2u);
+  EXPECT_EQ(config_snapshot(*shared).subscriptions, std::vector<std::string>{"a1"});
+  EXPECT_FALSE(shared->state->lock()->channels.contains("a2"));
+  EXPECT_TRUE(ui_messages().wallpapers.front().backdrop_replace) << "a changed selection republishes the backdrop";
+}
+
 TEST_F(CoordinatorTest, RefreshNowLeavesARunningRefreshAloneAndASourceChangeReplacesIt) {
   launch();
   send(command::RefreshNow{});

@@ -32,11 +32,11 @@ namespace kivora::app::testing {
 using namespace std::chrono_literals;
 
 // Waits until the condition holds; fails the test after five seconds.
-inline bool eventually(const std::function<bool()>& condition) {
+inline bool eventually(const std::function<bool()>& condition, std::string_view what = "the condition") {
   const auto give_up = std::chrono::steady_clock::now() + 5s;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > give_up) {
-      ADD_FAILURE() << "the condition did not come true";
+      ADD_FAILURE() << what << " did not come true";
       return false;
     }
     std::this_thread::sleep_for(1ms);
@@ -57,14 +57,14 @@ class FakeRefresh {
   }
   uint64_t id(std::size_t run) const {
     std::lock_guard lock(runs_->mutex);
-    return runs_->list.at(run).request.id;
+    return runs_->list.at(run).id;
   }
   // Reports progress of the run as the refresh would.
   void progress(std::size_t run, bool check) {
     std::function<void(bool)> report;
     {
       std::lock_guard lock(runs_->mutex);
-      report = runs_->list.at(run).request.progress;
+      report = runs_->list.at(run).progress;
     }
     report(check);
   }
@@ -80,8 +80,10 @@ class FakeRefresh {
   }
 
  private:
+  // Only what the test uses of the request: the rest would keep the clients alive.
   struct Run {
-    RefreshRequest request;
+    uint64_t id;
+    std::function<void(bool)> progress;
     std::optional<rt::OneShotSender<RefreshSummary>> end;
   };
   struct Runs {
@@ -93,7 +95,7 @@ class FakeRefresh {
     auto [end, ended] = rt::oneshot<RefreshSummary>();
     {
       std::lock_guard lock(runs->mutex);
-      runs->list.push_back(Run{std::move(request), std::move(end)});
+      runs->list.push_back(Run{request.id, std::move(request.progress), std::move(end)});
     }
     auto receiving = ended.recv();
     std::optional<RefreshSummary> summary = co_await std::move(receiving);
@@ -195,8 +197,11 @@ class CoordinatorTest : public ::testing::Test {
 
   void TearDown() override {
     if (loop) loop->abort();
-    runtime->shutdown();
+    // The clients go while the run time still runs, so that they close their connections, which
+    // a test server would wait for.
     shared.reset();
+    clients.reset();
+    runtime->shutdown();
   }
 
   // A channel "chan" whose items are all downloaded and subscribed.
@@ -233,7 +238,7 @@ class CoordinatorTest : public ::testing::Test {
                      .publish_update_status = [this] { ++update_status_posts; }},
     });
     loop = runtime->handle().spawn(app_coordinator_loop(shared, std::move(receiver)));
-    eventually([&] { return refresh.started() == 1 && clock->sleeping() > 0; });
+    eventually([&] { return refresh.started() >= 1 && clock->sleeping() > 0; }, "the first refresh");
     settle();
   }
 
@@ -248,16 +253,16 @@ class CoordinatorTest : public ::testing::Test {
   void settle() {
     shared->import_status.lock()->error.clear();
     send(command::ImportFeed{""});
-    eventually([&] { return !shared->import_status.lock()->error.empty(); });
+    eventually([&] { return !shared->import_status.lock()->error.empty(); }, "the marker");
     shared->import_status.lock()->error.clear();
-    eventually([&] { return clock->sleeping() > 0; });
+    eventually([&] { return clock->sleeping() > 0; }, "the wait after the marker");
   }
 
   // Moves the clock on past a deadline of the coordinator and waits for what falls due.
   void advance(rt::Duration step) {
     const std::size_t passes = clock->sleeps().size();
     clock->advance(step);
-    eventually([&] { return clock->sleeps().size() > passes; });
+    eventually([&] { return clock->sleeps().size() > passes; }, "the pass after the deadline");
     settle();
   }
 
@@ -308,6 +313,23 @@ class CoordinatorTest : public ::testing::Test {
   std::optional<rt::JoinHandle<void>> loop;
   RecordingUi ui;
   std::atomic<int> update_status_posts{0};
+};
+
+// The coordinator with the demo service for the account and the feeds.
+class DemoServiceTest : public CoordinatorTest {
+ protected:
+  void SetUp() override {
+    CoordinatorTest::SetUp();
+    auto started = demo::DemoService::start();
+    ASSERT_TRUE(started.ok()) << started.error().to_string();
+    service = std::move(started).take();
+  }
+  void TearDown() override {
+    CoordinatorTest::TearDown();
+    service.reset();
+  }
+
+  std::unique_ptr<demo::DemoService> service;
 };
 
 }  // namespace kivora::app::testing

@@ -29,6 +29,7 @@ void complete(const std::shared_ptr<AppShared>& shared, base::Result<account::Cu
   {
     auto state = shared->state->lock();
     state->custom_subscriptions = std::move(answer->subscriptions);
+    ++shared->custom_list_version;
     if (std::optional<Status> status = shared->account->membership_status()) state->account = std::move(status);
     save_state(*shared, *state);
   }

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "src/app/account_actions.h"
+#include "src/app/coordinator_test_support.h"
+#include "src/app/custom_form.h"
+#include "host/shell/testing/scoped_env.h"
+#include "src/config/config_file.h"
+
+namespace kivora::app {
+namespace {
+
+using namespace testing;
+
+class AccountFlowTest : public DemoServiceTest {
+ protected:
+  void launch_signed_in(demo::Member member = {}) {
+    launch(account::testing::demo_session(*service, std::move(member)), service->url());
+    // The start loads the catalogue and the list, and reads the account, which reports back.
+    ASSERT_TRUE(eventually([&] {
+      return shared->state->lock()->account.has_value() && shared->account->confirmed_tiers().has_value() &&
+             !shared->custom_form.lock()->busy;
+    }));
+    settle();
+  }
+  void launch_signed_out() { launch(std::nullopt, service->url()); }
+
+  bool form_idle() { return !shared->custom_form.lock()->busy; }
+};
+
+TEST_F(AccountFlowTest, AtStartASignedInMemberGetsTheAccountTheCatalogueAndTheList) {
+  launch_signed_in();
+  {
+    auto live = shared->state->lock();
+    EXPECT_EQ(live->account->email, "member@kivora.example");
+    ASSERT_TRUE(live->custom_catalog.has_value());
+    EXPECT_TRUE(live->custom_catalog->enabled);
+  }
+  RecordingUi& seen = ui_messages();
+  ASSERT_FALSE(seen.accounts.empty());
+  EXPECT_TRUE(seen.accounts.back().signed_in);
+  EXPECT_EQ(seen.accounts.back().email, "member@kivora.example");
+  EXPECT_FALSE(seen.snapshots.back().custom_designer_labels.empty());
+  EXPECT_FALSE(seen.snapshots.back().custom_busy);
+}
+
+TEST_F(AccountFlowTest, SigningOutDropsMembersOnlyChannelsAndTheCustomDataAndRefreshes) {
+  state.thumb = sample_bundle();
+  config.designer = "ada";
+  config.subscriptions = {"a1", "a2"};
+  config.apply_active_profile();
+  launch_signed_in();
+  EXPECT_EQ(config_snapshot(*shared).subscriptions, (std::vector<std::string>{"a1", "a2"})) << "a pro member keeps a2";
+  shared->state->lock()->custom_subscriptions = {custom_subscription("combo")};
+  const std::size_t refreshes = refresh.started();
+
+  send(command::SignOut{});
+  ASSERT_TRUE(eventually([&] { return refresh.started() > refreshes; }));
+  settle();
+  EXPECT_FALSE(shared->account->is_signed_in());
+  EXPECT_EQ(config_snapshot(*shared).subscriptions, std::vector<std::string>{"a1"});
+  EXPECT_EQ(config::load_file(files / "config.json").subscriptions, std::vector<std::string>{"a1"});
+  auto live = shared->state->lock();
+  EXPECT_TRUE(live->custom_subscriptions.empty());
+  EXPECT_FALSE(live->custom_catalog.has_value());
+  EXPECT_FALSE(live->account.has_value());
+}
+
+TEST_F(AccountFlowTest, CreatingAndDeletingSubscriptionsUpdatesTheStateAndRefreshes) {
+  launch_signed_in();
+  choose_custom_designer(shared, 0);
+  const int64_t source_id = shared->state->lock()->custom_catalog->sources.front().id;
+  toggle_custom_source(shared, source_id);
+  std::size_t refreshes = refresh.started();
+  send(command::CreateCustomSubscriptions{});
+  auto listed = [&] { return shared->state->lock()->custom_subscriptions.size(); };
+  ASSERT_TRUE(eventually([&] { return form_idle() && listed() == 1 && refresh.started() > refreshes; }, "the create"));
+  int64_t created = 0;
+  {
+    auto live = shared->state->lock();
+    EXPECT_EQ(live->custom_subscriptions[0].source_id, source_id);
+    created = live->custom_subscriptions[0].id;
+  }
+  EXPECT_TRUE(shared->custom_form.lock()->selected.empty());
+  EXPECT_EQ(service->subscriptions().size(), 1u);
+
+  refreshes = refresh.started();
+  send(command::DeleteCustomSubscription{created});
+  ASSERT_TRUE(eventually([&] { return service->subscriptions().empty() && form_idle() && listed() == 0 &&
+                                      refresh.started() > refreshes; }, "the delete"));
+  EXPECT_EQ(shared->custom_form.lock()->message, "");
+}
+
+TEST_F(AccountFlowTest, ARefusedCreateKeepsTheSelectionAndShowsTheOutermostMessage) {
+  launch_signed_in();
+  choose_custom_designer(shared, 0);
+  const int64_t source_id = shared->state->lock()->custom_catalog->sources.front().id;
+  toggle_custom_source(shared, source_id);
+  service->queue_answer("POST", "/api/custom-subscriptions/batch",
+                        demo::CannedAnswer(402, R"({"error":"not enough points"})"));
+  const std::size_t refreshes = refresh.started();
+  send(command::CreateCustomSubscriptions{});
+  settle();
+  ASSERT_TRUE(eventually([&] { return form_idle(); }, "the create's end"));
+  auto form = shared->custom_form.lock();
+  EXPECT_EQ(form->message, "create custom subscriptions");
+  EXPECT_TRUE(form->selected.contains(source_id));
+  EXPECT_EQ(refresh.started(), refreshes);
+}
+
+TEST_F(AccountFlowTest, RequestsWhileSignedOutOrBusyGoNowhere) {
+  launch_signed_out();
+  send(command::SetCustomSubscriptionEnabled{5, false});
+  ASSERT_TRUE(eventually([&] { return form_idle() && !shared->custom_form.lock()->message.empty(); }));
+  EXPECT_EQ(shared->custom_form.lock()->message, "not signed in");
+  EXPECT_TRUE(service->requests_to("/api/custom-subscriptions/5").empty());
+
+  // Nothing to create: no request, no republish.
+  ui_messages().snapshots.clear();
+  send(command::CreateCustomSubscriptions{});
+  settle();
+  EXPECT_EQ(ui_messages().snapshots.size(), 1u) << "only the marker's";
+
+  {
+    auto form = shared->custom_form.lock();
+    form->designer = 1;
+    form->selected = {2};
+    form->busy = true;
+  }
+  send(command::CreateCustomSubscriptions{});
+  settle();
+  EXPECT_TRUE(service->requests_to("/api/custom-subscriptions/batch").empty());
+  EXPECT_TRUE(shared->custom_form.lock()->selected.contains(2));
+}
+
+TEST_F(AccountFlowTest, ASignInShowsItsCodeUntilItIsCancelled) {
+  host::shell::testing::ScopedEnv no_browser("BROWSER", "true");  // the verification page opens nowhere
+  launch_signed_out();
+  send(command::StartSignIn{});
+  ASSERT_TRUE(eventually([&] { return !shared->sign_in.lock()->code.empty(); }));
+  {
+    auto slot = shared->sign_in.lock();
+    EXPECT_EQ(slot->code, service->latest_user_code());
+    EXPECT_TRUE(slot->task.has_value());
+  }
+  settle();
+  EXPECT_EQ(ui_messages().accounts.back().sign_in_code, *service->latest_user_code());
+  EXPECT_TRUE(ui.accounts.back().sign_in_running);
+
+  send(command::CancelSignIn{});
+  settle();
+  auto slot = shared->sign_in.lock();
+  EXPECT_EQ(slot->code, "");
+  EXPECT_FALSE(slot->task.has_value());
+  EXPECT_EQ(slot->status, 0u);
+  EXPECT_FALSE(ui_messages().accounts.back().sign_in_running);
+}
+
+}  // namespace
+}  // namespace kivora::app
