@@ -252,14 +252,8 @@ rt::Async<void> Coordinator::on_refresh_finished(uint64_t id, const RefreshSumma
   republish(*shared_, selection_changed_);
   const Config config = config_snapshot(*shared_);
   if (config.send_telemetry && shared_->services.telemetry_flush) {
-    TelemetryFlushRequest request{
-        .state = shared_->state,
-        .http = shared_->http_client,
-        .config = config,
-        .autostart = platform::autostart_enabled(),
-        .launched_at_login = shared_->launched_at_login,
-    };
-    shared_->runtime.spawn(shared_->services.telemetry_flush(std::move(request))).detach();
+    auto flush = shared_->services.telemetry_flush(config, platform::autostart_enabled(), shared_->launched_at_login);
+    shared_->runtime.spawn(std::move(flush)).detach();
   }
   if (selection_changed_) {
     refresh_tray(*shared_);
