@@ -86,7 +86,7 @@ TEST_F(ProgramTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSavesTheCurre
   // "wallpaper: <title> (<item id>)"
   const std::string id = wallpaper.substr(wallpaper.rfind('(') + 1, wallpaper.size() - wallpaper.rfind('(') - 2);
   ASSERT_FALSE(id.empty());
-  EXPECT_NE(read_file(folders.state_file()).find('"' + id + '"'), std::string::npos)
+  EXPECT_NE(read_file(folders.state_file()).find(R"("current":")" + id + '"'), std::string::npos)
       << id << " in " << read_file(folders.state_file());
 }
 
