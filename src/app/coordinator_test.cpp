@@ -52,7 +52,8 @@ TEST_F(CoordinatorTest, StartSetsAWallpaperPublishesEverythingAndRefreshesAtOnce
   EXPECT_TRUE(seen.snapshots.back().refresh_running);
   ASSERT_FALSE(seen.trays.empty());
   EXPECT_TRUE(seen.trays.back().updating);
-  EXPECT_GT(update_status_posts, 0) << "the update status follows each snapshot";
+  ASSERT_FALSE(seen.update_statuses.empty()) << "the update status follows each snapshot";
+  EXPECT_EQ(seen.update_statuses.back().kind, update::UpdateStatusKind::NotInstalled);
 }
 
 TEST_F(CoordinatorTest, AtStartTheWallpaperOnTheDesktopOnlyGetsItsBackdrop) {
