@@ -61,6 +61,8 @@ struct AppServices {
   std::shared_ptr<WallpaperJobs> wallpaper;
   // None: no usage report is sent.
   TelemetryFlush telemetry_flush;
+  // Posts the update status to the About page, after each snapshot; none without an updater.
+  std::function<void()> publish_update_status;
 };
 
 }  // namespace kivora::app

@@ -20,7 +20,6 @@ AppShared::AppShared(AppSharedParts parts)
     : runtime(std::move(parts.runtime)),
       state(std::make_shared<base::Locked<State>>(std::move(parts.state))),
       commands(std::move(parts.commands)),
-      updater(std::move(parts.updater)),
       account_client(std::move(parts.account_client)),
       refresh_generation(std::make_shared<std::atomic<uint64_t>>(0)),
       account(std::move(parts.account)),

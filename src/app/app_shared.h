@@ -26,7 +26,6 @@
 #include "src/runtime/task.h"
 #include "src/store/save_lock.h"
 #include "src/store/state.h"
-#include "src/update/update_shared.h"
 
 namespace kivora::app {
 
@@ -71,7 +70,6 @@ struct AppSharedParts {
   State state;
   Config config;
   CommandSender commands;
-  std::shared_ptr<update::UpdateShared> updater;
   net::NetClients account_client;
   std::shared_ptr<account::AccountClient> account;
   std::shared_ptr<net::HttpClient> http_client;
@@ -89,8 +87,6 @@ struct AppShared {
   const rt::Handle runtime;
   const std::shared_ptr<base::Locked<State>> state;
   const CommandSender commands;
-  // The update record the update loop shares; the view data re-posts its status.
-  const std::shared_ptr<update::UpdateShared> updater;
   // The feed and download clients, the download limiter and the account's authorisation.
   const net::NetClients account_client;
   // Each refresh takes the next number as its id; the first is 1.

@@ -159,7 +159,6 @@ class RecordingUi : public ui_bridge::UiThread {
   void take_current_wallpaper(CurrentWallpaperView view) override { wallpapers.push_back(std::move(view)); }
   void take_account_view(AccountView view) override { accounts.push_back(std::move(view)); }
   void take_snapshot(UiSnapshot snapshot) override { snapshots.push_back(std::move(snapshot)); }
-  void take_update_status(update::UpdateStatus status) override { update_statuses.push_back(std::move(status)); }
   void take_tray_model(TrayMenuModel model) override { trays.push_back(std::move(model)); }
   void take_hotspots(HotspotOverlayData data) override { hotspots.push_back(std::move(data)); }
   void set_show_widget(const std::shared_ptr<AppShared>&, bool shown) override { widget_switches.push_back(shown); }
@@ -170,7 +169,6 @@ class RecordingUi : public ui_bridge::UiThread {
   std::vector<CurrentWallpaperView> wallpapers;
   std::vector<AccountView> accounts;
   std::vector<UiSnapshot> snapshots;
-  std::vector<update::UpdateStatus> update_statuses;
   std::vector<TrayMenuModel> trays;
   std::vector<HotspotOverlayData> hotspots;
   std::vector<bool> widget_switches;
@@ -227,7 +225,6 @@ class CoordinatorTest : public ::testing::Test {
         .state = state,
         .config = config,
         .commands = std::move(sender),
-        .updater = updater,
         .account_client = clients->net,
         .account = clients->account,
         .http_client = clients->net.client,
@@ -237,7 +234,8 @@ class CoordinatorTest : public ::testing::Test {
                   .state_save = std::make_shared<store::SaveLock>(files / "state.json")},
         .services = {.refresh = refresh.function(),
                      .wallpaper = desktop ? desktop : wallpaper,
-                     .telemetry_flush = telemetry_flush},
+                     .telemetry_flush = telemetry_flush,
+                     .publish_update_status = [this] { ++update_status_posts; }},
     });
     loop = runtime->handle().spawn(app_coordinator_loop(shared, std::move(receiver)));
     eventually([&] { return refresh.started() >= 1 && clock->sleeping() > 0; }, "the first refresh");
@@ -317,7 +315,7 @@ class CoordinatorTest : public ::testing::Test {
   std::shared_ptr<AppShared> shared;
   std::optional<rt::JoinHandle<void>> loop;
   RecordingUi ui;
-  std::shared_ptr<update::UpdateShared> updater = update::init_with(nullptr, false);
+  std::atomic<int> update_status_posts{0};
 };
 
 // The coordinator with the demo service for the account and the feeds.

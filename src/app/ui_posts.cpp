@@ -45,10 +45,6 @@ bool post_update_ready(std::shared_ptr<app::AppShared> shared) {
   return post([shared = std::move(shared)](UiThread& ui) { ui.update_ready(shared); });
 }
 
-bool post_update_status(update::UpdateStatus status) {
-  return post([status = std::move(status)](UiThread& ui) mutable { ui.take_update_status(std::move(status)); });
-}
-
 bool post_hotspots(app::HotspotOverlayData data) {
   return post([data = std::move(data)](UiThread& ui) mutable { ui.take_hotspots(std::move(data)); });
 }

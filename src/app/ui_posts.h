@@ -10,7 +10,6 @@
 #include "src/app/current_wallpaper_view.h"
 #include "src/app/tray_model.h"
 #include "src/app/ui_snapshot.h"
-#include "src/update/update_status.h"
 
 namespace kivora::app {
 struct AppShared;
@@ -30,7 +29,6 @@ bool post_store_b(app::AccountView view);
 // The snapshot's autostart flag is read from the autostart entry on the UI thread.
 bool post_snapshot(app::UiSnapshot snapshot);
 bool post_update_ready(std::shared_ptr<app::AppShared> shared);
-bool post_update_status(update::UpdateStatus status);
 bool post_hotspots(app::HotspotOverlayData data);
 
 }  // namespace kivora::ui_bridge

@@ -109,7 +109,7 @@ void publish_ui_snapshot(AppShared& shared) {
   }
   fill_settings(snapshot, config);
   ui_bridge::post_snapshot(std::move(snapshot));
-  ui_bridge::post_update_status(update::update_status(*shared.updater));
+  if (shared.services.publish_update_status) shared.services.publish_update_status();
 }
 
 }  // namespace kivora::app

@@ -11,7 +11,6 @@
 #include "src/app/tray_model.h"
 #include "src/app/ui_snapshot.h"
 #include "src/ui_bridge/bridge.h"
-#include "src/update/update_status.h"
 
 namespace kivora::app {
 struct AppShared;
@@ -31,8 +30,6 @@ class UiThread {
   // Replaces the snapshot (its autostart flag already read), notifies the views, then applies
   // its language and the theme.
   virtual void take_snapshot(app::UiSnapshot snapshot) = 0;
-  // The About page's update status.
-  virtual void take_update_status(update::UpdateStatus status) = 0;
 
   // The tray's copy of its menu model.
   virtual void take_tray_model(app::TrayMenuModel model) = 0;
