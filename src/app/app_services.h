@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "src/app/app_command.h"
 #include "src/config/config.h"
+#include "src/net/http_client.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/async.h"
 #include "src/store/state.h"
@@ -51,10 +52,17 @@ class WallpaperJobs {
 // The program's own: the desktop of the X display.
 std::shared_ptr<WallpaperJobs> desktop_wallpaper_jobs();
 
-// The usage report after a refresh, given the configuration as it is then, whether autostart is
-// on and whether this run started at sign-in. It decides itself whether a report is due, and
-// reaches the state and the shared HTTP client on its own; it reports nothing back.
-using TelemetryFlush = std::function<rt::Async<void>(Config config, bool autostart, bool launched_at_login)>;
+// What the daily usage report is given after a refresh.
+struct TelemetryFlushRequest {
+  std::shared_ptr<base::Locked<State>> state;
+  std::shared_ptr<net::HttpClient> http;
+  Config config;
+  bool autostart = false;
+  bool launched_at_login = false;
+};
+
+// Decides itself whether a report is due and sends it; reports nothing back.
+using TelemetryFlush = std::function<rt::Async<void>(TelemetryFlushRequest)>;
 
 struct AppServices {
   FeedRefresh refresh;

@@ -252,8 +252,14 @@ rt::Async<void> Coordinator::on_refresh_finished(uint64_t id, const RefreshSumma
   republish(*shared_, selection_changed_);
   const Config config = config_snapshot(*shared_);
   if (config.send_telemetry && shared_->services.telemetry_flush) {
-    auto flush = shared_->services.telemetry_flush(config, platform::autostart_enabled(), shared_->launched_at_login);
-    shared_->runtime.spawn(std::move(flush)).detach();
+    TelemetryFlushRequest request{
+        .state = shared_->state,
+        .http = shared_->http_client,
+        .config = config,
+        .autostart = platform::autostart_enabled(),
+        .launched_at_login = shared_->launched_at_login,
+    };
+    shared_->runtime.spawn(shared_->services.telemetry_flush(std::move(request))).detach();
   }
   if (selection_changed_) {
     refresh_tray(*shared_);

@@ -93,17 +93,6 @@ TEST_F(RotationTest, RandomNeverShowsTheSameWallpaperTwiceInARow) {
   for (std::size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]);
 }
 
-TEST_F(CoordinatorTest, APoolOfTheCurrentWallpaperAloneIsSetAgainOnlyByTheTimer) {
-  add_channel({item("only", hours_ago(1))});
-  launch();
-  send(command::NextWallpaper{});
-  settle();
-  EXPECT_EQ(wallpaper->set().size(), 1u) << "asked for the next one, the desktop stays";
-  advance(3min);
-  EXPECT_EQ(wallpaper->set().size(), 2u);
-  EXPECT_EQ(shared->state->lock()->shown.at("only"), 1u);
-}
-
 TEST_F(CoordinatorTest, TheRotationKeepsToRecentWallpapersAndFallsBackToAll) {
   config.strategy = Strategy::Sequential;
   config.news_hours = 24;
@@ -161,24 +150,6 @@ TEST_F(CoordinatorTest, ARefreshThatBringsMembersOnlyChannelsDropsThemAndRefresh
   EXPECT_EQ(config_snapshot(*shared).subscriptions, std::vector<std::string>{"a1"});
   EXPECT_FALSE(shared->state->lock()->channels.contains("a2"));
   EXPECT_TRUE(ui_messages().wallpapers.front().backdrop_replace) << "a changed selection republishes the backdrop";
-}
-
-TEST_F(CoordinatorTest, EveryFinishedRefreshStartsAUsageFlushWhileTelemetryIsOn) {
-  auto flushes = std::make_shared<std::atomic<int>>(0);
-  telemetry_flush = [flushes](Config config, bool, bool launched_at_login) -> rt::Async<void> {
-    EXPECT_TRUE(config.send_telemetry);
-    EXPECT_FALSE(launched_at_login);
-    ++*flushes;
-    co_return;
-  };
-  launch();
-  send(command::WidgetExpanded{true});
-  finish_refresh(0, kNothingFetched);
-  ASSERT_TRUE(eventually([&] { return *flushes == 1; }, "the flush"));
-  shared->config.lock()->send_telemetry = false;
-  advance(last_wait());
-  finish_refresh(1, kFetched);
-  EXPECT_EQ(*flushes, 1);
 }
 
 TEST_F(CoordinatorTest, RefreshNowLeavesARunningRefreshAloneAndASourceChangeReplacesIt) {

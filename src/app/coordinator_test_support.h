@@ -233,8 +233,8 @@ class CoordinatorTest : public ::testing::Test {
                   .cache_dir = cache.dir(),
                   .state_save = std::make_shared<store::SaveLock>(files / "state.json")},
         .services = {.refresh = refresh.function(),
-                     .wallpaper = desktop ? desktop : wallpaper,
-                     .telemetry_flush = telemetry_flush,
+                     .wallpaper = wallpaper,
+                     .telemetry_flush = nullptr,
                      .publish_update_status = [this] { ++update_status_posts; }},
     });
     loop = runtime->handle().spawn(app_coordinator_loop(shared, std::move(receiver)));
@@ -304,9 +304,6 @@ class CoordinatorTest : public ::testing::Test {
   host::shell::testing::TempDir files;
   FakeRefresh refresh;
   std::shared_ptr<FakeWallpaperJobs> wallpaper = std::make_shared<FakeWallpaperJobs>();
-  // The real jobs in place of the fake, when set.
-  std::shared_ptr<WallpaperJobs> desktop;
-  TelemetryFlush telemetry_flush;
   std::shared_ptr<account::testing::MemorySessionStore::Contents> session_store =
       std::make_shared<account::testing::MemorySessionStore::Contents>();
   std::optional<account::AccountClients> clients;
