@@ -87,7 +87,9 @@ TEST(KivoraProgramTest, ASecondStartHandsOffAndTheSessionEndQuitsTheFirstWithIts
   EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
   for (const std::string& line : lines) {
     // No tray host runs beside the tests.
-    if (line.rfind("ERROR", 0) == 0) EXPECT_EQ(line, "ERROR kivora: tray start: no system tray");
+    if (line.rfind("ERROR", 0) == 0) {
+      EXPECT_EQ(line, "ERROR kivora: tray start: no system tray");
+    }
   }
   EXPECT_NE(read_file(folders.state_file()).find("\"telemetry\""), std::string::npos);
 }
