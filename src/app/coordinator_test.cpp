@@ -324,8 +324,12 @@ TEST_F(CoordinatorTest, TheViewDataFollowsEachChange) {
   EXPECT_TRUE(shared->ui_toggles.lock()->empty());
 
   send(command::ImportFeed{"ftp://feeds.example/x"});
-  ASSERT_TRUE(eventually([&] { return !shared->import_status.lock()->error.empty(); }));
-  EXPECT_EQ(ui_messages().snapshots.back().import_error, "Enter a valid http:// or https:// feed URL.");
+  // The status is set before the snapshot that carries it reaches the UI thread.
+  ASSERT_TRUE(eventually([&] {
+    const auto& snapshots = ui_messages().snapshots;
+    return !snapshots.empty() && !snapshots.back().import_error.view().empty();
+  }));
+  EXPECT_EQ(ui.snapshots.back().import_error, "Enter a valid http:// or https:// feed URL.");
   EXPECT_FALSE(ui.snapshots.back().import_busy);
 }
 
