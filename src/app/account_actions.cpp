@@ -61,10 +61,14 @@ rt::Async<void> load_account_data_task(std::string language, std::shared_ptr<App
   bool subscriptions_changed = false;
   {
     auto state = shared->state->lock();
+    // A sign-out while the requests ran has already dropped the member's data; it stays dropped.
+    const bool signed_in = shared->account->is_signed_in();
     // Failed requests are dropped: what was stored stays.
-    if (catalog.ok() && catalog->ok() && catalog->value()) state->custom_catalog = std::move(*catalog->value());
+    if (signed_in && catalog.ok() && catalog->ok() && catalog->value()) {
+      state->custom_catalog = std::move(*catalog->value());
+    }
     const bool list_is_newest = shared->custom_list_version.load() == list_version;
-    if (list.ok() && list->ok() && list->value() && list_is_newest) {
+    if (signed_in && list.ok() && list->ok() && list->value() && list_is_newest) {
       ++shared->custom_list_version;
       std::vector<CustomSubscription>& arrived = list->value()->subscriptions;
       if (arrived != state->custom_subscriptions) {
@@ -75,7 +79,10 @@ rt::Async<void> load_account_data_task(std::string language, std::shared_ptr<App
     }
     save_state(*shared, *state);
   }
-  shared->custom_form.lock()->busy = false;
+  {
+    auto form = shared->custom_form.lock();
+    if (--form->reloads == 0) form->busy = false;
+  }
   publish_ui_snapshot(*shared);
   if (subscriptions_changed) start_refresh(shared, true);
 }
@@ -139,7 +146,11 @@ void start_member_account_task(const std::shared_ptr<AppShared>& shared) {
 bool refresh_account_view(const std::shared_ptr<AppShared>& shared) {
   if (!shared->account->is_signed_in()) return false;
   std::string language = request_language(config_snapshot(*shared));
-  shared->custom_form.lock()->busy = true;
+  {
+    auto form = shared->custom_form.lock();
+    ++form->reloads;
+    form->busy = true;
+  }
   publish_ui_snapshot(*shared);
   shared->runtime.spawn(load_account_data_task(std::move(language), shared)).detach();
   return true;

@@ -15,11 +15,12 @@ class AccountFlowTest : public DemoServiceTest {
  protected:
   void launch_signed_in(demo::Member member = {}) {
     launch(account::testing::demo_session(*service, std::move(member)), service->url());
-    // The start loads the catalogue and the list, and reads the account, which reports back.
+    // The start loads the catalogue and the list, and reads the account, whose report back
+    // loads them once more.
     ASSERT_TRUE(eventually([&] {
-      return shared->state->lock()->account.has_value() && shared->account->confirmed_tiers().has_value() &&
-             !shared->custom_form.lock()->busy;
-    }));
+      return service->requests_to("/api/custom-subscriptions/catalog").size() == 2 && form_idle() &&
+             shared->state->lock()->account.has_value();
+    }, "both loads"));
     settle();
   }
   void launch_signed_out() { launch(std::nullopt, service->url()); }
@@ -132,8 +133,12 @@ TEST_F(AccountFlowTest, RequestsWhileSignedOutOrBusyGoNowhere) {
   EXPECT_TRUE(shared->custom_form.lock()->selected.contains(2));
 }
 
-TEST_F(AccountFlowTest, ASignInShowsItsCodeUntilItIsCancelled) {
-  host::shell::testing::ScopedEnv no_browser("BROWSER", "true");  // the verification page opens nowhere
+TEST_F(AccountFlowTest, ASignInOpensItsPageAndShowsItsCodeUntilItIsCancelled) {
+  // A stand-in opener first on the path notes the page instead of starting a browser.
+  host::shell::testing::TempDir bin;
+  host::shell::testing::write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.opened\"\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  host::shell::testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   launch_signed_out();
   send(command::StartSignIn{});
   ASSERT_TRUE(eventually([&] { return !shared->sign_in.lock()->code.empty(); }));
@@ -145,6 +150,9 @@ TEST_F(AccountFlowTest, ASignInShowsItsCodeUntilItIsCancelled) {
   settle();
   EXPECT_EQ(ui_messages().accounts.back().sign_in_code, *service->latest_user_code());
   EXPECT_TRUE(ui.accounts.back().sign_in_running);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(bin / "xdg-open.opened"); }, "the opened page"));
+  EXPECT_EQ(host::shell::testing::read_file(bin / "xdg-open.opened"),
+            service->url() + "/device?user_code=" + *service->latest_user_code());
 
   send(command::CancelSignIn{});
   settle();

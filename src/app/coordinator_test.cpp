@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/app/coordinator_test_support.h"
+#include "src/app/refresh.h"
 #include "src/app/ui_actions.h"
 
 namespace kivora::app {
@@ -163,12 +164,15 @@ TEST_F(CoordinatorTest, RefreshNowLeavesARunningRefreshAloneAndASourceChangeRepl
   ASSERT_TRUE(eventually([&] { return refresh.started() == 2; }));
   settle();
   EXPECT_EQ(refresh.id(1), 2u);
-  EXPECT_FALSE(refresh.finish(0, kFetched)) << "the aborted refresh never reports";
+  // The aborted refresh stops at its wait; should the end reach it first, its report is stale.
+  refresh.finish(0, kFetched);
+  settle();
+  EXPECT_TRUE(is_current_refresh(*shared, 2));
 
   // A stale completion changes nothing, not even the failure count.
   send(command::RefreshFinished{1, kNothingFetched});
   settle();
-  EXPECT_TRUE(shared->refresh.lock()->task.has_value());
+  EXPECT_TRUE(is_current_refresh(*shared, 2));
   send(command::WidgetExpanded{true});
   finish_refresh(1, kFetched);
   EXPECT_EQ(last_wait(), 300s);

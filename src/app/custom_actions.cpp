@@ -20,7 +20,7 @@ void complete(const std::shared_ptr<AppShared>& shared, base::Result<account::Cu
   if (!answer.ok()) {
     {
       auto form = shared->custom_form.lock();
-      form->busy = false;
+      form->busy = form->reloads > 0;
       form->message = answer.error().outermost();
     }
     publish_ui_snapshot(*shared);
@@ -36,7 +36,7 @@ void complete(const std::shared_ptr<AppShared>& shared, base::Result<account::Cu
   {
     auto form = shared->custom_form.lock();
     if (clear_selection) form->selected.clear();
-    form->busy = false;
+    form->busy = form->reloads > 0;
   }
   start_refresh(shared, true);
   publish_ui_snapshot(*shared);

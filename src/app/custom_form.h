@@ -22,6 +22,7 @@ struct CustomForm {
   std::string message;              // the last failure of a custom-subscription request
   base::FxHashSet<int64_t> selected;  // the ticked news sources
   bool busy = false;                // a request or a reload runs: new requests are refused
+  uint32_t reloads = 0;             // account data loads still running; the last one clears busy
 };
 
 // The ticked source ids, in no particular order.
