@@ -24,7 +24,9 @@ void run(const std::vector<Tick>& ticks) {
   for (const Tick& tick : ticks) {
     if (tick.touched_before) last_activity = tick.now_ms - 1;
     EXPECT_EQ(trimmer.check(tick.now_ms, tick.busy, last_activity), tick.trims) << "at " << tick.now_ms;
-    if (tick.busy) EXPECT_EQ(last_activity, tick.now_ms);
+    if (tick.busy) {
+      EXPECT_EQ(last_activity, tick.now_ms);
+    }
   }
 }
 
