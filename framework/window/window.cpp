@@ -39,7 +39,7 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
     app::SystemWindowTabController::add_window(app, id, std::move(*tabs));
   }
   window->install_callbacks(app);
-  return std::move(window);
+  return window;
 }
 
 void Window::install_callbacks(App& app) {
