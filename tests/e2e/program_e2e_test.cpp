@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/shell/testing/screen_user.h"
 #include "host/shell/testing/temp_dir.h"
 #include "host/shell/tray_test_support.h"
 #include "host/shell/wallpaper_testing.h"
@@ -97,19 +98,19 @@ TEST_F(ProgramTest, TheTrayMenuShowsTheNextWallpaperAndRefreshes) {
   write_config(folders);
   Program program(folders);
   ASSERT_TRUE(program.started());
-  Desktop desktop;
+  host::shell::testing::ScreenUser desktop;
   std::optional<xcb_window_t> icon;
   ASSERT_TRUE(eventually([&] { return (icon = desktop.docked_icon()).has_value(); }))
       << ::testing::PrintToString(folders.log_lines());
   // Once refreshed there are pictures to move on to and "Refresh now" is enabled again.
   ASSERT_TRUE(eventually([&] { return count_lines(folders, kRefreshed) >= 1; }))
       << ::testing::PrintToString(folders.log_lines());
-  const Bounds at = desktop.bounds(*icon);
-  ASSERT_GT(at.width, 0u);
+  const host::shell::testing::ScreenBounds at = desktop.bounds(*icon);
+  ASSERT_GT(at.width, 0);
 
   auto choose_row = [&](int row) {
-    desktop.click(at.x + static_cast<int32_t>(at.width) / 2, at.y + static_cast<int32_t>(at.height) / 2, 3);
-    std::optional<Bounds> menu;
+    desktop.click(at.centre_x(), at.centre_y(), 3);
+    std::optional<host::shell::testing::ScreenBounds> menu;
     ASSERT_TRUE(eventually([&] { return (menu = desktop.menu()).has_value(); }));
     // Rows of 26 pixels below a one-pixel frame.
     desktop.click(menu->x + 40, menu->y + 1 + 26 * row + 13, 1);
