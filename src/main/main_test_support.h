@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/temp_dir.h"
 
 namespace kivora::testing {
@@ -77,15 +78,7 @@ inline int line_index(const std::vector<std::string>& lines, const std::string& 
 // expects it to return no problem; the child's process-wide settings (the data folders, the
 // logger) never reach the test. What it returns is the problem, shown on failure.
 inline void expect_in_child(const std::function<std::string()>& check) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(
-      {
-        std::string problem = check();
-        std::fputs(problem.c_str(), stderr);
-        std::fflush(stderr);
-        std::_Exit(problem.empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  host::shell::testing::expect_in_child_process("fast", check);
 }
 
 }  // namespace kivora::testing
