@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/platform/main_thread_dispatch.h"
@@ -130,6 +133,33 @@ TEST_F(BrixWindowsDispatcherTest, TheDrainTakesTheHighestLaneThatHoldsWork) {
   queue(Priority::Medium, "medium2");
   deliver(take_posted());
   EXPECT_EQ(ran, (std::vector<std::string>{"high1", "high2", "medium1", "medium2", "low1", "low2"}));
+}
+
+TEST_F(BrixWindowsDispatcherTest, WithinOneDrainALowerLaneGetsItsShareBeforeTheHigherLaneIsEmpty) {
+  std::vector<std::string> ran;
+  auto queue_both_lanes = [&] {
+    for (int i = 0; i < 10; ++i) {
+      for (auto [priority, name] : {std::pair{Priority::High, "high"}, std::pair{Priority::Medium, "medium"}}) {
+        platform->dispatcher()->dispatch_on_main_thread(
+            runnable_of([&ran, label = name + std::to_string(i)] { ran.push_back(label); }), priority);
+      }
+    }
+  };
+  queue_both_lanes();
+  deliver(take_posted());
+  ASSERT_EQ(ran.size(), 20u);
+  const auto first_medium = std::find(ran.begin(), ran.end(), "medium0");
+  const auto last_high = std::find(ran.begin(), ran.end(), "high9");
+  EXPECT_LT(first_medium, last_high);
+  std::vector<std::string> highs;
+  std::copy_if(ran.begin(), ran.end(), std::back_inserter(highs), [](const std::string& n) { return n[0] == 'h'; });
+  EXPECT_TRUE(std::is_sorted(highs.begin(), highs.end())) << "each lane keeps its order";
+
+  // Every drain starts its generator from the same seed, so the same queue runs the same way.
+  const std::vector<std::string> first_drain = std::exchange(ran, {});
+  queue_both_lanes();
+  deliver(take_posted());
+  EXPECT_EQ(ran, first_drain);
 }
 
 TEST_F(BrixWindowsDispatcherTest, ADrainOverItsBudgetLetsPaintThroughAndContinuesOnANewWake) {

@@ -23,10 +23,10 @@ class MainThreadDispatch {
 
   enum class DrainEnd { Idle, Budget };
 
-  // The main thread's handling of a wake message: runs queued runnables, one at a time and
-  // from the highest lane that holds work, until the queue is empty (Idle) or
-  // `budget_reached` answers true (Budget: the caller handles its pending messages, then
-  // calls repost).
+  // The main thread's handling of a wake message: runs queued runnables one at a time, each
+  // lane's in order and the lane chosen by weighted chance through a copy of `receiver`
+  // made for this drain, until the queue is empty (Idle) or `budget_reached` answers true
+  // (Budget: the caller handles its pending messages, then calls repost).
   DrainEnd drain(const MainThreadReceiver& receiver, const std::function<bool()>& budget_reached);
 
   // Posts the wake again after a drain ran out of budget; a failed post clears the
@@ -34,8 +34,8 @@ class MainThreadDispatch {
   void repost();
 
  private:
-  // Takes one runnable through a fresh receiver copy, or nothing when the queue is empty.
-  static std::optional<Runnable> take_one(const MainThreadReceiver& receiver);
+  // Takes one runnable, or nothing when the queue is empty.
+  static std::optional<Runnable> take_one(MainThreadReceiver& receiver);
 
   MainThreadSender sender_;
   base::UniqueFunction<bool()> post_wake_;
