@@ -11,6 +11,7 @@
 #include "framework_windows/display.h"
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/platform_window.h"
+#include "framework_windows/power_broadcast.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/window.h"
@@ -76,7 +77,15 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
   params.clock = std::move(clock);
   host::win::WindowHandle window = TRY(create_platform_window(params));
   if (!params.state) return base::Error("CreateWindowExW did not run correctly");
-  return std::make_unique<WindowsPlatform>(Parts{headless, window, std::move(params.state), std::move(windows)});
+  auto power_events = std::make_unique<host::shell::PowerEvents>(
+      [window](host::shell::PowerEvent event) { announce_power_event(window, event); });
+  if (base::Result<bool> saver = power_events->battery_saver(); saver.ok()) {
+    params.state->battery_saver = *saver;
+  } else {
+    LOG_WARN(kLogTarget, "Failed to query Windows battery saver status: {}", saver.error().to_string());
+  }
+  return std::make_unique<WindowsPlatform>(
+      Parts{headless, window, std::move(params.state), std::move(windows), std::move(power_events)});
 }
 
 WindowsPlatform::WindowsPlatform(Parts parts)
@@ -85,13 +94,40 @@ WindowsPlatform::WindowsPlatform(Parts parts)
       state_(std::move(parts.state)),
       windows_(std::move(parts.windows)),
       background_executor_(state_->dispatcher),
-      foreground_executor_(state_->dispatcher) {}
+      foreground_executor_(state_->dispatcher),
+      power_events_(std::move(parts.power_events)) {}
 
 WindowsPlatform::~WindowsPlatform() {
   if (frame_thread_stop_) stop_frame_thread(std::exchange(frame_thread_stop_, nullptr), *state_->frame_request);
+  if (auto watch = std::exchange(suspend_resume_registration_, std::nullopt)) power_events_->unwatch(*watch);
+  if (auto watch = std::exchange(power_setting_registration_, std::nullopt)) power_events_->unwatch(*watch);
   if (auto destroyed = host::win::destroy_window(platform_window_); !destroyed.ok()) {
     LOG_ERROR(kLogTarget, "Destroying platform window: {}", destroyed.error().to_string());
   }
+}
+
+void WindowsPlatform::on_system_resume(base::UniqueFunction<void()> callback) {
+  state_->resume.set(std::move(callback));
+  register_power_watch(suspend_resume_registration_, &host::shell::PowerEvents::watch_sleep,
+                       "suspend and resume notifications");
+}
+
+void WindowsPlatform::on_power_saving_changed(base::UniqueFunction<void()> callback) {
+  state_->power_saving.set(std::move(callback));
+  register_power_watch(power_setting_registration_, &host::shell::PowerEvents::watch_battery_saver,
+                       "battery saver notifications");
+}
+
+void WindowsPlatform::register_power_watch(
+    std::optional<host::shell::PowerEvents::Watch>& registration,
+    base::Result<host::shell::PowerEvents::Watch> (host::shell::PowerEvents::*watch)(), const char* what) {
+  if (registration) return;
+  base::Result<host::shell::PowerEvents::Watch> made = (power_events_.get()->*watch)();
+  if (!made.ok()) {
+    LOG_ERROR(kLogTarget, "Failed to register for {}: {}", what, made.error().to_string());
+    return;
+  }
+  registration = *made;
 }
 
 base::Result<void> WindowsPlatform::start_frame_thread() {

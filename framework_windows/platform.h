@@ -14,6 +14,7 @@
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/platform_state.h"
 #include "framework_windows/window_handle_list.h"
+#include "host/shell/power_events.h"
 #include "host/win/types.h"
 
 namespace brix_windows {
@@ -50,9 +51,11 @@ class WindowsPlatform final : public brix::Platform {
     host::win::WindowHandle platform_window;
     std::shared_ptr<WindowsPlatformState> state;
     std::shared_ptr<WindowHandleList> windows;
+    // Reports to the platform window.
+    std::unique_ptr<host::shell::PowerEvents> power_events;
   };
   explicit WindowsPlatform(Parts parts);
-  // Stops the frame thread and destroys the platform window.
+  // Stops the frame thread, ends the power watches and destroys the platform window.
   ~WindowsPlatform() override;
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
@@ -79,10 +82,10 @@ class WindowsPlatform final : public brix::Platform {
     state_->displays_changed.set(std::move(callback));
   }
   void on_system_suspend(base::UniqueFunction<void()> callback) override { state_->suspend.set(std::move(callback)); }
-  void on_system_resume(base::UniqueFunction<void()> callback) override { state_->resume.set(std::move(callback)); }
-  void on_power_saving_changed(base::UniqueFunction<void()> callback) override {
-    state_->power_saving.set(std::move(callback));
-  }
+  // Also starts watching for suspend and resume, once.
+  void on_system_resume(base::UniqueFunction<void()> callback) override;
+  // Also starts watching the battery saver, once.
+  void on_power_saving_changed(base::UniqueFunction<void()> callback) override;
   void on_quit(base::UniqueFunction<bool()> callback) override { state_->quit.set(std::move(callback)); }
   void on_app_menu_action(base::UniqueFunction<void(const brix::Action&)> callback) override {
     state_->app_menu_action.set(std::move(callback));
@@ -124,6 +127,10 @@ class WindowsPlatform final : public brix::Platform {
 
  private:
   base::Result<void> start_frame_thread();
+  // Fills an empty registration slot; a failure leaves it empty for the next try.
+  void register_power_watch(std::optional<host::shell::PowerEvents::Watch>& registration,
+                            base::Result<host::shell::PowerEvents::Watch> (host::shell::PowerEvents::*watch)(),
+                            const char* what);
 
   bool headless_;
   host::win::WindowHandle platform_window_;
@@ -134,6 +141,9 @@ class WindowsPlatform final : public brix::Platform {
   brix::ForegroundExecutor foreground_executor_;
   std::optional<WindowingMode> windowing_request_;
   std::shared_ptr<std::atomic<bool>> frame_thread_stop_;
+  std::unique_ptr<host::shell::PowerEvents> power_events_;
+  std::optional<host::shell::PowerEvents::Watch> suspend_resume_registration_;
+  std::optional<host::shell::PowerEvents::Watch> power_setting_registration_;
 };
 
 }  // namespace brix_windows

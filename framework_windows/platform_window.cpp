@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "framework_windows/power_broadcast.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "host/win/styles.h"
@@ -153,6 +154,8 @@ int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_
       if (wparam != kDeferredEventsTimer) break;
       drain_deferred_events(*state, window);
       return 0;
+    case win::msg::power_broadcast:
+      return handle_power_broadcast(*state, wparam, lparam);
     default:
       break;
   }

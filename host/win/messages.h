@@ -47,6 +47,7 @@ inline constexpr uint32_t mouse_wheel = 0x020A;       // wparam high word: signe
 inline constexpr uint32_t x_button_down = 0x020B;     // wparam high word: x_button_back / x_button_forward
 inline constexpr uint32_t x_button_up = 0x020C;
 inline constexpr uint32_t mouse_hwheel = 0x020E;
+inline constexpr uint32_t power_broadcast = 0x0218;    // wparam: power_*; lparam: const PowerSetting* or 0
 inline constexpr uint32_t mouse_leave = 0x02A3;
 inline constexpr uint32_t user = 0x0400;              // first private message of a window class
 inline constexpr uint32_t app = 0x8000;               // first private message of the application
@@ -60,6 +61,10 @@ inline constexpr uint64_t inactive = 0;
 inline constexpr uint64_t active = 1;
 // setting_change
 inline constexpr uint64_t setting_work_area = 0x2F;
+// power_broadcast
+inline constexpr uint64_t power_suspend = 0x0004;
+inline constexpr uint64_t power_resume_automatic = 0x0012;
+inline constexpr uint64_t power_setting_change = 0x8013;
 // set_cursor
 inline constexpr int64_t hit_client = 1;
 // mouse key flags

@@ -31,6 +31,13 @@ struct CivilDate {
   int day;
 };
 
+// Appends `value` in exactly `width` decimal digits, zeros in front; `value` has no more.
+void append_digits(std::string& out, uint32_t value, size_t width) {
+  const size_t start = out.size();
+  out.resize(start + width);
+  for (size_t i = width; i-- > 0; value /= 10) out[start + i] = static_cast<char>('0' + value % 10);
+}
+
 CivilDate civil_from_days(int64_t days) {
   days += 719468;
   int64_t era = (days >= 0 ? days : days - 146096) / 146097;
@@ -224,18 +231,31 @@ void append_rfc3339(std::string& out, UtcTime time) {
   int64_t second = second_of_day % 60 + (leap ? 1 : 0);
 
   if (date.year >= 0 && date.year <= 9999) {
-    fmt::format_to(std::back_inserter(out), "{:04}", date.year);
+    append_digits(out, static_cast<uint32_t>(date.year), 4);
   } else {
     fmt::format_to(std::back_inserter(out), "{:+05}", date.year);
   }
-  fmt::format_to(std::back_inserter(out), "-{:02}-{:02}T{:02}:{:02}:{:02}", date.month, date.day,
-                 second_of_day / 3600, second_of_day / 60 % 60, second);
+  out.push_back('-');
+  append_digits(out, static_cast<uint32_t>(date.month), 2);
+  out.push_back('-');
+  append_digits(out, static_cast<uint32_t>(date.day), 2);
+  out.push_back('T');
+  append_digits(out, static_cast<uint32_t>(second_of_day / 3600), 2);
+  out.push_back(':');
+  append_digits(out, static_cast<uint32_t>(second_of_day / 60 % 60), 2);
+  out.push_back(':');
+  append_digits(out, static_cast<uint32_t>(second), 2);
   if (fraction % 1'000'000 == 0) {
-    if (fraction != 0) fmt::format_to(std::back_inserter(out), ".{:03}", fraction / 1'000'000);
+    if (fraction != 0) {
+      out.push_back('.');
+      append_digits(out, fraction / 1'000'000, 3);
+    }
   } else if (fraction % 1'000 == 0) {
-    fmt::format_to(std::back_inserter(out), ".{:06}", fraction / 1'000);
+    out.push_back('.');
+    append_digits(out, fraction / 1'000, 6);
   } else {
-    fmt::format_to(std::back_inserter(out), ".{:09}", fraction);
+    out.push_back('.');
+    append_digits(out, fraction, 9);
   }
   out.push_back('Z');
 }

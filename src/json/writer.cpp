@@ -1,7 +1,9 @@
 #include "src/json/writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "src/json/float_text.h"
 
@@ -9,6 +11,16 @@ namespace kivora::json {
 namespace {
 
 constexpr size_t kInitialCapacity = 128;
+
+// True when one of the eight bytes is a control character, a quote or a backslash; text is
+// scanned eight bytes at a time because most of it needs no escape.
+bool any_needs_escape(uint64_t bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  auto any_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  const uint64_t below_space = (bytes - kOnes * 0x20) & ~bytes & kHighBits;
+  return (below_space | any_zero(bytes ^ (kOnes * '"')) | any_zero(bytes ^ (kOnes * '\\'))) != 0;
+}
 
 }  // namespace
 
@@ -76,11 +88,22 @@ void Writer::append_quoted(std::string_view text) {
   out_.push_back('"');
   const char* run = text.data();
   const char* end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
+  for (const char* p = run; p != end;) {
+    // The last block of the text is padded with spaces, which need no escape.
+    const size_t block = std::min<size_t>(8, static_cast<size_t>(end - p));
+    uint64_t bytes = 0x2020202020202020;
+    std::memcpy(&bytes, p, block);
+    if (!any_needs_escape(bytes)) {
+      p += block;
+      continue;
+    }
     uint8_t c = static_cast<uint8_t>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++p;
+      continue;
+    }
     out_.append(run, p);
-    run = p + 1;
+    run = ++p;
     switch (c) {
       case '"': out_.append("\\\""); break;
       case '\\': out_.append("\\\\"); break;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "src/json/float_text.h"
 
@@ -29,6 +30,25 @@ TEST(WriterTest, EscapesMinimally) {
   EXPECT_EQ(compact_string("a\tb\"c/\xC3\xA9\\"), "\"a\\tb\\\"c/\xC3\xA9\\\\\"");
   EXPECT_EQ(compact_string(std::string("\b\f\n\r\x01\x1f\x7f\0", 8)), "\"\\b\\f\\n\\r\\u0001\\u001f\x7f\\u0000\"");
   EXPECT_EQ(compact_string(""), "\"\"");
+}
+
+TEST(WriterTest, EscapesAreFoundAtEveryPositionOfLongText) {
+  // Long text is scanned in blocks: each special byte must be found wherever it falls, and
+  // bytes at and above 0x7f next to it must pass unchanged.
+  const std::pair<char, std::string_view> specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
+                                                        {'\x1f', "\\u001f"}, {'\0', "\\u0000"}};
+  for (const auto& [special, escaped] : specials) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string text(20, ' ');
+      text[(at + 1) % 20] = '\x7f';
+      text[(at + 2) % 20] = '\xff';
+      text[at] = special;
+      std::string expected = "\"" + text.substr(0, at) + std::string(escaped) + text.substr(at + 1) + "\"";
+      EXPECT_EQ(compact_string(text), expected) << "byte " << int(special) << " at " << at;
+    }
+  }
+  const std::string plain = "plain text of many blocks, \xC3\xA9 and ~ and \x7f included";
+  EXPECT_EQ(compact_string(plain), "\"" + plain + "\"");
 }
 
 TEST(WriterTest, DoublesAreShortestAndPlainForOrdinaryMagnitudes) {
