@@ -8,6 +8,7 @@
 #include "lib/flexbox/alignment.h"
 #include "lib/flexbox/block_layout.h"
 #include "lib/flexbox/box_model.h"
+#include "lib/flexbox/flex_item.h"
 
 namespace flexbox {
 
@@ -20,43 +21,6 @@ bool is_reverse(FlexDirection d) {
   return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
 }
 
-struct Item {
-  NodeId id;
-  const Style* style = nullptr;
-  BoxModel box;
-  SizeLimits limits;
-  Edges<float> margin;  // auto margins count as zero until free space is shared out
-  AlignItems align = AlignItems::Stretch;
-
-  // Main axis, border box.
-  float base = 0;
-  float hypothetical = 0;
-  float min_main = 0;
-  float max_main = kInfinity;
-  float target = 0;
-  float clamped = 0;     // the target held within the limits, while flexing
-  float main_inset = 0;  // padding, border and scrollbar along the main axis
-  bool frozen = false;
-  bool definite_base = false;  // the base size came from flex-basis or the size, not content
-
-  // Cross axis, border box.
-  std::optional<float> definite_cross;
-  float cross = 0;
-  bool stretched = false;
-  float baseline = 0;  // from the border box's cross-start edge (rows only)
-
-  float main_offset = 0;
-  float cross_offset = 0;  // inside the line
-};
-
-struct Line {
-  size_t begin = 0;
-  size_t end = 0;
-  float cross = 0;
-  float max_ascent = 0;
-  float offset = 0;  // cross position of the line inside the content box
-};
-
 class FlexAlgorithm {
  public:
   FlexAlgorithm(LayoutContext& context, NodeId id, const LayoutInput& input)
@@ -67,7 +31,11 @@ class FlexAlgorithm {
         row_(is_row(style_.flex_direction)),
         reverse_(is_reverse(style_.flex_direction)),
         wrap_reverse_(style_.flex_wrap == FlexWrap::WrapReverse),
-        multi_line_(style_.flex_wrap != FlexWrap::NoWrap) {}
+        multi_line_(style_.flex_wrap != FlexWrap::NoWrap),
+        buffers_(context.flex_buffers()),
+        items_((*buffers_).items),
+        lines_((*buffers_).lines),
+        absolutes_((*buffers_).absolutes) {}
 
   LayoutOutput run(bool perform);
 
@@ -79,18 +47,18 @@ class FlexAlgorithm {
   float main_end(const Edges<float>& e) const { return row_ ? e.right : e.bottom; }
   float cross_start(const Edges<float>& e) const { return row_ ? e.top : e.left; }
   float cross_end(const Edges<float>& e) const { return row_ ? e.bottom : e.right; }
-  float main_margins(const Item& item) const { return main_start(item.margin) + main_end(item.margin); }
-  float cross_margins(const Item& item) const { return cross_start(item.margin) + cross_end(item.margin); }
-  bool main_start_auto(const Item& item) const {
+  float main_margins(const FlexItem& item) const { return main_start(item.margin) + main_end(item.margin); }
+  float cross_margins(const FlexItem& item) const { return cross_start(item.margin) + cross_end(item.margin); }
+  bool main_start_auto(const FlexItem& item) const {
     return (row_ ? item.style->margin.left : item.style->margin.top).is_auto();
   }
-  bool main_end_auto(const Item& item) const {
+  bool main_end_auto(const FlexItem& item) const {
     return (row_ ? item.style->margin.right : item.style->margin.bottom).is_auto();
   }
-  bool cross_start_auto(const Item& item) const {
+  bool cross_start_auto(const FlexItem& item) const {
     return (row_ ? item.style->margin.top : item.style->margin.left).is_auto();
   }
-  bool cross_end_auto(const Item& item) const {
+  bool cross_end_auto(const FlexItem& item) const {
     return (row_ ? item.style->margin.bottom : item.style->margin.right).is_auto();
   }
 
@@ -110,15 +78,15 @@ class FlexAlgorithm {
     }
   }
   void collect_items(bool perform);
-  void size_item(Item& item);
+  void size_item(FlexItem& item);
   void break_lines();
-  void resolve_flexible_lengths(Line& line, float main_size);
-  LayoutInput item_input(const Item& item, bool final) const;
-  void measure_cross(Item& item);
+  void resolve_flexible_lengths(FlexLine& line, float main_size);
+  LayoutInput item_input(const FlexItem& item, bool final) const;
+  void measure_cross(FlexItem& item);
   void size_lines();
   void align_lines();
-  void align_items_in(Line& line);
-  void justify(Line& line, float main_size);
+  void align_items_in(FlexLine& line);
+  void justify(FlexLine& line, float main_size);
   // The container's first baseline; `placed` says the items were laid out for good already.
   std::optional<float> baseline(bool placed);
   void place_items(bool perform);
@@ -141,9 +109,10 @@ class FlexAlgorithm {
   float used_main_ = 0;    // inner main size once lines are sized
   float inner_cross_ = 0;  // inner cross size once the container is sized
 
-  std::vector<Item> items_;
-  std::vector<Line> lines_;
-  std::vector<NodeId> absolutes_;
+  ScratchStack<FlexBuffers>::Lease buffers_;
+  std::vector<FlexItem>& items_;
+  std::vector<FlexLine>& lines_;
+  std::vector<NodeId>& absolutes_;
 };
 
 void FlexAlgorithm::collect_items(bool perform) {
@@ -159,7 +128,7 @@ void FlexAlgorithm::collect_items(bool perform) {
       }
       return;
     }
-    Item item;
+    FlexItem item;
     item.id = child;
     item.style = &style;
     item.align = style.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
@@ -167,10 +136,10 @@ void FlexAlgorithm::collect_items(bool perform) {
     if (!row_ && item.align == AlignItems::Baseline) item.align = AlignItems::FlexStart;
     items_.push_back(item);
   });
-  for (Item& item : items_) size_item(item);
+  for (FlexItem& item : items_) size_item(item);
 }
 
-void FlexAlgorithm::size_item(Item& item) {
+void FlexAlgorithm::size_item(FlexItem& item) {
   const Style& s = *item.style;
   item.box = resolve_box(s, inner_width_);
   item.limits = resolve_limits(s, child_block_, item.box);
@@ -269,7 +238,7 @@ void FlexAlgorithm::break_lines() {
   lines_.push_back({begin, items_.size()});
 }
 
-void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
+void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
   float gaps = main_gap_ * static_cast<float>(line.end - line.begin - 1);
   float hypothetical_sum = gaps;
   for (size_t i = line.begin; i < line.end; ++i)
@@ -277,7 +246,7 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
   bool grow = hypothetical_sum < main_size;
 
   for (size_t i = line.begin; i < line.end; ++i) {
-    Item& item = items_[i];
+    FlexItem& item = items_[i];
     float factor = grow ? item.style->flex_grow : item.style->flex_shrink;
     item.frozen = factor == 0 || (grow && item.base > item.hypothetical) ||
                   (!grow && item.base < item.hypothetical);
@@ -286,7 +255,7 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
   auto free_space = [&]() {
     float used = gaps;
     for (size_t i = line.begin; i < line.end; ++i) {
-      const Item& item = items_[i];
+      const FlexItem& item = items_[i];
       used += (item.frozen ? item.target : item.base) + main_margins(item);
     }
     return main_size - used;
@@ -297,7 +266,7 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
     float factors = 0;
     bool any_unfrozen = false;
     for (size_t i = line.begin; i < line.end; ++i) {
-      const Item& item = items_[i];
+      const FlexItem& item = items_[i];
       if (item.frozen) continue;
       any_unfrozen = true;
       factors += grow ? item.style->flex_grow : item.style->flex_shrink;
@@ -312,7 +281,7 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
         if (!items_[i].frozen)
           scaled_sum += items_[i].style->flex_shrink * (items_[i].base - items_[i].main_inset);
     for (size_t i = line.begin; i < line.end; ++i) {
-      Item& item = items_[i];
+      FlexItem& item = items_[i];
       if (item.frozen) continue;
       item.target = item.base;
       if (std::isfinite(free) && free != 0) {
@@ -325,13 +294,13 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
     }
     float violation = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
-      Item& item = items_[i];
+      FlexItem& item = items_[i];
       if (item.frozen) continue;
       item.clamped = std::max(std::min(item.target, item.max_main), item.min_main);
       violation += item.clamped - item.target;
     }
     for (size_t i = line.begin; i < line.end; ++i) {
-      Item& item = items_[i];
+      FlexItem& item = items_[i];
       if (item.frozen) continue;
       float c = item.clamped;
       bool freeze = violation == 0 || (violation > 0 && c > item.target) || (violation < 0 && c < item.target);
@@ -341,7 +310,7 @@ void FlexAlgorithm::resolve_flexible_lengths(Line& line, float main_size) {
   }
 }
 
-LayoutInput FlexAlgorithm::item_input(const Item& item, bool final) const {
+LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
   LayoutInput in;
   in.containing_block = child_block_;
   if (row_) {
@@ -357,19 +326,19 @@ LayoutInput FlexAlgorithm::item_input(const Item& item, bool final) const {
   return in;
 }
 
-void FlexAlgorithm::measure_cross(Item& item) {
+void FlexAlgorithm::measure_cross(FlexItem& item) {
   LayoutOutput out = context_.layout(item.id, item_input(item, false), false);
   item.cross = out.size.height;
   item.baseline = out.first_baseline.value_or(out.size.height);
 }
 
 void FlexAlgorithm::size_lines() {
-  for (Line& line : lines_) {
+  for (FlexLine& line : lines_) {
     line.cross = 0;
     line.max_ascent = 0;
     float max_descent = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
-      const Item& item = items_[i];
+      const FlexItem& item = items_[i];
       float outer = item.cross + cross_margins(item);
       if (item.align == AlignItems::Baseline && !cross_start_auto(item) && !cross_end_auto(item)) {
         float ascent = cross_start(item.margin) + item.baseline;
@@ -385,29 +354,29 @@ void FlexAlgorithm::size_lines() {
 
 void FlexAlgorithm::align_lines() {
   float used = cross_gap_ * static_cast<float>(lines_.size() - 1);
-  for (const Line& line : lines_) used += line.cross;
+  for (const FlexLine& line : lines_) used += line.cross;
   float free = inner_cross_ - used;
   if (!multi_line_) {
     lines_[0].cross = inner_cross_;
     free = 0;
   } else if (free > 0 && (!style_.align_content || *style_.align_content == AlignContent::Stretch)) {
     float extra = free / static_cast<float>(lines_.size());
-    for (Line& line : lines_) line.cross += extra;
+    for (FlexLine& line : lines_) line.cross += extra;
     free = 0;
   }
   Distribution d = distribute(style_.align_content, free, lines_.size(), wrap_reverse_);
   float position = d.leading;
-  for (Line& line : lines_) {
+  for (FlexLine& line : lines_) {
     line.offset = position;
     position += line.cross + cross_gap_ + d.between;
   }
   if (wrap_reverse_)
-    for (Line& line : lines_) line.offset = inner_cross_ - line.offset - line.cross;
+    for (FlexLine& line : lines_) line.offset = inner_cross_ - line.offset - line.cross;
 }
 
-void FlexAlgorithm::align_items_in(Line& line) {
+void FlexAlgorithm::align_items_in(FlexLine& line) {
   for (size_t i = line.begin; i < line.end; ++i) {
-    Item& item = items_[i];
+    FlexItem& item = items_[i];
     Dimension cross_size = row_ ? item.style->size.height : item.style->size.width;
     bool start_auto = cross_start_auto(item), end_auto = cross_end_auto(item);
     if (item.align == AlignItems::Stretch && cross_size.is_auto() && !start_auto && !end_auto &&
@@ -434,7 +403,7 @@ void FlexAlgorithm::align_items_in(Line& line) {
   }
 }
 
-void FlexAlgorithm::justify(Line& line, float main_size) {
+void FlexAlgorithm::justify(FlexLine& line, float main_size) {
   size_t count = line.end - line.begin;
   float used = main_gap_ * static_cast<float>(count - 1);
   int auto_margins = 0;
@@ -452,7 +421,7 @@ void FlexAlgorithm::justify(Line& line, float main_size) {
   }
   float position = d.leading;
   for (size_t i = line.begin; i < line.end; ++i) {
-    Item& item = items_[i];
+    FlexItem& item = items_[i];
     float start = main_start(item.margin) + (main_start_auto(item) ? auto_share : 0);
     float end = main_end(item.margin) + (main_end_auto(item) ? auto_share : 0);
     // Positions run from the main-start edge, which a reversed direction puts at the end.
@@ -466,8 +435,8 @@ void FlexAlgorithm::justify(Line& line, float main_size) {
 
 std::optional<float> FlexAlgorithm::baseline(bool placed) {
   if (items_.empty()) return std::nullopt;
-  const Line& first = lines_[wrap_reverse_ ? lines_.size() - 1 : 0];
-  Item* chosen = &items_[first.begin];
+  const FlexLine& first = lines_[wrap_reverse_ ? lines_.size() - 1 : 0];
+  FlexItem* chosen = &items_[first.begin];
   if (!row_ && !placed) {
     // A column lays its items out once their sizes are final: only the first one's baseline
     // is needed, and only now.
@@ -486,9 +455,9 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
 }
 
 void FlexAlgorithm::place_items(bool perform) {
-  for (Line& line : lines_) {
+  for (FlexLine& line : lines_) {
     for (size_t i = line.begin; i < line.end; ++i) {
-      Item& item = items_[i];
+      FlexItem& item = items_[i];
       float main = main_of({box_.left(), box_.top()}) + item.main_offset;
       float cross = cross_of({box_.left(), box_.top()}) + line.offset + item.cross_offset;
       Point<float> location = row_ ? Point<float>{main, cross} : Point<float>{cross, main};
@@ -542,7 +511,7 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   if (!items_.empty()) {
     break_lines();
     float longest = 0;
-    for (Line& line : lines_) {
+    for (FlexLine& line : lines_) {
       float main_size;
       if (inner_main_) {
         main_size = *inner_main_;
@@ -560,14 +529,14 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
     }
     used_main_ = inner_main_.value_or(longest);
     if (row_)
-      for (Item& item : items_) measure_cross(item);
+      for (FlexItem& item : items_) measure_cross(item);
     size_lines();
   } else {
     used_main_ = inner_main_.value_or(0);
   }
 
   float content_cross = cross_gap_ * static_cast<float>(lines_.empty() ? 0 : lines_.size() - 1);
-  for (const Line& line : lines_) content_cross += line.cross;
+  for (const FlexLine& line : lines_) content_cross += line.cross;
   float content_height = row_ ? content_cross : used_main_;
   output.size = {input_.width,
                  final_height(style_, input_, box_, limits_, content_height + box_.inset_height())};
@@ -576,7 +545,7 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
 
   if (!items_.empty()) {
     align_lines();
-    for (Line& line : lines_) {
+    for (FlexLine& line : lines_) {
       justify(line, used_main_);
       align_items_in(line);
     }

@@ -69,12 +69,14 @@ std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& 
 LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perform) {
   Tree::Node& node = tree_.nodes_[id.index];
   ++node.runs;
+  // A leaf places no children, so it has nothing to record.
+  if (is_leaf(id)) return layout_leaf(*this, id, input);
   if (!perform) {
     node.cache.recording.valid = true;
     node.cache.recording.input = input;
     node.cache.recording.placements.clear();
+    node.cache.recording.placements.reserve(node.children.size());
   }
-  if (is_leaf(id)) return layout_leaf(*this, id, input);
   switch (node.style.display) {
     case Display::Flex:
       return layout_flex(*this, id, input, perform);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
+
 #include "lib/flexbox/box_model.h"
+#include "lib/flexbox/flex_item.h"
 #include "lib/flexbox/layout_cache.h"
+#include "lib/flexbox/scratch_stack.h"
 #include "lib/flexbox/tree.h"
 
 namespace flexbox {
@@ -16,8 +20,12 @@ class LayoutContext {
   // The live nodes of the child list, in order (a list may still name removed nodes).
   template <class F>
   void for_each_child(NodeId id, F&& f) const {
-    for (NodeId child : tree_.nodes_[id.index].children)
-      if (tree_.is_live(child)) f(child);
+    const std::vector<NodeId>& children = tree_.nodes_[id.index].children;
+    for (size_t i = 0; i < children.size(); ++i) {
+      // Siblings lie far apart in memory: start loading the next one while this one is laid out.
+      if (i + 1 < children.size()) prefetch(children[i + 1]);
+      if (is_live(children[i])) f(children[i]);
+    }
   }
   size_t child_count(NodeId id) const { return tree_.nodes_[id.index].children.size(); }
   bool has_measure(NodeId id) const { return tree_.nodes_[id.index].context != nullptr; }
@@ -49,7 +57,27 @@ class LayoutContext {
   // Zeroes the box of the node and of everything below it.
   void hide(NodeId id);
 
+  ScratchStack<FlexBuffers>& flex_buffers() { return flex_buffers_; }
+
  private:
+  // Tree::is_live without the call: the algorithms ask it for every child they visit.
+  bool is_live(NodeId id) const {
+    if (id.index >= tree_.nodes_.size()) return false;
+    const Tree::Node& node = tree_.nodes_[id.index];
+    return node.live && node.version == id.version;
+  }
+  // Asks the processor for the lines of a node that layout reads first: its header, the
+  // front of its style and the header of its cache.
+  void prefetch(NodeId id) const {
+    if (id.index >= tree_.nodes_.size()) return;
+    const char* node = reinterpret_cast<const char*>(&tree_.nodes_[id.index]);
+    constexpr size_t kLine = 64;
+    constexpr size_t kHotBytes = offsetof(Tree::Node, style) + offsetof(Style, gap);
+    for (size_t offset = 0; offset < kHotBytes; offset += kLine) __builtin_prefetch(node + offset);
+    constexpr size_t kCache = offsetof(Tree::Node, cache);
+    __builtin_prefetch(node + kCache);
+    __builtin_prefetch(node + kCache + offsetof(LayoutCache, sized));
+  }
   LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
   // Places the children as the node's recording says, if it was made for this input.
   std::optional<LayoutOutput> replay(NodeId id, const LayoutInput& input);
@@ -58,6 +86,7 @@ class LayoutContext {
 
   Tree& tree_;
   const MeasureFunction& measure_;
+  ScratchStack<FlexBuffers> flex_buffers_;
 };
 
 }  // namespace flexbox

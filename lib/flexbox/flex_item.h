@@ -1,0 +1,63 @@
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "lib/flexbox/box_model.h"
+
+namespace flexbox {
+
+// One in-flow child of a flex container, as the algorithm sizes and places it.
+struct FlexItem {
+  NodeId id;
+  const Style* style = nullptr;
+  BoxModel box;
+  SizeLimits limits;
+  Edges<float> margin;  // auto margins count as zero until free space is shared out
+  AlignItems align = AlignItems::Stretch;
+
+  // Main axis, border box.
+  float base = 0;
+  float hypothetical = 0;
+  float min_main = 0;
+  float max_main = std::numeric_limits<float>::infinity();
+  float target = 0;
+  float clamped = 0;     // the target held within the limits, while flexing
+  float main_inset = 0;  // padding, border and scrollbar along the main axis
+  bool frozen = false;
+  bool definite_base = false;  // the base size came from flex-basis or the size, not content
+
+  // Cross axis, border box.
+  std::optional<float> definite_cross;
+  float cross = 0;
+  bool stretched = false;
+  float baseline = 0;  // from the border box's cross-start edge (rows only)
+
+  float main_offset = 0;
+  float cross_offset = 0;  // inside the line
+};
+
+// A run of items the container lays side by side along its main axis.
+struct FlexLine {
+  size_t begin = 0;
+  size_t end = 0;
+  float cross = 0;
+  float max_ascent = 0;
+  float offset = 0;  // cross position of the line inside the content box
+};
+
+// What one run of the flex algorithm builds up about the container's children.
+struct FlexBuffers {
+  std::vector<FlexItem> items;
+  std::vector<FlexLine> lines;
+  std::vector<NodeId> absolutes;
+
+  void clear() {
+    items.clear();
+    lines.clear();
+    absolutes.clear();
+  }
+};
+
+}  // namespace flexbox
