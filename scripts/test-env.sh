@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside the peers the tests talk to: a private D-Bus session with a
-# Secret Service (gnome-keyring) and an X server (Xvfb) of its own.
+# Secret Service (gnome-keyring), a private bus in place of the system bus, and an X server
+# (Xvfb) of its own.
 set -euo pipefail
 if [ -z "${KIVORA_IN_TEST_ENV:-}" ]; then
   export KIVORA_IN_TEST_ENV=1
@@ -10,10 +11,14 @@ fi
 export XDG_RUNTIME_DIR="$(mktemp -d /tmp/kivora-run.XXXXXX)"
 chmod 700 "$XDG_RUNTIME_DIR"
 printf 'test' | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null 2>&1 || true
+systembusfile="$XDG_RUNTIME_DIR/system-bus"
+dbus-daemon --session --nofork --print-address=6 6>"$systembusfile" >/dev/null 2>&1 &
+systembus_pid=$!
 displayfile="$XDG_RUNTIME_DIR/display"
 Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
+trap 'kill $xvfb_pid $systembus_pid 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+for _ in $(seq 100); do [ -s "$displayfile" ] && [ -s "$systembusfile" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$displayfile")"
+export DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$systembusfile")"
 "$@"
