@@ -128,13 +128,12 @@ void FlexAlgorithm::collect_items(bool perform) {
       }
       return;
     }
-    FlexItem item;
+    FlexItem& item = items_.emplace_back();
     item.id = child;
     item.style = &style;
     item.align = style.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
     // A column's items cannot line up baselines along their width.
     if (!row_ && item.align == AlignItems::Baseline) item.align = AlignItems::FlexStart;
-    items_.push_back(item);
   });
   for (FlexItem& item : items_) size_item(item);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "lib/flexbox/box_model.h"
@@ -20,10 +21,14 @@ class LayoutContext {
   // The live nodes of the child list, in order (a list may still name removed nodes).
   template <class F>
   void for_each_child(NodeId id, F&& f) const {
+    // Siblings lie far apart in memory: loading a few ahead of the one being laid out hides
+    // most of the wait for them.
     const std::vector<NodeId>& children = tree_.nodes_[id.index].children;
+    for (size_t i = 0; i < std::min(kAhead, children.size()); ++i) prefetch_for_sizing(children[i]);
     for (size_t i = 0; i < children.size(); ++i) {
-      // Siblings lie far apart in memory: start loading the next one while this one is laid out.
-      if (i + 1 < children.size()) prefetch(children[i + 1]);
+      if (i + kAhead < children.size()) prefetch_for_sizing(children[i + kAhead]);
+      // The next child's own lines have arrived by now, so its measure context can follow.
+      if (i + 1 < children.size()) prefetch_context(children[i + 1]);
       if (is_live(children[i])) f(children[i]);
     }
   }
@@ -60,23 +65,38 @@ class LayoutContext {
   ScratchStack<FlexBuffers>& flex_buffers() { return flex_buffers_; }
 
  private:
+  // How many children ahead of the one being laid out are fetched.
+  static constexpr size_t kAhead = 8;
+
   // Tree::is_live without the call: the algorithms ask it for every child they visit.
   bool is_live(NodeId id) const {
     if (id.index >= tree_.nodes_.size()) return false;
     const Tree::Node& node = tree_.nodes_[id.index];
     return node.live && node.version == id.version;
   }
-  // Asks the processor for the lines of a node that layout reads first: its header, the
-  // front of its style and the header of its cache.
-  void prefetch(NodeId id) const {
+  // Hints to the processor that the lines of a node sizing reads first will soon be needed:
+  // its header, the front of its style and the header of its cache.
+  void prefetch_for_sizing(NodeId id) const {
     if (id.index >= tree_.nodes_.size()) return;
     const char* node = reinterpret_cast<const char*>(&tree_.nodes_[id.index]);
+    prefetch_bytes(node, offsetof(Tree::Node, style) + offsetof(Style, gap));
+    prefetch_bytes(node + offsetof(Tree::Node, cache), offsetof(LayoutCache, sized) + sizeof(LayoutCache::Entry));
+  }
+  // The same for placing a child whose result is already known: its header and its box.
+  void prefetch_for_placing(NodeId id) const {
+    if (id.index >= tree_.nodes_.size()) return;
+    prefetch_bytes(&tree_.nodes_[id.index], offsetof(Tree::Node, style));
+  }
+  static void prefetch_bytes(const void* start, size_t bytes) {
     constexpr size_t kLine = 64;
-    constexpr size_t kHotBytes = offsetof(Tree::Node, style) + offsetof(Style, gap);
-    for (size_t offset = 0; offset < kHotBytes; offset += kLine) __builtin_prefetch(node + offset);
-    constexpr size_t kCache = offsetof(Tree::Node, cache);
-    __builtin_prefetch(node + kCache);
-    __builtin_prefetch(node + kCache + offsetof(LayoutCache, sized));
+    const char* first = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + bytes - 1);
+  }
+  // The measure function reads a leaf's context, a separate allocation of the node's owner.
+  void prefetch_context(NodeId id) const {
+    if (id.index >= tree_.nodes_.size()) return;
+    if (const MeasureContext* context = tree_.nodes_[id.index].context.get()) __builtin_prefetch(context);
   }
   LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
   // Places the children as the node's recording says, if it was made for this input.
