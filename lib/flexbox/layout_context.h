@@ -78,20 +78,23 @@ class LayoutContext {
   // its header, the front of its style and the header of its cache.
   void prefetch_for_sizing(NodeId id) const {
     if (id.index >= tree_.nodes_.size()) return;
-    const char* node = reinterpret_cast<const char*>(&tree_.nodes_[id.index]);
-    prefetch_bytes(node, offsetof(Tree::Node, style) + offsetof(Style, gap));
-    prefetch_bytes(node + offsetof(Tree::Node, cache), offsetof(LayoutCache, sized) + sizeof(LayoutCache::Entry));
+    const Tree::Node& node = tree_.nodes_[id.index];
+    prefetch_between(&node, &node.style.gap);
+    prefetch_between(&node.cache, &node.cache.sized[1]);
   }
   // The same for placing a child whose result is already known: its header and its box.
   void prefetch_for_placing(NodeId id) const {
     if (id.index >= tree_.nodes_.size()) return;
-    prefetch_bytes(&tree_.nodes_[id.index], offsetof(Tree::Node, style));
+    const Tree::Node& node = tree_.nodes_[id.index];
+    prefetch_between(&node, &node.style);
   }
-  static void prefetch_bytes(const void* start, size_t bytes) {
-    constexpr size_t kLine = 64;
-    const char* first = static_cast<const char*>(start);
-    for (size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(first + offset);
-    __builtin_prefetch(first + bytes - 1);
+  // Every line from `first` up to, not including, `end`.
+  static void prefetch_between(const void* first, const void* end) {
+    constexpr ptrdiff_t kLine = 64;
+    const char* from = static_cast<const char*>(first);
+    ptrdiff_t bytes = static_cast<const char*>(end) - from;
+    for (ptrdiff_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(from + offset);
+    __builtin_prefetch(from + bytes - 1);
   }
   // The measure function reads a leaf's context, a separate allocation of the node's owner.
   void prefetch_context(NodeId id) const {
