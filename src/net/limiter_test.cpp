@@ -115,8 +115,10 @@ TEST_F(LimiterTest, SetLimitTakesEffectAtOnce) {
     wait_queued(*limiter, waiting.size());
   }
   limiter->set_limit(4);
-  EXPECT_EQ(next_granted(), "0");
-  EXPECT_EQ(next_granted(), "1");
+  // The first two waiters get the two new slots; their tasks report in either order.
+  std::vector<std::string> granted{next_granted(), next_granted()};
+  std::sort(granted.begin(), granted.end());
+  EXPECT_EQ(granted, (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(limiter->active(), 4u);
   EXPECT_EQ(limiter->waiting(), 3u);
 
