@@ -136,7 +136,9 @@ TEST_F(AccountFlowTest, RequestsWhileSignedOutOrBusyGoNowhere) {
 TEST_F(AccountFlowTest, ASignInOpensItsPageAndShowsItsCodeUntilItIsCancelled) {
   // A stand-in opener first on the path notes the page instead of starting a browser.
   host::shell::testing::TempDir bin;
-  host::shell::testing::write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.opened\"\n");
+  // The note appears whole, by a rename, so the test never reads it half written.
+  host::shell::testing::write_file(bin / "xdg-open",
+                                   "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   host::shell::testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   launch_signed_out();
