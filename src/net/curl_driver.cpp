@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <mutex>
 
 #include "src/net/curl_transfer.h"
@@ -67,6 +68,9 @@ void CurlDriver::resume(std::shared_ptr<Transfer> transfer) {
 }
 
 int CurlDriver::end_read_time_outs() {
+  // With nothing running there is no time-out to watch: the driver sleeps until a wake-up
+  // (new work or the stop), so an idle client costs no wake-ups.
+  if (running_.empty()) return std::numeric_limits<int>::max();
   const auto now = std::chrono::steady_clock::now();
   auto next = now + std::chrono::seconds(1);
   for (auto it = running_.begin(); it != running_.end();) {

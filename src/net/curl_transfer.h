@@ -109,7 +109,7 @@ class CurlDriver {
   CurlDriver() = default;
   void run();
   // Ends the transfers whose read time-out has passed; gives how long the driver may wait
-  // before the next one could pass, in milliseconds.
+  // before the next one could pass, in milliseconds (without limit when nothing runs).
   int end_read_time_outs();
 
   CURLM* multi_ = nullptr;
