@@ -42,12 +42,12 @@ void set_panic_hook(std::function<void(const PanicInfo&)> new_hook) {
   hook() = std::move(new_hook);
 }
 
-void report_panic(std::string_view message, std::source_location location) {
+void report_panic(std::string_view message, base::SourceLocation location) {
   PanicInfo info{message, location};
   if (!call_hook(info)) write_stderr("panic: " + describe_panic(info) + "\n");
 }
 
-void fatal(std::string_view message, std::source_location location) {
+void fatal(std::string_view message, base::SourceLocation location) {
   PanicInfo info{message, location};
   call_hook(info);
   // Standard error always hears of a broken contract, even when the hook writes only a log.

@@ -56,7 +56,7 @@ void run_dedicated_thread(std::shared_ptr<PlatformScheduler> scheduler, SessionI
   auto schedule = std::make_shared<ChannelSchedule>(std::move(sender));
   {
     BoxFuture<AnyBox> future = work(ForegroundExecutor(scheduler, schedule, session));
-    std::source_location location = std::source_location::current();
+    base::SourceLocation location = base::SourceLocation::current();
     auto [runnable, handle] =
         spawn_task(LocalTask<BoxFuture<AnyBox>>(std::move(future), location),
                    [schedule](Runnable next) { schedule->schedule(std::move(next)); },
@@ -114,7 +114,7 @@ void PlatformScheduler::schedule_background(Runnable runnable) {
   dispatcher_->dispatch(std::move(runnable), Priority::Medium);
 }
 
-SignalReceiver PlatformScheduler::timer(Duration duration, std::source_location location) {
+SignalReceiver PlatformScheduler::timer(Duration duration, base::SourceLocation location) {
   auto [sender, receiver] = completion_signal();
   auto [runnable, handle] = spawn_task(TimerFuture{std::move(sender)}, DelayedSchedule{dispatcher_, duration},
                                        SpawnMetadata{location, dispatcher_->now()});

@@ -36,7 +36,7 @@ class PlatformScheduler final : public Scheduler, public std::enable_shared_from
   void schedule_background_with_priority(Runnable runnable, Priority priority) override;
   void spawn_realtime(base::UniqueFunction<void()> work) override;
   void schedule_background(Runnable runnable) override;
-  SignalReceiver timer(Duration duration, std::source_location location) override;
+  SignalReceiver timer(Duration duration, base::SourceLocation location) override;
   std::shared_ptr<Clock> clock() override { return clock_; }
   Task<AnyBox> spawn_dedicated(DedicatedWork work) override;
 

@@ -22,7 +22,7 @@ Runnable logging_runnable(Log log, int id) {
                                          log->push_back(id);
                                          return Poll<Unit>(Unit{});
                                        }),
-                                       [](Runnable) {}, SpawnMetadata{std::source_location::current(), Instant{}});
+                                       [](Runnable) {}, SpawnMetadata{base::SourceLocation::current(), Instant{}});
   std::move(handle).detach();
   return std::move(runnable);
 }

@@ -70,7 +70,7 @@ std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, uint
   return cell;
 }
 
-AsyncApp App::to_async(std::source_location caller) {
+AsyncApp App::to_async(base::SourceLocation caller) {
   if (quitting_) {
     std::string message = "Can't spawn on main thread after on_app_quit\n" + capture_backtrace();
     base::log::write(base::log::Level::Error, "brix::app", message, caller.file_name(), caller.line());
@@ -80,7 +80,7 @@ AsyncApp App::to_async(std::source_location caller) {
 
 AsyncApp App::async_handle() { return AsyncApp(self_handle_, background_executor_, foreground_executor_); }
 
-const ForegroundExecutor& App::foreground_executor(std::source_location caller) const {
+const ForegroundExecutor& App::foreground_executor(base::SourceLocation caller) const {
   if (quitting_) base::fatal("Can't spawn on main thread after on_app_quit", caller);
   return foreground_executor_;
 }

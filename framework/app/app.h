@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "base/borrow_cell.h"
 #include "base/fx_hash.h"
 #include "base/result.h"
+#include "base/source_location.h"
 #include "base/unique_function.h"
 #include "framework/action.h"
 #include "framework/any_box.h"
@@ -101,10 +101,10 @@ class App {
   // ---- Handles and platform state
   // The handle tasks keep to reach the App later. While quitting this logs that main-thread
   // work is being set up too late, and still returns the handle.
-  AsyncApp to_async(std::source_location caller = std::source_location::current());
+  AsyncApp to_async(base::SourceLocation caller = base::SourceLocation::current());
   AsyncApp async_handle();
   // Ends the program while quitting: no main-thread work may start then.
-  const ForegroundExecutor& foreground_executor(std::source_location caller = std::source_location::current()) const;
+  const ForegroundExecutor& foreground_executor(base::SourceLocation caller = base::SourceLocation::current()) const;
   const BackgroundExecutor& background_executor() const { return background_executor_; }
   Platform& platform() { return *platform_; }
   const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }

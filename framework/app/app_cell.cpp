@@ -12,7 +12,7 @@ namespace brix {
 
 namespace {
 
-std::string describe(std::source_location at) {
+std::string describe(base::SourceLocation at) {
   return fmt::format("{}:{}:{}", at.file_name(), at.line(), at.column());
 }
 
@@ -34,12 +34,12 @@ App& AppMut::operator*() const { return *cell_->app_; }
 
 AppCell::~AppCell() = default;
 
-void AppCell::record(BorrowKind kind, std::source_location at) {
+void AppCell::record(BorrowKind kind, base::SourceLocation at) {
   record_location_ = at;
   record_kind_ = kind;
 }
 
-base::Error AppCell::borrow_error(BorrowKind attempted, std::source_location at) const {
+base::Error AppCell::borrow_error(BorrowKind attempted, base::SourceLocation at) const {
   std::string existing = record_location_ ? fmt::format("existing {} borrow group began at {}", kind_name(record_kind_),
                                                         describe(*record_location_))
                                           : std::string("origin unavailable");
@@ -47,14 +47,14 @@ base::Error AppCell::borrow_error(BorrowKind attempted, std::source_location at)
                                  describe(at), existing));
 }
 
-base::Result<AppMut> AppCell::try_borrow_mut(std::source_location at) {
+base::Result<AppMut> AppCell::try_borrow_mut(base::SourceLocation at) {
   if (state_ != 0) return borrow_error(BorrowKind::Mutable, at);
   state_ = -1;
   record(BorrowKind::Mutable, at);
   return AppMut(shared_from_this());
 }
 
-base::Result<AppRef> AppCell::try_borrow(std::source_location at) {
+base::Result<AppRef> AppCell::try_borrow(base::SourceLocation at) {
   if (state_ < 0 || state_ == std::numeric_limits<int64_t>::max()) return borrow_error(BorrowKind::Shared, at);
   // The first borrow of a group records where the group began; later ones leave it.
   if (state_ == 0) record(BorrowKind::Shared, at);
@@ -62,19 +62,19 @@ base::Result<AppRef> AppCell::try_borrow(std::source_location at) {
   return AppRef(shared_from_this());
 }
 
-AppMut AppCell::borrow_mut(std::source_location at) {
+AppMut AppCell::borrow_mut(base::SourceLocation at) {
   base::Result<AppMut> borrowed = try_borrow_mut(at);
   if (!borrowed) base::fatal(borrowed.error().to_string(), at);
   return std::move(borrowed).take();
 }
 
-AppRef AppCell::borrow(std::source_location at) {
+AppRef AppCell::borrow(base::SourceLocation at) {
   base::Result<AppRef> borrowed = try_borrow(at);
   if (!borrowed) base::fatal(borrowed.error().to_string(), at);
   return std::move(borrowed).take();
 }
 
-bool AppCell::try_borrow_for_window(const std::weak_ptr<AppCell>& weak, std::source_location at) {
+bool AppCell::try_borrow_for_window(const std::weak_ptr<AppCell>& weak, base::SourceLocation at) {
   std::shared_ptr<AppCell> cell = weak.lock();
   if (!cell || !cell->app_) return true;
   if (cell->state_ != 0) return false;

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <utility>
 
 #include "base/error.h"
 #include "base/result.h"
+#include "base/source_location.h"
 
 namespace brix {
 
@@ -54,12 +54,12 @@ class AppCell : public std::enable_shared_from_this<AppCell> {
  public:
   ~AppCell();
 
-  base::Result<AppMut> try_borrow_mut(std::source_location at = std::source_location::current());
-  base::Result<AppRef> try_borrow(std::source_location at = std::source_location::current());
+  base::Result<AppMut> try_borrow_mut(base::SourceLocation at = base::SourceLocation::current());
+  base::Result<AppRef> try_borrow(base::SourceLocation at = base::SourceLocation::current());
   // As the try_ forms; a conflict is a broken contract that ends the program with the
   // borrow error as its message.
-  AppMut borrow_mut(std::source_location at = std::source_location::current());
-  AppRef borrow(std::source_location at = std::source_location::current());
+  AppMut borrow_mut(base::SourceLocation at = base::SourceLocation::current());
+  AppRef borrow(base::SourceLocation at = base::SourceLocation::current());
 
   bool is_borrowed() const { return state_ != 0; }
 
@@ -67,11 +67,11 @@ class AppCell : public std::enable_shared_from_this<AppCell> {
   // caller then meets "app was released") or free, false while it is borrowed. A free
   // cell records this call site as the start of the next mutable borrow group.
   static bool try_borrow_for_window(const std::weak_ptr<AppCell>& cell,
-                                    std::source_location at = std::source_location::current());
+                                    base::SourceLocation at = base::SourceLocation::current());
 
   // "RefCell already borrowed: attempted mutable App borrow at file:line:column; existing
   // shared borrow group began at file:line:column" (or "; origin unavailable").
-  base::Error borrow_error(BorrowKind attempted, std::source_location at) const;
+  base::Error borrow_error(BorrowKind attempted, base::SourceLocation at) const;
 
  private:
   friend class App;
@@ -83,10 +83,10 @@ class AppCell : public std::enable_shared_from_this<AppCell> {
   explicit AppCell(Passkey) {}
 
  private:
-  void record(BorrowKind kind, std::source_location at);
+  void record(BorrowKind kind, base::SourceLocation at);
 
   int64_t state_ = 0;  // 0 free, n > 0 shared borrows, -1 the mutable borrow
-  std::optional<std::source_location> record_location_;
+  std::optional<base::SourceLocation> record_location_;
   BorrowKind record_kind_ = BorrowKind::Mutable;
   std::unique_ptr<App> app_;
 };

@@ -1,25 +1,25 @@
 #include "framework/app/app_cell.h"
 
-#include <source_location>
 #include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/source_location.h"
 #include "framework/testing/test_app.h"
 
 namespace brix {
 namespace {
 
-std::string where(std::source_location at) { return fmt::format("{}:{}:{}", at.file_name(), at.line(), at.column()); }
+std::string where(base::SourceLocation at) { return fmt::format("{}:{}:{}", at.file_name(), at.line(), at.column()); }
 
 TEST(AppCellTest, ConflictNamesTheBorrowThatOpenedTheGroup) {
   testing::TestApp test;
-  std::source_location outer = std::source_location::current();
+  base::SourceLocation outer = base::SourceLocation::current();
   AppRef first = test.cell->try_borrow(outer).take();
   AppRef second = test.cell->try_borrow().take();  // joins the group; the record stays at `outer`
 
-  std::source_location attempt = std::source_location::current();
+  base::SourceLocation attempt = base::SourceLocation::current();
   base::Result<AppMut> conflict = test.cell->try_borrow_mut(attempt);
   ASSERT_FALSE(conflict);
   EXPECT_EQ(conflict.error().to_string(), "RefCell already borrowed: attempted mutable App borrow at " +
@@ -29,9 +29,9 @@ TEST(AppCellTest, ConflictNamesTheBorrowThatOpenedTheGroup) {
 
 TEST(AppCellTest, SharedBorrowAgainstTheMutableOneFails) {
   testing::TestApp test;
-  std::source_location held = std::source_location::current();
+  base::SourceLocation held = base::SourceLocation::current();
   AppMut app = test.cell->try_borrow_mut(held).take();
-  std::source_location attempt = std::source_location::current();
+  base::SourceLocation attempt = base::SourceLocation::current();
   base::Result<AppRef> conflict = test.cell->try_borrow(attempt);
   ASSERT_FALSE(conflict);
   EXPECT_EQ(conflict.error().to_string(), "RefCell already borrowed: attempted shared App borrow at " + where(attempt) +

@@ -1,6 +1,6 @@
 #include <memory>
-#include <source_location>
 
+#include "base/source_location.h"
 #include "framework/app/app.h"
 #include "framework/app/app_menu.h"
 #include "framework/app/system_power.h"
@@ -15,7 +15,7 @@ namespace {
 
 // Runs `f(App&)` under the App's mutable borrow; nothing when the App is gone.
 template <class F>
-void with_app(const std::weak_ptr<AppCell>& weak, F&& f, std::source_location at = std::source_location::current()) {
+void with_app(const std::weak_ptr<AppCell>& weak, F&& f, base::SourceLocation at = base::SourceLocation::current()) {
   std::shared_ptr<AppCell> cell = weak.lock();
   if (!cell) return;
   AppMut app = cell->borrow_mut(at);

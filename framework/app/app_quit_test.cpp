@@ -1,9 +1,9 @@
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/source_location.h"
 #include "framework/app/async_context.h"
 #include "framework/scheduler/async.h"
 #include "framework/testing/drop_marker.h"
@@ -115,10 +115,10 @@ TEST(AppQuitTest, EffectsQueuedAtQuitRunInOrderWithoutNestedFlushes) {
 TEST(AppQuitTest, ToAsyncDuringTheWaitLogsTheCallerAndStillGivesAWorkingHandle) {
   TestApp test;
   std::optional<AsyncApp> handle;
-  std::source_location caller;
+  base::SourceLocation caller;
   Subscription handler = test.borrow()->on_app_quit([&](App& app) {
     return BoxFuture<Unit>(poll_fn([&](const Waker&) {
-      caller = std::source_location::current();
+      caller = base::SourceLocation::current();
       handle = app.to_async(caller);
       return Poll<Unit>(Unit{});
     }));

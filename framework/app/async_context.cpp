@@ -4,7 +4,7 @@
 
 namespace brix {
 
-void AsyncWindowContext::update_for_display_change(std::source_location at) const {
+void AsyncWindowContext::update_for_display_change(base::SourceLocation at) const {
   std::shared_ptr<AppCell> cell = app_.app().lock();
   if (!cell) return;
   AppMut app = cell->borrow_mut(at);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <type_traits>
 #include <utility>
 
 #include "base/panic.h"
 #include "base/result.h"
+#include "base/source_location.h"
 #include "framework/app/app.h"
 #include "framework/app/app_cell.h"
 #include "framework/scheduler/executor.h"
@@ -24,7 +24,7 @@ class AsyncApp {
   // Runs `f(App&)` inside an update. The App being gone, or already borrowed, is a broken
   // contract that ends the program.
   template <class F>
-  decltype(auto) update(F&& f, std::source_location at = std::source_location::current()) const {
+  decltype(auto) update(F&& f, base::SourceLocation at = base::SourceLocation::current()) const {
     std::shared_ptr<AppCell> cell = app_.lock();
     if (!cell) base::fatal("app was released before async operation completed", at);
     AppMut app = cell->borrow_mut(at);
@@ -54,14 +54,14 @@ class AsyncWindowContext {
   // had: errors "app was released", the borrow error, "app is quitting" or "window not
   // found".
   template <class F>
-  auto update_window(F&& f, std::source_location at = std::source_location::current()) const {
+  auto update_window(F&& f, base::SourceLocation at = base::SourceLocation::current()) const {
     using R = std::invoke_result_t<F&, AnyView, Window&, App&>;
     return enter<R>([&](App& app) { return app.update_window(window_, f); }, at);
   }
 
   // Runs `f(App&)` inside an update, with the same errors but for the window's.
   template <class F>
-  auto update(F&& f, std::source_location at = std::source_location::current()) const {
+  auto update(F&& f, base::SourceLocation at = base::SourceLocation::current()) const {
     using R = std::invoke_result_t<F&, App&>;
     return enter<R>(
         [&](App& app) -> base::Result<R> {
@@ -77,13 +77,13 @@ class AsyncWindowContext {
 
   // The window's handling of a change of its display, inside an update. The App being
   // borrowed here is a broken contract; the App being gone does nothing.
-  void update_for_display_change(std::source_location at = std::source_location::current()) const;
+  void update_for_display_change(base::SourceLocation at = base::SourceLocation::current()) const;
 
  private:
   // Runs `f(App&)`, which answers a Result<R>, under the App's mutable borrow, unless the
   // App is released, busy or quitting.
   template <class R, class F>
-  base::Result<R> enter(F&& f, std::source_location at) const {
+  base::Result<R> enter(F&& f, base::SourceLocation at) const {
     std::shared_ptr<AppCell> cell = app_.app().lock();
     if (!cell) return base::Error("app was released");
     base::Result<AppMut> borrowed = cell->try_borrow_mut(at);

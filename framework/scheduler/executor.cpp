@@ -38,7 +38,7 @@ Instant ForegroundExecutor::now() const { return scheduler_->clock()->now(); }
 BackgroundExecutor::BackgroundExecutor(std::shared_ptr<PlatformDispatcher> dispatcher)
     : scheduler_(std::make_shared<PlatformScheduler>(dispatcher)), dispatcher_(std::move(dispatcher)) {}
 
-Task<void> BackgroundExecutor::timer(Duration duration, std::source_location location) {
+Task<void> BackgroundExecutor::timer(Duration duration, base::SourceLocation location) {
   if (duration.is_zero()) return Task<void>::ready();
   return spawn(scheduler_->timer(duration, location), location);
 }

@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "base/source_location.h"
 #include "framework/platform/platform_dispatcher.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/local_task.h"
@@ -45,7 +45,7 @@ class ForegroundExecutor {
 
   // Must be called on the thread that will poll the future.
   template <Future F>
-  TaskFor<typename F::Output> spawn(F future, std::source_location location = std::source_location::current()) const {
+  TaskFor<typename F::Output> spawn(F future, base::SourceLocation location = base::SourceLocation::current()) const {
     auto [runnable, handle] = spawn_task(LocalTask<F>(std::move(future), location), Schedule{schedule_},
                                          SpawnMetadata{location, now()});
     std::move(runnable).schedule();
@@ -102,7 +102,7 @@ class BackgroundExecutor {
   explicit BackgroundExecutor(std::shared_ptr<PlatformDispatcher> dispatcher);
 
   template <Future F>
-  TaskFor<typename F::Output> spawn(F future, std::source_location location = std::source_location::current()) const {
+  TaskFor<typename F::Output> spawn(F future, base::SourceLocation location = base::SourceLocation::current()) const {
     auto [runnable, handle] = spawn_task(std::move(future), Schedule{scheduler_, Priority::Medium},
                                          SpawnMetadata{location, now()});
     std::move(runnable).schedule();
@@ -110,7 +110,7 @@ class BackgroundExecutor {
   }
 
   // Completes once the duration has passed; a zero duration is ready at once.
-  Task<void> timer(Duration duration, std::source_location location = std::source_location::current());
+  Task<void> timer(Duration duration, base::SourceLocation location = base::SourceLocation::current());
 
   Instant now() const;
   bool is_main_thread() const { return dispatcher_->is_main_thread(); }

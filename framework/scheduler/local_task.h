@@ -1,18 +1,18 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "base/source_location.h"
 #include "framework/scheduler/future.h"
 
 namespace brix {
 
 namespace detail {
-[[noreturn]] void local_task_misused(std::string_view what, std::source_location location);
-void report_local_task_leak(std::source_location location);
+[[noreturn]] void local_task_misused(std::string_view what, base::SourceLocation location);
+void report_local_task_leak(base::SourceLocation location);
 }  // namespace detail
 
 // Wraps a future that must stay on the thread that spawned it: polling it anywhere else
@@ -23,7 +23,7 @@ class LocalTask {
  public:
   using Output = typename F::Output;
 
-  LocalTask(F future, std::source_location location)
+  LocalTask(F future, base::SourceLocation location)
       : thread_(std::this_thread::get_id()), future_(std::move(future)), location_(location) {}
   LocalTask(LocalTask&& other) noexcept
       : thread_(other.thread_), future_(std::move(other.future_)), location_(other.location_) {
@@ -56,7 +56,7 @@ class LocalTask {
  private:
   std::thread::id thread_;
   std::optional<F> future_;
-  std::source_location location_;
+  base::SourceLocation location_;
 };
 
 }  // namespace brix

@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <optional>
-#include <source_location>
 
+#include "base/source_location.h"
 #include "base/unique_function.h"
 #include "framework/any_box.h"
 #include "framework/scheduler/future.h"
@@ -36,7 +36,7 @@ class Scheduler {
   virtual void spawn_realtime(base::UniqueFunction<void()> work) = 0;
   virtual void schedule_background(Runnable runnable) = 0;
   // A future that completes once the duration has passed (or the platform gave up the timer).
-  virtual SignalReceiver timer(Duration duration, std::source_location location) = 0;
+  virtual SignalReceiver timer(Duration duration, base::SourceLocation location) = 0;
   virtual std::shared_ptr<Clock> clock() = 0;
   // Starts a thread with a run loop of its own for the work's future; the returned task
   // is delivered from that thread.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <utility>
 
+#include "base/source_location.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/time.h"
 #include "framework/scheduler/waker.h"
@@ -16,7 +16,7 @@ namespace brix {
 
 // Where and when a task was spawned.
 struct SpawnMetadata {
-  std::source_location location;
+  base::SourceLocation location;
   Instant spawned_at;
 };
 

@@ -64,7 +64,7 @@ struct WakeCounter {
   void wake() { ++wakes; }
 };
 
-SpawnMetadata here(std::source_location location = std::source_location::current()) { return {location, Instant{}}; }
+SpawnMetadata here(base::SourceLocation location = base::SourceLocation::current()) { return {location, Instant{}}; }
 
 struct Spawned {
   Task<int> task;
@@ -217,14 +217,14 @@ TEST(LocalTaskTest, PollingOnAnotherThreadEndsTheProgramWithTheSpawnLocation) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        std::source_location spawned_at = std::source_location::current();
+        base::SourceLocation spawned_at = base::SourceLocation::current();
         LocalTask local(Task<int>::ready(1), spawned_at);
         std::thread([&] { local.poll(Waker::noop()); }).join();
       },
       literally(fmt::format("local task polled by a thread that didn't spawn it. Task spawned at {}:", __FILE__)));
   EXPECT_DEATH(
       {
-        auto local = std::make_unique<LocalTask<Task<int>>>(Task<int>::ready(1), std::source_location::current());
+        auto local = std::make_unique<LocalTask<Task<int>>>(Task<int>::ready(1), base::SourceLocation::current());
         std::thread([&] { local.reset(); }).join();
       },
       literally("local task dropped by a thread that didn't spawn it. Task spawned at "));
@@ -236,7 +236,7 @@ TEST(LocalTaskTest, RunnableDroppedOnAnotherThreadIsLeakedWithAnErrorLine) {
   Queue queue;
   bool dropped = false;
   auto [runnable, handle] =
-      spawn_task(LocalTask(testing::DropMarker(&dropped), std::source_location::current()), queue.schedule(), here());
+      spawn_task(LocalTask(testing::DropMarker(&dropped), base::SourceLocation::current()), queue.schedule(), here());
   std::thread([r = std::move(runnable)]() mutable { Runnable gone = std::move(r); }).join();
 
   EXPECT_FALSE(dropped) << "the future was leaked, not dropped on the wrong thread";

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <source_location>
 #include <utility>
 
+#include "base/source_location.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/task_cell.h"
 #include "framework_windows/dispatcher.h"
@@ -18,7 +18,7 @@ brix::Runnable runnable_of(F f) {
                                                return brix::Poll<brix::Unit>(brix::Unit{});
                                              }),
                                              [](brix::Runnable) {},
-                                             brix::SpawnMetadata{std::source_location::current(), monotonic_now()});
+                                             brix::SpawnMetadata{base::SourceLocation::current(), monotonic_now()});
   std::move(handle).detach();
   return std::move(runnable);
 }

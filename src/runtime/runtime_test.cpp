@@ -109,7 +109,7 @@ TEST(RuntimeTest, AbortReachesTasksParkedOnEveryKindOfWait) {
           started->count_down();
           release->wait();
         };
-        co_await spawn_blocking(std::move(job));
+        (void)co_await spawn_blocking(std::move(job));
       }(blocking_started, release_blocking)));
   tasks.push_back(runtime->handle().spawn([]() -> Async<void> {
     co_await select(sleep(1h), sleep(2h));
@@ -362,7 +362,7 @@ TEST(ShutdownTest, StopsTasksAndWaitsForShortBlockingWork) {
       std::this_thread::sleep_for(100ms);
       job_done = true;
     };
-    co_await spawn_blocking(job);
+    (void)co_await spawn_blocking(job);
   }(job_done)).detach();
   std::this_thread::sleep_for(20ms);
 
@@ -387,7 +387,7 @@ TEST(ShutdownTest, AbandonsBlockingWorkAfterTheGrace) {
       started->count_down();
       release->wait();
     };
-    co_await spawn_blocking(std::move(job));
+    (void)co_await spawn_blocking(std::move(job));
   }(started, release)).detach();
   started->wait();
   const auto begin = std::chrono::steady_clock::now();
