@@ -42,6 +42,9 @@ else
   # Keep the profile's settings but follow the demo service to its new port.
   sed -i -E "s#\"site_url\": \"[^\"]*\"#\"site_url\": \"$site\"#" "$config"
 fi
+# Each start of the demo service makes its feeds anew on another port: what the last run
+# stored and cached names addresses that no longer answer, so the run starts from nothing.
+rm -rf "$profile/data/kivora/data/state.json" "$profile/data/kivora/data/cache"
 
 export XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_RUNTIME_DIR="$profile/runtime"
 export KIVORA_SIGNIN_URL="$site"
