@@ -103,7 +103,10 @@ void ThreadPool::time() {
       return a.due < b.due || (a.due == b.due && a.order < b.order);
     });
     if (std::chrono::steady_clock::now() < first->due) {
-      timer_cv_.wait_until(lock, first->due);
+      // A copy: the wait reads the deadline again after the lock is released and taken back,
+      // by which time a new delayed task may have moved the list.
+      const std::chrono::steady_clock::time_point due = first->due;
+      timer_cv_.wait_until(lock, due);
       continue;
     }
     queues_[static_cast<size_t>(TaskPriority::normal)].push_back(std::move(first->task));
