@@ -8,15 +8,7 @@ namespace kivora::app {
 namespace {
 
 using namespace testing;
-
-ExternalFeedSource imported(std::string id, std::string url, ExternalFeedKind kind) {
-  ExternalFeedSource feed;
-  feed.id = std::move(id);
-  feed.url = std::move(url);
-  feed.kind = kind;
-  feed.enabled = true;
-  return feed;
-}
+using kivora::testing::imported_feed;
 
 TEST(FeedViewTest, TheHostIsTheAddressesHostOrTheWholeTextWhenItHasNone) {
   EXPECT_EQ(feed_host("https://News.Example:8443/feed.xml#top"), "news.example");
@@ -26,8 +18,8 @@ TEST(FeedViewTest, TheHostIsTheAddressesHostOrTheWholeTextWhenItHasNone) {
 TEST(FeedViewTest, AFeedNeverFetchedShowsWhatTheConfigurationKnows) {
   State state;
   Config config = english_config();
-  ExternalFeedSource rss = imported("ext_r", "https://blog.example/rss", ExternalFeedKind::Rss);
-  ExternalFeedSource bundle_feed = imported("ext_b", "https://pack.example/thumb.json", ExternalFeedKind::Bundle);
+  ExternalFeedSource rss = imported_feed("ext_r", "https://blog.example/rss", ExternalFeedKind::Rss);
+  ExternalFeedSource bundle_feed = imported_feed("ext_b", "https://pack.example/thumb.json", ExternalFeedKind::Bundle);
   bundle_feed.title = "My pack";
   bundle_feed.selected_channels = {"u1"};
   bundle_feed.known_channels = {"u1", "u2", "u3"};
@@ -66,7 +58,7 @@ TEST(FeedViewTest, AFetchedChannelShowsItsOwnTitleAndWhatItIs) {
   for (const Case& test : cases) {
     State state;
     Config config = english_config();
-    config.external_feeds = {imported("ext_c", "https://feeds.example/c.json", ExternalFeedKind::Channel)};
+    config.external_feeds = {imported_feed("ext_c", "https://feeds.example/c.json", ExternalFeedKind::Channel)};
     CachedChannel cached = cached_channel({item("a"), item("b")});
     cached.feed.title = "Channel title";
     cached.feed.description = test.description;
@@ -89,7 +81,7 @@ TEST(FeedViewTest, AFetchedBundleListsItsChannelsAndDesigners) {
   ImageCache cache;
   State state;
   Config config = english_config();
-  ExternalFeedSource feed = imported("ext_b", "https://pack.example/thumb.json", ExternalFeedKind::Bundle);
+  ExternalFeedSource feed = imported_feed("ext_b", "https://pack.example/thumb.json", ExternalFeedKind::Bundle);
   feed.selected_channels = {"u2"};
   config.external_feeds = {feed};
   ThumbChannel nameless = channel("u1");

@@ -59,6 +59,16 @@ inline ThumbFeedWireIn sample_bundle() {
 inline const std::vector<std::string> kNoTiers;
 inline const std::vector<std::string> kPro = {"pro"};
 
+// An enabled feed the user added, of the given kind.
+inline ExternalFeedSource imported_feed(std::string id, std::string url, ExternalFeedKind kind) {
+  ExternalFeedSource feed;
+  feed.id = std::move(id);
+  feed.url = std::move(url);
+  feed.kind = kind;
+  feed.enabled = true;
+  return feed;
+}
+
 // A Config whose language does not depend on the machine running the test.
 inline Config english_config() {
   host::shell::testing::ScopedEnv locale("LC_ALL", "en_US.UTF-8");

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/config/selection_test_support.h"
 #include "src/json/json.h"
 #include "src/net/test_server.h"
 #include "src/runtime/runtime.h"
@@ -24,6 +25,7 @@ namespace kivora::sync {
 namespace {
 
 namespace fs = std::filesystem;
+using kivora::testing::imported_feed;
 
 constexpr std::string_view kRss = R"(<?xml version="1.0"?><rss version="2.0"><channel><title>Late</title>
 <item><guid>late-1</guid><title>Late one</title><enclosure url="/images/late-1.png" type="image/png"/></item>
@@ -58,15 +60,6 @@ class StallServer {
   net::testing::TestServer server_;
 };
 
-ExternalFeedSource imported(std::string id, std::string url, ExternalFeedKind kind) {
-  ExternalFeedSource feed;
-  feed.id = std::move(id);
-  feed.url = std::move(url);
-  feed.kind = kind;
-  feed.enabled = true;
-  return feed;
-}
-
 class SyncRefreshTest : public ::testing::Test {
  protected:
   SyncRefreshTest() {
@@ -83,10 +76,10 @@ class SyncRefreshTest : public ::testing::Test {
     config_.subscriptions = {"aurora-world", "aurora-tech", "mono-world"};
     const std::string site = demo_->url();
     config_.external_feeds = {
-        imported("ext_json1", site + "/feeds/external/photos.json?copy=1", ExternalFeedKind::Channel),
-        imported("ext_json2", site + "/feeds/external/photos.json?copy=2", ExternalFeedKind::Channel),
-        imported("ext_rss1", site + "/feeds/rss/wire.xml?copy=1", ExternalFeedKind::Rss),
-        imported("ext_rss2", site + "/feeds/rss/wire.xml?copy=2", ExternalFeedKind::Rss),
+        imported_feed("ext_json1", site + "/feeds/external/photos.json?copy=1", ExternalFeedKind::Channel),
+        imported_feed("ext_json2", site + "/feeds/external/photos.json?copy=2", ExternalFeedKind::Channel),
+        imported_feed("ext_rss1", site + "/feeds/rss/wire.xml?copy=1", ExternalFeedKind::Rss),
+        imported_feed("ext_rss2", site + "/feeds/rss/wire.xml?copy=2", ExternalFeedKind::Rss),
     };
   }
   ~SyncRefreshTest() override {
@@ -217,7 +210,7 @@ TEST_F(SyncRefreshTest, SourcesThatFailLowerTheCountsAndKeepWhatWasStored) {
 
 TEST_F(SyncRefreshTest, AStalledSourceHoldsUpNoOther) {
   StallServer stall;
-  config_.external_feeds.push_back(imported("ext_late", stall.url(), ExternalFeedKind::Rss));
+  config_.external_feeds.push_back(imported_feed("ext_late", stall.url(), ExternalFeedKind::Rss));
   auto fast = net::HttpClient::create([] {
                 net::ClientProfile profile = net::standard_client_profile();
                 profile.total_timeout = std::chrono::milliseconds(150);
@@ -240,7 +233,7 @@ TEST_F(SyncRefreshTest, AStalledSourceHoldsUpNoOther) {
 
 TEST_F(SyncRefreshTest, ARefreshAbortedByANewerOneLeavesTheStateWhole) {
   StallServer stall;
-  config_.external_feeds.push_back(imported("ext_late", stall.url(), ExternalFeedKind::Rss));
+  config_.external_feeds.push_back(imported_feed("ext_late", stall.url(), ExternalFeedKind::Rss));
   auto aborted = runtime_->handle().spawn(sync_refresh(request(), place_));
   // Wait until every other source is merged and only the stalled one is outstanding.
   for (int i = 0; i < 500 && state().channels.size() < 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
