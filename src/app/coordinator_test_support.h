@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/shell/testing/eventually.h"
 #include "host/shell/testing/recording_logger.h"
 #include "src/account/account_test_support.h"
 #include "src/app/app_shared.h"
@@ -33,15 +34,9 @@ using namespace std::chrono_literals;
 
 // Waits until the condition holds; fails the test after five seconds.
 inline bool eventually(const std::function<bool()>& condition, std::string_view what = "the condition") {
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      ADD_FAILURE() << what << " did not come true";
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  if (host::shell::testing::eventually(condition, 5s)) return true;
+  ADD_FAILURE() << what << " did not come true";
+  return false;
 }
 
 // The feed refresh, as far as the coordinator sees it: each run waits until the test finishes it.

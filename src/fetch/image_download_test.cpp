@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/eventually.h"
 #include "host/shell/testing/temp_dir.h"
 #include "src/fetch/fetch_test_support.h"
 #include "src/image_names/image_file_name.h"
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using host::shell::testing::eventually;
 using host::shell::testing::read_file;
 using host::shell::testing::TempDir;
 using host::shell::testing::write_file;
@@ -43,14 +45,6 @@ std::vector<std::string> files_under(const fs::path& dir) {
     if (it->is_regular_file()) files.push_back(fs::relative(it->path(), dir).string());
   }
   return files;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return condition();
 }
 
 class ImageDownloadTest : public testing::FetchFixture {

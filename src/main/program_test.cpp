@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/shell/testing/eventually.h"
 #include "host/shell/testing/temp_dir.h"
 #include "src/main/main_test_support.h"
 
@@ -25,6 +26,7 @@ namespace kivora {
 namespace {
 
 using namespace std::chrono_literals;
+using host::shell::testing::eventually;
 using host::shell::testing::read_file;
 using testing::line_index;
 using testing::UserFolders;
@@ -54,15 +56,6 @@ std::optional<int> exit_code(pid_t pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return std::nullopt;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 TEST(KivoraProgramTest, ASecondStartHandsOffAndTheSessionEndQuitsTheFirstWithItsStateSaved) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/shell/testing/eventually.h"
 #include "src/main/main_test_support.h"
 
 extern char** environ;
@@ -24,12 +25,7 @@ using namespace std::chrono_literals;
 
 // True once `condition` holds, false after `limit`.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return host::shell::testing::eventually(condition, limit);
 }
 
 // The program, with the folders' environment over the test's own, killed when dropped if it
