@@ -55,10 +55,7 @@ std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& 
   BoxModel box = resolve_box(node.style, input.containing_block.width);
   set_box(id, box.padding, box.border);
   const std::vector<LayoutCache::Placement>& placements = recording.placements;
-  for (size_t i = 0; i < std::min(kAhead, placements.size()); ++i) prefetch_for_placing(placements[i].child);
-  for (size_t i = 0; i < placements.size(); ++i) {
-    const LayoutCache::Placement& placement = placements[i];
-    if (i + kAhead < placements.size()) prefetch_for_placing(placements[i + kAhead].child);
+  for (const LayoutCache::Placement& placement : placements) {
     if (is_leaf(placement.child)) {
       finish_leaf(placement.child, placement.input);
     } else {

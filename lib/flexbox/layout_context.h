@@ -1,8 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
-
 #include "lib/flexbox/box_model.h"
 #include "lib/flexbox/flex_item.h"
 #include "lib/flexbox/layout_cache.h"
@@ -21,15 +18,8 @@ class LayoutContext {
   // The live nodes of the child list, in order (a list may still name removed nodes).
   template <class F>
   void for_each_child(NodeId id, F&& f) const {
-    // Siblings lie far apart in memory: loading a few ahead of the one being laid out hides
-    // most of the wait for them.
-    const std::vector<NodeId>& children = tree_.nodes_[id.index].children;
-    for (size_t i = 0; i < std::min(kAhead, children.size()); ++i) prefetch_for_sizing(children[i]);
-    for (size_t i = 0; i < children.size(); ++i) {
-      if (i + kAhead < children.size()) prefetch_for_sizing(children[i + kAhead]);
-      // The next child's own lines have arrived by now, so its measure context can follow.
-      if (i + 1 < children.size()) prefetch_context(children[i + 1]);
-      if (is_live(children[i])) f(children[i]);
+    for (NodeId child : tree_.nodes_[id.index].children) {
+      if (tree_.is_live(child)) f(child);
     }
   }
   size_t child_count(NodeId id) const { return tree_.nodes_[id.index].children.size(); }
@@ -65,42 +55,6 @@ class LayoutContext {
   ScratchStack<FlexBuffers>& flex_buffers() { return flex_buffers_; }
 
  private:
-  // How many children ahead of the one being laid out are fetched.
-  static constexpr size_t kAhead = 8;
-
-  // Tree::is_live without the call: the algorithms ask it for every child they visit.
-  bool is_live(NodeId id) const {
-    if (id.index >= tree_.nodes_.size()) return false;
-    const Tree::Node& node = tree_.nodes_[id.index];
-    return node.live && node.version == id.version;
-  }
-  // Hints to the processor that the lines of a node sizing reads first will soon be needed:
-  // its header, the front of its style and the header of its cache.
-  void prefetch_for_sizing(NodeId id) const {
-    if (id.index >= tree_.nodes_.size()) return;
-    const Tree::Node& node = tree_.nodes_[id.index];
-    prefetch_between(&node, &node.style.gap);
-    prefetch_between(&node.cache, &node.cache.sized[1]);
-  }
-  // The same for placing a child whose result is already known: its header and its box.
-  void prefetch_for_placing(NodeId id) const {
-    if (id.index >= tree_.nodes_.size()) return;
-    const Tree::Node& node = tree_.nodes_[id.index];
-    prefetch_between(&node, &node.style);
-  }
-  // Every line from `first` up to, not including, `end`.
-  static void prefetch_between(const void* first, const void* end) {
-    constexpr ptrdiff_t kLine = 64;
-    const char* from = static_cast<const char*>(first);
-    ptrdiff_t bytes = static_cast<const char*>(end) - from;
-    for (ptrdiff_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(from + offset);
-    __builtin_prefetch(from + bytes - 1);
-  }
-  // The measure function reads a leaf's context, a separate allocation of the node's owner.
-  void prefetch_context(NodeId id) const {
-    if (id.index >= tree_.nodes_.size()) return;
-    if (const MeasureContext* context = tree_.nodes_[id.index].context.get()) __builtin_prefetch(context);
-  }
   LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
   // Places the children as the node's recording says, if it was made for this input.
   std::optional<LayoutOutput> replay(NodeId id, const LayoutInput& input);

@@ -10,19 +10,9 @@ namespace flexbox {
 Tree::Tree(size_t capacity) { nodes_.reserve(capacity); }
 Tree::~Tree() = default;
 
-Tree::Node* Tree::find(NodeId id) {
-  if (id.index >= nodes_.size()) return nullptr;
-  Node& node = nodes_[id.index];
-  return node.live && node.version == id.version ? &node : nullptr;
-}
-
-const Tree::Node* Tree::find(NodeId id) const { return const_cast<Tree*>(this)->find(id); }
-
 base::Error Tree::invalid(NodeId id) const {
   return base::Error(fmt::format("invalid LayoutId {}v{}", id.index, id.version));
 }
-
-bool Tree::is_live(NodeId id) const { return find(id) != nullptr; }
 
 NodeId Tree::allocate(Style style, std::unique_ptr<MeasureContext> context) {
   uint32_t index;

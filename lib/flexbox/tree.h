@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -117,5 +118,16 @@ class Tree {
   std::vector<uint32_t> free_slots_;
   size_t live_ = 0;
 };
+
+// Inline: layout asks it for every child it visits.
+inline const Tree::Node* Tree::find(NodeId id) const {
+  if (id.index >= nodes_.size()) return nullptr;
+  const Node& node = nodes_[id.index];
+  return node.live && node.version == id.version ? &node : nullptr;
+}
+
+inline Tree::Node* Tree::find(NodeId id) { return const_cast<Node*>(std::as_const(*this).find(id)); }
+
+inline bool Tree::is_live(NodeId id) const { return find(id) != nullptr; }
 
 }  // namespace flexbox
