@@ -1,5 +1,7 @@
 #include "lib/flexbox/absolute_layout.h"
 
+#include "lib/flexbox/alignment.h"
+
 namespace flexbox {
 
 namespace {
@@ -11,9 +13,12 @@ struct AxisPlacement {
   bool margin_start_auto = false, margin_end_auto = false;
 
   // The margin-box offset inside the containing block, `static_offset` when both insets are auto.
-  float offset(float containing, float size, float static_offset) {
+  // Between two insets the box is aligned by `align` (0 start, 0.5 centre, 1 end); insets that
+  // overlap leave no room rather than negative room.
+  float offset(float containing, float size, float static_offset, float align) {
     if (start_inset && end_inset) {
-      float free = containing - *start_inset - *end_inset - size - margin_start - margin_end;
+      float room = std::max(containing - *start_inset - *end_inset, 0.0f);
+      float free = room - size - margin_start - margin_end;
       if (margin_start_auto && margin_end_auto) {
         if (free >= 0) {
           margin_start = margin_end = free / 2;
@@ -25,6 +30,8 @@ struct AxisPlacement {
         margin_start = free;
       } else if (margin_end_auto) {
         margin_end = free;
+      } else {
+        return *start_inset + margin_start + align * free;
       }
       return *start_inset + margin_start;
     }
@@ -37,7 +44,8 @@ struct AxisPlacement {
 }  // namespace
 
 void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel& parent_box,
-                           Size<float> parent_size, const StaticPosition& static_position) {
+                           Size<float> parent_size, const StaticPosition& static_position,
+                           std::optional<AlignItems> parent_align_items) {
   const Style& style = context.style(child);
   if (style.display == Display::None) {
     context.hide(child);
@@ -119,8 +127,11 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel&
   float static_y = static_position.origin.y - padding_origin.y +
                    static_position.align.y *
                        (static_position.area.height - size.height - y.margin_start - y.margin_end);
-  float left = x.offset(containing.width, size.width, static_x);
-  float top = y.offset(containing.height, size.height, static_y);
+  // Between insets, align-self works along the vertical axis whatever the parent's layout;
+  // justify-self is normal, which is the start.
+  AlignItems align = style.align_self.value_or(parent_align_items.value_or(AlignItems::Stretch));
+  float left = x.offset(containing.width, size.width, static_x, 0);
+  float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1));
   context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);
 }
 

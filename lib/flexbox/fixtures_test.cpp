@@ -256,7 +256,7 @@ TEST_P(FlexboxFixtureTest, MatchesChromium) {
 INSTANTIATE_TEST_SUITE_P(Families, FlexboxFixtureTest,
                          testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap",
                                          "flex_absolute", "flex_nested", "grid", "random",
-                                         "random_grid", "random_block"),
+                                         "random_grid", "random_block", "chromium_rules"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

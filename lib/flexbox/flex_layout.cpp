@@ -195,7 +195,9 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   if (!base && ratio && item.definite_cross) base = transferred(*item.definite_cross);
   item.definite_base = base.has_value();
   if (!base) base = content_main();
-  item.base = *base;
+  // The content box cannot be negative, so neither can the base size drop below the box's
+  // padding and border.
+  item.base = std::max(*base, item.main_inset);
 
   // Minimum and maximum main sizes; an automatic minimum keeps the content from overflowing.
   std::optional<float> max_main = row_ ? item.limits.max_width : item.limits.max_height;
@@ -390,8 +392,8 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
     float offset;
     if (start_auto || end_auto) {
       float share = std::max(free, 0.0f) / ((start_auto && end_auto) ? 2.0f : 1.0f);
+      // Auto margins keep to the physical edges, whichever way the lines stack.
       offset = start_auto ? share : 0;
-      if (wrap_reverse_) offset = free - offset;
     } else if (item.align == AlignItems::Baseline) {
       offset = line.max_ascent - cross_start(item.margin) - item.baseline;
       if (wrap_reverse_) offset = free - offset;
@@ -481,7 +483,7 @@ void FlexAlgorithm::place_absolutes(Size<float> size) {
     Point<float> fractions = row_ ? Point<float>{main_fraction, cross_fraction}
                                   : Point<float>{cross_fraction, main_fraction};
     StaticPosition position{{box_.left(), box_.top()}, area, fractions};
-    layout_absolute_child(context_, child, box_, size, position);
+    layout_absolute_child(context_, child, box_, size, position, style_.align_items);
   }
 }
 

@@ -259,9 +259,16 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   }
   if (perform) {
     context_.set_box(id_, box.padding, box.border);
+    // With automatic insets a child sits in the padding box, aligned there as an item would
+    // be in its area (justify-self normal keeps it at the start).
+    Size<float> padding_box{
+        std::max(output.size.width - horizontal(box.border) - box.scrollbar.width, 0.0f),
+        std::max(output.size.height - vertical(box.border) - box.scrollbar.height, 0.0f)};
     for (NodeId child : grid_.absolutes) {
-      StaticPosition position{{box.left(), box.top()}, {inner_width, final_inner}, {0, 0}};
-      layout_absolute_child(context_, child, box, output.size, position);
+      const Style& s = context_.style(child);
+      AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
+      StaticPosition position{{box.border.left, box.border.top}, padding_box, {0, align_offset(align, 1)}};
+      layout_absolute_child(context_, child, box, output.size, position, style_.align_items);
     }
   }
   return output;
