@@ -83,6 +83,8 @@ class FlexAlgorithm {
   void resolve_flexible_lengths(FlexLine& line, float main_size);
   LayoutInput item_input(const FlexItem& item, bool final) const;
   void measure_cross(FlexItem& item);
+  // A column item whose width follows its flexed height through its aspect ratio.
+  void follow_ratio(FlexItem& item);
   void size_lines();
   void align_lines();
   void align_items_in(FlexLine& line);
@@ -151,18 +153,26 @@ void FlexAlgorithm::size_item(FlexItem& item) {
 
   // The cross size known before the main size: a row item's specified height, a column
   // item's width (specified, stretched across the line, or shrunk to fit).
+  bool stretches = item.align == AlignItems::Stretch && !cross_auto_margin && !multi_line_;
   if (row_) {
-    if (auto h = resolve(s.size.height, child_block_.height))
+    if (auto h = resolve(s.size.height, child_block_.height)) {
       item.definite_cross = clamp_size(*h, item.limits.min_height, item.limits.max_height);
+    } else if (ratio && stretches && inner_height_) {
+      // A single line of definite height stretches the item to a definite height, which its
+      // ratio turns into a width.
+      item.definite_cross = clamp_size(*inner_height_ - item.margin.top - item.margin.bottom,
+                                       item.limits.min_height, item.limits.max_height);
+    }
   } else {
     std::optional<float> w = resolve(s.size.width, inner_width_);
-    if (!w && ratio) {
+    float available = inner_width_ - item.margin.left - item.margin.right;
+    // Stretching across a single line wins over the ratio.
+    if (!w && ratio && !stretches) {
       if (auto h = resolve(s.size.height, child_block_.height))
         w = clamp_size(*h, item.limits.min_height, item.limits.max_height) * *ratio;
     }
-    float available = inner_width_ - item.margin.left - item.margin.right;
     if (!w) {
-      if (item.align == AlignItems::Stretch && !cross_auto_margin && !multi_line_) {
+      if (stretches) {
         w = available;
         item.stretched = true;
       } else {
@@ -333,6 +343,12 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   item.baseline = out.first_baseline.value_or(out.size.height);
 }
 
+void FlexAlgorithm::follow_ratio(FlexItem& item) {
+  const Style& s = *item.style;
+  if (item.stretched || !s.size.width.is_auto() || !s.aspect_ratio || !(*s.aspect_ratio > 0)) return;
+  item.cross = clamp_size(item.target * *s.aspect_ratio, item.limits.min_width, item.limits.max_width);
+}
+
 void FlexAlgorithm::size_lines() {
   for (FlexLine& line : lines_) {
     line.cross = 0;
@@ -437,18 +453,23 @@ void FlexAlgorithm::justify(FlexLine& line, float main_size) {
 std::optional<float> FlexAlgorithm::baseline(bool placed) {
   if (items_.empty()) return std::nullopt;
   const FlexLine& first = lines_[wrap_reverse_ ? lines_.size() - 1 : 0];
-  FlexItem* chosen = &items_[first.begin];
+  // The items in visual order: a reversed direction shows the line's last item first.
+  auto visual = [&](size_t k) -> FlexItem& {
+    return items_[reverse_ ? first.end - 1 - k : first.begin + k];
+  };
+  size_t count = first.end - first.begin;
+  FlexItem* chosen = &visual(0);
+  for (size_t k = 0; k < count; ++k)
+    if (visual(k).align == AlignItems::Baseline) {
+      chosen = &visual(k);
+      break;
+    }
   if (!row_ && !placed) {
-    // A column lays its items out once their sizes are final: only the first one's baseline
+    // A column lays its items out once their sizes are final: only the chosen one's baseline
     // is needed, and only now.
     LayoutOutput out = context_.layout(chosen->id, item_input(*chosen, true), false);
     chosen->baseline = out.first_baseline.value_or(out.size.height);
   }
-  for (size_t i = first.begin; i < first.end; ++i)
-    if (items_[i].align == AlignItems::Baseline) {
-      chosen = &items_[i];
-      break;
-    }
   float line_offset = row_ ? first.offset : 0;
   float item_top = row_ ? box_.top() + line_offset + chosen->cross_offset
                         : box_.top() + chosen->main_offset;
@@ -529,8 +550,11 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
       longest = std::max(longest, main_size);
     }
     used_main_ = inner_main_.value_or(longest);
-    if (row_)
+    if (row_) {
       for (FlexItem& item : items_) measure_cross(item);
+    } else {
+      for (FlexItem& item : items_) follow_ratio(item);
+    }
     size_lines();
   } else {
     used_main_ = inner_main_.value_or(0);
@@ -589,13 +613,13 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child) {
   item.inset = box.inset_width();
   item.margins = horizontal(resolve_edges(s.margin, std::nullopt));
   std::optional<float> width = resolve(s.size.width, std::nullopt);
-  std::optional<float> base = resolve(s.flex_basis.is_auto() ? s.size.width : s.flex_basis, std::nullopt);
-  if (!base && s.aspect_ratio && *s.aspect_ratio > 0) {
+  if (!width && s.aspect_ratio && *s.aspect_ratio > 0) {
     if (auto h = resolve(s.size.height, std::nullopt))
-      base = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
+      width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
   }
+  std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   bool definite_base = base.has_value();
-  item.base = base.value_or(content.max_content + item.inset);
+  item.base = std::max(base.value_or(content.max_content + item.inset), item.inset);
   item.max_main = limits.max_width.value_or(kInfinity);
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;

@@ -1,5 +1,6 @@
 #include "lib/flexbox/grid_layout.h"
 
+#include <limits>
 #include <vector>
 
 #include "lib/flexbox/absolute_layout.h"
@@ -120,6 +121,12 @@ class GridAlgorithm {
   ItemBox item_width(const GridItem& item) const;
   LayoutInput item_input(const ItemBox& box) const;
   void size_rows(std::optional<float> available);
+  AlignItems block_alignment(const Style& s) const {
+    return s.align_self.value_or(style_.align_items.value_or(has_ratio(s) ? AlignItems::Start : AlignItems::Stretch));
+  }
+  // How far each baseline-aligned item moves down to line its baseline up with the others
+  // of its row (zero for the rest).
+  void find_baseline_shims();
 
   LayoutContext& context_;
   NodeId id_;
@@ -128,6 +135,7 @@ class GridAlgorithm {
   PlacedGrid grid_;
   std::vector<GridTrack> columns_, rows_;
   std::vector<ItemBox> boxes_;
+  std::vector<float> shims_;
   float column_gap_ = 0, row_gap_ = 0;
 };
 
@@ -145,9 +153,9 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
       width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
   }
   if (!width) {
+    // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
-    width = (!auto_margin && !has_ratio(s)) ? available
-                                            : fit_content(available, context_.intrinsic(item.id), box.inset_width());
+    width = !auto_margin ? available : fit_content(available, context_.intrinsic(item.id), box.inset_width());
   }
   result.width = clamp_size(*width, limits.min_width, limits.max_width);
   return result;
@@ -160,6 +168,27 @@ LayoutInput GridAlgorithm::item_input(const ItemBox& box) const {
   return in;
 }
 
+void GridAlgorithm::find_baseline_shims() {
+  shims_.assign(grid_.items.size(), 0);
+  constexpr float kNone = -std::numeric_limits<float>::infinity();
+  std::vector<float> ascents(grid_.items.size(), kNone);
+  std::vector<float> row_ascent;
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    const GridItem& item = grid_.items[i];
+    const Style& s = *item.style;
+    if (block_alignment(s) != AlignItems::Baseline || s.margin.top.is_auto() || s.margin.bottom.is_auto() ||
+        item.area.row_end - item.area.row_start != 1)
+      continue;
+    LayoutOutput out = context_.layout(item.id, item_input(boxes_[i]), false);
+    ascents[i] = boxes_[i].margin.top + out.first_baseline.value_or(out.size.height);
+    size_t row = static_cast<size_t>(item.area.row_start);
+    if (row_ascent.size() <= row) row_ascent.resize(row + 1, kNone);
+    row_ascent[row] = std::max(row_ascent[row], ascents[i]);
+  }
+  for (size_t i = 0; i < grid_.items.size(); ++i)
+    if (ascents[i] != kNone) shims_[i] = row_ascent[static_cast<size_t>(grid_.items[i].area.row_start)] - ascents[i];
+}
+
 void GridAlgorithm::size_rows(std::optional<float> available) {
   rows_ = make_tracks(style_.grid_template_rows, grid_.shape.rows_before, grid_.shape.rows, available);
   std::vector<TrackItem> items;
@@ -169,7 +198,7 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     t.start = item.area.row_start;
     t.end = item.area.row_end;
     LayoutInput in = item_input(boxes_[i]);
-    float margins = vertical(boxes_[i].margin);
+    float margins = vertical(boxes_[i].margin) + shims_[i];
     NodeId id = item.id;
     auto outer = [this, id, in, margins] { return context_.layout(id, in, false).size.height + margins; };
     t.min_content = outer;
@@ -208,6 +237,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
   for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
 
+  find_baseline_shims();
   size_rows(inner_height);
   LayoutOutput output;
   float content = total_size(rows_, row_gap_);
@@ -226,8 +256,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     SizeLimits item_limits = resolve_limits(s, {ib.area_width, area_height}, item_box);
     LayoutInput in = item_input(ib);
     in.containing_block.height = area_height;
-    AlignItems align = s.align_self.value_or(style_.align_items.value_or(
-        has_ratio(s) ? AlignItems::Start : AlignItems::Stretch));
+    AlignItems align = block_alignment(s);
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin &&
         !(has_ratio(s) && !s.size.width.is_auto())) {
@@ -249,7 +278,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     } else if (s.margin.top.is_auto()) {
       y += std::max(free_y, 0.0f);
     } else if (!s.margin.bottom.is_auto()) {
-      y += align_offset(align, free_y);
+      y += align_offset(align, free_y) + shims_[i];
     }
     Point<float> location{box.left() + columns_[item.area.column_start].position + x,
                           box.top() + rows_[item.area.row_start].position + y};
