@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "host/gpu/descriptors.h"
+#include "host/gpu/objects.h"
+
+// The program interface: shader programs are C++ functions. A vertex program runs once per
+// vertex; a pixel program runs on lanes of up to `lane_count` pixels of one row at a time, so
+// that it can be written with vector types (or as a plain loop over the lanes).
+namespace host::gpu {
+
+inline constexpr int lane_count = 8;
+using LaneF = float __attribute__((vector_size(lane_count * sizeof(float))));
+using LaneI = int32_t __attribute__((vector_size(lane_count * sizeof(int32_t))));
+using LaneU = uint32_t __attribute__((vector_size(lane_count * sizeof(uint32_t))));
+
+inline constexpr int max_varyings = 32;
+inline constexpr int max_flats = 4;
+inline constexpr int max_clip_distances = 4;
+inline constexpr int constant_buffer_slots = 14;
+inline constexpr int resource_slots = 16;
+inline constexpr int sampler_slots = 16;
+
+struct Float4 {
+  float x = 0, y = 0, z = 0, w = 0;
+  friend bool operator==(const Float4&, const Float4&) = default;
+};
+
+// Memory of a bound constant or structured buffer; empty when nothing is bound.
+struct BufferBinding {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  uint32_t stride = 0;
+};
+
+// Memory of a bound texture; width and height are 0 when nothing is bound.
+struct TextureBinding {
+  const uint8_t* data = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t row_pitch = 0;
+  Format format = Format::unknown;
+};
+
+// Reads a texel as the shaders see it: R8 gives (r, 0, 0, 1), BGRA8 gives (r, g, b, a).
+Float4 load_texel(const TextureBinding& texture, uint32_t x, uint32_t y);
+// Filtered read at normalised coordinates, texel centres at +0.5.
+Float4 sample_texture(const TextureBinding& texture, const SamplerDesc& sampler, float u, float v);
+
+// What one stage of a draw has bound.
+struct StageResources {
+  BufferBinding constants[constant_buffer_slots];
+  BufferBinding buffers[resource_slots];
+  TextureBinding textures[resource_slots];
+  SamplerDesc samplers[sampler_slots];
+
+  // A value of constant buffer `slot` at byte `offset`; zero when the slot is empty or the
+  // read would pass its end.
+  template <class T>
+  T constant(int slot, uint32_t offset) const {
+    T value{};
+    const BufferBinding& b = constants[slot];
+    if (b.data != nullptr && uint64_t{offset} + sizeof(T) <= b.size) std::memcpy(&value, b.data + offset, sizeof(T));
+    return value;
+  }
+  // A value at byte `offset` of element `index` of structured buffer `slot`; zero when the
+  // element is out of range or nothing is bound.
+  template <class T>
+  T structured(int slot, uint32_t index, uint32_t offset = 0) const {
+    T value{};
+    const BufferBinding& b = buffers[slot];
+    if (b.data == nullptr || b.stride == 0 || index >= b.size / b.stride) return value;
+    if (uint64_t{offset} + sizeof(T) > b.stride) return value;
+    std::memcpy(&value, b.data + uint64_t{index} * b.stride + offset, sizeof(T));
+    return value;
+  }
+  // Texel fetch; zero outside the texture.
+  Float4 load(int slot, int32_t x, int32_t y) const {
+    const TextureBinding& t = textures[slot];
+    if (x < 0 || y < 0 || uint32_t(x) >= t.width || uint32_t(y) >= t.height) return {};
+    return load_texel(t, uint32_t(x), uint32_t(y));
+  }
+  Float4 sample(int texture_slot, int sampler_slot, float u, float v) const {
+    const TextureBinding& t = textures[texture_slot];
+    if (t.data == nullptr) return {};
+    return sample_texture(t, samplers[sampler_slot], u, v);
+  }
+  uint32_t texture_width(int slot) const { return textures[slot].width; }
+  uint32_t texture_height(int slot) const { return textures[slot].height; }
+};
+
+struct VertexInput {
+  uint32_t vertex_id = 0;
+  uint32_t instance_id = 0;
+};
+
+// Position in clip space (w is taken as 1), clip distances (a pixel where any is below zero is
+// not drawn), varyings interpolated across the triangle, flats taken from its first vertex.
+struct VertexOutput {
+  Float4 position;
+  float clip_distance[max_clip_distances] = {};
+  float varying[max_varyings] = {};
+  uint32_t flat[max_flats] = {};
+};
+
+// Pixels of one row. x and y are pixel centres, z the depth after the viewport transform.
+// Lanes from `count` on, and lanes whose `active` is 0, are not written whatever the program
+// computes for them.
+struct PixelLanes {
+  LaneF x, y, z;
+  LaneI active;
+  int count = 0;
+  LaneF varying[max_varyings];
+  uint32_t flat[max_flats] = {};
+};
+
+// SV_Target0 and, for dual-source blending, SV_Target1, one lane vector per channel (r, g, b, a).
+struct PixelOutput {
+  LaneF target0[4];
+  LaneF target1[4];
+};
+
+using VertexFunction = void (*)(const StageResources&, const VertexInput&, VertexOutput&);
+using PixelFunction = void (*)(const StageResources&, const PixelLanes&, PixelOutput&);
+
+struct VertexProgram {
+  VertexFunction run = nullptr;
+  // How many of the output's varyings, flats and clip distances the program writes.
+  uint8_t varyings = 0;
+  uint8_t flats = 0;
+  uint8_t clip_distances = 0;
+};
+
+struct PixelProgram {
+  PixelFunction run = nullptr;
+};
+
+// The programs a device can create shaders from, by id: the counterpart of compiled bytecode.
+class ProgramLibrary {
+ public:
+  void add_vertex(ProgramId id, VertexProgram program) { vertex_[id] = program; }
+  void add_pixel(ProgramId id, PixelProgram program) { pixel_[id] = program; }
+  const VertexProgram* vertex(ProgramId id) const {
+    auto it = vertex_.find(id);
+    return it == vertex_.end() ? nullptr : &it->second;
+  }
+  const PixelProgram* pixel(ProgramId id) const {
+    auto it = pixel_.find(id);
+    return it == pixel_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<ProgramId, VertexProgram> vertex_;
+  std::unordered_map<ProgramId, PixelProgram> pixel_;
+};
+
+}  // namespace host::gpu

@@ -1,0 +1,378 @@
+#include "host/gpu/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "host/gpu/output_merger.h"
+
+namespace host::gpu {
+namespace {
+
+// Vertex positions are snapped to 1/256 pixel. Coordinates are kept within +-2^20 pixels so
+// that every edge-function product fits 64 bits.
+constexpr int64_t subpixels = 256;
+constexpr int64_t half_pixel = subpixels / 2;
+constexpr double max_coordinate = 1048576.0;
+constexpr int max_attributes = 1 + max_clip_distances + max_varyings;
+// Draws smaller than this many pixels are not worth waking the workers for.
+constexpr int64_t parallel_threshold = 16384;
+constexpr int min_band_rows = 4;
+
+int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+struct ScreenVertex {
+  int64_t x = 0, y = 0;  // 16.8 fixed point
+  bool valid = true;
+  float attribute[max_attributes];
+  uint32_t flat[max_flats];
+};
+
+struct Edge {
+  int64_t dx, dy, ax, ay;
+  bool inclusive;  // a top or left edge: pixel centres on it are covered
+};
+
+struct Plane {
+  float origin, ddx, ddy;
+};
+
+struct Primitive {
+  int32_t x0, x1, y0, y1;  // pixel bounds within the clip rectangle, right and bottom exclusive
+  bool rect;               // axis-aligned rectangle: every pixel within the bounds is covered
+  Edge edges[3];
+  float origin_x, origin_y;  // where the planes' origin values hold, in pixels
+  uint32_t planes;           // index of the first plane
+  uint32_t flat[max_flats];
+};
+
+struct Frame {
+  std::vector<ScreenVertex> vertices;
+  std::vector<Primitive> primitives;
+  std::vector<Plane> planes;
+};
+
+struct Layout {
+  int attributes;  // clip z, clip distances, varyings
+  int clip_distances;
+  int varyings;
+  int flats;
+};
+
+Rect clip_rect(const DrawSetup& setup) {
+  const Viewport& vp = setup.viewport;
+  auto to_pixel = [](double edge) {
+    // Pixels whose centres lie inside the viewport.
+    double p = std::ceil(edge - 0.5);
+    return static_cast<int32_t>(std::clamp(p, -1.0, double(max_texture_size) + 1));
+  };
+  Rect r{to_pixel(vp.x), to_pixel(vp.y), to_pixel(double(vp.x) + vp.width), to_pixel(double(vp.y) + vp.height)};
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  const SoftwareTexture* target = setup.color != nullptr ? setup.color : setup.depth;
+  r.right = std::min<int32_t>(r.right, int32_t(target->desc().width));
+  r.bottom = std::min<int32_t>(r.bottom, int32_t(target->desc().height));
+  if (setup.depth != nullptr) {
+    r.right = std::min<int32_t>(r.right, int32_t(setup.depth->desc().width));
+    r.bottom = std::min<int32_t>(r.bottom, int32_t(setup.depth->desc().height));
+  }
+  if (setup.rasterizer.scissor) {
+    r.left = std::max(r.left, setup.scissor.left);
+    r.top = std::max(r.top, setup.scissor.top);
+    r.right = std::min(r.right, setup.scissor.right);
+    r.bottom = std::min(r.bottom, setup.scissor.bottom);
+  }
+  return r;
+}
+
+int64_t snap(double value) {
+  if (!(value == value)) return 0;
+  value = std::clamp(value, -max_coordinate, max_coordinate);
+  return static_cast<int64_t>(std::nearbyint(value * subpixels));
+}
+
+void transform(const DrawSetup& setup, const Layout& layout, const VertexOutput& out, ScreenVertex& v) {
+  const Viewport& vp = setup.viewport;
+  double x = (double(out.position.x) + 1.0) * 0.5 * vp.width + vp.x;
+  double y = (1.0 - double(out.position.y)) * 0.5 * vp.height + vp.y;
+  v.valid = std::isfinite(x) && std::isfinite(y);
+  v.x = snap(x);
+  v.y = snap(y);
+  v.attribute[0] = out.position.z;
+  for (int i = 0; i < layout.clip_distances; ++i) v.attribute[1 + i] = out.clip_distance[i];
+  for (int i = 0; i < layout.varyings; ++i) v.attribute[1 + layout.clip_distances + i] = out.varying[i];
+  for (int i = 0; i < layout.flats; ++i) v.flat[i] = out.flat[i];
+}
+
+bool culled(CullMode cull, int64_t area) {
+  // Clockwise on screen (positive area with y down) is the front face.
+  if (cull == CullMode::back) return area < 0;
+  if (cull == CullMode::front) return area > 0;
+  return false;
+}
+
+// Attribute planes of the triangle a, b, c, evaluated relative to a.
+void add_planes(const Layout& layout, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                Frame& frame, Primitive& prim) {
+  double x1 = double(b.x - a.x) / subpixels, y1 = double(b.y - a.y) / subpixels;
+  double x2 = double(c.x - a.x) / subpixels, y2 = double(c.y - a.y) / subpixels;
+  double det = x1 * y2 - x2 * y1;
+  prim.origin_x = static_cast<float>(double(a.x) / subpixels);
+  prim.origin_y = static_cast<float>(double(a.y) / subpixels);
+  prim.planes = static_cast<uint32_t>(frame.planes.size());
+  for (int k = 0; k < layout.attributes; ++k) {
+    double a0 = a.attribute[k];
+    double d1 = double(b.attribute[k]) - a0;
+    double d2 = double(c.attribute[k]) - a0;
+    double ddx = (d1 * y2 - d2 * y1) / det;
+    double ddy = (d2 * x1 - d1 * x2) / det;
+    frame.planes.push_back({a.attribute[k], static_cast<float>(ddx), static_cast<float>(ddy)});
+  }
+}
+
+Edge make_edge(const ScreenVertex& a, const ScreenVertex& b) {
+  Edge e{b.x - a.x, b.y - a.y, a.x, a.y, false};
+  e.inclusive = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+  return e;
+}
+
+bool bounds(const Rect& clip, int64_t min_x, int64_t max_x, int64_t min_y, int64_t max_y, Primitive& prim) {
+  prim.x0 = int32_t(std::max<int64_t>(clip.left, ceil_div(min_x - half_pixel, subpixels)));
+  prim.x1 = int32_t(std::min<int64_t>(clip.right, ceil_div(max_x - half_pixel, subpixels)));
+  prim.y0 = int32_t(std::max<int64_t>(clip.top, ceil_div(min_y - half_pixel, subpixels)));
+  prim.y1 = int32_t(std::min<int64_t>(clip.bottom, ceil_div(max_y - half_pixel, subpixels)));
+  return prim.x0 < prim.x1 && prim.y0 < prim.y1;
+}
+
+void add_triangle(const DrawSetup& setup, const Layout& layout, const Rect& clip, const ScreenVertex& v0,
+                  const ScreenVertex& v1, const ScreenVertex& v2, Frame& frame) {
+  if (!v0.valid || !v1.valid || !v2.valid) return;
+  int64_t area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
+  if (area == 0 || culled(setup.rasterizer.cull, area)) return;
+  Primitive prim{};
+  if (!bounds(clip, std::min({v0.x, v1.x, v2.x}), std::max({v0.x, v1.x, v2.x}), std::min({v0.y, v1.y, v2.y}),
+              std::max({v0.y, v1.y, v2.y}), prim)) {
+    return;
+  }
+  prim.rect = false;
+  // Coverage wants the clockwise order; the planes and the flats keep the draw's order.
+  const ScreenVertex& b = area > 0 ? v1 : v2;
+  const ScreenVertex& c = area > 0 ? v2 : v1;
+  prim.edges[0] = make_edge(v0, b);
+  prim.edges[1] = make_edge(b, c);
+  prim.edges[2] = make_edge(c, v0);
+  std::memcpy(prim.flat, v0.flat, sizeof prim.flat);
+  add_planes(layout, v0, v1, v2, frame, prim);
+  frame.primitives.push_back(prim);
+}
+
+// A strip of four vertices forming an axis-aligned rectangle whose attributes vary linearly
+// across it is drawn as one rectangle: its two triangles cover it exactly once.
+bool add_rectangle(const DrawSetup& setup, const Layout& layout, const Rect& clip, const ScreenVertex* v,
+                   Frame& frame) {
+  if (!v[0].valid || !v[1].valid || !v[2].valid || !v[3].valid) return false;
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) return false;
+  if (std::memcmp(v[0].flat, v[1].flat, sizeof v[0].flat) != 0) return false;
+  for (int k = 0; k < layout.attributes; ++k) {
+    float expected = v[1].attribute[k] + v[2].attribute[k] - v[0].attribute[k];
+    float scale = std::max({std::fabs(v[0].attribute[k]), std::fabs(v[1].attribute[k]), std::fabs(v[2].attribute[k]),
+                            std::fabs(v[3].attribute[k])});
+    if (!(std::fabs(v[3].attribute[k] - expected) <= scale * 1e-6f)) return false;
+  }
+  int64_t area = (v[1].x - v[0].x) * (v[2].y - v[0].y);
+  if (area == 0) return true;  // degenerate: nothing to draw
+  if (culled(setup.rasterizer.cull, area)) return true;
+  Primitive prim{};
+  if (!bounds(clip, std::min(v[0].x, v[1].x), std::max(v[0].x, v[1].x), std::min(v[0].y, v[2].y),
+              std::max(v[0].y, v[2].y), prim)) {
+    return true;
+  }
+  prim.rect = true;
+  std::memcpy(prim.flat, v[0].flat, sizeof prim.flat);
+  add_planes(layout, v[0], v[1], v[2], frame, prim);
+  frame.primitives.push_back(prim);
+  return true;
+}
+
+// Narrows [lo, hi) to the pixels of row `py` inside the triangle.
+void row_span(const Primitive& prim, int32_t py, int32_t& lo, int32_t& hi) {
+  int64_t y = int64_t(py) * subpixels + half_pixel;
+  int64_t left = lo, right = hi;
+  for (const Edge& e : prim.edges) {
+    int64_t c = e.dx * (y - e.ay) + e.dy * e.ax;
+    int64_t t = e.inclusive ? 0 : 1;
+    if (e.dy == 0) {
+      if (c < t) right = left;
+    } else if (e.dy < 0) {
+      int64_t m = -e.dy;
+      left = std::max(left, ceil_div(t - c - half_pixel * m, subpixels * m));
+    } else {
+      right = std::min(right, floor_div(c - t - half_pixel * e.dy, subpixels * e.dy) + 1);
+    }
+  }
+  lo = int32_t(left);
+  hi = int32_t(std::max(left, right));
+}
+
+LaneF splat(float value) { return LaneF{} + value; }
+
+LaneI compare(Comparison func, LaneF a, LaneF b) {
+  switch (func) {
+    case Comparison::never: return LaneI{};
+    case Comparison::less: return a < b;
+    case Comparison::equal: return a == b;
+    case Comparison::less_equal: return a <= b;
+    case Comparison::greater: return a > b;
+    case Comparison::not_equal: return a != b;
+    case Comparison::greater_equal: return a >= b;
+    case Comparison::always: return LaneI{} - 1;
+  }
+  return LaneI{};
+}
+
+class BandPainter {
+ public:
+  BandPainter(const DrawSetup& setup, const Layout& layout, const Frame& frame)
+      : setup_(setup), layout_(layout), frame_(frame) {
+    depth_tested_ = setup.depth != nullptr && setup.depth_stencil.depth_enable;
+    depth_written_ = depth_tested_ && setup.depth_stencil.depth_write;
+    shaded_ = setup.color != nullptr && setup.pixel != nullptr && setup.pixel->run != nullptr;
+    depth_low_ = std::min(setup.viewport.min_depth, setup.viewport.max_depth);
+    depth_high_ = std::max(setup.viewport.min_depth, setup.viewport.max_depth);
+    for (int i = 0; i < lane_count; ++i) lane_offset_[i] = float(i) + 0.5f;
+  }
+
+  void paint(int32_t band_top, int32_t band_bottom) {
+    for (const Primitive& prim : frame_.primitives) {
+      int32_t top = std::max(prim.y0, band_top);
+      int32_t bottom = std::min(prim.y1, band_bottom);
+      if (top >= bottom) continue;
+      for (int k = 0; k < max_flats; ++k) lanes_.flat[k] = prim.flat[k];
+      for (int32_t py = top; py < bottom; ++py) {
+        int32_t lo = prim.x0, hi = prim.x1;
+        if (!prim.rect) row_span(prim, py, lo, hi);
+        if (lo < hi) paint_span(prim, py, lo, hi);
+      }
+    }
+  }
+
+ private:
+  void paint_span(const Primitive& prim, int32_t py, int32_t lo, int32_t hi) {
+    const Plane* planes = frame_.planes.data() + prim.planes;
+    float cy = float(py) + 0.5f;
+    float row_base[max_attributes];
+    for (int k = 0; k < layout_.attributes; ++k) row_base[k] = planes[k].origin + planes[k].ddy * (cy - prim.origin_y);
+    lanes_.y = splat(cy);
+    float* depth_row = depth_tested_ ? reinterpret_cast<float*>(setup_.depth->row(uint32_t(py))) : nullptr;
+    uint8_t* color_row = shaded_ ? setup_.color->row(uint32_t(py)) : nullptr;
+    const uint32_t texel_bytes = shaded_ ? bytes_per_texel(setup_.color->desc().format) : 0;
+    for (int32_t x = lo; x < hi; x += lane_count) {
+      int count = std::min(lane_count, hi - x);
+      LaneF cx = lane_offset_ + float(x);
+      LaneF dx = cx - prim.origin_x;
+      LaneI active = LaneI{} - 1;
+      for (int i = count; i < lane_count; ++i) active[i] = 0;
+      LaneF clip_z = row_base[0] + planes[0].ddx * dx;
+      if (setup_.rasterizer.depth_clip) active &= (clip_z >= 0.0f) & (clip_z <= 1.0f);
+      for (int d = 0; d < layout_.clip_distances; ++d) {
+        LaneF distance = row_base[1 + d] + planes[1 + d].ddx * dx;
+        active &= ~(distance < 0.0f);
+      }
+      LaneF z = setup_.viewport.min_depth + clip_z * (setup_.viewport.max_depth - setup_.viewport.min_depth);
+      z = z > depth_low_ ? z : splat(depth_low_);
+      z = z < depth_high_ ? z : splat(depth_high_);
+      LaneF stored{};
+      if (depth_tested_) {
+        std::memcpy(&stored, depth_row + x, sizeof(float) * count);
+        active &= compare(setup_.depth_stencil.depth_func, z, stored);
+      }
+      bool any = false;
+      for (int i = 0; i < count; ++i) any |= active[i] != 0;
+      if (!any) continue;
+      if (depth_written_) {
+        for (int i = 0; i < count; ++i) {
+          if (active[i]) depth_row[x + i] = z[i];
+        }
+      }
+      if (!shaded_) continue;
+      lanes_.x = cx;
+      lanes_.z = z;
+      lanes_.active = active;
+      lanes_.count = count;
+      const int first = 1 + layout_.clip_distances;
+      for (int k = 0; k < layout_.varyings; ++k) lanes_.varying[k] = row_base[first + k] + planes[first + k].ddx * dx;
+      setup_.pixel->run(*setup_.pixel_resources, lanes_, output_);
+      merge_lanes(setup_.blend, setup_.color->desc().format, color_row + uint64_t(x) * texel_bytes, count, active,
+                  output_);
+    }
+  }
+
+  const DrawSetup& setup_;
+  const Layout& layout_;
+  const Frame& frame_;
+  bool depth_tested_, depth_written_, shaded_;
+  float depth_low_, depth_high_;
+  LaneF lane_offset_;
+  PixelLanes lanes_{};
+  PixelOutput output_{};
+};
+
+}  // namespace
+
+void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
+                 uint32_t start_vertex, uint32_t start_instance, WorkerPool& pool) {
+  if (setup.vertex == nullptr || setup.vertex->run == nullptr || vertices_per_instance < 3) return;
+  if (setup.color == nullptr && setup.depth == nullptr) return;
+  const Rect clip = clip_rect(setup);
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  const Layout layout{1 + setup.vertex->clip_distances + setup.vertex->varyings,
+                      std::min<int>(setup.vertex->clip_distances, max_clip_distances),
+                      std::min<int>(setup.vertex->varyings, max_varyings), std::min<int>(setup.vertex->flats, max_flats)};
+
+  thread_local Frame frame;
+  frame.primitives.clear();
+  frame.planes.clear();
+  frame.vertices.resize(vertices_per_instance);
+  VertexOutput out;
+  for (uint32_t i = 0; i < instance_count; ++i) {
+    for (uint32_t v = 0; v < vertices_per_instance; ++v) {
+      out = VertexOutput{};
+      setup.vertex->run(*setup.vertex_resources, VertexInput{start_vertex + v, start_instance + i}, out);
+      transform(setup, layout, out, frame.vertices[v]);
+    }
+    const ScreenVertex* v = frame.vertices.data();
+    if (vertices_per_instance == 4 && add_rectangle(setup, layout, clip, v, frame)) continue;
+    for (uint32_t t = 0; t + 2 < vertices_per_instance; ++t) {
+      // Odd triangles swap their last two vertices so that every triangle keeps the strip's
+      // winding: (0, 1, 2), (1, 3, 2), (2, 3, 4), ...
+      if (t % 2 == 0) {
+        add_triangle(setup, layout, clip, v[t], v[t + 1], v[t + 2], frame);
+      } else {
+        add_triangle(setup, layout, clip, v[t], v[t + 2], v[t + 1], frame);
+      }
+    }
+  }
+  if (frame.primitives.empty()) return;
+
+  int64_t work = 0;
+  for (const Primitive& p : frame.primitives) work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+  const int32_t rows = clip.bottom - clip.top;
+  unsigned bands = 1;
+  if (pool.threads() > 1 && work >= parallel_threshold) {
+    bands = std::max(1u, std::min<unsigned>(pool.threads() * 4, unsigned(rows / min_band_rows)));
+  }
+  const int32_t band_rows = (rows + int32_t(bands) - 1) / int32_t(bands);
+  const Frame& shared = frame;
+  pool.run(bands, [&](unsigned band) {
+    BandPainter painter(setup, layout, shared);
+    int32_t top = clip.top + int32_t(band) * band_rows;
+    painter.paint(top, std::min(clip.bottom, top + band_rows));
+  });
+}
+
+}  // namespace host::gpu
