@@ -18,7 +18,7 @@ std::vector<uint8_t> iota_bytes(size_t n) {
   return v;
 }
 
-TEST(ContextTest, UpdatesAndCopiesMoveTexelBoxes) {
+TEST(GpuContextTest, UpdatesAndCopiesMoveTexelBoxes) {
   TinyTarget t(4, 3, Format::r8_unorm);
   auto& context = *t.context;
   auto bytes = iota_bytes(12);
@@ -45,7 +45,7 @@ TEST(ContextTest, UpdatesAndCopiesMoveTexelBoxes) {
   EXPECT_EQ(context.read_texture(*wide), std::vector<uint8_t>(48, 0));
 }
 
-TEST(ContextTest, ClearViewFillsOnlyItsRectangles) {
+TEST(GpuContextTest, ClearViewFillsOnlyItsRectangles) {
   TinyTarget t(4, 3);
   t.clear(0, 0, 0, 1);
   const float blue[4] = {0, 0, 1, 1};
@@ -54,7 +54,7 @@ TEST(ContextTest, ClearViewFillsOnlyItsRectangles) {
   EXPECT_EQ(t.coverage(), "#...\n..##\n..##\n");
 }
 
-TEST(ContextTest, StateRoundTripsAndClearStateUnbindsEverything) {
+TEST(GpuContextTest, StateRoundTripsAndClearStateUnbindsEverything) {
   TinyTarget t(2, 2);
   auto& context = *t.context;
   auto scissoring = made(t.device->create_rasterizer_state({CullMode::none, true, true}));
@@ -71,7 +71,7 @@ TEST(ContextTest, StateRoundTripsAndClearStateUnbindsEverything) {
   EXPECT_EQ(t.coverage(), "..\n..\n");
 }
 
-TEST(ContextTest, DrawsSampleTheBoundTextureWithTheBoundSampler) {
+TEST(GpuContextTest, DrawsSampleTheBoundTextureWithTheBoundSampler) {
   TinyTarget t(4, 1);
   const uint8_t texels[8] = {0, 0, 255, 255, 255, 0, 0, 255};  // red, blue (BGRA)
   InitialData data{texels, 8};
@@ -86,7 +86,7 @@ TEST(ContextTest, DrawsSampleTheBoundTextureWithTheBoundSampler) {
   EXPECT_EQ(t.pixels(), (std::vector<uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
 }
 
-TEST(ContextTest, RemovedDeviceDrawsAndClearsNothing) {
+TEST(GpuContextTest, RemovedDeviceDrawsAndClearsNothing) {
   TinyTarget t(2, 1);
   t.bind(testing::rect(0, 0, 2, 1, {1, 1, 1, 1}));
   t.device->test_control().remove_device(Status::device_removed);

@@ -24,7 +24,7 @@ std::shared_ptr<Device> new_device() {
 constexpr TextureDesc canvas{64, 32, Format::bgra8_unorm, Usage::default_usage, bind_render_target | bind_shader_resource};
 constexpr BufferDesc instances{160 * 64, Usage::dynamic, bind_shader_resource, cpu_access_write, true, 160};
 
-TEST(DeviceTest, CreatesOnTheFirstFeatureLevelTheAdapterOffers) {
+TEST(GpuDeviceTest, CreatesOnTheFirstFeatureLevelTheAdapterOffers) {
   AdapterDesc adapter = software_adapter();
   EXPECT_EQ(create_device(adapter, all_levels, {}).feature_level, FeatureLevel::level_11_1);
   adapter.max_feature_level = FeatureLevel::level_10_1;
@@ -41,7 +41,7 @@ TEST(DeviceTest, CreatesOnTheFirstFeatureLevelTheAdapterOffers) {
   EXPECT_FALSE(failed.device);
 }
 
-TEST(DeviceTest, StructuredBufferSupportIsTheAdapters) {
+TEST(GpuDeviceTest, StructuredBufferSupportIsTheAdapters) {
   AdapterDesc adapter = software_adapter();
   bool supported = false;
   EXPECT_EQ(create_device(adapter, all_levels, {}).device->check_structured_buffers(supported), Status::ok);
@@ -53,7 +53,7 @@ TEST(DeviceTest, StructuredBufferSupportIsTheAdapters) {
   EXPECT_EQ(create_device(adapter, all_levels, {}).device->check_structured_buffers(supported), Status::fail);
 }
 
-TEST(DeviceTest, SoftwareAdapterDescribesItself) {
+TEST(GpuDeviceTest, SoftwareAdapterDescribesItself) {
   AdapterDesc adapter = software_adapter();
   EXPECT_EQ(adapter.flags & adapter_flag_software, adapter_flag_software);
   EXPECT_EQ(adapter.description[0], u'K');
@@ -61,7 +61,7 @@ TEST(DeviceTest, SoftwareAdapterDescribesItself) {
   EXPECT_TRUE(adapter.driver_version.has_value());
 }
 
-TEST(DeviceTest, ChecksTheDescriptionsOfWhatItCreates) {
+TEST(GpuDeviceTest, ChecksTheDescriptionsOfWhatItCreates) {
   auto device = new_device();
   struct TextureCase {
     const char* name;
@@ -145,7 +145,7 @@ std::vector<CreateCall> create_calls(Device& device) {
   };
 }
 
-TEST(FaultInjectionTest, EveryCreateCanFailOrReturnNothing) {
+TEST(GpuFaultInjectionTest, EveryCreateCanFailOrReturnNothing) {
   auto device = new_device();
   TestControl& control = device->test_control();
   for (const CreateCall& c : create_calls(*device)) {
@@ -161,7 +161,7 @@ TEST(FaultInjectionTest, EveryCreateCanFailOrReturnNothing) {
   }
 }
 
-TEST(FaultInjectionTest, FaultsSkipCallsAndRepeat) {
+TEST(GpuFaultInjectionTest, FaultsSkipCallsAndRepeat) {
   auto device = new_device();
   device->test_control().inject(Call::create_buffer, {Status::fail, false, 2, 2});
   std::vector<Status> seen;
@@ -172,7 +172,7 @@ TEST(FaultInjectionTest, FaultsSkipCallsAndRepeat) {
   EXPECT_EQ(device->create_buffer(instances, nullptr).status, Status::ok);
 }
 
-TEST(FaultInjectionTest, MapCanFailAndOnlyDynamicBuffersMap) {
+TEST(GpuFaultInjectionTest, MapCanFailAndOnlyDynamicBuffersMap) {
   auto device = new_device();
   auto context = device->immediate_context();
   auto buffer = made(device->create_buffer(instances, nullptr));
@@ -191,7 +191,7 @@ TEST(FaultInjectionTest, MapCanFailAndOnlyDynamicBuffersMap) {
   EXPECT_EQ(context->map_write_discard(*fixed).status, Status::invalid_arg);
 }
 
-TEST(FaultInjectionTest, RemovedDeviceFailsCreatesAndMapsAndKeepsTheFirstReason) {
+TEST(GpuFaultInjectionTest, RemovedDeviceFailsCreatesAndMapsAndKeepsTheFirstReason) {
   auto device = new_device();
   auto buffer = made(device->create_buffer(instances, nullptr));
   EXPECT_EQ(device->removed_reason(), Status::ok);
@@ -207,7 +207,7 @@ TEST(FaultInjectionTest, RemovedDeviceFailsCreatesAndMapsAndKeepsTheFirstReason)
   EXPECT_EQ(device->immediate_context()->map_write_discard(*buffer).status, Status::device_removed);
 }
 
-TEST(FaultInjectionTest, RemovedReasonIsReadSafelyWhileAnotherThreadRemoves) {
+TEST(GpuFaultInjectionTest, RemovedReasonIsReadSafelyWhileAnotherThreadRemoves) {
   auto device = new_device();
   std::atomic<bool> seen_removed{false};
   std::thread reader([&] {
@@ -220,7 +220,7 @@ TEST(FaultInjectionTest, RemovedReasonIsReadSafelyWhileAnotherThreadRemoves) {
   EXPECT_TRUE(seen_removed);
 }
 
-TEST(TestControlTest, AnnotationStatusAndOptionalInterfacesAreSettable) {
+TEST(GpuTestControlTest, AnnotationStatusAndOptionalInterfacesAreSettable) {
   auto device = new_device();
   auto& context = *device->immediate_context();
   ASSERT_NE(context.annotation(), nullptr);
@@ -234,7 +234,7 @@ TEST(TestControlTest, AnnotationStatusAndOptionalInterfacesAreSettable) {
   EXPECT_EQ(context.annotation(), nullptr);
 }
 
-TEST(TestControlTest, RecordsCallsWithTheirObjects) {
+TEST(GpuTestControlTest, RecordsCallsWithTheirObjects) {
   auto device = new_device();
   TestControl& control = device->test_control();
   auto first = made(device->create_buffer(instances, nullptr));
@@ -260,7 +260,7 @@ TEST(TestControlTest, RecordsCallsWithTheirObjects) {
   EXPECT_EQ(control.count(Call::create_buffer), 0u);
 }
 
-TEST(StatusTest, ErrorsCarryTheSystemTextAndCode) {
+TEST(GpuStatusTest, ErrorsCarryTheSystemTextAndCode) {
   EXPECT_EQ(status_text(Status::fail), "Unspecified error");
   EXPECT_EQ(status_text(Status::invalid_arg), "The parameter is incorrect.");
   EXPECT_EQ(status_text(static_cast<Status>(0x80001234)), "Unknown error 0x80001234");

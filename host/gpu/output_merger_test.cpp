@@ -37,7 +37,7 @@ std::array<uint8_t, 4> merge(const BlendDesc& blend, std::array<uint8_t, 4> dest
   return dest;
 }
 
-TEST(OutputMergerTest, BlendStatesOfTheRenderer) {
+TEST(GpuOutputMergerTest, BlendStatesOfTheRenderer) {
   struct Case {
     const char* name;
     const BlendDesc& blend;
@@ -60,7 +60,7 @@ TEST(OutputMergerTest, BlendStatesOfTheRenderer) {
   for (const Case& c : cases) EXPECT_EQ(merge(c.blend, c.dest, c.src0, c.src1), c.expected) << c.name;
 }
 
-TEST(OutputMergerTest, WriteMaskAndInactiveLanesKeepTheirBytes) {
+TEST(GpuOutputMergerTest, WriteMaskAndInactiveLanesKeepTheirBytes) {
   BlendDesc green_only = opaque_blend;
   green_only.write_mask = write_green;
   EXPECT_EQ(merge(green_only, {1, 2, 3, 4}, {1, 1, 1, 1}), (std::array<uint8_t, 4>{1, 255, 3, 4}));
@@ -72,7 +72,7 @@ TEST(OutputMergerTest, WriteMaskAndInactiveLanesKeepTheirBytes) {
   EXPECT_EQ(row, (std::array<uint8_t, 16>{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(OutputMergerTest, OtherFormatsStoreTheirChannels) {
+TEST(GpuOutputMergerTest, OtherFormatsStoreTheirChannels) {
   LaneI write{};
   write[0] = -1;
   uint8_t r8 = 0;
@@ -87,7 +87,7 @@ TEST(OutputMergerTest, OtherFormatsStoreTheirChannels) {
   EXPECT_EQ(f[1], -1.0f);
 }
 
-TEST(TexelFormatTest, FloatToUnormRoundsToNearestEvenAndClamps) {
+TEST(GpuTexelFormatTest, FloatToUnormRoundsToNearestEvenAndClamps) {
   struct Case {
     float value;
     uint8_t expected;
@@ -103,7 +103,7 @@ TEST(TexelFormatTest, FloatToUnormRoundsToNearestEvenAndClamps) {
   }
 }
 
-TEST(TexelFormatTest, TexelsDecodeAsShadersReadThem) {
+TEST(GpuTexelFormatTest, TexelsDecodeAsShadersReadThem) {
   const uint8_t bgra[4] = {0, 51, 255, 102};
   EXPECT_EQ(decode_texel(Format::bgra8_unorm, bgra), (Float4{1, 0.2f, 0, 0.4f}));
   const uint8_t r8[1] = {255};

@@ -15,7 +15,7 @@ using testing::TinyTarget;
 
 constexpr std::array<float, 4> white{1, 1, 1, 1};
 
-TEST(RasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly) {
+TEST(GpuRasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly) {
   struct Case {
     float x0, y0, x1, y1;
     const char* expected;
@@ -43,7 +43,7 @@ TEST(RasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly) {
   }
 }
 
-TEST(RasterizerTest, TriangleEdgesFollowTheTopLeftRule) {
+TEST(GpuRasterizerTest, TriangleEdgesFollowTheTopLeftRule) {
   TinyTarget t(6, 6);
   // A quad whose corners do not form a rectangle is drawn as two triangles. This one has a
   // slanted right side; its left side and top lie on pixel centres.
@@ -57,7 +57,7 @@ TEST(RasterizerTest, TriangleEdgesFollowTheTopLeftRule) {
             "......\n");
 }
 
-TEST(RasterizerTest, SharedEdgesAreDrawnOnce) {
+TEST(GpuRasterizerTest, SharedEdgesAreDrawnOnce) {
   TinyTarget t(8, 8);
   auto add = made(t.device->create_blend_state(
       {true, BlendFactor::one, BlendFactor::one, BlendOp::add, BlendFactor::one, BlendFactor::one, BlendOp::add, write_all}));
@@ -81,7 +81,7 @@ TEST(RasterizerTest, SharedEdgesAreDrawnOnce) {
   EXPECT_EQ(t.byte(5, 2, 0), 64);
 }
 
-TEST(RasterizerTest, CullModeDropsTheFacesItNames) {
+TEST(GpuRasterizerTest, CullModeDropsTheFacesItNames) {
   struct Case {
     CullMode cull;
     bool clockwise_drawn, counter_clockwise_drawn;
@@ -98,7 +98,7 @@ TEST(RasterizerTest, CullModeDropsTheFacesItNames) {
   }
 }
 
-TEST(RasterizerTest, ScissorLimitsDrawsOnlyWhenTheStateEnablesIt) {
+TEST(GpuRasterizerTest, ScissorLimitsDrawsOnlyWhenTheStateEnablesIt) {
   TinyTarget t(4, 4);
   Rect scissor{1, 1, 3, 2};
   t.context->set_scissor_rects({&scissor, 1});
@@ -116,9 +116,9 @@ TEST(RasterizerTest, ScissorLimitsDrawsOnlyWhenTheStateEnablesIt) {
   EXPECT_EQ(s.coverage(), "####\n####\n####\n####\n");
 }
 
-class DepthTest : public ::testing::Test {
+class GpuDepthTest : public ::testing::Test {
  protected:
-  DepthTest() : t(4, 1) {
+  GpuDepthTest() : t(4, 1) {
     depth_texture = made(t.device->create_texture({4, 1, Format::d32_float, Usage::default_usage, bind_depth_stencil}, nullptr));
     depth = made(t.device->create_depth_stencil_view(depth_texture));
     t.context->clear_depth_stencil_view(*depth, 0.0f);
@@ -137,7 +137,7 @@ class DepthTest : public ::testing::Test {
   std::shared_ptr<DepthStencilState> test_only, test_and_write;
 };
 
-TEST_F(DepthTest, GreaterTestKeepsNearerPixelsAndWritesOnlyWhenAsked) {
+TEST_F(GpuDepthTest, GreaterTestKeepsNearerPixelsAndWritesOnlyWhenAsked) {
   t.context->set_render_target(t.view, depth);
   t.context->set_depth_stencil_state(test_and_write);
   t.draw(rect(0, 0, 2, 1, {0, 0, 1, 1}, 0.5f));  // blue at depth 0.5 on pixels 0 and 1
@@ -154,7 +154,7 @@ TEST_F(DepthTest, GreaterTestKeepsNearerPixelsAndWritesOnlyWhenAsked) {
   EXPECT_EQ(t.byte(3, 0, 1), 255);
 }
 
-TEST_F(DepthTest, NoDepthViewMeansNoDepthTest) {
+TEST_F(GpuDepthTest, NoDepthViewMeansNoDepthTest) {
   t.context->set_render_target(t.view, depth);
   t.context->set_depth_stencil_state(test_and_write);
   t.draw(rect(0, 0, 4, 1, {0, 0, 1, 1}, 0.75f));
@@ -164,7 +164,7 @@ TEST_F(DepthTest, NoDepthViewMeansNoDepthTest) {
   EXPECT_EQ(t.byte(0, 0, 0), 0);
 }
 
-TEST_F(DepthTest, ViewportDepthRangeSetsTheDepthOfAWholeBatch) {
+TEST_F(GpuDepthTest, ViewportDepthRangeSetsTheDepthOfAWholeBatch) {
   t.context->set_render_target(t.view, depth);
   t.context->set_depth_stencil_state(test_and_write);
   Viewport collapsed{0, 0, 4, 1, 0.75f, 0.75f};
@@ -180,7 +180,7 @@ TEST_F(DepthTest, ViewportDepthRangeSetsTheDepthOfAWholeBatch) {
   EXPECT_FLOAT_EQ(stored(0), 0.75f);
 }
 
-TEST_F(DepthTest, DepthClipDropsPixelsOutsideZeroToOne) {
+TEST_F(GpuDepthTest, DepthClipDropsPixelsOutsideZeroToOne) {
   t.context->set_render_target(t.view, depth);
   t.context->set_depth_stencil_state(test_and_write);
   auto v = rect(0, 0, 2, 1, white, 1.5f);
@@ -196,7 +196,7 @@ TEST_F(DepthTest, DepthClipDropsPixelsOutsideZeroToOne) {
   EXPECT_FLOAT_EQ(stored(3), 0.0f);
 }
 
-TEST(RasterizerTest, ClipDistancesBelowZeroDropThePixel) {
+TEST(GpuRasterizerTest, ClipDistancesBelowZeroDropThePixel) {
   TinyTarget t(8, 1);
   auto v = rect(0, 0, 8, 1, white);
   // The second distance falls from 2 at the left edge to -2 at the right: zero at x = 4.
@@ -205,7 +205,7 @@ TEST(RasterizerTest, ClipDistancesBelowZeroDropThePixel) {
   EXPECT_EQ(t.coverage(), "####....\n");
 }
 
-TEST(RasterizerTest, AttributesAreInterpolatedAtPixelCentres) {
+TEST(GpuRasterizerTest, AttributesAreInterpolatedAtPixelCentres) {
   TinyTarget t(4, 1);
   // Red runs from 0 at x = 0 to 1 at x = 4: pixel centres get 1/8, 3/8, 5/8, 7/8.
   t.draw({{0, 0, 0, 0, {0, 0, 0, 1}}, {4, 0, 0, 0, {1, 0, 0, 1}}, {0, 1, 0, 0, {0, 0, 0, 1}}, {4, 1, 0, 0, {1, 0, 0, 1}}});
@@ -216,7 +216,7 @@ TEST(RasterizerTest, AttributesAreInterpolatedAtPixelCentres) {
   EXPECT_EQ(t.byte(3, 0, 2), 223);
 }
 
-TEST(RasterizerTest, RowBandsOnManyThreadsDrawTheSameBytesAsOneThread) {
+TEST(GpuRasterizerTest, RowBandsOnManyThreadsDrawTheSameBytesAsOneThread) {
   auto scene = [] {
     std::vector<TestVertex> v;
     for (int i = 0; i < 60; ++i) {

@@ -17,7 +17,7 @@ struct Fixture {
 constexpr SamplerDesc linear_wrap{Filter::linear, AddressMode::wrap, AddressMode::wrap};
 constexpr SamplerDesc point_clamp{Filter::point, AddressMode::clamp, AddressMode::clamp};
 
-TEST(SamplingTest, BilinearWrapAtCentresAndEdges) {
+TEST(GpuSamplingTest, BilinearWrapAtCentresAndEdges) {
   Fixture f;
   struct Case {
     float u, v, expected;
@@ -39,7 +39,7 @@ TEST(SamplingTest, BilinearWrapAtCentresAndEdges) {
   }
 }
 
-TEST(SamplingTest, PointClampTakesTheNearestTexelAndStopsAtTheBorder) {
+TEST(GpuSamplingTest, PointClampTakesTheNearestTexelAndStopsAtTheBorder) {
   Fixture f;
   struct Case {
     float u, v;
@@ -52,7 +52,7 @@ TEST(SamplingTest, PointClampTakesTheNearestTexelAndStopsAtTheBorder) {
   }
 }
 
-TEST(SamplingTest, FourChannelFormatsReadInRgbaOrder) {
+TEST(GpuSamplingTest, FourChannelFormatsReadInRgbaOrder) {
   uint8_t bgra[4] = {10, 20, 30, 40};
   TextureBinding texture{bgra, 1, 1, 4, Format::bgra8_unorm};
   EXPECT_EQ(sample_texture(texture, linear_wrap, 0.3f, 0.7f), (Float4{30 / 255.f, 20 / 255.f, 10 / 255.f, 40 / 255.f}));
@@ -61,7 +61,7 @@ TEST(SamplingTest, FourChannelFormatsReadInRgbaOrder) {
   EXPECT_EQ(sample_texture(floats, point_clamp, 0.5f, 0.5f), (Float4{0.5f, -2, 3, 1}));
 }
 
-TEST(StageResourcesTest, ReadsOutsideWhatIsBoundGiveZero) {
+TEST(GpuStageResourcesTest, ReadsOutsideWhatIsBoundGiveZero) {
   StageResources r{};
   struct Record {
     float a, b;
