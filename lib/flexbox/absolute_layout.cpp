@@ -31,7 +31,14 @@ struct AxisPlacement {
       } else if (margin_end_auto) {
         margin_end = free;
       } else {
-        return *start_inset + margin_start + align * free;
+        float start = *start_inset + align * free;
+        // A box aligned away from the start that overflows its room is kept inside the
+        // containing block as far as it fits.
+        if (free < 0 && align > 0) {
+          float outer = size + margin_start + margin_end;
+          start = std::max(std::min(start, containing - outer), std::min(*start_inset, 0.0f));
+        }
+        return start + margin_start;
       }
       return *start_inset + margin_start;
     }

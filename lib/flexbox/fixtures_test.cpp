@@ -40,7 +40,8 @@ struct Words : MeasureContext {
   }
 };
 
-Size<float> measure_words(const MeasureRequest& request) {
+// The words are boxes without text, so the first line's baseline is its bottom edge.
+Measurement measure_words(const MeasureRequest& request) {
   const auto& words = static_cast<const Words&>(request.context);
   float min = 0, max = 0;
   for (float w : words.widths) {
@@ -58,7 +59,7 @@ Size<float> measure_words(const MeasureRequest& request) {
     width = std::min(std::max(request.available.width.value, min), max);
   }
   float height = request.known.height ? *request.known.height : words.lines_at(width);
-  return {width, height};
+  return {{width, height}, words.line};
 }
 
 Dimension dimension(const json& v) {

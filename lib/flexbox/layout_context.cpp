@@ -115,7 +115,7 @@ ContentSizes LayoutContext::intrinsic(NodeId id) {
   return sizes;
 }
 
-Size<float> LayoutContext::measure(NodeId id, KnownSize known, AvailableSize available) {
+Measurement LayoutContext::measure(NodeId id, KnownSize known, AvailableSize available) {
   Tree::Node& node = tree_.nodes_[id.index];
   if (!node.context || !measure_) return {};
   return measure_(MeasureRequest{id, *node.context, known, available});

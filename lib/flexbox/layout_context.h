@@ -32,7 +32,7 @@ class LayoutContext {
   LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform);
   // The node's content-based widths (content box), from its cache when it has them.
   ContentSizes intrinsic(NodeId id);
-  Size<float> measure(NodeId id, KnownSize known, AvailableSize available);
+  Measurement measure(NodeId id, KnownSize known, AvailableSize available);
 
   // Writes a child's location and size, as its parent placed it.
   void place(NodeId id, Point<float> location, Size<float> size);

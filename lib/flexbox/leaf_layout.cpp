@@ -10,14 +10,23 @@ LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& i
   context.note_leaf_box(id, box, input.containing_block.width);
   SizeLimits limits = resolve_limits(style, input.containing_block, box);
   float content_height = 0;
-  if (context.has_measure(id) && height_needs_content(style, input)) {
-    float content_width = std::max(input.width - box.inset_width(), 0.0f);
-    content_height = context
-                         .measure(id, {content_width, std::nullopt},
-                                  {AvailableSpace::definite(content_width), AvailableSpace::max_content()})
-                         .height;
-  }
   LayoutOutput output;
+  if (context.has_measure(id)) {
+    float content_width = std::max(input.width - box.inset_width(), 0.0f);
+    if (height_needs_content(style, input)) {
+      Measurement measured = context.measure(id, {content_width, std::nullopt},
+                                             {AvailableSpace::definite(content_width), AvailableSpace::max_content()});
+      content_height = measured.size.height;
+      if (measured.first_baseline) output.first_baseline = box.top() + *measured.first_baseline;
+    } else {
+      // The style fixes the height, but where the first line sits is still the content's to say.
+      float height = final_height(style, input, box, limits, box.inset_height());
+      float content = std::max(height - box.inset_height(), 0.0f);
+      Measurement measured = context.measure(
+          id, {content_width, content}, {AvailableSpace::definite(content_width), AvailableSpace::definite(content)});
+      if (measured.first_baseline) output.first_baseline = box.top() + *measured.first_baseline;
+    }
+  }
   output.size = {input.width,
                  final_height(style, input, box, limits, content_height + box.inset_height())};
   // An empty box in a block flow lets the margins above and below it meet.
@@ -30,8 +39,8 @@ LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& i
 ContentSizes leaf_intrinsic(LayoutContext& context, NodeId id) {
   if (!context.has_measure(id)) return {};
   const KnownSize unknown{std::nullopt, std::nullopt};
-  float min = context.measure(id, unknown, {AvailableSpace::min_content(), AvailableSpace::max_content()}).width;
-  float max = context.measure(id, unknown, {AvailableSpace::max_content(), AvailableSpace::max_content()}).width;
+  float min = context.measure(id, unknown, {AvailableSpace::min_content(), AvailableSpace::max_content()}).size.width;
+  float max = context.measure(id, unknown, {AvailableSpace::max_content(), AvailableSpace::max_content()}).size.width;
   return {std::max(min, 0.0f), std::max(max, 0.0f)};
 }
 

@@ -30,7 +30,16 @@ struct MeasureRequest {
   KnownSize known;
   AvailableSize available;
 };
-using MeasureFunction = std::function<Size<float>(const MeasureRequest&)>;
+// A leaf's content size, and where the first line of its content sits (from the content box's
+// top edge) when it has lines: text does, a picture does not.
+struct Measurement {
+  Size<float> size;
+  std::optional<float> first_baseline;
+
+  Measurement(Size<float> content = {}, std::optional<float> baseline = std::nullopt)  // NOLINT: a size alone converts
+      : size(content), first_baseline(baseline) {}
+};
+using MeasureFunction = std::function<Measurement(const MeasureRequest&)>;
 
 // The computed box of one node, unrounded. The location is the border box's top-left corner
 // relative to the parent's border box; the size is the border box.
