@@ -51,8 +51,7 @@ struct AxisPlacement {
 }  // namespace
 
 void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel& parent_box,
-                           Size<float> parent_size, const StaticPosition& static_position,
-                           std::optional<AlignItems> parent_align_items) {
+                           Size<float> parent_size, const StaticPosition& static_position) {
   const Style& style = context.style(child);
   if (style.display == Display::None) {
     context.hide(child);
@@ -118,8 +117,11 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel&
     transfer_height_limits(style, containing_block, limits);
   }
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
-  // own layout); any other box stretches between two insets.
-  if (!height && !ratio && y.start_inset && y.end_inset)
+  // own layout); any other box stretches between two insets unless it is aligned there, which
+  // sizes it to its content.
+  // An automatic align-self is normal here, whatever the parent's align-items.
+  AlignItems align = style.align_self.value_or(AlignItems::Stretch);
+  if (!height && !ratio && y.start_inset && y.end_inset && align == AlignItems::Stretch)
     height = clamp_size(containing.height - *y.start_inset - *y.end_inset - without_auto(y),
                         limits.min_height, limits.max_height);
   LayoutInput input;
@@ -136,7 +138,6 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel&
                        (static_position.area.height - size.height - y.margin_start - y.margin_end);
   // Between insets, align-self works along the vertical axis whatever the parent's layout;
   // justify-self is normal, which is the start.
-  AlignItems align = style.align_self.value_or(parent_align_items.value_or(AlignItems::Stretch));
   float left = x.offset(containing.width, size.width, static_x, 0);
   float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1));
   context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);

@@ -15,9 +15,7 @@ struct StaticPosition {
 };
 
 // Lays out and places an absolutely positioned child against the padding box of its parent.
-// `parent_align_items` is what the child's automatic align-self takes.
 void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel& parent_box,
-                           Size<float> parent_size, const StaticPosition& static_position,
-                           std::optional<AlignItems> parent_align_items);
+                           Size<float> parent_size, const StaticPosition& static_position);
 
 }  // namespace flexbox

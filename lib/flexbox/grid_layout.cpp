@@ -297,7 +297,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       const Style& s = context_.style(child);
       AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
       StaticPosition position{{box.border.left, box.border.top}, padding_box, {0, align_offset(align, 1)}};
-      layout_absolute_child(context_, child, box, output.size, position, style_.align_items);
+      layout_absolute_child(context_, child, box, output.size, position);
     }
   }
   return output;
