@@ -13,9 +13,9 @@ struct AxisPlacement {
   bool margin_start_auto = false, margin_end_auto = false;
 
   // The margin-box offset inside the containing block, `static_offset` when both insets are auto.
-  // Between two insets the box is aligned by `align` (0 start, 0.5 centre, 1 end); insets that
-  // overlap leave no room rather than negative room.
-  float offset(float containing, float size, float static_offset, float align) {
+  // Between two insets the box is aligned by `align` (0 start, 0.5 centre, 1 end), `aligned`
+  // when align-self asks for it; insets that overlap leave no room rather than negative room.
+  float offset(float containing, float size, float static_offset, float align, bool aligned) {
     if (start_inset && end_inset) {
       float room = std::max(containing - *start_inset - *end_inset, 0.0f);
       float free = room - size - margin_start - margin_end;
@@ -32,9 +32,9 @@ struct AxisPlacement {
         margin_end = free;
       } else {
         float start = *start_inset + align * free;
-        // A box aligned away from the start that overflows its room is kept inside the
-        // containing block as far as it fits.
-        if (free < 0 && align > 0) {
+        // An aligned box that overflows its room is kept inside the containing block as far
+        // as it fits.
+        if (free < 0 && aligned) {
           float outer = size + margin_start + margin_end;
           start = std::max(std::min(start, containing - outer), std::min(*start_inset, 0.0f));
         }
@@ -50,17 +50,21 @@ struct AxisPlacement {
 
 }  // namespace
 
-void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel& parent_box,
-                           Size<float> parent_size, const StaticPosition& static_position) {
+Area padding_area(const BoxModel& parent_box, Size<float> parent_size) {
+  return {{parent_box.border.left, parent_box.border.top},
+          {std::max(parent_size.width - horizontal(parent_box.border) - parent_box.scrollbar.width, 0.0f),
+           std::max(parent_size.height - vertical(parent_box.border) - parent_box.scrollbar.height, 0.0f)}};
+}
+
+void layout_absolute_child(LayoutContext& context, NodeId child, const Area& containing_block_area,
+                           const StaticPosition& static_position) {
   const Style& style = context.style(child);
   if (style.display == Display::None) {
     context.hide(child);
     return;
   }
-  Point<float> padding_origin{parent_box.border.left, parent_box.border.top};
-  Size<float> containing{
-      std::max(parent_size.width - horizontal(parent_box.border) - parent_box.scrollbar.width, 0.0f),
-      std::max(parent_size.height - vertical(parent_box.border) - parent_box.scrollbar.height, 0.0f)};
+  Point<float> padding_origin = containing_block_area.origin;
+  Size<float> containing = containing_block_area.size;
   Size<std::optional<float>> containing_block{containing.width, containing.height};
   BoxModel box = resolve_box(style, containing.width);
   SizeLimits limits = resolve_limits(style, containing_block, box);
@@ -138,8 +142,8 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel&
                        (static_position.area.height - size.height - y.margin_start - y.margin_end);
   // Between insets, align-self works along the vertical axis whatever the parent's layout;
   // justify-self is normal, which is the start.
-  float left = x.offset(containing.width, size.width, static_x, 0);
-  float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1));
+  float left = x.offset(containing.width, size.width, static_x, 0, false);
+  float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1), align != AlignItems::Stretch);
   context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);
 }
 

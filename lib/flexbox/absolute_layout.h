@@ -5,6 +5,16 @@
 
 namespace flexbox {
 
+// A rectangle in the parent's border-box coordinates.
+struct Area {
+  Point<float> origin;
+  Size<float> size;
+};
+
+// The padding box of a parent of the given border-box size: the containing block of its
+// absolutely positioned children.
+Area padding_area(const BoxModel& parent_box, Size<float> parent_size);
+
 // Where an absolutely positioned box with automatic insets goes: its margin box is aligned
 // inside `area` (parent border-box coordinates) by the given fractions (0 start, 0.5 centre,
 // 1 end).
@@ -14,8 +24,8 @@ struct StaticPosition {
   Point<float> align;
 };
 
-// Lays out and places an absolutely positioned child against the padding box of its parent.
-void layout_absolute_child(LayoutContext& context, NodeId child, const BoxModel& parent_box,
-                           Size<float> parent_size, const StaticPosition& static_position);
+// Lays out and places an absolutely positioned child inside its containing block.
+void layout_absolute_child(LayoutContext& context, NodeId child, const Area& containing_block,
+                           const StaticPosition& static_position);
 
 }  // namespace flexbox

@@ -497,14 +497,16 @@ void FlexAlgorithm::place_absolutes(Size<float> size) {
   Size<float> area{inner_width_, row_ ? inner_cross_ : used_main_};
   float main_fraction = distribute(style_.justify_content, 1, 1, reverse_).leading;
   if (reverse_) main_fraction = 1 - main_fraction;
+  Area containing_block = padding_area(box_, size);
   for (NodeId child : absolutes_) {
     const Style& s = context_.style(child);
     AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
-    float cross_fraction = align_offset(physical_cross(align), 1);
+    // Baselines do not apply to a box out of flow: it keeps to the start.
+    float cross_fraction = align == AlignItems::Baseline ? 0 : align_offset(physical_cross(align), 1);
     Point<float> fractions = row_ ? Point<float>{main_fraction, cross_fraction}
                                   : Point<float>{cross_fraction, main_fraction};
     StaticPosition position{{box_.left(), box_.top()}, area, fractions};
-    layout_absolute_child(context_, child, box_, size, position);
+    layout_absolute_child(context_, child, containing_block, position);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "lib/flexbox/grid_layout.h"
 
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "lib/flexbox/absolute_layout.h"
@@ -103,6 +105,35 @@ void position_tracks(std::vector<GridTrack>& tracks, float gap, float size,
 
 bool stretches_auto_tracks(std::optional<AlignContent> value) {
   return !value || *value == AlignContent::Stretch;
+}
+
+// The edges, in the container's border-box coordinates, of the lines an absolutely positioned
+// child names along one axis; an automatic or missing line is the padding edge.
+std::pair<float, float> absolute_span(const GridPlacement& placement, const std::vector<TrackRepeat>& templ,
+                                      int before, const std::vector<GridTrack>& tracks, float content_start,
+                                      float padding_start, float padding_end) {
+  int explicit_count = explicit_track_count(templ);
+  int count = static_cast<int>(tracks.size());
+  auto line = [&](const GridLine& l) -> std::optional<int> {
+    if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
+    int index = (l.value > 0 ? l.value - 1 : explicit_count + 1 + l.value) + before;
+    if (index < 0 || index > count) return std::nullopt;
+    return index;
+  };
+  std::optional<int> start = line(placement.start), end = line(placement.end);
+  if (start && !end && placement.end.kind == GridLine::Kind::Span && *start + placement.end.value <= count)
+    end = *start + placement.end.value;
+  if (end && !start && placement.start.kind == GridLine::Kind::Span && *end - placement.start.value >= 0)
+    start = *end - placement.start.value;
+  if (start && end && *start > *end) std::swap(start, end);
+  // A line before a track is where that track starts; the last line is where the last ends.
+  auto edge = [&](int index, bool as_end) {
+    if (count == 0) return content_start;
+    if (as_end && index > 0) return content_start + tracks[index - 1].position + tracks[index - 1].base;
+    if (index < count) return content_start + tracks[index].position;
+    return content_start + tracks[count - 1].position + tracks[count - 1].base;
+  };
+  return {start ? edge(*start, false) : padding_start, end ? edge(*end, true) : padding_end};
 }
 
 class GridAlgorithm {
@@ -288,16 +319,20 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   }
   if (perform) {
     context_.set_box(id_, box.padding, box.border);
-    // With automatic insets a child sits in the padding box, aligned there as an item would
-    // be in its area (justify-self normal keeps it at the start).
-    Size<float> padding_box{
-        std::max(output.size.width - horizontal(box.border) - box.scrollbar.width, 0.0f),
-        std::max(output.size.height - vertical(box.border) - box.scrollbar.height, 0.0f)};
+    // A child's grid lines, where it has them, bound its containing block; its automatic
+    // insets put it at the start of that block, aligned there as an item would be in its area
+    // (justify-self normal keeps it at the start).
+    Area padding = padding_area(box, output.size);
     for (NodeId child : grid_.absolutes) {
       const Style& s = context_.style(child);
+      auto [left, right] = absolute_span(s.grid_column, style_.grid_template_columns, grid_.shape.columns_before,
+                                         columns_, box.left(), padding.origin.x, padding.origin.x + padding.size.width);
+      auto [top, bottom] = absolute_span(s.grid_row, style_.grid_template_rows, grid_.shape.rows_before, rows_,
+                                         box.top(), padding.origin.y, padding.origin.y + padding.size.height);
+      Area area{{left, top}, {std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)}};
       AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
-      StaticPosition position{{box.border.left, box.border.top}, padding_box, {0, align_offset(align, 1)}};
-      layout_absolute_child(context_, child, box, output.size, position);
+      float align_y = align == AlignItems::Baseline ? 0 : align_offset(align, 1);
+      layout_absolute_child(context_, child, area, {area.origin, area.size, {0, align_y}});
     }
   }
   return output;
