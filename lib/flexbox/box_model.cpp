@@ -104,6 +104,13 @@ ContentSizes inline_contributions(LayoutContext& context, NodeId child) {
     sizes = context.intrinsic(child);
     sizes.min_content += box.inset_width();
     sizes.max_content += box.inset_width();
+    // A box can be no shorter than its padding and border, and its ratio turns that height
+    // into a width.
+    if (style.aspect_ratio && *style.aspect_ratio > 0) {
+      float floor = std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio;
+      sizes.min_content = std::max(sizes.min_content, floor);
+      sizes.max_content = std::max(sizes.max_content, floor);
+    }
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   float outer = margin.left + margin.right;

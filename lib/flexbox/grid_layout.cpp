@@ -289,8 +289,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     in.containing_block.height = area_height;
     AlignItems align = block_alignment(s);
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
-    if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin &&
-        !(has_ratio(s) && !s.size.width.is_auto())) {
+    if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
     }
     LayoutOutput out = context_.layout(item.id, in, false);
