@@ -158,16 +158,14 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
   return output;
 }
 
-ContentSizes block_intrinsic(LayoutContext& context, NodeId id) {
-  ContentSizes sizes;
+float block_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
+  float width = 0;
   context.for_each_child(id, [&](NodeId child) {
     const Style& style = context.style(child);
     if (style.display == Display::None || style.position == Position::Absolute) return;
-    ContentSizes child_sizes = inline_contributions(context, child);
-    sizes.min_content = std::max(sizes.min_content, child_sizes.min_content);
-    sizes.max_content = std::max(sizes.max_content, child_sizes.max_content);
+    width = std::max(width, inline_contribution(context, child, which));
   });
-  return sizes;
+  return width;
 }
 
 }  // namespace flexbox

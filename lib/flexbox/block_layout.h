@@ -6,6 +6,6 @@ namespace flexbox {
 
 // CSS block flow: children stacked top to bottom, adjoining vertical margins collapsed.
 LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
-ContentSizes block_intrinsic(LayoutContext& context, NodeId id);
+float block_content_width(LayoutContext& context, NodeId id, ContentWidth which);
 
 }  // namespace flexbox

@@ -88,7 +88,7 @@ Point<float> relative_offset(const Style& style, Size<std::optional<float>> cont
   return offset;
 }
 
-ContentSizes inline_contributions(LayoutContext& context, NodeId child) {
+float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which) {
   const Style& style = context.style(child);
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
@@ -97,26 +97,18 @@ ContentSizes inline_contributions(LayoutContext& context, NodeId child) {
     if (auto h = resolve(style.size.height, std::nullopt))
       width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
   }
-  ContentSizes sizes;
+  float size;
   if (width) {
-    sizes = {*width, *width};
+    size = *width;
   } else {
-    sizes = context.intrinsic(child);
-    sizes.min_content += box.inset_width();
-    sizes.max_content += box.inset_width();
+    size = context.content_width(child, which) + box.inset_width();
     // A box can be no shorter than its padding and border, and its ratio turns that height
     // into a width.
-    if (style.aspect_ratio && *style.aspect_ratio > 0) {
-      float floor = std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio;
-      sizes.min_content = std::max(sizes.min_content, floor);
-      sizes.max_content = std::max(sizes.max_content, floor);
-    }
+    if (style.aspect_ratio && *style.aspect_ratio > 0)
+      size = std::max(size, std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio);
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
-  float outer = margin.left + margin.right;
-  sizes.min_content = clamp_size(sizes.min_content, limits.min_width, limits.max_width) + outer;
-  sizes.max_content = clamp_size(sizes.max_content, limits.min_width, limits.max_width) + outer;
-  return sizes;
+  return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;
 }
 
 }  // namespace flexbox

@@ -117,8 +117,8 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
 // is what its padding, border and scrollbar add to its content sizes.
 float fit_content(float available, const ContentSizes& sizes, float inset);
 
-// The margin-box widths a child adds to its parent's min-content and max-content widths.
-ContentSizes inline_contributions(LayoutContext& context, NodeId child);
+// The margin-box width a child adds to its parent's min-content or max-content width.
+float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which);
 
 // How far a relatively positioned box moves from where its parent placed it.
 Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block);

@@ -596,79 +596,69 @@ namespace {
 
 // One item as the intrinsic sizing of a row container sees it.
 struct IntrinsicItem {
-  float base = 0;      // flex base size
   float min_main = 0;  // border-box limits
   float max_main = kInfinity;
-  float margins = 0;
-  float inset = 0;
-  float contribution[2] = {0, 0};  // min-content, max-content
+  float contribution = 0;  // to the min-content or max-content width asked for
 
   float clamp(float size) const { return std::max(std::min(size, max_main), min_main); }
 };
 
-IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child) {
+IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which) {
   const Style& s = context.style(child);
   BoxModel box = resolve_box(s, std::nullopt);
   SizeLimits limits = resolve_limits(s, {}, box);
-  ContentSizes content = context.intrinsic(child);
   IntrinsicItem item;
-  item.inset = box.inset_width();
-  item.margins = horizontal(resolve_edges(s.margin, std::nullopt));
+  float inset = box.inset_width();
+  float margins = horizontal(resolve_edges(s.margin, std::nullopt));
   std::optional<float> width = resolve(s.size.width, std::nullopt);
   if (!width && s.aspect_ratio && *s.aspect_ratio > 0) {
     if (auto h = resolve(s.size.height, std::nullopt))
       width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
   }
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
-  bool definite_base = base.has_value();
-  item.base = std::max(base.value_or(content.max_content + item.inset), item.inset);
+  if (base) base = std::max(*base, inset);
   item.max_main = limits.max_width.value_or(kInfinity);
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
-    float minimum = std::min(content.min_content + item.inset, item.max_main);
+    float minimum = std::min(context.content_width(child, ContentWidth::Min) + inset, item.max_main);
     item.min_main = width ? std::min(minimum, *width) : minimum;
   }
-  item.min_main = std::max(item.min_main, item.inset);
-  for (int max = 0; max < 2; ++max) {
-    // The preferred size or else the content's, held to a definite base size where the item
-    // may not flex away from it, and to its limits.
-    float size = width ? *width : (max ? content.max_content : content.min_content) + item.inset;
-    if (definite_base && s.flex_grow == 0) size = std::min(size, item.base);
-    if (definite_base && s.flex_shrink == 0) size = std::max(size, item.base);
-    item.contribution[max] = item.clamp(size) + item.margins;
-  }
+  item.min_main = std::max(item.min_main, inset);
+  // The preferred size or else the content's, held to a definite base size where the item
+  // may not flex away from it, and to its limits.
+  float size = width ? *width : context.content_width(child, which) + inset;
+  if (base && s.flex_grow == 0) size = std::min(size, *base);
+  if (base && s.flex_shrink == 0) size = std::max(size, *base);
+  item.contribution = item.clamp(size) + margins;
   return item;
 }
 
 }  // namespace
 
-ContentSizes flex_intrinsic(LayoutContext& context, NodeId id) {
+float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
   const Style& style = context.style(id);
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   // Items of a column sit one above the other, as block children do.
-  if (!row) return block_intrinsic(context, id);
-  ContentSizes sizes;
-  std::vector<IntrinsicItem> items;
+  if (!row) return block_content_width(context, id, which);
+  // A line holds the items side by side; a wrapping container can break after each one.
+  bool sum = which == ContentWidth::Max || !wraps;
+  float width = 0;
+  size_t count = 0;
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None || s.position == Position::Absolute) return;
-    items.push_back(intrinsic_item(context, child));
+    float contribution = intrinsic_item(context, child, which).contribution;
+    width = sum ? width + contribution : std::max(width, contribution);
+    ++count;
   });
-  if (items.empty()) return sizes;
-  // A line holds the items side by side; a wrapping container can break after each one.
-  float gaps = resolve_or_zero(style.gap.width, std::nullopt) * static_cast<float>(items.size() - 1);
-  sizes.max_content = gaps;
-  sizes.min_content = wraps ? 0 : gaps;
-  for (const IntrinsicItem& item : items) {
-    sizes.max_content += item.contribution[1];
-    sizes.min_content = wraps ? std::max(sizes.min_content, item.contribution[0])
-                              : sizes.min_content + item.contribution[0];
-  }
-  sizes.min_content = std::max(sizes.min_content, 0.0f);
-  sizes.max_content = std::max(sizes.max_content, sizes.min_content);
-  return sizes;
+  if (count == 0) return 0;
+  if (sum) width += resolve_or_zero(style.gap.width, std::nullopt) * static_cast<float>(count - 1);
+  width = std::max(width, 0.0f);
+  // The max-content width is never below the min-content width.
+  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min));
+  return width;
 }
 
 }  // namespace flexbox

@@ -6,6 +6,6 @@ namespace flexbox {
 
 // CSS flexbox: items sized along the main axis by their flex factors, in one or more lines.
 LayoutOutput layout_flex(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
-ContentSizes flex_intrinsic(LayoutContext& context, NodeId id);
+float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which);
 
 }  // namespace flexbox

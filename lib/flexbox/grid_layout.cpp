@@ -64,15 +64,15 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
     t.end = item.area.column_end;
     NodeId id = item.id;
     const Style* s = item.style;
-    t.min_content = [&context, id] { return inline_contributions(context, id).min_content; };
-    t.max_content = [&context, id] { return inline_contributions(context, id).max_content; };
+    t.min_content = [&context, id] { return inline_contribution(context, id, ContentWidth::Min); };
+    t.max_content = [&context, id] { return inline_contribution(context, id, ContentWidth::Max); };
     t.minimum = [&context, id, s](bool content_based) {
-      if (resolve(s->size.width, std::nullopt)) return inline_contributions(context, id).min_content;
+      if (resolve(s->size.width, std::nullopt)) return inline_contribution(context, id, ContentWidth::Min);
       BoxModel box = resolve_box(*s, std::nullopt);
       float outer = horizontal(resolve_edges(s->margin, std::nullopt));
       if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.inset_width()) + outer;
       if (content_based && s->min_size.width.is_auto() && !is_scroll_container(*s))
-        return inline_contributions(context, id).min_content;
+        return inline_contribution(context, id, ContentWidth::Min);
       return box.inset_width() + outer;
     };
     result.push_back(std::move(t));
@@ -343,18 +343,16 @@ LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& i
   return GridAlgorithm(context, id, input).run(perform);
 }
 
-ContentSizes grid_intrinsic(LayoutContext& context, NodeId id) {
+float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
   const Style& style = context.style(id);
   PlacedGrid grid = place(context, id, false);
   std::vector<TrackItem> items = column_items(context, grid.items);
   float gap = resolve_or_zero(style.gap.width, std::nullopt);
-  auto measure = [&](TrackSizing sizing) {
-    std::vector<GridTrack> tracks =
-        make_tracks(style.grid_template_columns, grid.shape.columns_before, grid.shape.columns, std::nullopt);
-    size_tracks(tracks, items, gap, std::nullopt, sizing, false);
-    return total_size(tracks, gap);
-  };
-  return {measure(TrackSizing::MinContent), measure(TrackSizing::MaxContent)};
+  std::vector<GridTrack> tracks =
+      make_tracks(style.grid_template_columns, grid.shape.columns_before, grid.shape.columns, std::nullopt);
+  size_tracks(tracks, items, gap, std::nullopt,
+              which == ContentWidth::Min ? TrackSizing::MinContent : TrackSizing::MaxContent, false);
+  return total_size(tracks, gap);
 }
 
 }  // namespace flexbox

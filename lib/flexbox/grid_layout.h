@@ -6,6 +6,6 @@ namespace flexbox {
 
 // CSS grid: items placed on rows and columns of tracks sized from their templates.
 LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
-ContentSizes grid_intrinsic(LayoutContext& context, NodeId id);
+float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which);
 
 }  // namespace flexbox

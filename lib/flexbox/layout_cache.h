@@ -63,7 +63,11 @@ struct ContentSizes {
   float max_content = 0;
 };
 
-// Results of one node, valid until the node is marked dirty: one intrinsic width record,
+// One of the two content-based widths. Each is found only when asked for: a text leaf's
+// min-content width costs a measurement its max-content width may never need.
+enum class ContentWidth : uint8_t { Min, Max };
+
+// Results of one node, valid until the node is marked dirty: its two content-based widths,
 // a few sized results, and the input its children were last placed for. Lookups read a small
 // header of widths and flags first, so that a miss touches little memory.
 struct LayoutCache {
@@ -92,7 +96,8 @@ struct LayoutCache {
   uint8_t valid_slots = 0;  // one bit per sized slot
   uint8_t next_slot = 0;
   bool placed_valid = false;
-  std::optional<ContentSizes> intrinsic;
+  std::optional<float> min_content;
+  std::optional<float> max_content;
   std::array<Entry, kSizeSlots> sized;
   Entry placed;
   Recording recording;
@@ -120,7 +125,8 @@ struct LayoutCache {
   }
 
   void clear() {
-    intrinsic.reset();
+    min_content.reset();
+    max_content.reset();
     valid_slots = 0;
     placed_valid = false;
     recording.valid = false;

@@ -90,29 +90,32 @@ LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perfor
   return layout_block(*this, id, input, perform);
 }
 
-ContentSizes LayoutContext::intrinsic(NodeId id) {
+float LayoutContext::content_width(NodeId id, ContentWidth which) {
   Tree::Node& node = tree_.nodes_[id.index];
-  if (node.cache.intrinsic) return *node.cache.intrinsic;
-  ContentSizes sizes;
+  std::optional<float>& cached = which == ContentWidth::Min ? node.cache.min_content : node.cache.max_content;
+  if (cached) return *cached;
+  float width = 0;
   if (is_leaf(id)) {
-    sizes = leaf_intrinsic(*this, id);
+    width = leaf_content_width(*this, id, which);
   } else {
     switch (node.style.display) {
       case Display::Flex:
-        sizes = flex_intrinsic(*this, id);
+        width = flex_content_width(*this, id, which);
         break;
       case Display::Grid:
-        sizes = grid_intrinsic(*this, id);
+        width = grid_content_width(*this, id, which);
         break;
       case Display::Block:
       case Display::None:
-        sizes = block_intrinsic(*this, id);
+        width = block_content_width(*this, id, which);
         break;
     }
   }
-  node.cache.intrinsic = sizes;
+  // Nodes are never created during layout, so `node` still refers to the same slot.
+  std::optional<float>& slot = which == ContentWidth::Min ? node.cache.min_content : node.cache.max_content;
+  slot = width;
   node.dirty = false;
-  return sizes;
+  return width;
 }
 
 Measurement LayoutContext::measure(NodeId id, KnownSize known, AvailableSize available) {

@@ -31,7 +31,10 @@ class LayoutContext {
   // children are placed as well.
   LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform);
   // The node's content-based widths (content box), from its cache when it has them.
-  ContentSizes intrinsic(NodeId id);
+  float content_width(NodeId id, ContentWidth which);
+  ContentSizes intrinsic(NodeId id) {
+    return {content_width(id, ContentWidth::Min), content_width(id, ContentWidth::Max)};
+  }
   Measurement measure(NodeId id, KnownSize known, AvailableSize available);
 
   // Writes a child's location and size, as its parent placed it.

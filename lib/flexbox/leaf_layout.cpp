@@ -36,12 +36,11 @@ LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& i
   return output;
 }
 
-ContentSizes leaf_intrinsic(LayoutContext& context, NodeId id) {
-  if (!context.has_measure(id)) return {};
-  const KnownSize unknown{std::nullopt, std::nullopt};
-  float min = context.measure(id, unknown, {AvailableSpace::min_content(), AvailableSpace::max_content()}).size.width;
-  float max = context.measure(id, unknown, {AvailableSpace::max_content(), AvailableSpace::max_content()}).size.width;
-  return {std::max(min, 0.0f), std::max(max, 0.0f)};
+float leaf_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
+  if (!context.has_measure(id)) return 0;
+  AvailableSpace width = which == ContentWidth::Min ? AvailableSpace::min_content() : AvailableSpace::max_content();
+  return std::max(context.measure(id, {std::nullopt, std::nullopt}, {width, AvailableSpace::max_content()}).size.width,
+                  0.0f);
 }
 
 }  // namespace flexbox

@@ -6,6 +6,6 @@ namespace flexbox {
 
 // A box without children: its content is what its measure function says (nothing without one).
 LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input);
-ContentSizes leaf_intrinsic(LayoutContext& context, NodeId id);
+float leaf_content_width(LayoutContext& context, NodeId id, ContentWidth which);
 
 }  // namespace flexbox
