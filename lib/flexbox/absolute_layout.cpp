@@ -108,7 +108,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
     float stretched = containing.height - *y.start_inset - *y.end_inset - without_auto(y);
     width = stretched * *style.aspect_ratio;
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
-      width = std::max(*width, context.intrinsic(child).min_content + box.inset_width());
+      width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
   if (!width) {
     if (x.start_inset && x.end_inset) {

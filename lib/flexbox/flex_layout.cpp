@@ -187,7 +187,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   auto content_main = [&]() -> float {
     if (content_size) return *content_size;
     if (row_) {
-      content_size = context_.intrinsic(item.id).max_content + item.box.inset_width();
+      content_size = context_.content_width(item.id, ContentWidth::Max) + item.box.inset_width();
     } else {
       LayoutInput in;
       in.width = *item.definite_cross;
@@ -221,7 +221,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     if (ratio && item.definite_cross) {
       content = transferred(*item.definite_cross);
     } else if (row_) {
-      content = context_.intrinsic(item.id).min_content + item.box.inset_width();
+      content = context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width();
     } else {
       content = content_main();
     }

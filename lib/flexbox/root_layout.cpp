@@ -27,10 +27,10 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
         width = available.width.value - margin.left - margin.right;
         break;
       case AvailableSpace::Kind::MinContent:
-        width = context.intrinsic(root).min_content + box.inset_width();
+        width = context.content_width(root, ContentWidth::Min) + box.inset_width();
         break;
       case AvailableSpace::Kind::MaxContent:
-        width = context.intrinsic(root).max_content + box.inset_width();
+        width = context.content_width(root, ContentWidth::Max) + box.inset_width();
         break;
     }
   }
