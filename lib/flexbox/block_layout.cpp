@@ -83,6 +83,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
       }
       return;
     }
+    if (uses_containing_height(child_style)) output.height_feeds_children = true;
     ChildBox sized = size_child(child_style, content_width, child_block);
     LayoutInput child_input;
     child_input.width = sized.width;

@@ -73,6 +73,13 @@ float fit_content(float available, const ContentSizes& sizes, float inset) {
   return std::min(std::max(sizes.min_content + inset, available), sizes.max_content + inset);
 }
 
+bool uses_containing_height(const Style& s) {
+  auto percent = [](Dimension d) { return d.kind == Dimension::Kind::Percent; };
+  return percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height) ||
+         percent(s.inset.top) || percent(s.inset.bottom) || percent(s.flex_basis) ||
+         (s.aspect_ratio.has_value() && s.position != Position::Absolute);
+}
+
 Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block) {
   Point<float> offset;
   if (auto left = resolve(style.inset.left, containing_block.width)) {

@@ -120,6 +120,10 @@ float fit_content(float available, const ContentSizes& sizes, float inset);
 // The margin-box width a child adds to its parent's min-content or max-content width.
 float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which);
 
+// Whether a child's layout depends on its containing block's height: percentages of it, or
+// an aspect ratio a stretched height feeds.
+bool uses_containing_height(const Style& child);
+
 // How far a relatively positioned box moves from where its parent placed it.
 Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block);
 

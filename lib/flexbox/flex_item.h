@@ -27,6 +27,9 @@ struct FlexItem {
   float main_inset = 0;  // padding, border and scrollbar along the main axis
   bool frozen = false;
   bool definite_base = false;  // the base size came from flex-basis or the size, not content
+  // A column item's layout for its content height, which serves as its final layout when
+  // flexing leaves it that tall and nothing inside depends on a definite height.
+  std::optional<LayoutInput> content_layout;
 
   // Cross axis, border box.
   std::optional<float> definite_cross;

@@ -110,6 +110,7 @@ class FlexAlgorithm {
   float available_main_ = kInfinity;
   float used_main_ = 0;    // inner main size once lines are sized
   float inner_cross_ = 0;  // inner cross size once the container is sized
+  bool height_feeds_children_ = false;
 
   ScratchStack<FlexBuffers>::Lease buffers_;
   std::vector<FlexItem>& items_;
@@ -130,6 +131,7 @@ void FlexAlgorithm::collect_items(bool perform) {
       }
       return;
     }
+    if (uses_containing_height(style)) height_feeds_children_ = true;
     FlexItem& item = items_.emplace_back();
     item.id = child;
     item.style = &style;
@@ -193,7 +195,9 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       in.width = *item.definite_cross;
       in.containing_block = child_block_;
       in.content_height = true;
-      content_size = context_.layout(item.id, in, false).size.height;
+      LayoutOutput out = context_.layout(item.id, in, false);
+      content_size = out.size.height;
+      if (!out.height_feeds_children) item.content_layout = in;
     }
     return *content_size;
   };
@@ -328,6 +332,10 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     in.width = item.target;
     if (final && item.stretched) in.height = item.cross;
   } else {
+    // A layout for the content height already says all there is to know.
+    if (final && item.content_layout && !item.definite_base && item.content_layout->width == item.cross &&
+        item.target == item.base)
+      return *item.content_layout;
     in.width = item.cross;
     in.height = item.target;
     // Without a definite container height only a definite flex basis that flexing kept is
@@ -583,6 +591,9 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
     place_absolutes(output.size);
   }
   output.first_baseline = baseline(perform);
+  // A column shares its height out among its items; a row's percentage gaps and items can
+  // also take their lengths from it.
+  output.height_feeds_children = !row_ || height_feeds_children_ || style_.gap.height.kind == Dimension::Kind::Percent;
   return output;
 }
 

@@ -273,6 +273,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   LayoutOutput output;
   float content = total_size(rows_, row_gap_);
   output.size = {input_.width, final_height(style_, input_, box, limits, content + box.inset_height())};
+  // Rows share out the container's height.
+  output.height_feeds_children = true;
   float final_inner = std::max(output.size.height - box.inset_height(), 0.0f);
   // A minimum or maximum height the content did not reach gives the rows a definite size.
   if (!inner_height && final_inner != content) size_rows(final_inner);

@@ -55,6 +55,9 @@ struct LayoutOutput {
   bool top_collapses = false;     // the first child's top margin joined this box's
   bool bottom_collapses = false;  // the last child's bottom margin joined this box's
   bool collapses_through = false; // an empty box whose top and bottom margins join
+  // Some child resolves a length against this box's height, so the layout for a given height
+  // can differ from the one sized by content alone even where the two heights agree.
+  bool height_feeds_children = false;
 };
 
 // Content-based widths of a content box, without the box's own width, min and max.
