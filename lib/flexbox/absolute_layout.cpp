@@ -110,11 +110,13 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
+  // justify-self does along the width what align-self does along the height.
+  AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
   if (!width) {
-    if (x.start_inset && x.end_inset) {
+    if (x.start_inset && x.end_inset && justify == AlignItems::Stretch) {
       width = containing.width - *x.start_inset - *x.end_inset - without_auto(x);
     } else {
-      float available = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0) -
+      float available = std::max(containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0), 0.0f) -
                         without_auto(x);
       width = fit_content(available, context.intrinsic(child), box.inset_width());
     }
@@ -140,9 +142,9 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   float static_y = static_position.origin.y - padding_origin.y +
                    static_position.align.y *
                        (static_position.area.height - size.height - y.margin_start - y.margin_end);
-  // Between insets, align-self works along the vertical axis whatever the parent's layout;
-  // justify-self is normal, which is the start.
-  float left = x.offset(containing.width, size.width, static_x, 0, false);
+  // Between insets, align-self works along the vertical axis and justify-self along the
+  // horizontal one, whatever the parent's layout.
+  float left = x.offset(containing.width, size.width, static_x, align_offset(justify, 1), justify != AlignItems::Stretch);
   float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1), align != AlignItems::Stretch);
   context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);
 }

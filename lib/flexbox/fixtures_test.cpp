@@ -100,34 +100,44 @@ Overflow overflow(const std::string& s) {
   return names.at(s);
 }
 
+// [low, high] of minmax(low, high).
+TrackSize track_size(const json& low, const json& high) {
+  auto keyword = [](const json& x, auto& out, auto length_kind, auto min_kind, auto max_kind, auto auto_kind) {
+    if (x.is_number()) {
+      out.kind = length_kind;
+      out.value = x.get<float>();
+    } else if (x == "min-content") {
+      out.kind = min_kind;
+    } else if (x == "max-content") {
+      out.kind = max_kind;
+    } else {
+      out.kind = auto_kind;
+    }
+  };
+  TrackSize size;
+  keyword(low, size.min, MinTrackSize::Kind::Length, MinTrackSize::Kind::MinContent, MinTrackSize::Kind::MaxContent,
+          MinTrackSize::Kind::Auto);
+  if (high.is_string() && high.get<std::string>().ends_with("fr")) {
+    std::string s = high.get<std::string>();
+    size.max = {MaxTrackSize::Kind::Fraction, std::stof(s.substr(0, s.size() - 2))};
+  } else {
+    keyword(high, size.max, MaxTrackSize::Kind::Length, MaxTrackSize::Kind::MinContent,
+            MaxTrackSize::Kind::MaxContent, MaxTrackSize::Kind::Auto);
+  }
+  return size;
+}
+
+// [[count, low, high], ...] of repeat(count, minmax(low, high)).
 std::vector<TrackRepeat> tracks(const json& v) {
   std::vector<TrackRepeat> result;
-  for (const json& t : v) {
-    TrackRepeat r;
-    r.count = t[0].get<uint16_t>();
-    auto keyword = [](const json& x, auto& out, auto length_kind, auto min_kind, auto max_kind, auto auto_kind) {
-      if (x.is_number()) {
-        out.kind = length_kind;
-        out.value = x.get<float>();
-      } else if (x == "min-content") {
-        out.kind = min_kind;
-      } else if (x == "max-content") {
-        out.kind = max_kind;
-      } else {
-        out.kind = auto_kind;
-      }
-    };
-    keyword(t[1], r.track.min, MinTrackSize::Kind::Length, MinTrackSize::Kind::MinContent,
-            MinTrackSize::Kind::MaxContent, MinTrackSize::Kind::Auto);
-    if (t[2].is_string() && t[2].get<std::string>().ends_with("fr")) {
-      std::string s = t[2].get<std::string>();
-      r.track.max = {MaxTrackSize::Kind::Fraction, std::stof(s.substr(0, s.size() - 2))};
-    } else {
-      keyword(t[2], r.track.max, MaxTrackSize::Kind::Length, MaxTrackSize::Kind::MinContent,
-              MaxTrackSize::Kind::MaxContent, MaxTrackSize::Kind::Auto);
-    }
-    result.push_back(r);
-  }
+  for (const json& t : v) result.push_back({t[0].get<uint16_t>(), track_size(t[1], t[2])});
+  return result;
+}
+
+// [[low, high], ...] of implicit track sizes.
+std::vector<TrackSize> auto_tracks(const json& v) {
+  std::vector<TrackSize> result;
+  for (const json& t : v) result.push_back(track_size(t[0], t[1]));
   return result;
 }
 
@@ -180,6 +190,17 @@ Style parse_style(const json& j) {
   if (j.contains("flex_shrink")) s.flex_shrink = j["flex_shrink"];
   if (j.contains("grid_template_rows")) s.grid_template_rows = tracks(j["grid_template_rows"]);
   if (j.contains("grid_template_columns")) s.grid_template_columns = tracks(j["grid_template_columns"]);
+  if (j.contains("justify_items")) s.justify_items = align_items(j["justify_items"]);
+  if (j.contains("justify_self")) s.justify_self = align_items(j["justify_self"]);
+  if (j.contains("grid_auto_rows")) s.grid_auto_rows = auto_tracks(j["grid_auto_rows"]);
+  if (j.contains("grid_auto_columns")) s.grid_auto_columns = auto_tracks(j["grid_auto_columns"]);
+  if (j.contains("grid_auto_flow")) {
+    static const std::map<std::string, GridAutoFlow> names{{"Row", GridAutoFlow::Row},
+                                                           {"Column", GridAutoFlow::Column},
+                                                           {"RowDense", GridAutoFlow::RowDense},
+                                                           {"ColumnDense", GridAutoFlow::ColumnDense}};
+    s.grid_auto_flow = names.at(j["grid_auto_flow"]);
+  }
   if (j.contains("grid_row")) s.grid_row = {grid_line(j["grid_row"][0]), grid_line(j["grid_row"][1])};
   if (j.contains("grid_column")) s.grid_column = {grid_line(j["grid_column"][0]), grid_line(j["grid_column"][1])};
   return s;

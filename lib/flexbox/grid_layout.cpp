@@ -49,7 +49,7 @@ PlacedGrid place(LayoutContext& context, NodeId id, bool perform) {
   });
   std::vector<GridArea> areas;
   grid.shape = place_grid_items(styles, explicit_track_count(style.grid_template_rows),
-                                explicit_track_count(style.grid_template_columns), areas);
+                                explicit_track_count(style.grid_template_columns), style.grid_auto_flow, areas);
   for (size_t i = 0; i < areas.size(); ++i) grid.items[i].area = areas[i];
   return grid;
 }
@@ -152,6 +152,10 @@ class GridAlgorithm {
   ItemBox item_width(const GridItem& item) const;
   LayoutInput item_input(const ItemBox& box) const;
   void size_rows(std::optional<float> available);
+  AlignItems inline_alignment(const Style& s) const {
+    AlignItems a = s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch));
+    return a == AlignItems::Baseline ? AlignItems::Start : a;
+  }
   AlignItems block_alignment(const Style& s) const {
     return s.align_self.value_or(style_.align_items.value_or(has_ratio(s) ? AlignItems::Start : AlignItems::Stretch));
   }
@@ -186,7 +190,8 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   if (!width) {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
-    width = !auto_margin ? available : fit_content(available, context_.intrinsic(item.id), box.inset_width());
+    bool stretch = inline_alignment(s) == AlignItems::Stretch && !auto_margin;
+    width = stretch ? available : fit_content(available, context_.intrinsic(item.id), box.inset_width());
   }
   result.width = clamp_size(*width, limits.min_width, limits.max_width);
   return result;
@@ -221,7 +226,7 @@ void GridAlgorithm::find_baseline_shims() {
 }
 
 void GridAlgorithm::size_rows(std::optional<float> available) {
-  rows_ = make_tracks(style_.grid_template_rows, grid_.shape.rows_before, grid_.shape.rows, available);
+  rows_ = make_tracks(style_.grid_template_rows, style_.grid_auto_rows, grid_.shape.rows_before, grid_.shape.rows, available);
   std::vector<TrackItem> items;
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
@@ -260,7 +265,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
 
   grid_ = place(context_, id_, perform);
   if (!perform && (grid_.hidden || !grid_.absolutes.empty())) context_.forgo_recording(id_);
-  columns_ = make_tracks(style_.grid_template_columns, grid_.shape.columns_before, grid_.shape.columns,
+  columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before, grid_.shape.columns,
                          inner_width);
   std::vector<TrackItem> by_column = column_items(context_, grid_.items);
   size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
@@ -302,6 +307,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       x += std::max(free_x, 0.0f) / 2;
     } else if (s.margin.left.is_auto()) {
       x += std::max(free_x, 0.0f);
+    } else if (!s.margin.right.is_auto()) {
+      x += align_offset(inline_alignment(s), free_x);
     }
     float free_y = area_height - out.size.height - vertical(ib.margin);
     float y = ib.margin.top;
@@ -333,7 +340,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       Area area{{left, top}, {std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)}};
       AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
       float align_y = align == AlignItems::Baseline ? 0 : align_offset(align, 1);
-      layout_absolute_child(context_, child, area, {area.origin, area.size, {0, align_y}});
+      float align_x = align_offset(inline_alignment(s), 1);
+      layout_absolute_child(context_, child, area, {area.origin, area.size, {align_x, align_y}});
     }
   }
   return output;
@@ -351,7 +359,7 @@ float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
   std::vector<TrackItem> items = column_items(context, grid.items);
   float gap = resolve_or_zero(style.gap.width, std::nullopt);
   std::vector<GridTrack> tracks =
-      make_tracks(style.grid_template_columns, grid.shape.columns_before, grid.shape.columns, std::nullopt);
+      make_tracks(style.grid_template_columns, style.grid_auto_columns, grid.shape.columns_before, grid.shape.columns, std::nullopt);
   size_tracks(tracks, items, gap, std::nullopt,
               which == ContentWidth::Min ? TrackSizing::MinContent : TrackSizing::MaxContent, false);
   return total_size(tracks, gap);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace flexbox {
 
@@ -67,14 +68,19 @@ class Occupancy {
 }  // namespace
 
 GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_rows,
-                           int explicit_columns, std::vector<GridArea>& areas) {
+                           int explicit_columns, GridAutoFlow flow, std::vector<GridArea>& areas) {
+  // Column flow is row flow with the axes swapped: "rows" below are the axis the cursor walks
+  // along last.
+  bool by_column = flow == GridAutoFlow::Column || flow == GridAutoFlow::ColumnDense;
+  bool dense = flow == GridAutoFlow::RowDense || flow == GridAutoFlow::ColumnDense;
+  if (by_column) std::swap(explicit_rows, explicit_columns);
   std::vector<AxisSpan> rows(items.size()), columns(items.size());
   GridShape shape;
   int min_row = 0, min_column = 0;
   int max_row = explicit_rows, max_column = explicit_columns;
   for (size_t i = 0; i < items.size(); ++i) {
-    rows[i] = resolve_axis(items[i]->grid_row, explicit_rows);
-    columns[i] = resolve_axis(items[i]->grid_column, explicit_columns);
+    rows[i] = resolve_axis(by_column ? items[i]->grid_column : items[i]->grid_row, explicit_rows);
+    columns[i] = resolve_axis(by_column ? items[i]->grid_row : items[i]->grid_column, explicit_columns);
     if (rows[i].start) {
       min_row = std::min(min_row, *rows[i].start);
       max_row = std::max(max_row, *rows[i].start + rows[i].span);
@@ -109,7 +115,8 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
     if (!rows[i].start || columns[i].start) continue;
     int row = *rows[i].start;
     if (static_cast<int>(row_cursor.size()) <= row) row_cursor.resize(row + 1, 0);
-    int column = row_cursor[row];
+    // Dense packing looks for the first hole from the row's start each time.
+    int column = dense ? 0 : row_cursor[row];
     while (!occupancy.free(row, column, rows[i].span, columns[i].span)) ++column;
     place(i, row, column);
     row_cursor[row] = column + columns[i].span;
@@ -120,9 +127,10 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
   for (size_t i = 0; i < items.size(); ++i) {
     if (rows[i].start) continue;
     int span_r = rows[i].span, span_c = columns[i].span;
+    if (dense) cursor_row = cursor_column = 0;
     if (columns[i].start) {
       int column = *columns[i].start;
-      if (column < cursor_column) ++cursor_row;
+      if (!dense && column < cursor_column) ++cursor_row;
       cursor_column = column;
       while (!occupancy.free(cursor_row, cursor_column, span_r, span_c)) ++cursor_row;
     } else {
@@ -141,6 +149,11 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
   for (const GridArea& area : areas) max_row = std::max(max_row, area.row_end - shape.rows_before);
   shape.rows = max_row + shape.rows_before;
   shape.columns = column_count;
+  if (by_column) {
+    std::swap(shape.rows, shape.columns);
+    std::swap(shape.rows_before, shape.columns_before);
+    for (GridArea& area : areas) area = {area.column_start, area.column_end, area.row_start, area.row_end};
+  }
   return shape;
 }
 

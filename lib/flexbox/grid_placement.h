@@ -19,9 +19,9 @@ struct GridShape {
   int rows_before = 0, columns_before = 0;
 };
 
-// Places items by their row and column placements and the row-first sparse auto-placement
-// rules, given the number of explicit rows and columns.
+// Places items by their row and column placements and the auto-placement rules of `flow`,
+// given the number of explicit rows and columns.
 GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_rows,
-                           int explicit_columns, std::vector<GridArea>& areas);
+                           int explicit_columns, GridAutoFlow flow, std::vector<GridArea>& areas);
 
 }  // namespace flexbox

@@ -352,13 +352,22 @@ int explicit_track_count(const std::vector<TrackRepeat>& templ) {
   return count;
 }
 
-std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, int before, int count,
-                                   std::optional<float> percent_base) {
+std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, const std::vector<TrackSize>& implicit,
+                                   int before, int count, std::optional<float> percent_base) {
   std::vector<GridTrack> tracks(static_cast<size_t>(std::max(count, 0)));
   size_t index = static_cast<size_t>(before);
   for (const TrackRepeat& r : templ)
     for (int i = 0; i < r.count && index < tracks.size(); ++i)
       tracks[index++].sizing = resolve_percentages(r.track, percent_base);
+  if (!implicit.empty()) {
+    // Implicit tracks take the sizes in turn, counting outwards from the explicit grid: those
+    // after it from the first size, those before it backwards from the last.
+    int n = static_cast<int>(implicit.size());
+    for (size_t i = index; i < tracks.size(); ++i)
+      tracks[i].sizing = resolve_percentages(implicit[(i - index) % implicit.size()], percent_base);
+    for (int i = before - 1, k = 0; i >= 0; --i, ++k)
+      tracks[static_cast<size_t>(i)].sizing = resolve_percentages(implicit[static_cast<size_t>(n - 1 - k % n)], percent_base);
+  }
   return tracks;
 }
 

@@ -36,10 +36,10 @@ enum class TrackSizing { Layout, MinContent, MaxContent };
 void size_tracks(std::vector<GridTrack>& tracks, const std::vector<TrackItem>& items, float gap,
                  std::optional<float> available, TrackSizing sizing, bool stretch_auto);
 
-// The track list of an axis: implicit auto tracks before, the explicit template, and implicit
-// auto tracks after, `count` tracks in all.
-std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, int before, int count,
-                                   std::optional<float> percent_base);
+// The track list of an axis: implicit tracks before, the explicit template, and implicit
+// tracks after, `count` tracks in all; implicit tracks are sized by `implicit` (auto if empty).
+std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, const std::vector<TrackSize>& implicit,
+                                   int before, int count, std::optional<float> percent_base);
 
 int explicit_track_count(const std::vector<TrackRepeat>& templ);
 

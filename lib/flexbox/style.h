@@ -30,6 +30,8 @@ enum class AlignContent : uint8_t {
 };
 enum class FlexDirection : uint8_t { Row, Column, RowReverse, ColumnReverse };
 enum class FlexWrap : uint8_t { NoWrap, Wrap, WrapReverse };
+// Which way grid auto-placement fills the grid, and whether it goes back to fill holes.
+enum class GridAutoFlow : uint8_t { Row, Column, RowDense, ColumnDense };
 
 // The lower bound of a grid track: minmax(<this>, ...).
 struct MinTrackSize {
@@ -79,9 +81,7 @@ struct GridPlacement {
   friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
 };
 
-// The style of one node. Every box is sized as its border box (box-sizing: border-box);
-// the properties not listed keep their CSS initial values (justify-items normal, implicit
-// grid tracks auto, row-major sparse auto placement).
+// The style of one node. Every box is sized as its border box (box-sizing: border-box).
 struct Style {
   // Small fields first and the edges next: layout reads these together for every box.
   Display display = Display::Block;
@@ -93,6 +93,11 @@ struct Style {
   std::optional<AlignItems> align_self;
   std::optional<AlignContent> align_content;
   std::optional<AlignContent> justify_content;
+  // Alignment of grid items across their area's width (unset is normal: stretched), and of
+  // absolutely positioned boxes between their left and right insets.
+  std::optional<AlignItems> justify_items;
+  std::optional<AlignItems> justify_self;
+  GridAutoFlow grid_auto_flow = GridAutoFlow::Row;
   float scrollbar_width = 0;
   float flex_grow = 0;
   float flex_shrink = 1;
@@ -112,6 +117,9 @@ struct Style {
   Size<Dimension> gap{Dimension::length(0), Dimension::length(0)};  // column gap, row gap
   std::vector<TrackRepeat> grid_template_rows;
   std::vector<TrackRepeat> grid_template_columns;
+  // The sizes implicit tracks take in turn (auto when empty).
+  std::vector<TrackSize> grid_auto_rows;
+  std::vector<TrackSize> grid_auto_columns;
   GridPlacement grid_row;
   GridPlacement grid_column;
 
