@@ -647,10 +647,64 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
 
 }  // namespace
 
+// The max-content width of a wrapping column whose height is known: its items broken into
+// columns by that height, as a trial layout would, and the columns' widths added up.
+std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
+  const Style& style = context.style(id);
+  BoxModel box = resolve_box(style, std::nullopt);
+  SizeLimits limits = resolve_limits(style, {}, box);
+  std::optional<float> height = resolve(style.size.height, std::nullopt);
+  if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
+  if (!height) height = limits.max_height;
+  if (!height) return std::nullopt;
+  float room = std::max(*height - box.inset_height(), 0.0f);
+  float main_gap = resolve_or_zero(style.gap.height, std::nullopt);
+  float cross_gap = resolve_or_zero(style.gap.width, std::nullopt);
+  float total = 0, line_width = 0, used = 0;
+  size_t lines = 0, in_line = 0;
+  context.for_each_child(id, [&](NodeId child) {
+    const Style& s = context.style(child);
+    if (s.display == Display::None || s.position == Position::Absolute) return;
+    float width = inline_contribution(context, child, ContentWidth::Max);
+    BoxModel child_box = resolve_box(s, std::nullopt);
+    SizeLimits child_limits = resolve_limits(s, {}, child_box);
+    Edges<float> margin = resolve_edges(s.margin, std::nullopt);
+    Dimension basis = s.flex_basis.is_auto() ? s.size.height : s.flex_basis;
+    std::optional<float> main = resolve(basis, std::nullopt);
+    if (!main) {
+      LayoutInput in;
+      in.width = std::max(width - horizontal(margin), 0.0f);
+      in.content_height = true;
+      main = context.layout(child, in, false).size.height;
+    }
+    float outer = clamp_size(std::max(*main, child_box.inset_height()), child_limits.min_height,
+                             child_limits.max_height) + vertical(margin);
+    if (in_line > 0 && used + main_gap + outer > room) {
+      total += line_width;
+      ++lines;
+      line_width = used = 0;
+      in_line = 0;
+    }
+    used += (in_line > 0 ? main_gap : 0) + outer;
+    line_width = std::max(line_width, width);
+    ++in_line;
+  });
+  if (in_line > 0) {
+    total += line_width;
+    ++lines;
+  }
+  if (lines > 1) total += cross_gap * static_cast<float>(lines - 1);
+  return total;
+}
+
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
   const Style& style = context.style(id);
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
+  if (!row && wraps && which == ContentWidth::Max) {
+    if (auto width = wrapped_columns_width(context, id))
+      return std::max(*width, context.content_width(id, ContentWidth::Min));
+  }
   // Items of a column sit one above the other, as block children do.
   if (!row) return block_content_width(context, id, which);
   // A line holds the items side by side; a wrapping container can break after each one.
