@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Measures the built client on a private Xvfb against the demo service, with a throw-away
 # profile: the time from exec to the first wallpaper set (from the log's time stamps), the
-# resident memory after a minute idle, and the wake-ups per second while idle (context
-# switches of all its threads over 30 s).
+# resident and proportional memory and the threads after a minute idle, and the wake-ups per
+# second while idle (context switches of all its threads over 30 s), each thread that woke
+# named with its count.
+# With ROTATIONS=N the wallpaper changes every minute instead, and the memory is printed after
+# every tenth change up to N (the growth a day of rotations would show).
+# With STACKS=file the stacks of all threads are written to the file at the end.
 # Usage: tools/measure/measure_idle.sh [build folder]   (default: build/release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build/release}"
 idle_seconds="${IDLE_SECONDS:-60}"
 sample_seconds="${SAMPLE_SECONDS:-30}"
+rotations="${ROTATIONS:-0}"
 
 profile="$(mktemp -d)"
 mkdir -p "$profile/config/kivora" "$profile/data" "$profile/runtime" "$profile/home"
@@ -31,8 +36,10 @@ pids+=("$!")
 for _ in $(seq 200); do [ -s "$profile/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$profile/display")"
 
-printf '{"site_url": "%s", "designer": "aurora", "subscriptions": ["aurora-world", "aurora-tech"]}' \
-  "$site" >"$profile/config/kivora/config.json"
+rotate=""
+[ "$rotations" -gt 0 ] && rotate=', "rotate_minutes": 1'
+printf '{"site_url": "%s", "designer": "aurora", "subscriptions": ["aurora-world", "aurora-tech"]%s}' \
+  "$site" "$rotate" >"$profile/config/kivora/config.json"
 export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
 export XDG_RUNTIME_DIR="$profile/runtime" KIVORA_SIGNIN_URL="$site"
 log="$profile/data/kivora/data/logs/kivora.log"
@@ -50,21 +57,49 @@ first_log_at="$(date -d "$(head -c 23 "$log")" +%s.%N)"
 echo "exec to first wallpaper:        $(echo "($set_at - $started) * 1000" | bc -l | xargs printf '%.0f') ms"
 echo "first log line to wallpaper:    $(echo "($set_at - $first_log_at) * 1000" | bc -l | xargs printf '%.0f') ms"
 
-switches() {
-  local total=0
-  for status in /proc/"$kivora"/task/*/status; do
-    local v n
-    v="$(awk '/^voluntary_ctxt_switches/ {print $2}' "$status" 2>/dev/null || echo 0)"
-    n="$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' "$status" 2>/dev/null || echo 0)"
-    total=$((total + ${v:-0} + ${n:-0}))
-  done
-  echo "$total"
+memory() {
+  local rss pss
+  rss="$(awk '/^VmRSS/ {print $2}' /proc/$kivora/status)"
+  pss="$(awk '/^Pss:/ {print $2}' /proc/$kivora/smaps_rollup)"
+  echo "resident ${rss} kB, proportional ${pss} kB, $(ls /proc/$kivora/task | wc -l) threads"
 }
 
+# "name tid switches" for every thread.
+switches() {
+  for task in /proc/"$kivora"/task/*; do
+    awk -v name="$(cat "$task/comm" 2>/dev/null)" -v tid="${task##*/}" \
+      '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print name "\t" tid "\t" n + 0}' "$task/status" 2>/dev/null ||
+      true
+  done
+}
+
+if [ "$rotations" -gt 0 ]; then
+  echo "after 1 wallpaper:              $(memory)"
+  for target in $(seq 10 10 "$rotations"); do
+    for _ in $(seq 1500); do
+      [ "$(grep -c "wallpaper: " "$log")" -gt "$target" ] && break
+      sleep 0.1
+    done
+    echo "after $((target + 1)) wallpapers:$(printf '%*s' $((15 - ${#target})) '')$(memory)"
+  done
+  grep -c "set wallpaper: " "$log" | xargs echo "failed changes:"
+  exit 0
+fi
+
 sleep "$idle_seconds"
-echo "resident after ${idle_seconds} s idle:    $(awk '/^VmRSS/ {print $2, $3}' /proc/$kivora/status)"
-echo "threads:                        $(ls /proc/$kivora/task | wc -l)"
+echo "after ${idle_seconds} s idle:              $(memory)"
+echo "threads by name:                $(for task in /proc/$kivora/task/*; do cat "$task/comm"; done | sort | uniq -c |
+  awk '{printf "%s%s x%d", sep, $2, $1; sep = ", "}')"
 before="$(switches)"
 sleep "$sample_seconds"
 after="$(switches)"
-echo "wake-ups while idle:            $(echo "($after - $before) / $sample_seconds" | bc -l | xargs printf '%.1f')/s"
+total="$(join -t $'\t' -1 2 -2 2 <(echo "$before" | sort -t $'\t' -k2,2) <(echo "$after" | sort -t $'\t' -k2,2) |
+  awk -F '\t' '{d = $5 - $3; if (d > 0) printf "  %-16s %-8s %d\n", $2, $1, d; s += d} END {print s + 0}' |
+  tee "$profile/woken" | tail -n1)"
+echo "wake-ups while idle:            $(echo "$total / $sample_seconds" | bc -l | xargs printf '%.1f')/s"
+echo "threads that woke in ${sample_seconds} s (name, id, switches):"
+head -n -1 "$profile/woken"
+# STACKS=file: what every thread waits in, to tell the threads above apart.
+if [ -n "${STACKS:-}" ]; then
+  gdb -p "$kivora" -batch -ex "thread apply all bt 14" >"$STACKS" 2>/dev/null || true
+fi
