@@ -3,7 +3,8 @@
 #include <vips/vips.h>
 
 #include <algorithm>
-#include <mutex>
+
+#include "host/shell/image_library.h"
 
 namespace host::shell::tray_detail {
 namespace {
@@ -25,11 +26,8 @@ constexpr uint32_t kFrame = 0x8A8A8A;
 // Pango behind libvips renders any script the installed fonts cover; a label that fails to
 // render is left blank rather than losing the menu.
 TextMask render_text(const std::string& text) {
-  static std::once_flag once;
-  static bool started = false;
-  std::call_once(once, [] { started = vips_init("kivora") == 0; });
   TextMask mask;
-  if (!started || text.empty()) return mask;
+  if (text.empty() || !start_image_library().ok()) return mask;
   VipsImage* image = nullptr;
   if (vips_text(&image, text.c_str(), "font", "Sans 10", "dpi", 96, nullptr) != 0) {
     vips_error_clear();

@@ -1,6 +1,7 @@
 #include "host/shell/wallpaper_image.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <vips/vips.h>
@@ -10,10 +11,10 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "base/numeric.h"
+#include "host/shell/image_library.h"
 
 namespace host::shell {
 namespace {
@@ -25,37 +26,9 @@ constexpr std::array<std::string_view, 6> kAllowedLoaders = {
     "VipsForeignLoadNsgifSource", "VipsForeignLoadTiffSource", "VipsForeignLoadHeifSource",
 };
 
-constexpr int kMaxWorkers = 4;
-
-// The message libvips left for the last failure, taken out of its buffer.
-base::Error vips_failure() {
-  std::unique_ptr<char, decltype(&g_free)> text(vips_error_buffer_copy(), &g_free);
-  std::string message = text ? text.get() : "";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  return base::Error(message.empty() ? "libvips failed" : message);
-}
-
-base::Result<void> start_vips() {
-  static std::once_flag once;
-  static bool started = false;
-  std::call_once(once, [] {
-    started = vips_init("kivora") == 0;
-    if (!started) return;
-    // Each wallpaper is decoded once and handed on; a cache of operations would only keep
-    // the last decoded pictures alive.
-    vips_cache_set_max(0);
-    // A wallpaper's time goes to the decoder, which runs on one thread; the work after it is
-    // small. More workers would only add memory: each keeps its own buffers.
-    vips_concurrency_set(std::min(vips_concurrency_get(), kMaxWorkers));
-  });
-  if (!started) return vips_failure().context("start libvips");
-  return {};
-}
-
 // Wraps the output of one libvips call; `out` is read only after the call has filled it.
 base::Result<WallpaperImage> made(int status, VipsImage** out) {
-  if (status != 0) return vips_failure();
+  if (status != 0) return image_library_failure();
   return WallpaperImage(*out);
 }
 
@@ -98,7 +71,7 @@ CoverGeometry cover_geometry(PixelSize image, PixelSize target) {
 
 base::Result<DecodedImage> decode_image(const UniqueFd& file, PixelAccess access, const ImageLimits& limits,
                                         std::optional<PixelSize> cover) {
-  TRY(start_vips());
+  TRY(start_image_library());
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return base::Error::from_errno(errno);
   if (!S_ISREG(info.st_mode)) return base::Error("not a regular file");
@@ -109,7 +82,10 @@ base::Result<DecodedImage> decode_image(const UniqueFd& file, PixelAccess access
   // The source reads its own duplicate of the descriptor.
   std::unique_ptr<VipsSource, decltype(&g_object_unref)> source(vips_source_new_from_descriptor(file.get()),
                                                                 &g_object_unref);
-  if (!source) return vips_failure();
+  if (!source) return image_library_failure();
+  char head[12];
+  const ssize_t head_bytes = ::pread(file.get(), head, sizeof head, 0);
+  load_image_module_for(std::string_view(head, head_bytes > 0 ? static_cast<size_t>(head_bytes) : 0));
   const char* loader = vips_foreign_find_load_source(source.get());
   if (loader == nullptr) return base::Error("not an image in a known format");
   if (std::find(kAllowedLoaders.begin(), kAllowedLoaders.end(), loader) == kAllowedLoaders.end())
@@ -123,7 +99,7 @@ base::Result<DecodedImage> decode_image(const UniqueFd& file, PixelAccess access
                                                 "shrink", shrink, nullptr)
                    : vips_image_new_from_source(source.get(), "", "access", mode, "fail_on", VIPS_FAIL_ON_TRUNCATED,
                                                 nullptr);
-    if (image == nullptr) return vips_failure();
+    if (image == nullptr) return image_library_failure();
     return WallpaperImage(image);
   };
   WallpaperImage header = TRY(load(1));
@@ -183,7 +159,7 @@ base::Result<WallpaperImage> gaussian_blur(const WallpaperImage& image, double s
 }
 
 base::Result<WallpaperImage> black_image(uint32_t width, uint32_t height, uint32_t bands) {
-  TRY(start_vips());
+  TRY(start_image_library());
   VipsImage* out = nullptr;
   return made(
       vips_black(&out, static_cast<int>(width), static_cast<int>(height), "bands", static_cast<int>(bands), nullptr),
@@ -205,8 +181,8 @@ base::Result<PixelBuffer> read_pixels(const WallpaperImage& image) {
       vips_image_new_from_memory(buffer.bytes.data(), buffer.bytes.size(), static_cast<int>(buffer.width),
                                  static_cast<int>(buffer.height), static_cast<int>(buffer.bands), VIPS_FORMAT_UCHAR),
       &g_object_unref);
-  if (!target) return vips_failure();
-  if (vips_image_write(image.vips(), target.get()) != 0) return vips_failure();
+  if (!target) return image_library_failure();
+  if (vips_image_write(image.vips(), target.get()) != 0) return image_library_failure();
   return buffer;
 }
 

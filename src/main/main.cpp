@@ -2,10 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "host/shell/allocator.h"
+#include "host/shell/image_library.h"
 #include "src/main/launch.h"
 #include "src/main/run.h"
 
 int main(int argc, char** argv) {
+  // Both before the first thread starts.
+  host::shell::tune_allocator_for_a_resident_program();
+  host::shell::keep_image_modules_on_demand();
   base::Result<void> ran = kivora::run(std::vector<std::string>(argv, argv + argc), kivora::desktop_hooks());
   if (ran.ok()) return 0;
   std::fprintf(stderr, "Error: %s\n", ran.error().debug_string().c_str());
