@@ -30,6 +30,16 @@ base::Result<std::shared_ptr<CurlDriver>> CurlDriver::start() {
   return driver;
 }
 
+base::Result<std::shared_ptr<CurlDriver>> CurlDriver::shared() {
+  static std::mutex mutex;
+  static std::weak_ptr<CurlDriver> current;
+  std::lock_guard lock(mutex);
+  if (auto driver = current.lock()) return driver;
+  auto driver = TRY(start());
+  current = driver;
+  return driver;
+}
+
 CurlDriver::~CurlDriver() {
   {
     std::lock_guard lock(mutex_);

@@ -94,9 +94,11 @@ class Transfer {
 };
 
 // One curl multi handle, its pool of connections and the thread that drives it.
+// Runs the transfers of every client on one thread, which sleeps while nothing runs. The
+// clients share it, and with it their connections; it ends with the last client that holds it.
 class CurlDriver {
  public:
-  static base::Result<std::shared_ptr<CurlDriver>> start();
+  static base::Result<std::shared_ptr<CurlDriver>> shared();
   ~CurlDriver();
 
   void add(std::shared_ptr<Transfer> transfer);
@@ -107,6 +109,7 @@ class CurlDriver {
 
  private:
   CurlDriver() = default;
+  static base::Result<std::shared_ptr<CurlDriver>> start();
   void run();
   // Ends the transfers whose read time-out has passed; gives how long the driver may wait
   // before the next one could pass, in milliseconds (without limit when nothing runs).

@@ -48,7 +48,7 @@ HttpClient::HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver
 HttpClient::~HttpClient() = default;
 
 base::Result<std::shared_ptr<HttpClient>> HttpClient::create(ClientProfile profile) {
-  auto driver = TRY(detail::CurlDriver::start());
+  auto driver = TRY(detail::CurlDriver::shared());
   return std::shared_ptr<HttpClient>(new HttpClient(std::move(profile), std::move(driver)));
 }
 
