@@ -27,17 +27,10 @@ class CurrentScope {
   std::weak_ptr<Core> previous_;
 };
 
-// Pools whose work outlived the grace: they stay reachable, and end with the process.
-std::mutex abandoned_mutex;
-std::vector<std::unique_ptr<asio::thread_pool>>& abandoned_pools() {
-  static auto* pools = new std::vector<std::unique_ptr<asio::thread_pool>>();
-  return *pools;
-}
-
 }  // namespace
 
-Core::Core(std::shared_ptr<Clock> clock, std::size_t blocking_threads)
-    : clock_(std::move(clock)), blocking_threads_(blocking_threads == 0 ? 1 : blocking_threads) {}
+Core::Core(std::shared_ptr<Clock> clock, std::size_t blocking_threads, std::chrono::milliseconds blocking_keep_alive)
+    : clock_(std::move(clock)), pool_(blocking_threads, blocking_keep_alive) {}
 
 Core::~Core() = default;
 
@@ -53,7 +46,6 @@ base::Result<void> Core::start() {
   try {
     io_.emplace(2);
     work_.emplace(io_->get_executor());
-    pool_ = std::make_unique<asio::thread_pool>(blocking_threads_);
     for (int i = 0; i < 2; ++i) io_threads_.emplace_back([this] { run_io(); });
   } catch (const std::system_error& e) {
     work_.reset();
@@ -114,8 +106,7 @@ void Core::unparked(const Waker* waker) {
 bool Core::submit_blocking(base::UniqueFunction<void()> job) {
   std::lock_guard lock(mutex_);
   if (blocking_closed_) return false;
-  ++blocking_in_flight_;
-  asio::post(*pool_, [self = shared_from_this(), job = std::move(job)]() mutable {
+  const bool queued = pool_.post([self = shared_from_this(), job = std::move(job)]() mutable {
     {
       CurrentScope scope(self);
       job();
@@ -124,7 +115,8 @@ bool Core::submit_blocking(base::UniqueFunction<void()> job) {
     --self->blocking_in_flight_;
     self->changed_.notify_all();
   });
-  return true;
+  if (queued) ++blocking_in_flight_;
+  return queued;
 }
 
 bool Core::shutdown(std::chrono::milliseconds grace) {
@@ -182,13 +174,11 @@ bool Core::wait_for_blocking(std::chrono::steady_clock::time_point deadline) {
     finished =
         changed_.wait_until(lock, deadline, [this] { return blocking_in_flight_ == 0; });
   }
+  // Work still running after the grace is abandoned: its thread ends with it.
   if (finished) {
-    pool_->join();
-    pool_.reset();
+    pool_.join();
   } else {
-    pool_->stop();
-    std::lock_guard lock(abandoned_mutex);
-    abandoned_pools().push_back(std::move(pool_));
+    pool_.abandon();
   }
   return finished;
 }

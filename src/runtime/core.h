@@ -18,10 +18,10 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
-#include <asio/thread_pool.hpp>
 
 #include "base/result.h"
 #include "base/unique_function.h"
+#include "src/runtime/blocking_pool.h"
 #include "src/runtime/clock.h"
 
 namespace kivora::rt {
@@ -36,7 +36,7 @@ class Core : public std::enable_shared_from_this<Core> {
  public:
   using Strand = asio::strand<asio::io_context::executor_type>;
 
-  Core(std::shared_ptr<Clock> clock, std::size_t blocking_threads);
+  Core(std::shared_ptr<Clock> clock, std::size_t blocking_threads, std::chrono::milliseconds blocking_keep_alive);
   ~Core();
 
   // The core of the thread this runs on; the program ends when there is none.
@@ -67,7 +67,6 @@ class Core : public std::enable_shared_from_this<Core> {
   bool wait_for_blocking(std::chrono::steady_clock::time_point deadline);
 
   std::shared_ptr<Clock> clock_;
-  std::size_t blocking_threads_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -82,7 +81,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::optional<asio::io_context> io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   std::vector<std::thread> io_threads_;
-  std::unique_ptr<asio::thread_pool> pool_;
+  BlockingPool pool_;
 };
 
 // What a task keeps of the run time: its strand and the signal that aborts it.

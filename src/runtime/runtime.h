@@ -13,11 +13,13 @@ namespace kivora::rt {
 struct RuntimeOptions {
   // The time of sleeps and deadlines; the system's monotonic clock when none is given.
   std::shared_ptr<Clock> clock;
+  // The most threads of blocking work at once; each ends after waiting this long for work.
   std::size_t blocking_threads = 4;
+  std::chrono::milliseconds blocking_keep_alive = std::chrono::seconds(10);
 };
 
 // The program's asynchronous run time: two worker threads for tasks, I/O and timers, and a
-// pool of threads for blocking work.
+// pool of threads for blocking work that exist while there is some.
 class Runtime {
  public:
   static base::Result<std::unique_ptr<Runtime>> create(RuntimeOptions options = {});

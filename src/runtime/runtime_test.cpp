@@ -1,16 +1,23 @@
 #include "src/runtime/runtime.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <latch>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/panic.h"
+#include "host/shell/testing/eventually.h"
 #include "src/runtime/blocking.h"
 #include "src/runtime/channel.h"
 #include "src/runtime/mutex.h"
@@ -345,6 +352,37 @@ TEST(BlockingTest, RunsJobsOffTheWorkersAndReportsTheirFailures) {
   }());
   EXPECT_EQ(failed->error().to_string(), "blocking task panicked: disk on fire");
   base::set_panic_hook(nullptr);
+}
+
+TEST(BlockingTest, ThreadsStartWithWorkUpToTheLimitAndEndWhenIdle) {
+  RuntimeOptions options;
+  options.blocking_threads = 2;
+  options.blocking_keep_alive = 50ms;
+  auto runtime = Runtime::create(std::move(options)).take();
+  std::mutex mutex;
+  std::set<pid_t> threads;
+  std::vector<JoinHandle<void>> tasks;
+  for (int i = 0; i < 8; ++i) {
+    tasks.push_back(runtime->handle().spawn([](std::mutex& mutex, std::set<pid_t>& threads) -> Async<void> {
+      auto job = [&] {
+        std::lock_guard lock(mutex);
+        threads.insert(gettid());
+      };
+      (void)co_await spawn_blocking(job);
+    }(mutex, threads)));
+  }
+  for (auto& task : tasks) EXPECT_TRUE(runtime->handle().block_on(task.join()).take().ok());
+  ASSERT_FALSE(threads.empty());
+  EXPECT_LE(threads.size(), 2u);
+  for (pid_t thread : threads) {
+    EXPECT_TRUE(host::shell::testing::eventually(
+        [&] { return !std::filesystem::exists(fmt::format("/proc/self/task/{}", thread)); }))
+        << "an idle thread ends after the keep-alive";
+  }
+  auto value = runtime->handle().block_on([]() -> Async<base::Result<int>> {
+    co_return co_await spawn_blocking([] { return 7; });
+  }());
+  EXPECT_EQ(value->value(), 7) << "a new thread starts for later work";
 }
 
 TEST(ShutdownTest, StopsTasksAndWaitsForShortBlockingWork) {
