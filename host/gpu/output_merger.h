@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/gpu/descriptors.h"
+#include "host/gpu/lane_math.h"
 #include "host/gpu/program.h"
 
 // The last stage of a draw: blending of the program's outputs with the target, the write
@@ -13,5 +15,64 @@ namespace host::gpu {
 // `write` is 0 are left as they are.
 void merge_lanes(const BlendDesc& blend, Format format, uint8_t* texels, int count, LaneI write,
                  const PixelOutput& output);
+
+// Whether a draw may use merge_bgra8 in place of merge_lanes: a BGRA8 target with every
+// channel written, and either no blending or the usual alpha blending.
+bool takes_bgra8_path(const BlendDesc& blend, Format format);
+
+namespace lanes {
+
+inline LaneF unorm8_to_float(LaneU bytes) { return __builtin_convertvector(LaneI(bytes), LaneF) * (1.0f / 255.0f); }
+
+inline LaneU float_to_unorm8(LaneF v) {
+  LaneF scaled = saturate(v) * 255.0f;
+#if defined(__SSE2__)
+  // The conversion rounds to nearest, half to even (the floating-point environment's default).
+  if constexpr (sse2_lanes) return LaneU(_mm_cvtps_epi32(__m128(scaled)));
+#endif
+  // Adding 1.5 * 2^23 leaves no fraction bits, so the sum rounds to an integer, half to even.
+  constexpr float round_even = 12582912.0f;
+  return LaneU(__builtin_convertvector((scaled + round_even) - round_even, LaneI));
+}
+
+// Full lanes move as one block; a row's last, partial lanes texel by texel.
+inline LaneU load_texels(const uint8_t* texels, int count) {
+  LaneU packed{};
+  if (count == lane_count) {
+    std::memcpy(&packed, texels, sizeof packed);
+  } else {
+    for (int i = 0; i < count; ++i) std::memcpy(&packed[i], texels + i * 4, 4);
+  }
+  return packed;
+}
+
+inline void store_texels(uint8_t* texels, int count, LaneU packed) {
+  if (count == lane_count) {
+    std::memcpy(texels, &packed, sizeof packed);
+  } else {
+    for (int i = 0; i < count; ++i) std::memcpy(texels + i * 4, &packed[i], 4);
+  }
+}
+
+}  // namespace lanes
+
+// The common case of merge_lanes, inlined into the rasteriser's loop; it computes exactly what
+// merge_lanes computes for the same state.
+inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write, const PixelOutput& output) {
+  using namespace lanes;
+  LaneF r = saturate(output.target0[0]), g = saturate(output.target0[1]);
+  LaneF b = saturate(output.target0[2]), a = saturate(output.target0[3]);
+  LaneU old = load_texels(texels, count);
+  if (alpha_blend) {
+    LaneF keep = 1.0f - a;
+    r = r * a + unorm8_to_float((old >> 16) & 0xFF) * keep;
+    g = g * a + unorm8_to_float((old >> 8) & 0xFF) * keep;
+    b = b * a + unorm8_to_float(old & 0xFF) * keep;
+    a = a * 1.0f + unorm8_to_float(old >> 24) * keep;
+  }
+  LaneU packed = float_to_unorm8(b) | float_to_unorm8(g) << 8 | float_to_unorm8(r) << 16 | float_to_unorm8(a) << 24;
+  LaneU keep_new = LaneU(write);
+  store_texels(texels, count, (packed & keep_new) | (old & ~keep_new));
+}
 
 }  // namespace host::gpu

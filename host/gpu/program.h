@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "host/gpu/descriptors.h"
@@ -13,7 +14,7 @@
 // that it can be written with vector types (or as a plain loop over the lanes).
 namespace host::gpu {
 
-inline constexpr int lane_count = 8;
+inline constexpr int lane_count = 4;
 using LaneF = float __attribute__((vector_size(lane_count * sizeof(float))));
 using LaneI = int32_t __attribute__((vector_size(lane_count * sizeof(int32_t))));
 using LaneU = uint32_t __attribute__((vector_size(lane_count * sizeof(uint32_t))));
@@ -73,10 +74,21 @@ struct StageResources {
   T structured(int slot, uint32_t index, uint32_t offset = 0) const {
     T value{};
     const BufferBinding& b = buffers[slot];
-    if (b.data == nullptr || b.stride == 0 || index >= b.size / b.stride) return value;
-    if (uint64_t{offset} + sizeof(T) > b.stride) return value;
-    std::memcpy(&value, b.data + uint64_t{index} * b.stride + offset, sizeof(T));
+    const uint64_t start = uint64_t{index} * b.stride;
+    if (b.data == nullptr || start + b.stride > b.size || uint64_t{offset} + sizeof(T) > b.stride) return value;
+    std::memcpy(&value, b.data + start + offset, sizeof(T));
     return value;
+  }
+  // The same element read in place, without a copy: a zeroed record when out of range. For
+  // large records read once per lane batch, as the quad program reads its 160 bytes.
+  template <class T>
+  const T& structured_ref(int slot, uint32_t index) const {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 4);
+    static constexpr T zero{};
+    const BufferBinding& b = buffers[slot];
+    const uint64_t start = uint64_t{index} * b.stride;
+    if (b.data == nullptr || sizeof(T) > b.stride || start + b.stride > b.size) return zero;
+    return *reinterpret_cast<const T*>(b.data + start);
   }
   // Texel fetch; zero outside the texture.
   Float4 load(int slot, int32_t x, int32_t y) const {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/gpu/lane_math.h"
 #include "host/gpu/output_merger.h"
 
 namespace host::gpu {
@@ -49,6 +50,8 @@ struct Primitive {
   float origin_x, origin_y;  // where the planes' origin values hold, in pixels
   uint32_t planes;           // index of the first plane
   uint32_t flat[max_flats];
+  // Whether pixels may fail the depth clip or a clip distance; when not, the tests are skipped.
+  bool may_clip;
 };
 
 struct Frame {
@@ -135,6 +138,33 @@ void add_planes(const Layout& layout, const ScreenVertex& a, const ScreenVertex&
   }
 }
 
+// Whether a plane's values at the pixel centres of the primitive's bounds can leave
+// [low, high]. Planes are linear, so the corners bound them; a margin covers the rounding of
+// the per-pixel evaluation.
+bool may_leave(const Plane& plane, const Primitive& prim, float low, float high) {
+  if (plane.ddx == 0 && plane.ddy == 0) return !(plane.origin >= low && plane.origin <= high);
+  const float xs[2] = {float(prim.x0) + 0.5f - prim.origin_x, float(prim.x1) - 0.5f - prim.origin_x};
+  const float ys[2] = {float(prim.y0) + 0.5f - prim.origin_y, float(prim.y1) - 0.5f - prim.origin_y};
+  float scale = std::fabs(plane.origin) + std::fabs(plane.ddx * xs[0]) + std::fabs(plane.ddx * xs[1]) +
+                std::fabs(plane.ddy * ys[0]) + std::fabs(plane.ddy * ys[1]);
+  float margin = scale * 1e-4f + 1e-6f;
+  for (float x : xs) {
+    for (float y : ys) {
+      float v = plane.origin + plane.ddy * y + plane.ddx * x;
+      if (!(v >= low + margin && v <= high - margin)) return true;
+    }
+  }
+  return false;
+}
+
+void find_clipping(const DrawSetup& setup, const Layout& layout, const Frame& frame, Primitive& prim) {
+  const Plane* planes = frame.planes.data() + prim.planes;
+  prim.may_clip = setup.rasterizer.depth_clip && may_leave(planes[0], prim, 0.0f, 1.0f);
+  for (int d = 0; d < layout.clip_distances && !prim.may_clip; ++d) {
+    prim.may_clip = may_leave(planes[1 + d], prim, 0.0f, INFINITY);
+  }
+}
+
 Edge make_edge(const ScreenVertex& a, const ScreenVertex& b) {
   Edge e{b.x - a.x, b.y - a.y, a.x, a.y, false};
   e.inclusive = e.dy < 0 || (e.dy == 0 && e.dx > 0);
@@ -168,6 +198,7 @@ void add_triangle(const DrawSetup& setup, const Layout& layout, const Rect& clip
   prim.edges[2] = make_edge(c, v0);
   std::memcpy(prim.flat, v0.flat, sizeof prim.flat);
   add_planes(layout, v0, v1, v2, frame, prim);
+  find_clipping(setup, layout, frame, prim);
   frame.primitives.push_back(prim);
 }
 
@@ -195,6 +226,7 @@ bool add_rectangle(const DrawSetup& setup, const Layout& layout, const Rect& cli
   prim.rect = true;
   std::memcpy(prim.flat, v[0].flat, sizeof prim.flat);
   add_planes(layout, v[0], v[1], v[2], frame, prim);
+  find_clipping(setup, layout, frame, prim);
   frame.primitives.push_back(prim);
   return true;
 }
@@ -219,7 +251,7 @@ void row_span(const Primitive& prim, int32_t py, int32_t& lo, int32_t& hi) {
   hi = int32_t(std::max(left, right));
 }
 
-LaneF splat(float value) { return LaneF{} + value; }
+using lanes::splat;
 
 LaneI compare(Comparison func, LaneF a, LaneF b) {
   switch (func) {
@@ -242,9 +274,13 @@ class BandPainter {
     depth_tested_ = setup.depth != nullptr && setup.depth_stencil.depth_enable;
     depth_written_ = depth_tested_ && setup.depth_stencil.depth_write;
     shaded_ = setup.color != nullptr && setup.pixel != nullptr && setup.pixel->run != nullptr;
+    bgra8_path_ = shaded_ && takes_bgra8_path(setup.blend, setup.color->desc().format);
     depth_low_ = std::min(setup.viewport.min_depth, setup.viewport.max_depth);
     depth_high_ = std::max(setup.viewport.min_depth, setup.viewport.max_depth);
-    for (int i = 0; i < lane_count; ++i) lane_offset_[i] = float(i) + 0.5f;
+    for (int i = 0; i < lane_count; ++i) {
+      lane_offset_[i] = float(i) + 0.5f;
+      lane_index_[i] = i;
+    }
   }
 
   void paint(int32_t band_top, int32_t band_bottom) {
@@ -271,29 +307,33 @@ class BandPainter {
     float* depth_row = depth_tested_ ? reinterpret_cast<float*>(setup_.depth->row(uint32_t(py))) : nullptr;
     uint8_t* color_row = shaded_ ? setup_.color->row(uint32_t(py)) : nullptr;
     const uint32_t texel_bytes = shaded_ ? bytes_per_texel(setup_.color->desc().format) : 0;
+    if (shaded_ && py + 1 < int32_t(setup_.color->desc().height)) {
+      // The next row of this primitive starts a new run of cache lines: fetch its first now.
+      __builtin_prefetch(setup_.color->row(uint32_t(py + 1)) + uint64_t(lo) * texel_bytes, 1);
+    }
     for (int32_t x = lo; x < hi; x += lane_count) {
       int count = std::min(lane_count, hi - x);
       LaneF cx = lane_offset_ + float(x);
       LaneF dx = cx - prim.origin_x;
-      LaneI active = LaneI{} - 1;
-      for (int i = count; i < lane_count; ++i) active[i] = 0;
+      LaneI active = lane_index_ < count;
       LaneF clip_z = row_base[0] + planes[0].ddx * dx;
-      if (setup_.rasterizer.depth_clip) active &= (clip_z >= 0.0f) & (clip_z <= 1.0f);
-      for (int d = 0; d < layout_.clip_distances; ++d) {
-        LaneF distance = row_base[1 + d] + planes[1 + d].ddx * dx;
-        active &= ~(distance < 0.0f);
+      if (prim.may_clip) {
+        if (setup_.rasterizer.depth_clip) active &= (clip_z >= 0.0f) & (clip_z <= 1.0f);
+        for (int d = 0; d < layout_.clip_distances; ++d) {
+          LaneF distance = row_base[1 + d] + planes[1 + d].ddx * dx;
+          active &= ~(distance < 0.0f);
+        }
       }
       LaneF z = setup_.viewport.min_depth + clip_z * (setup_.viewport.max_depth - setup_.viewport.min_depth);
-      z = z > depth_low_ ? z : splat(depth_low_);
-      z = z < depth_high_ ? z : splat(depth_high_);
-      LaneF stored{};
+      z = lanes::min(lanes::max(z, splat(depth_low_)), splat(depth_high_));
       if (depth_tested_) {
+        LaneF stored{};
         std::memcpy(&stored, depth_row + x, sizeof(float) * count);
         active &= compare(setup_.depth_stencil.depth_func, z, stored);
       }
-      bool any = false;
-      for (int i = 0; i < count; ++i) any |= active[i] != 0;
-      if (!any) continue;
+      if (prim.may_clip || depth_tested_) {
+        if (!lanes::any(active)) continue;
+      }
       if (depth_written_) {
         for (int i = 0; i < count; ++i) {
           if (active[i]) depth_row[x + i] = z[i];
@@ -307,17 +347,22 @@ class BandPainter {
       const int first = 1 + layout_.clip_distances;
       for (int k = 0; k < layout_.varyings; ++k) lanes_.varying[k] = row_base[first + k] + planes[first + k].ddx * dx;
       setup_.pixel->run(*setup_.pixel_resources, lanes_, output_);
-      merge_lanes(setup_.blend, setup_.color->desc().format, color_row + uint64_t(x) * texel_bytes, count, active,
-                  output_);
+      uint8_t* texels = color_row + uint64_t(x) * texel_bytes;
+      if (bgra8_path_) {
+        merge_bgra8(setup_.blend.enable, texels, count, active, output_);
+      } else {
+        merge_lanes(setup_.blend, setup_.color->desc().format, texels, count, active, output_);
+      }
     }
   }
 
   const DrawSetup& setup_;
   const Layout& layout_;
   const Frame& frame_;
-  bool depth_tested_, depth_written_, shaded_;
+  bool depth_tested_, depth_written_, shaded_, bgra8_path_;
   float depth_low_, depth_high_;
   LaneF lane_offset_;
+  LaneI lane_index_;
   PixelLanes lanes_{};
   PixelOutput output_{};
 };

@@ -1,0 +1,194 @@
+// The software graphics device against cairo on the renderer's common picture: 2,000
+// translucent rounded rectangles of mixed sizes on a 1280x800 BGRA8 target. The device draws
+// them through a rounded-rectangle program shaped like the renderer's quad program (record
+// read by instance, distance to the rounded box, coverage, interior early-out), once on the
+// calling thread and once in row bands over 8 threads; cairo fills the same shapes into an
+// ARGB32 image surface.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/gpu/device.h"
+#include "host/gpu/lane_math.h"
+
+namespace gpu = host::gpu;
+
+namespace {
+
+constexpr uint32_t width = 1280;
+constexpr uint32_t height = 800;
+constexpr int shape_count = 2000;
+
+struct Shape {
+  float x, y, w, h;
+  float radius;
+  float r, g, b, a;
+};
+
+std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  for (int i = 0; i < shape_count; ++i) {
+    float pick = next();
+    // As in a window of controls: mostly small (badges, buttons, fields), some panels and
+    // rows, a few large cards.
+    float w, h;
+    if (pick < 0.75f) {
+      w = 8 + 72 * next();
+      h = 8 + 32 * next();
+    } else if (pick < 0.99f) {
+      w = 60 + 180 * next();
+      h = 20 + 60 * next();
+    } else {
+      w = 240 + 400 * next();
+      h = 120 + 280 * next();
+    }
+    float x = next() * (width - 20) - w / 4;
+    float y = next() * (height - 20) - h / 4;
+    float radius = std::fmin(std::fmin(w, h) * 0.5f, 2 + 14 * next());
+    out.push_back({x, y, w, h, radius, next(), next(), next(), 0.3f + 0.6f * next()});
+  }
+  return out;
+}
+
+enum Program : gpu::ProgramId { rounded_rect_vertices = 1, rounded_rect_pixels };
+
+void rounded_rect_vertex(const gpu::StageResources& r, const gpu::VertexInput& in, gpu::VertexOutput& out) {
+  auto s = r.structured<Shape>(1, in.instance_id);
+  float size_x = r.constant<float>(0, 0), size_y = r.constant<float>(0, 4);
+  float cx = float(in.vertex_id & 1), cy = float(in.vertex_id >> 1);
+  float px = s.x + cx * s.w, py = s.y + cy * s.h;
+  out.position = {px / size_x * 2 - 1, 1 - py / size_y * 2, 0, 1};
+  // Position relative to the centre of the shape.
+  out.varying[0] = px - (s.x + s.w / 2);
+  out.varying[1] = py - (s.y + s.h / 2);
+  out.flat[0] = in.instance_id;
+}
+
+void rounded_rect_pixel(const gpu::StageResources& r, const gpu::PixelLanes& in, gpu::PixelOutput& out) {
+  namespace lanes = gpu::lanes;
+  const Shape& s = r.structured_ref<Shape>(1, in.flat[0]);
+  const float hx = s.w / 2 - s.radius, hy = s.h / 2 - s.radius;
+  gpu::LaneF qx = lanes::abs(in.varying[0]) - hx;
+  gpu::LaneF qy = lanes::abs(in.varying[1]) - hy;
+  gpu::LaneF inner = lanes::max(qx, qy);
+  gpu::LaneF coverage = lanes::splat(1.0f);
+  // Pixels well inside the straight edges are fully covered: no distance for them.
+  if (lanes::any(inner > -s.radius - 0.5f)) {
+    gpu::LaneF zero{};
+    gpu::LaneF ox = lanes::max(qx, zero), oy = lanes::max(qy, zero);
+    gpu::LaneF distance = lanes::sqrt(ox * ox + oy * oy) + lanes::min(inner, zero) - s.radius;
+    coverage = lanes::saturate(0.5f - distance);
+  }
+  out.target0[0] = lanes::splat(s.r);
+  out.target0[1] = lanes::splat(s.g);
+  out.target0[2] = lanes::splat(s.b);
+  out.target0[3] = s.a * coverage;
+}
+
+class DeviceScene {
+ public:
+  explicit DeviceScene(unsigned threads) {
+    auto library = std::make_shared<gpu::ProgramLibrary>();
+    library->add_vertex(rounded_rect_vertices, {rounded_rect_vertex, 2, 1, 0});
+    library->add_pixel(rounded_rect_pixels, {rounded_rect_pixel});
+    const gpu::FeatureLevel levels[] = {gpu::FeatureLevel::level_11_1};
+    auto created = gpu::create_device(gpu::software_adapter(), levels, {library, threads});
+    device_ = created.device;
+    context_ = created.context;
+    target_ = device_->create_texture({width, height, gpu::Format::bgra8_unorm, gpu::Usage::default_usage,
+                                       gpu::bind_render_target}, nullptr).object;
+    view_ = device_->create_render_target_view(target_).object;
+    float size[4] = {float(width), float(height), 0, 0};
+    gpu::InitialData size_data{size, 0};
+    auto globals = device_->create_buffer({16, gpu::Usage::immutable, gpu::bind_constant_buffer}, &size_data).object;
+    auto records = shapes();
+    gpu::InitialData record_data{records.data(), 0};
+    auto instances = device_->create_buffer({uint32_t(records.size() * sizeof(Shape)), gpu::Usage::immutable,
+                                             gpu::bind_shader_resource, gpu::cpu_access_none, true, sizeof(Shape)},
+                                            &record_data).object;
+    auto instance_view = device_->create_shader_resource_view(instances).object;
+    context_->set_render_target(view_, nullptr);
+    gpu::Viewport viewport{0, 0, float(width), float(height), 0, 1};
+    context_->set_viewports({&viewport, 1});
+    context_->set_topology(gpu::Topology::triangle_strip);
+    context_->set_rasterizer_state(device_->create_rasterizer_state({gpu::CullMode::none, true, false}).object);
+    context_->set_blend_state(device_->create_blend_state({true, gpu::BlendFactor::src_alpha,
+                                                           gpu::BlendFactor::inv_src_alpha, gpu::BlendOp::add,
+                                                           gpu::BlendFactor::one, gpu::BlendFactor::inv_src_alpha,
+                                                           gpu::BlendOp::add, gpu::write_all}).object);
+    context_->vs_set_shader(device_->create_vertex_shader(rounded_rect_vertices).object);
+    context_->ps_set_shader(device_->create_pixel_shader(rounded_rect_pixels).object);
+    context_->vs_set_constant_buffers(0, {&globals, 1});
+    context_->vs_set_shader_resources(1, {&instance_view, 1});
+    context_->ps_set_shader_resources(1, {&instance_view, 1});
+  }
+
+  void draw() {
+    const float white[4] = {1, 1, 1, 1};
+    context_->clear_render_target_view(*view_, white);
+    context_->draw_instanced(4, shape_count, 0, 0);
+  }
+
+ private:
+  std::shared_ptr<gpu::Device> device_;
+  std::shared_ptr<gpu::Context> context_;
+  std::shared_ptr<gpu::Texture> target_;
+  std::shared_ptr<gpu::RenderTargetView> view_;
+};
+
+// Pixels the shapes cover inside the target, overlaps counted once per shape.
+double covered_pixels() {
+  double total = 0;
+  for (const Shape& s : shapes()) {
+    double w = std::fmin(width, s.x + s.w) - std::fmax(0, s.x);
+    double h = std::fmin(height, s.y + s.h) - std::fmax(0, s.y);
+    if (w > 0 && h > 0) total += w * h;
+  }
+  return total;
+}
+
+void BM_DeviceRoundedRects(benchmark::State& state) {
+  DeviceScene scene(unsigned(state.range(0)));
+  for (auto _ : state) scene.draw();
+  state.SetItemsProcessed(state.iterations() * shape_count);
+  state.counters["pixels"] = covered_pixels();
+}
+BENCHMARK(BM_DeviceRoundedRects)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CairoRoundedRects(benchmark::State& state) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  auto records = shapes();
+  for (auto _ : state) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (const Shape& s : records) {
+      const double r = s.radius;
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, s.x + s.w - r, s.y + r, r, -M_PI / 2, 0);
+      cairo_arc(cr, s.x + s.w - r, s.y + s.h - r, r, 0, M_PI / 2);
+      cairo_arc(cr, s.x + r, s.y + s.h - r, r, M_PI / 2, M_PI);
+      cairo_arc(cr, s.x + r, s.y + r, r, M_PI, 3 * M_PI / 2);
+      cairo_close_path(cr);
+      cairo_set_source_rgba(cr, s.r, s.g, s.b, s.a);
+      cairo_fill(cr);
+    }
+    cairo_surface_flush(surface);
+  }
+  state.SetItemsProcessed(state.iterations() * shape_count);
+  state.counters["pixels"] = covered_pixels();
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_CairoRoundedRects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
