@@ -140,7 +140,8 @@ void merge_float(const BlendDesc& blend, uint8_t* texels, int count, LaneI write
   for (int i = 0; i < count; ++i) {
     if (!write[i]) continue;
     for (int k = 0; k < 4; ++k) {
-      if (blend.write_mask & (1 << k)) std::memcpy(texels + i * 16 + k * 4, &result.c[k][i], 4);
+      float value = result.c[k][i];
+      if (blend.write_mask & (1 << k)) std::memcpy(texels + i * 16 + k * 4, &value, 4);
     }
   }
 }

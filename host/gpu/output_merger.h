@@ -41,7 +41,7 @@ inline LaneU load_texels(const uint8_t* texels, int count) {
   if (count == lane_count) {
     std::memcpy(&packed, texels, sizeof packed);
   } else {
-    for (int i = 0; i < count; ++i) std::memcpy(&packed[i], texels + i * 4, 4);
+    std::memcpy(&packed, texels, size_t(count) * 4);
   }
   return packed;
 }
@@ -50,7 +50,7 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
   if (count == lane_count) {
     std::memcpy(texels, &packed, sizeof packed);
   } else {
-    for (int i = 0; i < count; ++i) std::memcpy(texels + i * 4, &packed[i], 4);
+    std::memcpy(texels, &packed, size_t(count) * 4);
   }
 }
 

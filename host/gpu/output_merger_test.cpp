@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gpu/lane_math.h"
 #include "host/gpu/texel_format.h"
 
 namespace host::gpu {
@@ -111,6 +112,71 @@ TEST(GpuTexelFormatTest, TexelsDecodeAsShadersReadThem) {
   uint8_t encoded[4];
   encode_texel(Format::bgra8_unorm, {1, 0.2f, 0, 0.4f}, encoded);
   EXPECT_EQ(std::memcmp(encoded, bgra, 4), 0);
+}
+
+}  // namespace
+}  // namespace host::gpu
+
+namespace host::gpu {
+namespace {
+
+// The inlined BGRA8 path must write exactly what the general merge writes, for any outputs,
+// including out-of-range and NaN ones, and for rows ending in a partial set of lanes.
+TEST(GpuOutputMergerTest, Bgra8PathMatchesTheGeneralMerge) {
+  uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  auto value = [&] {
+    uint32_t pick = next() % 16;
+    if (pick == 0) return NAN;
+    if (pick == 1) return -0.5f;
+    if (pick == 2) return 1.5f;
+    return float(next() % 100001) / 100000.0f;
+  };
+  for (bool blend : {false, true}) {
+    BlendDesc desc = blend ? alpha_blend : opaque_blend;
+    ASSERT_TRUE(takes_bgra8_path(desc, Format::bgra8_unorm));
+    for (int round = 0; round < 2000; ++round) {
+      PixelOutput out{};
+      LaneI write{};
+      for (int i = 0; i < lane_count; ++i) {
+        for (int c = 0; c < 4; ++c) out.target0[c][i] = value();
+        write[i] = next() % 4 == 0 ? 0 : -1;
+      }
+      int count = 1 + int(next() % lane_count);
+      std::array<uint8_t, lane_count * 4> general, fast;
+      for (auto& b : general) b = uint8_t(next());
+      fast = general;
+      merge_lanes(desc, Format::bgra8_unorm, general.data(), count, write, out);
+      merge_bgra8(desc.enable, fast.data(), count, write, out);
+      ASSERT_EQ(fast, general) << "round " << round;
+    }
+  }
+  EXPECT_FALSE(takes_bgra8_path(subpixel_blend, Format::bgra8_unorm));
+  EXPECT_FALSE(takes_bgra8_path(alpha_blend, Format::rgba8_unorm));
+}
+
+TEST(GpuLaneMathTest, LanesGiveTheScalarIeeeResults) {
+  LaneF v{};
+  const float inputs[] = {NAN, -2.0f, 0.25f, 4.0f};
+  for (int i = 0; i < lane_count; ++i) v[i] = inputs[i % 4];
+  LaneF saturated = lanes::saturate(v);
+  LaneF root = lanes::sqrt(lanes::abs(v));
+  for (int i = 0; i < lane_count; ++i) {
+    const float x = inputs[i % 4];
+    EXPECT_EQ(saturated[i], (x == x) ? std::fmin(std::fmax(x, 0.0f), 1.0f) : 0.0f) << x;
+    if (x == x) {
+      EXPECT_EQ(root[i], std::sqrt(std::fabs(x))) << x;
+    }
+  }
+  EXPECT_TRUE(lanes::any(v > 3.0f));
+  EXPECT_FALSE(lanes::all(v > 3.0f));
+  EXPECT_TRUE(lanes::all((v == v) | (v != v)));
+  LaneF picked = lanes::select(v > 0.0f, v, lanes::splat(-1.0f));
+  EXPECT_EQ(picked[2], 0.25f);
+  EXPECT_EQ(picked[1], -1.0f);
 }
 
 }  // namespace
