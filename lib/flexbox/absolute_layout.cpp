@@ -118,7 +118,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
     } else {
       float available = std::max(containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0), 0.0f) -
                         without_auto(x);
-      width = fit_content(available, context.intrinsic(child), box.inset_width());
+      width = fit_content_width(context, child, box, limits, available);
     }
     transfer_height_limits(style, containing_block, limits);
   }

@@ -69,15 +69,30 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
   return clamp_size(content_height, limits.min_height, limits.max_height);
 }
 
-float fit_content(float available, const ContentSizes& sizes, float inset) {
-  return std::min(std::max(sizes.min_content + inset, available), sizes.max_content + inset);
-}
-
 bool uses_containing_height(const Style& s) {
   auto percent = [](Dimension d) { return d.kind == Dimension::Kind::Percent; };
   return percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height) ||
          percent(s.inset.top) || percent(s.inset.bottom) || percent(s.flex_basis) ||
          (s.aspect_ratio.has_value() && s.position != Position::Absolute);
+}
+
+namespace {
+
+// The narrowest an aspect-ratio box can be: the least height it can have, through its ratio.
+float ratio_floor(const Style& style, const BoxModel& box, const SizeLimits& limits) {
+  if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return 0;
+  return std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio;
+}
+
+}  // namespace
+
+float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                        float available) {
+  float floor = ratio_floor(context.style(id), box, limits);
+  ContentSizes sizes = context.intrinsic(id);
+  float inset = box.inset_width();
+  return std::min(std::max(std::max(sizes.min_content + inset, floor), available),
+                  std::max(sizes.max_content + inset, floor));
 }
 
 Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block) {
@@ -111,8 +126,7 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
     size = context.content_width(child, which) + box.inset_width();
     // A box can be no shorter than its padding and border, and its ratio turns that height
     // into a width.
-    if (style.aspect_ratio && *style.aspect_ratio > 0)
-      size = std::max(size, std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio);
+    size = std::max(size, ratio_floor(style, box, limits));
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;

@@ -113,9 +113,11 @@ bool height_needs_content(const Style& style, const LayoutInput& input);
 float final_height(const Style& style, const LayoutInput& input, const BoxModel& box,
                    const SizeLimits& limits, float content_height);
 
-// The border-box width a box takes from an available width it shrinks to fit into; `inset`
-// is what its padding, border and scrollbar add to its content sizes.
-float fit_content(float available, const ContentSizes& sizes, float inset);
+// The border-box width a node takes from an available width it shrinks to fit into. An aspect
+// ratio also keeps it at least as wide as its padding and border height (or minimum height)
+// turned into a width.
+float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                        float available);
 
 // The margin-box width a child adds to its parent's min-content or max-content width.
 float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which);

@@ -178,7 +178,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
         w = available;
         item.stretched = true;
       } else {
-        w = fit_content(available, context_.intrinsic(item.id), item.box.inset_width());
+        w = fit_content_width(context_, item.id, item.box, item.limits, available);
       }
     }
     item.definite_cross = clamp_size(*w, item.limits.min_width, item.limits.max_width);
