@@ -35,7 +35,7 @@ struct FlexItem {
   std::optional<float> definite_cross;
   float cross = 0;
   bool stretched = false;
-  float baseline = 0;  // from the border box's cross-start edge (rows only)
+  float baseline = 0;  // from the border box's top edge
 
   float main_offset = 0;
   float cross_offset = 0;  // inside the line
@@ -46,7 +46,10 @@ struct FlexLine {
   size_t begin = 0;
   size_t end = 0;
   float cross = 0;
+  // The baseline-aligned items of the line as one group: how far their baselines sit from the
+  // group's cross-start edge, and how far the group reaches past them.
   float max_ascent = 0;
+  float max_descent = 0;
   float offset = 0;  // cross position of the line inside the content box
 };
 

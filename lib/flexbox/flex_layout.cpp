@@ -85,6 +85,8 @@ class FlexAlgorithm {
   void measure_cross(FlexItem& item);
   // A column item whose width follows its flexed height through its aspect ratio.
   void follow_ratio(FlexItem& item);
+  // How far a baseline-aligned item's baseline sits from its margin box's cross-start edge.
+  float ascent(const FlexItem& item) const;
   void size_lines();
   void align_lines();
   void align_items_in(FlexLine& line);
@@ -136,8 +138,6 @@ void FlexAlgorithm::collect_items(bool perform) {
     item.id = child;
     item.style = &style;
     item.align = style.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
-    // A column's items cannot line up baselines along their width.
-    if (!row_ && item.align == AlignItems::Baseline) item.align = AlignItems::FlexStart;
   });
   for (FlexItem& item : items_) size_item(item);
 }
@@ -357,23 +357,27 @@ void FlexAlgorithm::follow_ratio(FlexItem& item) {
   item.cross = clamp_size(item.target * *s.aspect_ratio, item.limits.min_width, item.limits.max_width);
 }
 
+float FlexAlgorithm::ascent(const FlexItem& item) const {
+  // Across a column the items have no text baselines to share: they line up their start edges.
+  return cross_start(item.margin) + (row_ ? item.baseline : 0);
+}
+
 void FlexAlgorithm::size_lines() {
   for (FlexLine& line : lines_) {
     line.cross = 0;
-    line.max_ascent = 0;
-    float max_descent = 0;
+    line.max_ascent = line.max_descent = -kInfinity;
     for (size_t i = line.begin; i < line.end; ++i) {
       const FlexItem& item = items_[i];
       float outer = item.cross + cross_margins(item);
       if (item.align == AlignItems::Baseline && !cross_start_auto(item) && !cross_end_auto(item)) {
-        float ascent = cross_start(item.margin) + item.baseline;
-        line.max_ascent = std::max(line.max_ascent, ascent);
-        max_descent = std::max(max_descent, outer - ascent);
+        line.max_ascent = std::max(line.max_ascent, ascent(item));
+        line.max_descent = std::max(line.max_descent, outer - ascent(item));
       } else {
         line.cross = std::max(line.cross, outer);
       }
     }
-    line.cross = std::max(line.cross, line.max_ascent + max_descent);
+    if (line.max_ascent == -kInfinity) line.max_ascent = line.max_descent = 0;
+    line.cross = std::max(line.cross, line.max_ascent + line.max_descent);
   }
 }
 
@@ -418,8 +422,12 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
       float share = std::max(free, 0.0f) / ((start_auto && end_auto) ? 2.0f : 1.0f);
       // Auto margins keep to the physical edges, whichever way the lines stack.
       offset = start_auto ? share : 0;
+    } else if (item.align == AlignItems::Baseline && !row_) {
+      // The group goes to the lines' cross start, which wrap-reverse turns around.
+      float group = line.max_ascent + line.max_descent;
+      offset = (wrap_reverse_ ? line.cross - group : 0) + line.max_ascent - ascent(item);
     } else if (item.align == AlignItems::Baseline) {
-      offset = line.max_ascent - cross_start(item.margin) - item.baseline;
+      offset = line.max_ascent - ascent(item);
       if (wrap_reverse_) offset = free - offset;
     } else {
       offset = align_offset(physical_cross(item.align), free);

@@ -212,8 +212,8 @@ void GridAlgorithm::find_baseline_shims() {
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
-    if (block_alignment(s) != AlignItems::Baseline || s.margin.top.is_auto() || s.margin.bottom.is_auto() ||
-        item.area.row_end - item.area.row_start != 1)
+    // An item spanning rows lines up with the others of its first row.
+    if (block_alignment(s) != AlignItems::Baseline || s.margin.top.is_auto() || s.margin.bottom.is_auto())
       continue;
     LayoutOutput out = context_.layout(item.id, item_input(boxes_[i]), false);
     ascents[i] = boxes_[i].margin.top + out.first_baseline.value_or(out.size.height);
