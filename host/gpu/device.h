@@ -39,6 +39,10 @@ class Device {
 
   // Status::ok while the device works, else why it was removed. Safe from any thread.
   virtual Status removed_reason() const = 0;
+  // Calls `listener` once when the device is removed (on the thread that removes it); the
+  // cookie unregisters it. Safe from any thread.
+  virtual uint64_t register_device_removed(base::UniqueFunction<void()> listener) = 0;
+  virtual void unregister_device_removed(uint64_t cookie) = 0;
 
   virtual const std::shared_ptr<Context>& immediate_context() = 0;
   virtual TestControl& test_control() = 0;

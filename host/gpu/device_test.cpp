@@ -220,6 +220,20 @@ TEST(GpuFaultInjectionTest, RemovedReasonIsReadSafelyWhileAnotherThreadRemoves) 
   EXPECT_TRUE(seen_removed);
 }
 
+TEST(GpuFaultInjectionTest, RemovalCallsEachRegisteredListenerOnce) {
+  auto device = new_device();
+  int first = 0, second = 0, late = 0;
+  device->register_device_removed([&] { ++first; });
+  uint64_t cookie = device->register_device_removed([&] { ++second; });
+  device->unregister_device_removed(cookie);
+  device->test_control().remove_device(Status::device_hung);
+  device->test_control().remove_device(Status::device_reset);
+  device->register_device_removed([&] { ++late; });
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(late, 0);
+}
+
 TEST(GpuTestControlTest, AnnotationStatusAndOptionalInterfacesAreSettable) {
   auto device = new_device();
   auto& context = *device->immediate_context();

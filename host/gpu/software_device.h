@@ -29,6 +29,10 @@ class SoftwareDevice final : public Device {
   Created<PixelShader> create_pixel_shader(ProgramId program) override;
 
   Status removed_reason() const override { return core_->control.removed_reason(); }
+  uint64_t register_device_removed(base::UniqueFunction<void()> listener) override {
+    return core_->control.add_removal_listener(std::move(listener));
+  }
+  void unregister_device_removed(uint64_t cookie) override { core_->control.remove_removal_listener(cookie); }
   const std::shared_ptr<Context>& immediate_context() override { return context_; }
   TestControl& test_control() override { return core_->control; }
 

@@ -70,7 +70,25 @@ std::optional<Fault> TestControl::take_fault(Call call) {
 
 void TestControl::remove_device(Status reason) {
   uint32_t expected = 0;
-  removed_.compare_exchange_strong(expected, static_cast<uint32_t>(reason), std::memory_order_acq_rel);
+  if (!removed_.compare_exchange_strong(expected, static_cast<uint32_t>(reason), std::memory_order_acq_rel)) return;
+  std::vector<Listener> listeners;
+  {
+    std::lock_guard lock(mutex_);
+    listeners.swap(listeners_);
+  }
+  for (auto& listener : listeners) listener.notify();
+}
+
+uint64_t TestControl::add_removal_listener(base::UniqueFunction<void()> listener) {
+  std::lock_guard lock(mutex_);
+  uint64_t cookie = next_cookie_++;
+  if (removed_.load(std::memory_order_acquire) == 0) listeners_.push_back({cookie, std::move(listener)});
+  return cookie;
+}
+
+void TestControl::remove_removal_listener(uint64_t cookie) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const Listener& l) { return l.cookie == cookie; });
 }
 
 void TestControl::record(Call call, uint64_t object, std::string detail) {

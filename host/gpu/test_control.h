@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_function.h"
 #include "host/gpu/status.h"
 
 // The device's test hooks: injected failures, device removal, the annotation status and the
@@ -76,9 +77,13 @@ class TestControl {
   // The fault for this call, when one is due; counts the call against pending faults.
   std::optional<Fault> take_fault(Call call);
 
-  // Removes the device: later creates fail, Map fails and draws are dropped. The first reason
-  // given is kept.
+  // Removes the device: later creates fail, Map fails and draws are dropped, and every
+  // registered listener is called once, on the calling thread. The first reason given is kept.
   void remove_device(Status reason);
+  // Listeners for the device's removal; the cookie unregisters one. A listener registered after
+  // the removal is not called.
+  uint64_t add_removal_listener(base::UniqueFunction<void()> listener);
+  void remove_removal_listener(uint64_t cookie);
   // Status::ok while the device works.
   Status removed_reason() const { return static_cast<Status>(removed_.load(std::memory_order_acquire)); }
 
@@ -106,6 +111,12 @@ class TestControl {
   };
   mutable std::mutex mutex_;
   std::vector<Pending> faults_;
+  struct Listener {
+    uint64_t cookie;
+    base::UniqueFunction<void()> notify;
+  };
+  std::vector<Listener> listeners_;
+  uint64_t next_cookie_ = 1;
   std::vector<LoggedCall> calls_;
   uint64_t counts_[static_cast<size_t>(Call::count_)] = {};
   std::atomic<uint32_t> removed_{0};
