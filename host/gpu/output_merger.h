@@ -58,7 +58,7 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
 
 // The common case of merge_lanes, inlined into the rasteriser's loop; it computes exactly what
 // merge_lanes computes for the same state.
-inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write, const PixelOutput& output) {
+[[gnu::always_inline]] inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write, const PixelOutput& output) {
   using namespace lanes;
   LaneF r = saturate(output.target0[0]), g = saturate(output.target0[1]);
   LaneF b = saturate(output.target0[2]), a = saturate(output.target0[3]);
