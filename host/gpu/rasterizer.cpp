@@ -20,6 +20,7 @@ constexpr int max_attributes = 1 + max_clip_distances + max_varyings;
 // Draws smaller than this many pixels are not worth waking the workers for.
 constexpr int64_t parallel_threshold = 16384;
 constexpr int min_band_rows = 4;
+constexpr uint32_t instances_per_group = 4096;
 
 int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -367,43 +368,9 @@ class BandPainter {
   PixelOutput output_{};
 };
 
-}  // namespace
-
-void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
-                 uint32_t start_vertex, uint32_t start_instance, WorkerPool& pool) {
-  if (setup.vertex == nullptr || setup.vertex->run == nullptr || vertices_per_instance < 3) return;
-  if (setup.color == nullptr && setup.depth == nullptr) return;
-  const Rect clip = clip_rect(setup);
-  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
-  const Layout layout{1 + setup.vertex->clip_distances + setup.vertex->varyings,
-                      std::min<int>(setup.vertex->clip_distances, max_clip_distances),
-                      std::min<int>(setup.vertex->varyings, max_varyings), std::min<int>(setup.vertex->flats, max_flats)};
-
-  thread_local Frame frame;
-  frame.primitives.clear();
-  frame.planes.clear();
-  frame.vertices.resize(vertices_per_instance);
-  VertexOutput out;
-  for (uint32_t i = 0; i < instance_count; ++i) {
-    for (uint32_t v = 0; v < vertices_per_instance; ++v) {
-      out = VertexOutput{};
-      setup.vertex->run(*setup.vertex_resources, VertexInput{start_vertex + v, start_instance + i}, out);
-      transform(setup, layout, out, frame.vertices[v]);
-    }
-    const ScreenVertex* v = frame.vertices.data();
-    if (vertices_per_instance == 4 && add_rectangle(setup, layout, clip, v, frame)) continue;
-    for (uint32_t t = 0; t + 2 < vertices_per_instance; ++t) {
-      // Odd triangles swap their last two vertices so that every triangle keeps the strip's
-      // winding: (0, 1, 2), (1, 3, 2), (2, 3, 4), ...
-      if (t % 2 == 0) {
-        add_triangle(setup, layout, clip, v[t], v[t + 1], v[t + 2], frame);
-      } else {
-        add_triangle(setup, layout, clip, v[t], v[t + 2], v[t + 1], frame);
-      }
-    }
-  }
+// Fills the primitives of one group, in row bands over the pool when there is enough to do.
+void paint(const DrawSetup& setup, const Layout& layout, const Rect& clip, const Frame& frame, WorkerPool& pool) {
   if (frame.primitives.empty()) return;
-
   int64_t work = 0;
   for (const Primitive& p : frame.primitives) work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
   const int32_t rows = clip.bottom - clip.top;
@@ -412,12 +379,56 @@ void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_
     bands = std::max(1u, std::min<unsigned>(pool.threads() * 4, unsigned(rows / min_band_rows)));
   }
   const int32_t band_rows = (rows + int32_t(bands) - 1) / int32_t(bands);
-  const Frame& shared = frame;
   pool.run(bands, [&](unsigned band) {
-    BandPainter painter(setup, layout, shared);
+    BandPainter painter(setup, layout, frame);
     int32_t top = clip.top + int32_t(band) * band_rows;
     painter.paint(top, std::min(clip.bottom, top + band_rows));
   });
+}
+
+}  // namespace
+
+void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
+                 uint32_t start_vertex, uint32_t start_instance, WorkerPool& pool) {
+  if (setup.vertex == nullptr || setup.vertex->run == nullptr || vertices_per_instance < 3) return;
+  if (setup.color == nullptr && setup.depth == nullptr) return;
+  const Rect clip = clip_rect(setup);
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  Layout layout{};
+  layout.clip_distances = std::min<int>(setup.vertex->clip_distances, max_clip_distances);
+  layout.varyings = std::min<int>(setup.vertex->varyings, max_varyings);
+  layout.flats = std::min<int>(setup.vertex->flats, max_flats);
+  layout.attributes = 1 + layout.clip_distances + layout.varyings;
+
+  // Instances are set up and drawn in groups, in order, so that the setup memory of a draw
+  // stays small however many instances it has.
+  thread_local Frame frame;
+  VertexOutput out;
+  frame.vertices.resize(vertices_per_instance);
+  for (uint64_t group = 0; group < instance_count; group += instances_per_group) {
+    frame.primitives.clear();
+    frame.planes.clear();
+    const uint32_t group_end = uint32_t(std::min<uint64_t>(instance_count, group + instances_per_group));
+    for (uint32_t i = uint32_t(group); i < group_end; ++i) {
+      for (uint32_t v = 0; v < vertices_per_instance; ++v) {
+        out = VertexOutput{};
+        setup.vertex->run(*setup.vertex_resources, VertexInput{start_vertex + v, start_instance + i}, out);
+        transform(setup, layout, out, frame.vertices[v]);
+      }
+      const ScreenVertex* v = frame.vertices.data();
+      if (vertices_per_instance == 4 && add_rectangle(setup, layout, clip, v, frame)) continue;
+      for (uint32_t t = 0; t + 2 < vertices_per_instance; ++t) {
+        // Odd triangles swap their last two vertices so that every triangle keeps the strip's
+        // winding: (0, 1, 2), (1, 3, 2), (2, 3, 4), ...
+        if (t % 2 == 0) {
+          add_triangle(setup, layout, clip, v[t], v[t + 1], v[t + 2], frame);
+        } else {
+          add_triangle(setup, layout, clip, v[t], v[t + 2], v[t + 1], frame);
+        }
+      }
+    }
+    paint(setup, layout, clip, frame, pool);
+  }
 }
 
 }  // namespace host::gpu

@@ -216,6 +216,22 @@ TEST(GpuRasterizerTest, AttributesAreInterpolatedAtPixelCentres) {
   EXPECT_EQ(t.byte(3, 0, 2), 223);
 }
 
+TEST(GpuRasterizerTest, DrawsOfManyInstancesKeepTheirOrder) {
+  // More instances than one setup group: 100 x 60 one-pixel squares, then a second layer of
+  // the same squares in another colour, which must end on top everywhere.
+  TinyTarget t(100, 60);
+  std::vector<TestVertex> v;
+  for (int layer = 0; layer < 2; ++layer) {
+    for (int i = 0; i < 6000; ++i) {
+      float x = float(i % 100), y = float(i / 100);
+      append(v, rect(x, y, x + 1, y + 1, layer == 0 ? std::array<float, 4>{1, 0, 0, 1} : std::array<float, 4>{0, 0, 1, 1}));
+    }
+  }
+  t.draw(v);
+  auto pixels = t.pixels();
+  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
+}
+
 TEST(GpuRasterizerTest, RowBandsOnManyThreadsDrawTheSameBytesAsOneThread) {
   auto scene = [] {
     std::vector<TestVertex> v;

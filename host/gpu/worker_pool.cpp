@@ -2,9 +2,7 @@
 
 namespace host::gpu {
 
-WorkerPool::WorkerPool(unsigned threads) {
-  for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
-}
+WorkerPool::WorkerPool(unsigned threads) : threads_(threads == 0 ? 1 : threads) {}
 
 WorkerPool::~WorkerPool() {
   {
@@ -25,10 +23,11 @@ void WorkerPool::take_tasks() {
 
 void WorkerPool::run(unsigned count, const std::function<void(unsigned)>& task) {
   if (count == 0) return;
-  if (workers_.empty() || count == 1) {
+  if (threads_ == 1 || count == 1) {
     for (unsigned i = 0; i < count; ++i) task(i);
     return;
   }
+  while (workers_.size() + 1 < threads_) workers_.emplace_back([this] { work(); });
   {
     std::lock_guard lock(mutex_);
     task_ = &task;

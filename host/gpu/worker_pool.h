@@ -9,7 +9,8 @@
 #include <vector>
 
 // A few threads that share out the tasks of one job; the calling thread works too, and the
-// job ends when every task has run.
+// job ends when every task has run. The threads start with the first job that has more than
+// one task, so a device that only draws small things never starts them.
 namespace host::gpu {
 
 class WorkerPool {
@@ -20,7 +21,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned threads() const { return threads_; }
 
   // Runs task(0) ... task(count - 1), in any order and on any of the threads, and returns
   // when all have finished. Not reentrant.
@@ -39,6 +40,7 @@ class WorkerPool {
   unsigned count_ = 0;
   std::atomic<unsigned> next_{0};
   unsigned busy_ = 0;
+  unsigned threads_;
   std::vector<std::thread> workers_;
 };
 
