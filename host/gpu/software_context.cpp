@@ -187,10 +187,11 @@ void SoftwareContext::fill_rect(RenderTargetView& view, const float color[4], co
   const uint32_t bpt = bytes_per_texel(desc.format);
   uint8_t texel[16];
   encode_texel(desc.format, Float4{color[0], color[1], color[2], color[3]}, texel);
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* row = texture.row(uint32_t(y)) + uint64_t(left) * bpt;
-    for (int32_t x = left; x < right; ++x, row += bpt) std::memcpy(row, texel, bpt);
-  }
+  // Fill the first row texel by texel, then copy it to the others.
+  const uint64_t row_bytes = uint64_t(right - left) * bpt;
+  uint8_t* first = texture.row(uint32_t(top)) + uint64_t(left) * bpt;
+  for (uint64_t offset = 0; offset < row_bytes; offset += bpt) std::memcpy(first + offset, texel, bpt);
+  for (int32_t y = top + 1; y < bottom; ++y) std::memcpy(texture.row(uint32_t(y)) + uint64_t(left) * bpt, first, row_bytes);
 }
 
 void SoftwareContext::clear_render_target_view(RenderTargetView& view, const float color[4]) {
