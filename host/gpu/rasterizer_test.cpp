@@ -44,17 +44,27 @@ TEST(GpuRasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly)
 }
 
 TEST(GpuRasterizerTest, TriangleEdgesFollowTheTopLeftRule) {
-  TinyTarget t(6, 6);
   // A quad whose corners do not form a rectangle is drawn as two triangles. This one has a
-  // slanted right side; its left side and top lie on pixel centres.
-  t.draw({{0.5f, 0.5f, 0, 0, white}, {4.5f, 0.5f, 0, 0, white}, {0.5f, 4.5f, 0, 0, white}, {2.5f, 4.5f, 0, 0, white}});
-  EXPECT_EQ(t.coverage(),
-            "####..\n"
-            "####..\n"
-            "###...\n"
-            "###...\n"
-            "......\n"
-            "......\n");
+  // slanted right side; its left side and top lie on pixel centres. Given counter-clockwise
+  // (second and third corners swapped), it covers the same pixels.
+  const TestVertex top_left{0.5f, 0.5f, 0, 0, white}, top_right{4.5f, 0.5f, 0, 0, white};
+  const TestVertex bottom_left{0.5f, 4.5f, 0, 0, white}, bottom_right{2.5f, 4.5f, 0, 0, white};
+  for (bool clockwise : {true, false}) {
+    TinyTarget t(6, 6);
+    if (clockwise) {
+      t.draw({top_left, top_right, bottom_left, bottom_right});
+    } else {
+      t.draw({top_left, bottom_left, top_right, bottom_right});
+    }
+    EXPECT_EQ(t.coverage(),
+              "####..\n"
+              "####..\n"
+              "###...\n"
+              "###...\n"
+              "......\n"
+              "......\n")
+        << (clockwise ? "clockwise" : "counter-clockwise");
+  }
 }
 
 TEST(GpuRasterizerTest, SharedEdgesAreDrawnOnce) {
