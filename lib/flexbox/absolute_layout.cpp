@@ -144,8 +144,8 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
                        (static_position.area.height - size.height - y.margin_start - y.margin_end);
   // Between insets, align-self works along the vertical axis and justify-self along the
   // horizontal one, whatever the parent's layout.
-  float left = x.offset(containing.width, size.width, static_x, align_offset(justify, 1), justify != AlignItems::Stretch);
-  float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1), align != AlignItems::Stretch);
+  float left = x.offset(containing.width, size.width, static_x, align_offset(justify, 1), style.justify_self.has_value());
+  float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1), style.align_self.has_value());
   context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);
 }
 

@@ -447,8 +447,9 @@ void FlexAlgorithm::justify(FlexLine& line, float main_size) {
   float free = main_size - used;
   Distribution d;
   float auto_share = 0;
-  if (auto_margins > 0) {
-    auto_share = std::max(free, 0.0f) / static_cast<float>(auto_margins);
+  // Auto margins take only positive free space; without it, justify-content applies.
+  if (auto_margins > 0 && free > 0) {
+    auto_share = free / static_cast<float>(auto_margins);
   } else {
     d = distribute(style_.justify_content, free, count, reverse_);
   }
