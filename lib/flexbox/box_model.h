@@ -62,6 +62,10 @@ struct BoxModel {
   // Everything between the border-box edge and the content box, per axis.
   float inset_width() const { return horizontal(padding) + horizontal(border) + scrollbar.width; }
   float inset_height() const { return vertical(padding) + vertical(border) + scrollbar.height; }
+  // A box's limits keep it no smaller than its padding and border; a scrollbar gutter may
+  // overflow it.
+  float least_width() const { return horizontal(padding) + horizontal(border); }
+  float least_height() const { return vertical(padding) + vertical(border); }
 };
 
 inline BoxModel resolve_box(const Style& style, std::optional<float> containing_width) {
@@ -86,10 +90,10 @@ inline SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> 
                                  const BoxModel& box) {
   SizeLimits limits;
   limits.min_width = std::max(resolve(style.min_size.width, containing_block.width).value_or(0),
-                              box.inset_width());
+                              box.least_width());
   limits.max_width = resolve(style.max_size.width, containing_block.width);
   limits.min_height =
-      std::max(resolve(style.min_size.height, containing_block.height).value_or(0), box.inset_height());
+      std::max(resolve(style.min_size.height, containing_block.height).value_or(0), box.least_height());
   limits.max_height = resolve(style.max_size.height, containing_block.height);
   return limits;
 }

@@ -148,6 +148,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   item.limits = resolve_limits(s, child_block_, item.box);
   item.margin = resolve_edges(s.margin, inner_width_);
   item.main_inset = row_ ? item.box.inset_width() : item.box.inset_height();
+  item.main_least = row_ ? item.box.least_width() : item.box.least_height();
   bool cross_auto_margin = cross_start_auto(item) || cross_end_auto(item);
   Dimension main_size = row_ ? s.size.width : s.size.height;
   std::optional<float> ratio;
@@ -233,7 +234,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     if (auto specified = resolve(main_size, inner_main_)) content = std::min(content, *specified);
     min_main = content;
   }
-  item.min_main = std::max(min_main, item.main_inset);
+  item.min_main = std::max(min_main, item.main_least);
   item.hypothetical = std::max(std::min(item.base, item.max_main), item.min_main);
   item.target = item.hypothetical;
 }
@@ -294,7 +295,7 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
     if (!grow)
       for (size_t i = line.begin; i < line.end; ++i)
         if (!items_[i].frozen)
-          scaled_sum += items_[i].style->flex_shrink * (items_[i].base - items_[i].main_inset);
+          scaled_sum += items_[i].style->flex_shrink * (items_[i].base - items_[i].main_least);
     for (size_t i = line.begin; i < line.end; ++i) {
       FlexItem& item = items_[i];
       if (item.frozen) continue;
@@ -303,7 +304,7 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
         if (grow && factors > 0) {
           item.target += free * item.style->flex_grow / factors;
         } else if (!grow && scaled_sum > 0) {
-          item.target += free * item.style->flex_shrink * (item.base - item.main_inset) / scaled_sum;
+          item.target += free * item.style->flex_shrink * (item.base - item.main_least) / scaled_sum;
         }
       }
     }
