@@ -17,11 +17,6 @@
 
 namespace brix {
 
-namespace {
-// Arenas grow in chunks of 1 MiB.
-constexpr size_t kArenaChunkSize = 1 << 20;
-}  // namespace
-
 std::shared_ptr<AppCell> App::create(std::shared_ptr<Platform> platform) {
   BackgroundExecutor background = platform->background_executor();
   ForegroundExecutor foreground = platform->foreground_executor();
@@ -54,8 +49,8 @@ App::App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor backgro
       power_state_(platform_->power_state()),
       self_handle_(std::move(self_handle)),
       focus_handles_(std::make_shared<FocusMap>()),
-      element_arena_(kArenaChunkSize),
-      event_arena_(kArenaChunkSize),
+      element_arena_(kElementArenaChunkSize),
+      event_arena_(kElementArenaChunkSize),
       asset_source_(std::make_shared<NoAssetSource>()),
       http_client_(std::make_shared<NoHttpClient>()) {
   for (const std::shared_ptr<PlatformDisplay>& display : platform_->displays()) {

@@ -288,7 +288,6 @@ class App {
   void call_global_observers(TypeId global, uint64_t sequence);
   void call_new_entity_observers(TypeId entity_type, const AnyEntity& entity, std::optional<WindowId> window);
   void request_frames();
-  void clear_event_arena();
 
   void remove_window(WindowId id, std::unique_ptr<Window> window);
   std::optional<WindowId> current_window() const;
@@ -419,7 +418,7 @@ decltype(auto) App::update_entity(const Entity<T>& entity, F&& f) {
 template <class E>
 void App::emit(EntityId emitter, E event) {
   ArenaRef<E> stored = event_arena_.alloc(std::move(event));
-  push_effect(EmitEffect{TypeId::of<E>(), emitter, std::move(stored).erased()});
+  push_effect(EmitEffect{TypeId::of<E>(), emitter, stored.template cast<void>()});
 }
 
 template <class T, class F>

@@ -41,7 +41,10 @@ void App::defer(base::UniqueFunction<void(App&)> callback) { push_effect(DeferEf
 void App::refresh_windows() { push_effect(RefreshWindowsEffect{}); }
 
 void App::finish_update() {
-  if (pending_updates_ == 1) flush_effects();
+  if (pending_updates_ == 1) {
+    flush_effects();
+    clear_fallback_element_arena();
+  }
   --pending_updates_;
 }
 
@@ -55,7 +58,7 @@ void App::flush_effects() {
     run_effect(std::move(effect));
   }
   request_frames();
-  clear_event_arena();
+  event_arena_.clear_unless_scoped();
 }
 
 bool App::release_dropped_entities() {
@@ -158,14 +161,6 @@ void App::request_frames() {
       window->platform_window().request_frame();
     }
   }
-}
-
-void App::clear_event_arena() {
-  if (size_t open = event_arena_.open_scopes(); open > 0) {
-    LOG_DEBUG("brix::arena", "deferring arena clear; {} enclosing scope(s) still active", open);
-    return;
-  }
-  event_arena_.clear();
 }
 
 }  // namespace brix

@@ -199,7 +199,7 @@ TEST(AppEffectsTest, EventArenaIsKeptWhileAScopeIsOpenAndClearedOtherwise) {
   {
     Arena::Scope scope = app->event_arena().enter_scope();
     app->update([&](App& app) { kept = app.event_arena().alloc(5); });
-    EXPECT_TRUE(kept->erased().is_valid());
+    EXPECT_TRUE(kept->is_valid());
   }
   std::vector<testing::LogCapture::Line> lines = capture.take();
   ASSERT_EQ(lines.size(), 1u);
@@ -208,7 +208,18 @@ TEST(AppEffectsTest, EventArenaIsKeptWhileAScopeIsOpenAndClearedOtherwise) {
   EXPECT_EQ(lines[0].message, "deferring arena clear; 1 enclosing scope(s) still active");
 
   app->update([](App&) {});
-  EXPECT_FALSE(kept->erased().is_valid());
+  EXPECT_FALSE(kept->is_valid());
+}
+
+TEST(AppEffectsTest, ElementsBuiltOutsideADrawGoAtTheEndOfTheOutermostUpdate) {
+  TestApp test;
+  AppMut app = test.borrow();
+  ArenaRef<int> built = alloc_in_element_arena(1);
+  app->update([&](App& app) {
+    app.update([](App&) {});
+    EXPECT_TRUE(built.is_valid());
+  });
+  EXPECT_FALSE(built.is_valid());
 }
 
 TEST(AppEffectsTest, NewEntitiesAreAnnouncedInTheWindowTheyWereCreatedIn) {

@@ -90,7 +90,7 @@ void Window::draw(App& app) {
   invalidator_->set_dirty(false);
   forced_redraw_ = false;
   pending_frame_ = false;
-  app.element_arena().clear();
+  app.element_arena().clear_unless_scoped();
 }
 
 void Window::bounds_changed(App& app) {
