@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/system_window_tabs.h"
-#include "framework/elements/group_bounds.h"
+#include "framework/style/group_hitbox_map.h"
 #include "framework/testing/death_regex.h"
 #include "framework/testing/test_app.h"
 
@@ -92,16 +92,24 @@ TEST(AppGlobalsTest, ReadsAreRecordedWhileDependencyTrackingIsOn) {
   EXPECT_EQ(*app->global_reads().borrow(), (std::vector<TypeId>{TypeId::of<Theme>(), TypeId::of<int>()}));
 }
 
-TEST(AppGlobalsTest, GroupBoundsKeepTheirEntriesInPushOrder) {
+TEST(AppGlobalsTest, GroupHitboxesStackPerNameAndNamesStayWhenEmpty) {
   TestApp test;
   AppMut app = test.borrow();
   app->update([](App& app) {
-    GroupBounds::push(app, "row", 1);
-    GroupBounds::push(app, "row", 2);
-    GroupBounds::push(app, "cell", 3);
+    EXPECT_EQ(GroupHitboxMap::top("row", app), std::nullopt);
+    GroupHitboxMap::push("row", 1, app);
+    GroupHitboxMap::push(SharedString(std::string(30, 'r')), 9, app);
+    GroupHitboxMap::push("row", 2, app);
+    EXPECT_EQ(GroupHitboxMap::top("row", app), 2u);
+    GroupHitboxMap::pop("row", app);
+    EXPECT_EQ(GroupHitboxMap::top("row", app), 1u);
+    GroupHitboxMap::pop("row", app);
+    EXPECT_EQ(GroupHitboxMap::top("row", app), std::nullopt);
+    GroupHitboxMap::pop("row", app);  // an empty stack stays empty
+    EXPECT_EQ(GroupHitboxMap::top(SharedString(std::string(30, 'r')), app), 9u);
   });
-  EXPECT_EQ(*app->read_global<GroupBounds>().entries("row"), (std::vector<uint64_t>{1, 2}));
-  EXPECT_EQ(app->read_global<GroupBounds>().entries("none"), nullptr);
+  EXPECT_DEATH(app->update([](App& app) { GroupHitboxMap::pop("never", app); }),
+               "no hitbox group named \"never\" was pushed");
 }
 
 TEST(AppGlobalsDeathTest, AccessToAGlobalNeverSetNamesItsType) {

@@ -1,0 +1,94 @@
+#include "framework/fast/layout/node_style.h"
+
+#include <gtest/gtest.h>
+
+namespace brix {
+namespace {
+
+using flexbox::Dimension;
+
+TEST(NodeStyleTest, LengthsBecomeWholeDevicePixelsWithHalvesTowardZero) {
+  struct Case {
+    Length width;
+    float rem;
+    float scale;
+    Dimension node;
+  };
+  for (const Case& c : {Case{Length::pixels(10.5f), 16, 1, Dimension::length(10)},
+                        Case{Length::pixels(10.51f), 16, 1, Dimension::length(11)},
+                        Case{Length::pixels(10), 16, 1.5f, Dimension::length(15)},
+                        Case{Length::pixels(10.3f), 16, 1.5f, Dimension::length(15)},
+                        Case{Length::rems(2), 16, 2, Dimension::length(64)},
+                        Case{Length::fraction(0.5f), 20, 3, Dimension::percent(0.5f)},
+                        Case{Length::automatic(), 16, 2, Dimension::automatic()}}) {
+    Style style;
+    style.size.width = c.width;
+    EXPECT_EQ(style.to_node_style(c.rem, c.scale).size.width, c.node) << fmt::format("{} at {}", c.width, c.scale);
+  }
+  Style margins;
+  margins.margin.left = Length::pixels(-3.5f);
+  margins.margin.right = Length::pixels(-3.6f);
+  flexbox::Style node = margins.to_node_style(16, 1);
+  EXPECT_EQ(node.margin.left, Dimension::length(-3));
+  EXPECT_EQ(node.margin.right, Dimension::length(-4));
+}
+
+TEST(NodeStyleTest, BordersThatAreNotZeroTakeAtLeastOneDevicePixel) {
+  Style style;
+  style.border_widths = {AbsoluteLength::pixels(0.2f), AbsoluteLength::pixels(0), AbsoluteLength::pixels(-2),
+                         AbsoluteLength::rems(0.5f)};
+  style.scrollbar_width = AbsoluteLength::pixels(-2.5f);
+  flexbox::Style node = style.to_node_style(16, 1);
+  EXPECT_EQ(node.border, (flexbox::Edges<Dimension>{Dimension::length(1), Dimension::length(0), Dimension::length(1),
+                                                     Dimension::length(8)}));
+  EXPECT_EQ(node.scrollbar_width, -2);
+}
+
+TEST(NodeStyleTest, GridTemplatesAndPlacements) {
+  Style style;
+  EXPECT_TRUE(style.to_node_style(16, 1).grid_template_columns.empty());
+  EXPECT_EQ(style.to_node_style(16, 1).grid_row, flexbox::GridPlacement{});
+  style.grid_cols = GridTemplate{3, GridTemplate::Kind::Fraction};
+  style.grid_rows = GridTemplate{2, GridTemplate::Kind::ZeroMaxContent};
+  style.grid_location = GridLocation{{GridPlacement::Kind::Line, 2}, {GridPlacement::Kind::Span, 2},
+                                     {GridPlacement::Kind::Line, -1}, {}};
+  flexbox::Style node = style.to_node_style(16, 1);
+  using Min = flexbox::MinTrackSize;
+  using Max = flexbox::MaxTrackSize;
+  ASSERT_EQ(node.grid_template_columns.size(), 1u);
+  EXPECT_EQ(node.grid_template_columns[0],
+            (flexbox::TrackRepeat{3, {{Min::Kind::Length, 0}, {Max::Kind::Fraction, 1}}}));
+  EXPECT_EQ(node.grid_template_rows[0], (flexbox::TrackRepeat{2, {{Min::Kind::Length, 0}, {Max::Kind::MaxContent, 0}}}));
+  EXPECT_EQ(node.grid_row, (flexbox::GridPlacement{flexbox::GridLine::line(2), flexbox::GridLine::span(2)}));
+  EXPECT_EQ(node.grid_column, (flexbox::GridPlacement{flexbox::GridLine::line(-1), flexbox::GridLine::automatic()}));
+}
+
+TEST(NodeStyleTest, FingerprintCoversLayoutFieldsRemSizeAndScaleOnly) {
+  Style style;
+  uint64_t base = style_fingerprint(style, 16, 1);
+  EXPECT_EQ(style_fingerprint(Style{}, 16, 1), base);
+  EXPECT_NE(style_fingerprint(style, 16, 2), base);
+  EXPECT_NE(style_fingerprint(style, 15, 1), base);
+
+  Style painted = style;
+  painted.background = Background{};
+  painted.background->solid = Hsla{0.1f, 1, 0.5f, 1};
+  painted.visibility = Visibility::Hidden;
+  painted.opacity = 0.5f;
+  painted.corner_radii.top_left = AbsoluteLength::pixels(4);
+  EXPECT_EQ(style_fingerprint(painted, 16, 1), base);
+
+  Style wider = style;
+  wider.size.width = Length::pixels(10.2f);
+  Style narrower = style;
+  narrower.size.width = Length::pixels(10.4f);
+  EXPECT_NE(style_fingerprint(wider, 16, 1), base);
+  EXPECT_NE(style_fingerprint(wider, 16, 1), style_fingerprint(narrower, 16, 1));
+  EXPECT_EQ(wider.to_node_style(16, 1), narrower.to_node_style(16, 1));
+  Style auto_pixels = style;
+  auto_pixels.flex_basis = Length::pixels(0);
+  EXPECT_NE(style_fingerprint(auto_pixels, 16, 1), base);
+}
+
+}  // namespace
+}  // namespace brix
