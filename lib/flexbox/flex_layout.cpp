@@ -423,13 +423,10 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
       float share = std::max(free, 0.0f) / ((start_auto && end_auto) ? 2.0f : 1.0f);
       // Auto margins keep to the physical edges, whichever way the lines stack.
       offset = start_auto ? share : 0;
-    } else if (item.align == AlignItems::Baseline && !row_) {
+    } else if (item.align == AlignItems::Baseline) {
       // The group goes to the lines' cross start, which wrap-reverse turns around.
       float group = line.max_ascent + line.max_descent;
       offset = (wrap_reverse_ ? line.cross - group : 0) + line.max_ascent - ascent(item);
-    } else if (item.align == AlignItems::Baseline) {
-      offset = line.max_ascent - ascent(item);
-      if (wrap_reverse_) offset = free - offset;
     } else {
       offset = align_offset(physical_cross(item.align), free);
     }
