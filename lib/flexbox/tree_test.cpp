@@ -248,6 +248,69 @@ TEST(FlexboxTreeTest, LayingOutAnInnerNodeLeavesItsAncestorsAlone) {
   EXPECT_EQ(layout_of(tree, leaf).location, (Point<float>{5, 5}));
 }
 
+TEST(FlexboxTreeTest, EachContentWidthIsMeasuredOnlyWhenAskedFor) {
+  // An item with a zero flex basis needs only its min-content width (its automatic minimum):
+  // its text is never measured at max-content width.
+  Tree tree;
+  Recorder recorder;
+  Style item;
+  item.flex_basis = Dimension::length(0);
+  item.flex_grow = 1;
+  NodeId text = tree.new_leaf_with_context(item, std::make_unique<Fixed>(Size<float>{40, 12}));
+  NodeId row = tree.new_leaf(flex_row());
+  std::vector<NodeId> children{text};
+  ASSERT_TRUE(tree.set_children(row, children).ok());
+  ASSERT_TRUE(tree.compute_layout(row, kRoom, recorder.function()).ok());
+  int min_content = 0;
+  for (const MeasureRequest& r : recorder.requests) {
+    EXPECT_NE(r.available.width.kind, AvailableSpace::Kind::MaxContent);
+    if (r.available.width.kind == AvailableSpace::Kind::MinContent) ++min_content;
+  }
+  EXPECT_EQ(min_content, 1);
+}
+
+TEST(FlexboxTreeTest, ColumnItemAtItsContentHeightIsLaidOutOnce) {
+  Style column = flex_row();
+  column.flex_direction = FlexDirection::Column;
+  Tree tree;
+  NodeId row = tree.new_leaf(flex_row());
+  NodeId cell = tree.new_leaf(sized(30, 20));
+  std::vector<NodeId> cells{cell};
+  ASSERT_TRUE(tree.set_children(row, cells).ok());
+  NodeId root = tree.new_leaf(column);
+  std::vector<NodeId> rows{row};
+  ASSERT_TRUE(tree.set_children(root, rows).ok());
+  ASSERT_TRUE(tree.compute_layout(root, {AvailableSpace::definite(200), AvailableSpace::max_content()}).ok());
+  EXPECT_EQ(tree.layout_runs(row), 1u);
+  EXPECT_EQ(layout_of(tree, row).size, (Size<float>{200, 20}));
+  EXPECT_EQ(layout_of(tree, cell).size, (Size<float>{30, 20}));
+}
+
+TEST(FlexboxTreeTest, MeasuredBaselineAlignsText) {
+  // Two text leaves with different line heights and paddings line up their first lines.
+  struct Text : MeasureContext {
+    float line;
+    explicit Text(float l) : line(l) {}
+  };
+  MeasureFunction measure = [](const MeasureRequest& r) {
+    float line = static_cast<const Text&>(r.context).line;
+    return Measurement{{30, r.known.height.value_or(line * 2)}, line};
+  };
+  Tree tree;
+  Style padded;
+  padded.padding.top = Dimension::length(6);
+  NodeId small = tree.new_leaf_with_context(Style{}, std::make_unique<Text>(10));
+  NodeId large = tree.new_leaf_with_context(padded, std::make_unique<Text>(20));
+  Style row = flex_row();
+  row.align_items = AlignItems::Baseline;
+  NodeId root = tree.new_leaf(row);
+  std::vector<NodeId> children{small, large};
+  ASSERT_TRUE(tree.set_children(root, children).ok());
+  ASSERT_TRUE(tree.compute_layout(root, kRoom, measure).ok());
+  EXPECT_EQ(layout_of(tree, large).location.y, 0);
+  EXPECT_EQ(layout_of(tree, small).location.y, 16);  // 6 + 20 - 10
+}
+
 TEST(FlexboxTreeTest, NodeNeverLaidOutHasAnEmptyLayout) {
   Tree tree;
   NodeId node = tree.new_leaf(sized(10, 10));
