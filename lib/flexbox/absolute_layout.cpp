@@ -101,7 +101,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   std::optional<float> height = resolve(style.size.height, containing.height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   std::optional<float> width = resolve(style.size.width, containing.width);
-  if (!width && ratio && height) width = *height * *style.aspect_ratio;
+  if (!width) width = width_from_height(context, child, box, limits, containing.height);
   if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset)) {
     // Stretched between its top and bottom insets, the box takes its width from that height,
     // though never narrower than its content.

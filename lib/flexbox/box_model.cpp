@@ -70,6 +70,18 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
   return clamp_size(content_height, limits.min_height, limits.max_height);
 }
 
+std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
+                                       const SizeLimits& limits, std::optional<float> height_base) {
+  const Style& style = context.style(id);
+  if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return std::nullopt;
+  std::optional<float> height = resolve(style.size.height, height_base);
+  if (!height) return std::nullopt;
+  float width = clamp_size(*height, limits.min_height, limits.max_height) * *style.aspect_ratio;
+  if (style.min_size.width.is_auto() && !is_scroll_container(style))
+    width = std::max(width, context.content_width(id, ContentWidth::Min) + box.inset_width());
+  return width;
+}
+
 bool uses_containing_height(const Style& s) {
   auto percent = [](Dimension d) { return d.kind == Dimension::Kind::Percent; };
   return percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height) ||
@@ -116,10 +128,7 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
   std::optional<float> width = resolve(style.size.width, std::nullopt);
-  if (!width && style.aspect_ratio && *style.aspect_ratio > 0) {
-    if (auto h = resolve(style.size.height, std::nullopt))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   float size;
   if (width) {
     size = *width;

@@ -170,10 +170,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     std::optional<float> w = resolve(s.size.width, inner_width_);
     float available = inner_width_ - item.margin.left - item.margin.right;
     // Stretching across a single line wins over the ratio.
-    if (!w && ratio && !stretches) {
-      if (auto h = resolve(s.size.height, child_block_.height))
-        w = clamp_size(*h, item.limits.min_height, item.limits.max_height) * *ratio;
-    }
+    if (!w && !stretches) w = width_from_height(context_, item.id, item.box, item.limits, child_block_.height);
     if (!w) {
       if (stretches) {
         w = available;
@@ -629,10 +626,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   float inset = box.inset_width();
   float margins = horizontal(resolve_edges(s.margin, std::nullopt));
   std::optional<float> width = resolve(s.size.width, std::nullopt);
-  if (!width && s.aspect_ratio && *s.aspect_ratio > 0) {
-    if (auto h = resolve(s.size.height, std::nullopt))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, inset);
   item.max_main = limits.max_width.value_or(kInfinity);

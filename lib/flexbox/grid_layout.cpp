@@ -183,10 +183,7 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   result.margin = resolve_edges(s.margin, result.area_width);
   float available = result.area_width - horizontal(result.margin);
   std::optional<float> width = resolve(s.size.width, result.area_width);
-  if (!width && has_ratio(s)) {
-    if (auto h = resolve(s.size.height, std::nullopt))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context_, item.id, box, limits, std::nullopt);
   if (!width) {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
