@@ -25,7 +25,7 @@ ChildBox size_child(LayoutContext& context, NodeId id, float available, Size<std
   std::optional<float> width = resolve(style.size.width, available);
   if (!width) width = width_from_height(context, id, box, limits, containing_block.height);
   if (!width) {
-    width = available - child.margin.left - child.margin.right;
+    width = std::max(available - child.margin.left - child.margin.right, ratio_min_width(context, id, box, limits));
     transfer_height_limits(style, containing_block, limits);
   }
   child.width = clamp_size(*width, limits.min_width, limits.max_width);
