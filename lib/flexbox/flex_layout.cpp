@@ -187,7 +187,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   auto content_main = [&]() -> float {
     if (content_size) return *content_size;
     if (row_) {
-      content_size = context_.content_width(item.id, ContentWidth::Max) + item.box.inset_width();
+      content_size = std::max(context_.content_width(item.id, ContentWidth::Max) + item.box.inset_width(),
+                              ratio_min_width(context_, item.id, item.box, item.limits));
     } else {
       LayoutInput in;
       in.width = *item.definite_cross;
@@ -223,7 +224,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     if (ratio && item.definite_cross) {
       content = transferred(*item.definite_cross);
     } else if (row_) {
-      content = context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width();
+      content = std::max(context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width(),
+                         ratio_min_width(context_, item.id, item.box, item.limits));
     } else {
       content = content_main();
     }
@@ -633,13 +635,15 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
-    float minimum = std::min(context.content_width(child, ContentWidth::Min) + inset, item.max_main);
+    float floor = ratio_min_width(context, child, box, limits);
+    float minimum = std::min(std::max(context.content_width(child, ContentWidth::Min) + inset, floor), item.max_main);
     item.min_main = width ? std::min(minimum, *width) : minimum;
   }
   item.min_main = std::max(item.min_main, inset);
   // The preferred size or else the content's, held to a definite base size where the item
   // may not flex away from it, and to its limits.
-  float size = width ? *width : context.content_width(child, which) + inset;
+  float size = width ? *width
+                     : std::max(context.content_width(child, which) + inset, ratio_min_width(context, child, box, limits));
   if (base && s.flex_grow == 0) size = std::min(size, *base);
   if (base && s.flex_shrink == 0) size = std::max(size, *base);
   item.contribution = item.clamp(size) + margins;
