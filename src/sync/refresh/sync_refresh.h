@@ -4,6 +4,8 @@
 // in parallel, their images into the cache, the results merged into the state, the outcome
 // recorded, and the cache swept of files no item refers to.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -14,12 +16,24 @@
 
 namespace kivora::sync {
 
+// What one refresh may spend on hostile or broken feeds, so that it always ends in a few
+// minutes with bounded memory and disk.
+struct RefreshLimits {
+  // Image downloads one refresh starts, the newest of each feed first; the rest wait for the
+  // next refresh.
+  size_t images = 2000;
+  // One image download, all its attempts and the waits between them together, counted from
+  // its first turn to download.
+  std::chrono::milliseconds image_deadline = std::chrono::minutes(2);
+};
+
 // Where a refresh keeps what it fetched, and who the member is.
 struct SyncPlace {
   std::filesystem::path cache_dir;
   std::shared_ptr<store::SaveLock> save_lock;
   // None: no custom subscriptions are read.
   std::shared_ptr<account::AccountClient> account;
+  RefreshLimits limits;
 };
 
 // Never fails as a whole: a failed source lowers the counts and keeps what was stored for it.
