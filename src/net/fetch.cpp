@@ -22,7 +22,7 @@ constexpr std::string_view kLogTarget = "kivora::net";
 using AttemptResult = base::Result<FetchOutcome<std::monostate>>;
 
 base::Error deadline_passed(std::chrono::milliseconds deadline) {
-  return permanent_error(
+  return deadline_error(
       fmt::format("no whole answer within {:g} s", std::chrono::duration<double>(deadline).count()));
 }
 
@@ -78,7 +78,8 @@ rt::Async<base::Result<void>> read_whole_body(Response& response, BodyStep& step
 }
 
 bool worth_repeating(const base::Error& error) {
-  return !error.kind<NotFound>() && !error.kind<Locked>() && !error.kind<Permanent>();
+  return !error.kind<NotFound>() && !error.kind<Locked>() && !error.kind<Permanent>() &&
+         !error.kind<DeadlinePassed>();
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ struct FetchSpec {
   uint32_t attempts = 1;
   FetchPriority priority;
   // All attempts and the waits between them together, counted from the first attempt's
-  // permit: once it passes, the attempt at hand ends and the fetch fails for good with
-  // "no whole answer within {} s". None: only the client's own time-outs bound it.
+  // permit: once it passes, the attempt at hand ends and the fetch fails, unrepeated, with the
+  // DeadlinePassed "no whole answer within {} s". None: only the client's own time-outs
+  // bound it.
   std::optional<std::chrono::milliseconds> deadline;
 };
 

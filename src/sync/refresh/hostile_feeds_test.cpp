@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,6 +75,15 @@ class HostileServer {
       ++image_requests_;
       response.set_content(kPng, "image/png");
     });
+    // A page where an image should be, and an image the server says is gone for good.
+    server_.server().Get(R"(/bad/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      count(request.path);
+      response.set_content("<!doctype html><p>Nothing to see here</p>", "text/html");
+    });
+    server_.server().Get(R"(/gone/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      count(request.path);
+      response.status = 410;
+    });
     server_.server().Get(R"(/drip/.*)", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content_provider(1000, "image/png", [this](size_t offset, size_t, httplib::DataSink& sink) {
         if (!sink.write(kPng.data() + offset % kPng.size(), 1)) return false;
@@ -91,10 +101,20 @@ class HostileServer {
     stopped_.notify_all();
   }
 
+  // Serves the body at the path from now on, in place of what it served before.
   void serve(const std::string& path, std::string body, const char* type) {
-    server_.server().Get(path, [body = std::move(body), type](const httplib::Request&, httplib::Response& response) {
-      response.set_content(body, type);
+    std::lock_guard lock(mutex_);
+    const bool first = !documents_.contains(path);
+    documents_[path] = std::move(body);
+    if (!first) return;
+    server_.server().Get(path, [this, path, type](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      response.set_content(documents_.at(path), type);
     });
+  }
+  int requests_to(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return requests_[path];
   }
   // With a user name and password in it, which no log line may show.
   std::string url_with_password(const std::string& path) const {
@@ -104,8 +124,15 @@ class HostileServer {
   int image_requests() const { return image_requests_.load(); }
 
  private:
+  void count(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    ++requests_[path];
+  }
+
   std::atomic<int> image_requests_{0};
   std::mutex mutex_;
+  std::map<std::string, std::string> documents_;
+  std::map<std::string, int> requests_;
   std::condition_variable stopped_;
   bool stopping_ = false;
   net::testing::TestServer server_;  // stops before what its handlers use goes
@@ -221,6 +248,39 @@ TEST_F(HostileFeedsTest, ImagesThatDripHoldNoDownloadSlotPastTheDeadline) {
     expected.push_back(fmt::format("WARN kivora::sync: image {0}: GET {0}: no whole answer within 1.5 s", address));
   }
   EXPECT_EQ(given_up, expected);
+}
+
+TEST_F(HostileFeedsTest, AnImageThatFailsForGoodIsAskedForAgainOnlyOnceItsItemChanges) {
+  auto feed = [](const char* title) {
+    return fmt::format(
+        "<rss version=\"2.0\"><channel><title>Broken</title>"
+        "<item><guid>a</guid><title>{}</title><enclosure url=\"/bad/a.png\" type=\"image/png\"/></item>"
+        "<item><guid>b</guid><title>Gone</title><enclosure url=\"/gone/b.png\" type=\"image/png\"/></item>"
+        "<item><guid>c</guid><title>Fine</title><enclosure url=\"/img/c.png\" type=\"image/png\"/></item>"
+        "</channel></rss>",
+        title);
+  };
+  server_.serve("/broken.xml", feed("First"), "application/rss+xml");
+  config_.external_feeds = {imported_feed("broken", server_.url("/broken.xml"), ExternalFeedKind::Rss)};
+
+  EXPECT_EQ(refresh().images, 1u);
+  // Neither failure is worth a second attempt within the refresh.
+  EXPECT_EQ(server_.requests_to("/bad/a.png"), 1);
+  EXPECT_EQ(server_.requests_to("/gone/b.png"), 1);
+  const std::vector<std::string> first = lines_with(RecordingLogger::installed().take_lines(), "WARN kivora::sync: image");
+  EXPECT_EQ(first.size(), 2u) << ::testing::PrintToString(first);
+
+  // Unchanged items: neither is fetched again, and nothing more is said of them.
+  EXPECT_EQ(refresh().images, 0u);
+  EXPECT_EQ(server_.requests_to("/bad/a.png"), 1);
+  EXPECT_EQ(server_.requests_to("/gone/b.png"), 1);
+  EXPECT_TRUE(lines_with(RecordingLogger::installed().take_lines(), "WARN kivora::sync: image").empty());
+
+  // The first item changes: its image is tried again; the other failure still stands.
+  server_.serve("/broken.xml", feed("Second"), "application/rss+xml");
+  refresh();
+  EXPECT_EQ(server_.requests_to("/bad/a.png"), 2);
+  EXPECT_EQ(server_.requests_to("/gone/b.png"), 1);
 }
 
 }  // namespace

@@ -123,12 +123,13 @@ class Refresh {
     std::stable_sort(images.begin(), images.end(),
                      [](const net::ImageJob& a, const net::ImageJob& b) { return a.priority < b.priority; });
     for (net::ImageJob& image : images) {
-      if (started_images_.contains(image.url)) continue;
+      asked_images_.insert(image.url);
+      if (started_images_.contains(image.url) || place_.failed_images->holds(image.url, image.source)) continue;
       if (started_images_.size() >= place_.limits.images) {
         held_back_images_.insert(std::move(image.url));
         continue;
       }
-      started_images_.insert(image.url);
+      started_images_.emplace(image.url, image.source);
       std::string absolute = absolute_image_url(image.url, request_.config.site_url);
       jobs_.spawn(as_job(net::download_image_into(place_.cache_dir, request_.net, std::move(image.url),
                                                   std::move(absolute), image.priority, image.tag,
@@ -220,6 +221,9 @@ class Refresh {
   void take_image(net::ImageDownload download) {
     if (!download.file.ok()) {
       ++counts_.images_failed;
+      if (download.file.error().kind<net::Permanent>()) {
+        place_.failed_images->remember(download.url, started_images_.at(download.url));
+      }
       LOG_WARN(kLogTarget, "image {}: {}", net::redact_url(download.url), download.file.error().to_string());
       return;
     }
@@ -264,6 +268,7 @@ class Refresh {
         telemetry.dl_slow = add_saturating(telemetry.dl_slow, counts_.slow);
       }
       forgotten = forget_unused_files(*state);
+      place_.failed_images->keep_only(asked_images_);
       in_use = files_in_use(*state);
       snapshot = store::serialize_state(*state);
     }
@@ -286,7 +291,10 @@ class Refresh {
   SyncPlace place_;
   rt::TaskSet<JobResult> jobs_;
   base::FxHashSet<std::string> started_feeds_;
-  base::FxHashSet<std::string> started_images_;
+  // With the mark of what listed each (ImageJob::source).
+  base::FxHashMap<std::string, uint64_t> started_images_;
+  // Every image address this refresh planned, downloaded or not.
+  base::FxHashSet<std::string> asked_images_;
   // Left for the next refresh by the bound on downloads.
   base::FxHashSet<std::string> held_back_images_;
   Counts counts_;

@@ -13,6 +13,7 @@
 #include "src/app/app_services.h"
 #include "src/runtime/async.h"
 #include "src/store/save_lock.h"
+#include "src/sync/refresh/failed_images.h"
 
 namespace kivora::sync {
 
@@ -34,13 +35,16 @@ struct SyncPlace {
   // None: no custom subscriptions are read.
   std::shared_ptr<account::AccountClient> account;
   RefreshLimits limits;
+  // Shared by every refresh made from this place.
+  std::shared_ptr<FailedImages> failed_images = std::make_shared<FailedImages>();
 };
 
 // Never fails as a whole: a failed source lowers the counts and keeps what was stored for it.
 // The summary holds the feeds fetched (or unchanged), the feeds tried, the images downloaded
 // and those of them that are wallpapers. A refresh whose id is no longer the generation
 // counter's stops at its next result without merging it; an abort stops it at its next wait.
-// Either way each source is merged whole or not at all.
+// Either way each source is merged whole or not at all. An image whose download failed for good
+// is not asked for again while the item that lists it stays the same (FailedImages).
 rt::Async<app::RefreshSummary> sync_refresh(app::RefreshRequest request, SyncPlace place);
 
 // The coordinator's refresh service.
