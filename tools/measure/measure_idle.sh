@@ -2,8 +2,9 @@
 # Measures the built client on a private Xvfb against the demo service, with a throw-away
 # profile: the time from exec to the first wallpaper set (from the log's time stamps), the
 # resident and proportional memory and the threads after a minute idle, and the wake-ups per
-# second while idle (context switches of all its threads over 30 s), each thread that woke
-# named with its count.
+# second while idle (the times its threads went to sleep over 30 s: voluntary context switches;
+# those the scheduler forced on a busy machine are no wake-ups), each thread that woke named
+# with its count.
 # With ROTATIONS=N the wallpaper changes every minute instead, and the memory is printed after
 # every tenth change up to N (the growth a day of rotations would show).
 # With STACKS=file the stacks of all threads are written to the file at the end.
@@ -68,7 +69,7 @@ memory() {
 switches() {
   for task in /proc/"$kivora"/task/*; do
     awk -v name="$(cat "$task/comm" 2>/dev/null)" -v tid="${task##*/}" \
-      '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print name "\t" tid "\t" n + 0}' "$task/status" 2>/dev/null ||
+      '/^voluntary_ctxt_switches/ {n += $2} END {print name "\t" tid "\t" n + 0}' "$task/status" 2>/dev/null ||
       true
   done
 }
@@ -97,7 +98,7 @@ total="$(join -t $'\t' -1 2 -2 2 <(echo "$before" | sort -t $'\t' -k2,2) <(echo 
   awk -F '\t' '{d = $5 - $3; if (d > 0) printf "  %-16s %-8s %d\n", $2, $1, d; s += d} END {print s + 0}' |
   tee "$profile/woken" | tail -n1)"
 echo "wake-ups while idle:            $(echo "$total / $sample_seconds" | bc -l | xargs printf '%.1f')/s"
-echo "threads that woke in ${sample_seconds} s (name, id, switches):"
+echo "threads that woke in ${sample_seconds} s (name, id, wake-ups):"
 head -n -1 "$profile/woken"
 # STACKS=file: what every thread waits in, to tell the threads above apart.
 if [ -n "${STACKS:-}" ]; then
