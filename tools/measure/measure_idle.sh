@@ -6,7 +6,8 @@
 # those the scheduler forced on a busy machine are no wake-ups), each thread that woke named
 # with its count.
 # With ROTATIONS=N the wallpaper changes every minute instead, and the memory is printed after
-# every tenth change up to N (the growth a day of rotations would show).
+# every tenth change up to N (the growth a day of rotations would show), and again 50 s later,
+# once the idle trim has run.
 # With STACKS=file the stacks of all threads are written to the file at the end.
 # Usage: tools/measure/measure_idle.sh [build folder]   (default: build/release)
 set -euo pipefail
@@ -82,6 +83,9 @@ if [ "$rotations" -gt 0 ]; then
       sleep 0.1
     done
     echo "after $((target + 1)) wallpapers:$(printf '%*s' $((15 - ${#target})) '')$(memory)"
+    # The idle trim comes 30 to 40 s after a change; the next change a minute after it.
+    sleep 50
+    echo "  50 s later:                   $(memory)"
   done
   grep -c "set wallpaper: " "$log" | xargs echo "failed changes:"
   exit 0
