@@ -196,7 +196,9 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
     bool stretch = inline_alignment(s) == AlignItems::Stretch && !auto_margin;
-    width = stretch ? available : fit_content_width(context_, item.id, box, limits, available);
+    // A stretched box with a ratio is still as wide as its least height makes it.
+    width = stretch ? std::max(available, ratio_min_width(context_, item.id, box, limits))
+                    : fit_content_width(context_, item.id, box, limits, available);
   }
   result.width = clamp_size(*width, limits.min_width, limits.max_width);
   return result;
