@@ -196,7 +196,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       in.content_height = true;
       LayoutOutput out = context_.layout(item.id, in, false);
       content_size = out.size.height;
-      if (!out.height_feeds_children) item.content_layout = in;
+      if (!out.height_feeds_children) item.content_layout_width = in.width;
     }
     return *content_size;
   };
@@ -333,9 +333,11 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     if (final && item.stretched) in.height = item.cross;
   } else {
     // A layout for the content height already says all there is to know.
-    if (final && item.content_layout && !item.definite_base && item.content_layout->width == item.cross &&
-        item.target == item.base)
-      return *item.content_layout;
+    if (final && item.content_layout_width == item.cross && !item.definite_base && item.target == item.base) {
+      in.width = item.cross;
+      in.content_height = true;
+      return in;
+    }
     in.width = item.cross;
     in.height = item.target;
     // Without a definite container height only a definite flex basis that flexing kept is
