@@ -11,6 +11,9 @@ struct AxisPlacement {
   std::optional<float> start_inset, end_inset;
   float margin_start = 0, margin_end = 0;
   bool margin_start_auto = false, margin_end_auto = false;
+  // Two auto margins share even negative room along the vertical axis; along the horizontal one
+  // an overflowing box keeps to the start.
+  bool share_negative = false;
 
   // The margin-box offset inside the containing block, `static_offset` when both insets are auto.
   // Between two insets the box is aligned by `align` (0 start, 0.5 centre, 1 end), `aligned`
@@ -20,7 +23,7 @@ struct AxisPlacement {
       float room = std::max(containing - *start_inset - *end_inset, 0.0f);
       float free = room - size - margin_start - margin_end;
       if (margin_start_auto && margin_end_auto) {
-        if (free >= 0) {
+        if (free >= 0 || share_negative) {
           margin_start = margin_end = free / 2;
         } else {
           margin_start = 0;
@@ -70,6 +73,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   SizeLimits limits = resolve_limits(style, containing_block, box);
 
   AxisPlacement x, y;
+  y.share_negative = true;
   x.start_inset = resolve(style.inset.left, containing.width);
   x.end_inset = resolve(style.inset.right, containing.width);
   y.start_inset = resolve(style.inset.top, containing.height);
