@@ -75,14 +75,17 @@ switches() {
   done
 }
 
+changes() { grep -c "INFO  kivora::app: wallpaper: " "$log" || true; }
 if [ "$rotations" -gt 0 ]; then
   echo "after 1 wallpaper:              $(memory)"
   for target in $(seq 10 10 "$rotations"); do
-    for _ in $(seq 1500); do
-      [ "$(grep -c "wallpaper: " "$log")" -gt "$target" ] && break
+    # Ten changes a minute apart, with room for a slow one.
+    for _ in $(seq 7200); do
+      [ "$(changes)" -gt "$target" ] && break
       sleep 0.1
     done
-    echo "after $((target + 1)) wallpapers:$(printf '%*s' $((15 - ${#target})) '')$(memory)"
+    n="$(changes)"
+    echo "after $n wallpapers:$(printf '%*s' $((15 - ${#n})) '')$(memory)"
     # The idle trim comes 30 to 40 s after a change; the next change a minute after it.
     sleep 50
     echo "  50 s later:                   $(memory)"
