@@ -8,7 +8,7 @@
 #include "framework/geometry.h"
 #include "framework/length.h"
 #include "framework/platform/cursor_style.h"
-#include "framework/style/background.h"
+#include "framework/scene/background.h"
 #include "framework/text_system/text_style.h"
 
 namespace flexbox {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,8 +29,6 @@ struct Request {
   Headers headers;
   // Sent with methods other than GET; POST sends an empty body when there is none.
   std::optional<std::string> body;
-  // Bounds this request as the client's total time-out does, when it is the shorter.
-  std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The status and header fields of the final response (after redirects).

@@ -1,0 +1,267 @@
+#include "framework/scene/bounds_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/numeric.h"
+
+namespace brix {
+namespace {
+
+constexpr double kCellSize = 64.0;
+constexpr double kInverseCellSize = 1.0 / 64.0;
+constexpr size_t kMaxCells = 256;
+constexpr size_t kDamageCells = 64;
+
+bool indexable(const SceneBounds& b) {
+  return total_order_less(0.0f, b.size.width) && total_order_less(0.0f, b.size.height) && !std::isnan(b.origin.x) &&
+         !std::isnan(b.origin.y);
+}
+
+// The cell holding a coordinate, clamped to [0, count - 1]. Scaling by 1/64 is exact in
+// single precision as in double, so the float product truncates the same way.
+size_t cell_index(float coordinate, size_t count) {
+  int64_t index = base::saturating_cast<int64_t>(coordinate * 0.015625f);
+  return static_cast<size_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(count) - 1));
+}
+
+// Cells needed to reach a far edge, between 1 and the grid's limit.
+size_t cells_to_reach(float far_edge) {
+  int64_t needed = base::saturating_cast<int64_t>(std::ceil(static_cast<double>(far_edge) * kInverseCellSize));
+  return static_cast<size_t>(std::clamp<int64_t>(needed, 1, kMaxCells));
+}
+
+// Cell edges: the outermost ones lie at infinity, so the grid covers the plane.
+double low_edge(size_t index) {
+  return index == 0 ? -std::numeric_limits<double>::infinity() : static_cast<double>(index) * kCellSize;
+}
+double high_edge(size_t index, size_t count) {
+  return index + 1 == count ? std::numeric_limits<double>::infinity() : static_cast<double>(index + 1) * kCellSize;
+}
+
+uint64_t column_bits(size_t first, size_t last) {
+  uint64_t upto_last = last == 63 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1;
+  return upto_last & ~((uint64_t{1} << first) - 1);
+}
+
+}  // namespace
+
+// The cells are made with the first entry the grid holds: many trees never hold one.
+BoundsTree::BoundsTree() = default;
+
+void BoundsTree::clear() {
+  std::fill(cells_.begin(), cells_.end(), GridCell{});
+  partials_.clear();
+  unindexed_.clear();
+  topmost_.reset();
+  std::swap(entries_, previous_);
+  entries_.clear();
+  damage_.rects.clear();
+  std::fill(std::begin(damage_.row_masks), std::end(damage_.row_masks), 0);
+  damage_.overflow = false;
+  budget_ = kReplayBudget;
+  replaying_ = true;
+}
+
+uint32_t BoundsTree::insert(const SceneBounds& bounds) {
+  if (replaying_) {
+    if (auto order = insert_in_replay_mode(bounds)) return *order;
+  }
+  return insert_in_grid_mode(bounds);
+}
+
+uint32_t BoundsTree::append(const SceneBounds& bounds, uint32_t order) {
+  entries_.push_back({bounds, order});
+  return order;
+}
+
+uint32_t BoundsTree::highest_overlapping(const std::vector<TreeEntry>& entries, const SceneBounds& bounds) const {
+  uint32_t highest = 0;
+  for (const TreeEntry& entry : entries) {
+    if (entry.order > highest && intersects(entry.bounds, bounds)) highest = entry.order;
+  }
+  return highest;
+}
+
+uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
+  uint32_t order;
+  bool index = indexable(bounds);
+  if (topmost_ && intersects(topmost_->bounds, bounds)) {
+    // Nothing inserted so far lies higher than the topmost entry.
+    order = topmost_->order + 1;
+  } else if (!index) {
+    order = highest_overlapping(entries_, bounds) + 1;
+  } else {
+    order = grid_query(bounds, highest_overlapping(unindexed_, bounds)) + 1;
+  }
+  if (index) {
+    float right = bounds.origin.x + bounds.size.width;
+    float bottom = bounds.origin.y + bounds.size.height;
+    if (right > columns_ * kCellSize || bottom > rows_ * kCellSize) {
+      grow_grid(cells_to_reach(right), cells_to_reach(bottom));
+    }
+  }
+  grid_insert(bounds, order);
+  update_topmost(bounds, order);
+  return append(bounds, order);
+}
+
+std::optional<uint32_t> BoundsTree::insert_in_replay_mode(const SceneBounds& bounds) {
+  size_t i = entries_.size();
+  bool has_previous = i < previous_.size();
+  if (has_previous && previous_[i].bounds == bounds) {
+    uint32_t previous_order = previous_[i].order;
+    if (damage_.rects.empty() || !damage_may_touch(bounds)) return append(bounds, previous_order);
+    if (budget_ < damage_.rects.size()) {
+      leave_replay_mode();
+      return std::nullopt;
+    }
+    budget_ -= damage_.rects.size();
+    bool damaged = std::any_of(damage_.rects.begin(), damage_.rects.end(),
+                               [&](const SceneBounds& rect) { return intersects(rect, bounds); });
+    if (!damaged) return append(bounds, previous_order);
+  }
+  if (budget_ < i) {
+    leave_replay_mode();
+    return std::nullopt;
+  }
+  budget_ -= i;
+  uint32_t order = highest_overlapping(entries_, bounds) + 1;
+  if (has_previous && !(previous_[i].bounds == bounds)) {
+    mark_damage(previous_[i].bounds);
+    mark_damage(bounds);
+  } else if (has_previous) {
+    if (previous_[i].order != order) mark_damage(bounds);
+  } else {
+    mark_damage(bounds);
+  }
+  return append(bounds, order);
+}
+
+bool BoundsTree::damage_may_touch(const SceneBounds& bounds) const {
+  float right = bounds.origin.x + bounds.size.width;
+  float bottom = bounds.origin.y + bounds.size.height;
+  if (damage_.overflow || !(bounds.origin.x <= right) || !(bounds.origin.y <= bottom)) return true;
+  uint64_t columns = column_bits(cell_index(bounds.origin.x, kDamageCells), cell_index(right, kDamageCells));
+  for (size_t row = cell_index(bounds.origin.y, kDamageCells); row <= cell_index(bottom, kDamageCells); ++row) {
+    if (damage_.row_masks[row] & columns) return true;
+  }
+  return false;
+}
+
+void BoundsTree::mark_damage(const SceneBounds& bounds) {
+  float right = bounds.origin.x + bounds.size.width;
+  float bottom = bounds.origin.y + bounds.size.height;
+  if (!(right >= bounds.origin.x) || !(bottom >= bounds.origin.y)) {
+    // Covers NaN too: such bounds cannot be placed in the masks.
+    damage_.overflow = true;
+  } else {
+    uint64_t columns = column_bits(cell_index(bounds.origin.x, kDamageCells), cell_index(right, kDamageCells));
+    for (size_t row = cell_index(bounds.origin.y, kDamageCells); row <= cell_index(bottom, kDamageCells); ++row) {
+      damage_.row_masks[row] |= columns;
+    }
+  }
+  damage_.rects.push_back(bounds);
+}
+
+void BoundsTree::leave_replay_mode() {
+  replaying_ = false;
+  if (entries_.empty()) return;
+  size_t columns = columns_, rows = rows_;
+  for (const TreeEntry& entry : entries_) {
+    if (!indexable(entry.bounds)) continue;
+    float right = entry.bounds.origin.x + entry.bounds.size.width;
+    float bottom = entry.bounds.origin.y + entry.bounds.size.height;
+    if (right > columns_ * kCellSize || bottom > rows_ * kCellSize) {
+      columns = std::max(columns, cells_to_reach(right));
+      rows = std::max(rows, cells_to_reach(bottom));
+    }
+  }
+  columns_ = columns;
+  rows_ = rows;
+  reset_grid();
+  topmost_.reset();
+  for (const TreeEntry& entry : entries_) {
+    grid_insert(entry.bounds, entry.order);
+    update_topmost(entry.bounds, entry.order);
+  }
+}
+
+void BoundsTree::update_topmost(const SceneBounds& bounds, uint32_t order) {
+  if (!topmost_ || topmost_->order < order) topmost_ = TreeEntry{bounds, order};
+}
+
+BoundsTree::CellRange BoundsTree::cell_range(const SceneBounds& b) const {
+  return {cell_index(b.origin.x, columns_), cell_index(b.origin.x + b.size.width, columns_),
+          cell_index(b.origin.y, rows_), cell_index(b.origin.y + b.size.height, rows_)};
+}
+
+uint32_t BoundsTree::grid_query(const SceneBounds& bounds, uint32_t count) const {
+  if (cells_.empty()) return count;
+  CellRange range = cell_range(bounds);
+  double x = bounds.origin.x, y = bounds.origin.y;
+  double right = bounds.origin.x + bounds.size.width;
+  double bottom = bounds.origin.y + bounds.size.height;
+  for (size_t row = range.first_row; row <= range.last_row; ++row) {
+    bool row_overlaps = y < high_edge(row, rows_) && bottom > low_edge(row);
+    for (size_t column = range.first_column; column <= range.last_column; ++column) {
+      const GridCell& cell = cells_[row * columns_ + column];
+      if (cell.max_order <= count) continue;
+      if (row_overlaps && cell.full_order > count && x < high_edge(column, columns_) && right > low_edge(column)) {
+        count = cell.full_order;
+      }
+      for (uint32_t at = cell.head; at != kNoEntry;) {
+        const PartialEntry& entry = partials_[at];
+        if (entry.chain_max <= count) break;
+        if (entry.order > count && intersects(entry.bounds, bounds)) count = entry.order;
+        at = entry.next;
+      }
+    }
+  }
+  return count;
+}
+
+void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
+  if (!indexable(bounds)) {
+    unindexed_.push_back({bounds, order});
+    return;
+  }
+  if (cells_.empty()) cells_.assign(columns_ * rows_, GridCell{});
+  CellRange range = cell_range(bounds);
+  double x = bounds.origin.x, y = bounds.origin.y;
+  double right = bounds.origin.x + bounds.size.width;
+  double bottom = bounds.origin.y + bounds.size.height;
+  for (size_t row = range.first_row; row <= range.last_row; ++row) {
+    bool covers_row = y <= low_edge(row) && bottom >= high_edge(row, rows_);
+    for (size_t column = range.first_column; column <= range.last_column; ++column) {
+      GridCell& cell = cells_[row * columns_ + column];
+      cell.max_order = std::max(cell.max_order, order);
+      if (covers_row && x <= low_edge(column) && right >= high_edge(column, columns_)) {
+        cell.full_order = std::max(cell.full_order, order);
+      } else {
+        uint32_t chain_max = cell.head == kNoEntry ? order : std::max(order, partials_[cell.head].chain_max);
+        partials_.push_back({bounds, order, chain_max, cell.head});
+        cell.head = static_cast<uint32_t>(partials_.size() - 1);
+      }
+    }
+  }
+}
+
+void BoundsTree::grow_grid(size_t columns, size_t rows) {
+  if (columns <= columns_ && rows <= rows_) return;
+  // At least doubling the grow axis: content painted down a long page would otherwise
+  // rebuild the grid with every new row of cells. The orders do not depend on the grid's size.
+  if (columns > columns_) columns_ = std::max(columns, std::min(2 * columns_, kMaxCells));
+  if (rows > rows_) rows_ = std::max(rows, std::min(2 * rows_, kMaxCells));
+  reset_grid();
+  for (const TreeEntry& entry : entries_) grid_insert(entry.bounds, entry.order);
+}
+
+void BoundsTree::reset_grid() {
+  cells_.assign(columns_ * rows_, GridCell{});
+  partials_.clear();
+  unindexed_.clear();
+}
+
+}  // namespace brix

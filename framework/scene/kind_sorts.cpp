@@ -1,0 +1,168 @@
+#include "framework/scene/kind_sorts.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/fx_hash.h"
+
+namespace brix {
+namespace {
+
+constexpr size_t kInsertionSortLimit = 20;
+
+template <class Key>
+void sort_keys(std::vector<Key>& keys) {
+  if (keys.size() <= kInsertionSortLimit) {
+    for (size_t i = 1; i < keys.size(); ++i) {
+      Key key = keys[i];
+      size_t j = i;
+      for (; j > 0 && key < keys[j - 1]; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+  } else {
+    std::sort(keys.begin(), keys.end());
+  }
+}
+
+// Sorts sprite keys by (order, texture, tile), keeping equal keys in their order: a radix
+// sort over the bytes of the three words, least significant first, which passes over bytes
+// that are the same in every key. With the position in the low word the result is the
+// comparison sort's.
+void radix_sort_sprite_keys(std::vector<SpriteSortKey>& keys, SortScratch& scratch) {
+  constexpr int kDigits = 12;
+  auto digit = [](const SpriteSortKey& key, int d) -> uint32_t {
+    uint64_t word = d < 4 ? key.low >> 32 : d < 8 ? key.high : key.high >> 32;
+    return static_cast<uint32_t>(word >> (8 * (d % 4))) & 0xff;
+  };
+  std::vector<uint32_t>& counts = scratch.counters;
+  counts.assign(kDigits * 256, 0);
+  for (const SpriteSortKey& key : keys) {
+    for (int d = 0; d < kDigits; ++d) ++counts[d * 256 + digit(key, d)];
+  }
+  std::vector<SpriteSortKey>& spare = scratch.sprite_keys_spare;
+  spare.resize(keys.size());
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* histogram = &counts[d * 256];
+    if (histogram[digit(keys[0], d)] == keys.size()) continue;
+    uint32_t next = 0;
+    for (int bucket = 0; bucket < 256; ++bucket) next += std::exchange(histogram[bucket], next);
+    for (const SpriteSortKey& key : keys) spare[histogram[digit(key, d)]++] = key;
+    std::swap(keys, spare);
+  }
+}
+
+template <class T>
+void move_sorted_into_place(std::vector<T>& records, const std::vector<uint32_t>& positions, std::vector<T>& spare) {
+  spare.clear();
+  gather_primitives(positions, records, spare);
+  std::swap(records, spare);
+}
+
+}  // namespace
+
+template <class T>
+void gather_primitives(const std::vector<uint32_t>& positions, const std::vector<T>& source,
+                       std::vector<T>& destination) {
+  destination.reserve(destination.size() + positions.size());
+  for (uint32_t position : positions) destination.push_back(source.at(position));
+}
+
+template <class T>
+void sort_kind_by_order(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare) {
+  size_t n = records.size();
+  if (n < 2) return;
+  uint32_t largest = records[0].order;
+  bool ordered = true;
+  for (size_t i = 1; i < n; ++i) {
+    ordered = ordered && records[i - 1].order <= records[i].order;
+    largest = std::max(largest, records[i].order);
+  }
+  if (ordered) return;
+
+  std::vector<uint32_t>& positions = scratch.positions;
+  positions.resize(n);
+  if (largest <= 4 * n) {
+    std::vector<uint32_t>& counters = scratch.counters;
+    counters.assign(size_t{largest} + 1, 0);
+    for (const T& record : records) ++counters[record.order];
+    uint32_t next = 0;
+    for (uint32_t& counter : counters) next += std::exchange(counter, next);
+    for (size_t i = 0; i < n; ++i) positions[counters[records[i].order]++] = static_cast<uint32_t>(i);
+  } else {
+    std::vector<uint64_t>& keys = scratch.keys;
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = uint64_t{records[i].order} << 32 | i;
+    sort_keys(keys);
+    for (size_t i = 0; i < n; ++i) positions[i] = static_cast<uint32_t>(keys[i]);
+  }
+  move_sorted_into_place(records, positions, spare);
+}
+
+template <class T>
+void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare) {
+  size_t n = records.size();
+  if (n < 2) return;
+  std::vector<SpriteSortKey>& keys = scratch.sprite_keys;
+  keys.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const T& sprite = records[i];
+    keys[i] = {uint64_t{sprite.order} << 32 | sprite.tile.texture_id.index, uint64_t{sprite.tile.tile_id} << 32 | i};
+  }
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  if (n <= kInsertionSortLimit) {
+    sort_keys(keys);
+  } else {
+    radix_sort_sprite_keys(keys, scratch);
+  }
+  std::vector<uint32_t>& positions = scratch.positions;
+  positions.resize(n);
+  for (size_t i = 0; i < n; ++i) positions[i] = static_cast<uint32_t>(keys[i].low);
+  move_sorted_into_place(records, positions, spare);
+}
+
+void dedupe_native_views(Scene& scene) {
+  std::vector<NativeView>& views = scene.native_views;
+  base::FxHashSet<uint64_t> seen;
+  bool repeated = false;
+  for (const NativeView& view : views) repeated = !seen.insert(view.view).second || repeated;
+  if (!repeated) return;
+
+  base::FxHashMap<uint64_t, uint64_t> first_instance;
+  for (const SceneOp& op : scene.ops) {
+    const Primitive* primitive = as_primitive(op);
+    if (const NativeView* view = primitive ? std::get_if<NativeView>(primitive) : nullptr) {
+      first_instance.try_emplace(view->view, view->instance);
+    }
+  }
+  std::erase_if(views, [&](const NativeView& view) {
+    auto found = first_instance.find(view.view);
+    return found == first_instance.end() || found->second != view.instance;
+  });
+}
+
+#define BRIX_GATHER(T)                                                                                 \
+  template void gather_primitives<T>(const std::vector<uint32_t>&, const std::vector<T>&, std::vector<T>&);
+BRIX_GATHER(Shadow)
+BRIX_GATHER(Quad)
+BRIX_GATHER(Path)
+BRIX_GATHER(Underline)
+BRIX_GATHER(MonochromeSprite)
+BRIX_GATHER(SubpixelSprite)
+BRIX_GATHER(PolychromeSprite)
+BRIX_GATHER(Surface)
+BRIX_GATHER(NativeView)
+#undef BRIX_GATHER
+
+template void sort_kind_by_order<Shadow>(std::vector<Shadow>&, SortScratch&, std::vector<Shadow>&);
+template void sort_kind_by_order<Quad>(std::vector<Quad>&, SortScratch&, std::vector<Quad>&);
+template void sort_kind_by_order<Path>(std::vector<Path>&, SortScratch&, std::vector<Path>&);
+template void sort_kind_by_order<Underline>(std::vector<Underline>&, SortScratch&, std::vector<Underline>&);
+template void sort_kind_by_order<Surface>(std::vector<Surface>&, SortScratch&, std::vector<Surface>&);
+template void sort_sprites_by_order<MonochromeSprite>(std::vector<MonochromeSprite>&, SortScratch&,
+                                                      std::vector<MonochromeSprite>&);
+template void sort_sprites_by_order<SubpixelSprite>(std::vector<SubpixelSprite>&, SortScratch&,
+                                                    std::vector<SubpixelSprite>&);
+template void sort_sprites_by_order<PolychromeSprite>(std::vector<PolychromeSprite>&, SortScratch&,
+                                                      std::vector<PolychromeSprite>&);
+
+}  // namespace brix

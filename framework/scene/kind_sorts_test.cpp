@@ -1,0 +1,136 @@
+#include "framework/scene/kind_sorts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+
+#include "framework/scene/scene_test_support.h"
+
+namespace brix {
+namespace {
+
+using namespace brix::testing;
+
+// Surfaces tagged by their x, to see which records moved where.
+std::vector<Surface> surfaces(const std::vector<uint32_t>& orders) {
+  std::vector<Surface> out;
+  float x = 0;
+  for (uint32_t order : orders) out.push_back(surface(rect(x++, 0, 1, 1), order));
+  return out;
+}
+
+std::vector<float> xs(const std::vector<Surface>& records) {
+  std::vector<float> out;
+  for (const Surface& s : records) out.push_back(s.bounds.origin.x);
+  return out;
+}
+
+TEST(KindSortTest, SortsByOrderStablyInEveryWay) {
+  struct Case {
+    std::vector<uint32_t> orders;
+    std::vector<float> expected_xs;
+    bool moved;
+  };
+  std::vector<Case> cases = {
+      {{1, 2, 2, 3}, {0, 1, 2, 3}, false},          // already in order: left alone
+      {{3, 1, 2}, {1, 2, 0}, true},                 // dense: counting sort
+      {{1000, 1}, {1, 0}, true},                    // sparse: key sort
+      {{2, 1, 2, 1, 2}, {1, 3, 0, 2, 4}, true},     // equal orders keep their order (counting)
+      {{900, 5, 900, 5}, {1, 3, 0, 2}, true},       // and with keys
+  };
+  for (const Case& c : cases) {
+    std::vector<Surface> records = surfaces(c.orders);
+    std::vector<Surface> spare;
+    SortScratch scratch;
+    sort_kind_by_order(records, scratch, spare);
+    EXPECT_EQ(xs(records), c.expected_xs);
+    EXPECT_EQ(spare.size(), c.moved ? records.size() : 0u);
+  }
+}
+
+TEST(KindSortTest, LargeSparseVectorsUseTheGeneralSort) {
+  std::vector<Surface> records;
+  for (uint32_t i = 0; i < 100; ++i) records.push_back(surface(rect(static_cast<float>(i), 0, 1, 1), 10000 - i % 7 * 1000));
+  std::vector<Surface> spare;
+  SortScratch scratch;
+  sort_kind_by_order(records, scratch, spare);
+  for (size_t i = 1; i < records.size(); ++i) {
+    ASSERT_LE(records[i - 1].order, records[i].order);
+    if (records[i - 1].order == records[i].order) {
+      EXPECT_LT(records[i - 1].bounds.origin.x, records[i].bounds.origin.x);
+    }
+  }
+}
+
+TEST(KindSortTest, SpritesGroupByTextureThenTile) {
+  std::vector<MonochromeSprite> sprites = {glyph(rect(0, 0, 1, 1), 2, 5), glyph(rect(1, 0, 1, 1), 1, 9),
+                                           glyph(rect(2, 0, 1, 1), 2, 1), glyph(rect(3, 0, 1, 1), 1, 3)};
+  for (auto& s : sprites) s.order = 4;
+  std::vector<MonochromeSprite> spare;
+  SortScratch scratch;
+  sort_sprites_by_order(sprites, scratch, spare);
+  std::vector<std::pair<uint32_t, uint32_t>> keys;
+  for (const auto& s : sprites) keys.emplace_back(s.tile.texture_id.index, s.tile.tile_id);
+  EXPECT_EQ(keys, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {1, 9}, {2, 1}, {2, 5}}));
+  // Already in key order: not moved.
+  std::vector<MonochromeSprite> spare_again;
+  sort_sprites_by_order(sprites, scratch, spare_again);
+  EXPECT_TRUE(spare_again.empty());
+}
+
+TEST(KindSortTest, LongSpriteVectorsSortLikeTheirKeys) {
+  std::mt19937 rng(9);
+  std::vector<PolychromeSprite> sprites;
+  for (int i = 0; i < 500; ++i) {
+    PolychromeSprite sprite = image(rect(static_cast<float>(i), 0, 1, 1), rng() % 3 == 0 ? 0x10000 : rng() % 4);
+    sprite.order = static_cast<uint32_t>(rng() % (i % 2 ? 300 : 70000));
+    sprite.tile.tile_id = static_cast<uint32_t>(rng() % 1000);
+    sprites.push_back(sprite);
+  }
+  auto key = [](const PolychromeSprite& s) {
+    return std::tuple(s.order, s.tile.texture_id.index, s.tile.tile_id, s.bounds.origin.x);
+  };
+  std::vector<PolychromeSprite> expected = sprites;
+  std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+  std::vector<PolychromeSprite> spare;
+  SortScratch scratch;
+  sort_sprites_by_order(sprites, scratch, spare);
+  ASSERT_EQ(sprites.size(), expected.size());
+  for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(key(sprites[i]), key(expected[i])) << i;
+}
+
+TEST(KindSortTest, SortedPathsShareGeometryWithTheSpareUntilItsNextSort) {
+  Rc<PreparedPath> geometry = make_rc<PreparedPath>();
+  std::vector<Path> paths = {path(rect(0, 0, 1, 1), geometry), path(rect(0, 0, 1, 1), geometry)};
+  paths[0].order = 2;
+  paths[1].order = 1;
+  std::vector<Path> spare;
+  SortScratch scratch;
+  sort_kind_by_order(paths, scratch, spare);
+  EXPECT_EQ(geometry.use_count(), 5u);
+  paths[0].order = 3;
+  sort_kind_by_order(paths, scratch, spare);
+  EXPECT_EQ(geometry.use_count(), 5u);  // the spare's old copies went, the new ones came
+}
+
+TEST(DedupeNativeViewsTest, KeepsTheFirstPlacementOfEachView) {
+  auto run = [](std::vector<NativeView> painted) {
+    Scene scene;
+    for (const NativeView& v : painted) scene.insert_primitive(v);
+    dedupe_native_views(scene);
+    std::vector<uint64_t> instances;
+    for (const NativeView& v : scene.native_views) instances.push_back(v.view * 10 + v.instance);
+    return instances;
+  };
+  EXPECT_EQ(run({native_view(rect(0, 0, 5, 5), 1, 1), native_view(rect(0, 0, 5, 5), 1, 2)}),
+            (std::vector<uint64_t>{11}));
+  EXPECT_EQ(run({native_view(rect(0, 0, 5, 5), 1, 1), native_view(rect(9, 0, 5, 5), 1, 1)}),
+            (std::vector<uint64_t>{11, 11}));
+  EXPECT_EQ(run({native_view(rect(0, 0, 5, 5), 1, 1), native_view(rect(0, 0, 5, 5), 2, 2)}),
+            (std::vector<uint64_t>{11, 22}));
+}
+
+}  // namespace
+}  // namespace brix

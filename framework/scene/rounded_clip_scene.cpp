@@ -1,0 +1,253 @@
+#include "framework/scene/rounded_clip_scene.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "base/panic.h"
+#include "framework/scene/kind_sorts.h"
+
+namespace brix {
+namespace {
+
+void sort_native_views(std::vector<NativeView>& views) {
+  if (views.size() >= 2) {
+    std::stable_sort(views.begin(), views.end(),
+                     [](const NativeView& a, const NativeView& b) { return a.order < b.order; });
+  }
+}
+
+bool has_primitives(const Scene& s) {
+  return !(s.shadows.empty() && s.quads.empty() && s.paths.empty() && s.underlines.empty() &&
+           s.monochrome_sprites.empty() && s.subpixel_sprites.empty() && s.polychrome_sprites.empty() &&
+           s.surfaces.empty() && s.native_views.empty());
+}
+
+void clear_kind_vectors(Scene& s) {
+  s.shadows.clear();
+  s.quads.clear();
+  s.paths.clear();
+  s.underlines.clear();
+  s.monochrome_sprites.clear();
+  s.subpixel_sprites.clear();
+  s.polychrome_sprites.clear();
+  s.surfaces.clear();
+  s.native_views.clear();
+}
+
+void finish(Scene& scene) {
+  sort_kind_by_order(scene.shadows, scene.sort_scratch, scene.spare_kind_vectors.shadows);
+  sort_kind_by_order(scene.quads, scene.sort_scratch, scene.spare_kind_vectors.quads);
+  sort_kind_by_order(scene.paths, scene.sort_scratch, scene.spare_kind_vectors.paths);
+  sort_kind_by_order(scene.underlines, scene.sort_scratch, scene.spare_kind_vectors.underlines);
+  sort_sprites_by_order(scene.monochrome_sprites, scene.sort_scratch, scene.spare_kind_vectors.monochrome_sprites);
+  sort_sprites_by_order(scene.subpixel_sprites, scene.sort_scratch, scene.spare_kind_vectors.subpixel_sprites);
+  sort_sprites_by_order(scene.polychrome_sprites, scene.sort_scratch, scene.spare_kind_vectors.polychrome_sprites);
+  sort_kind_by_order(scene.surfaces, scene.sort_scratch, scene.spare_kind_vectors.surfaces);
+  sort_native_views(scene.native_views);
+  dedupe_native_views(scene);
+  if (!scene.animated_sprites.empty()) {
+    for (size_t n = 0; n < scene.monochrome_sprites.size(); ++n) {
+      uint32_t pad = scene.monochrome_sprites[n].pad;
+      if (pad < scene.animated_sprites.size()) scene.animated_sprites[pad].sprite_index = n;
+    }
+  }
+}
+
+// The sprite that stands for a clip's content in its parent.
+PolychromeSprite clip_sprite(const RoundedClip& clip, uint32_t record_position) {
+  PolychromeSprite sprite;
+  sprite.tile.texture_id = {kClipContentTextureBase + record_position, kLayerTileTextureKind};
+  sprite.opacity = 1;
+  sprite.bounds = clip.bounds;
+  sprite.content_mask.bounds = clip.bounds;
+  sprite.corner_radii = {clip.corner_radii[0], clip.corner_radii[2], clip.corner_radii[4], clip.corner_radii[6]};
+  return sprite;
+}
+
+LayerTileRecord clip_geometry_record(const RoundedClip& clip) {
+  // Every geometry record holds the same empty scene; nothing ever paints into it.
+  static thread_local const PaintStateList empty_scene = new_paint_state(Scene());
+  LayerTileRecord record;
+  record.id = kClipGeometryRecord;
+  for (int corner = 0; corner < 4; ++corner) record.clear_color[corner] = clip.corner_radii[2 * corner + 1];
+  record.paint_states = empty_scene;
+  return record;
+}
+
+// The walk of one split: the scene itself serves as the root sub-scene.
+class Split {
+ public:
+  Split(Scene& root, std::vector<BoundsTree> pool, std::vector<NativeView> painted_views,
+        std::vector<LayerTileRecord> inherited)
+      : recycled_(root.recycled_sub_scenes),
+        pool_(std::move(pool)), painted_views_(std::move(painted_views)),
+        inherited_(std::move(inherited)) {
+    scenes_.push_back(&root);
+  }
+
+  void walk(const std::vector<SceneOp>& ops) {
+    for (const SceneOp& op : ops) {
+      std::visit(
+          [this](const auto& entry) {
+            using T = std::decay_t<decltype(entry)>;
+            if constexpr (std::is_same_v<T, RoundedClipOp>) {
+              if (entry.action == RoundedClipAction::Open) {
+                open(entry.clip);
+              } else {
+                close();
+              }
+            } else {
+              if (scenes_.empty()) std::abort();
+              if constexpr (std::is_same_v<T, PushLayer>) scenes_.back()->push_layer(entry.bounds);
+              if constexpr (std::is_same_v<T, PopLayer>) scenes_.back()->pop_layer();
+              if constexpr (std::is_same_v<T, Primitive>) insert(entry);
+            }
+          },
+          op);
+    }
+    if (!shapes_.empty() || scenes_.size() != 1) base::fatal("balanced rounded clips");
+  }
+
+  std::vector<BoundsTree> take_pool() { return std::move(pool_); }
+  std::vector<NativeView> take_painted_views() { return std::move(painted_views_); }
+
+ private:
+  void open(const RoundedClip& clip) {
+    bool repeats = std::find(shapes_.begin(), shapes_.end(), clip) != shapes_.end();
+    repeated_.push_back(repeats);
+    shapes_.push_back(clip);
+    if (repeats) return;
+    BoundsTree tree;
+    if (next_ordinal_ < pool_.size()) tree = std::exchange(pool_[next_ordinal_], BoundsTree());
+    tree.clear();
+    std::unique_ptr<Scene> sub;
+    if (recycled_.empty()) {
+      sub = std::make_unique<Scene>();
+    } else {
+      sub = std::move(recycled_.back());
+      recycled_.pop_back();
+    }
+    sub->layer_tiles = inherited_;
+    sub->bounds_tree = std::move(tree);
+    owned_.push_back(std::move(sub));
+    scenes_.push_back(owned_.back().get());
+    ordinals_.push_back(next_ordinal_++);
+  }
+
+  void close() {
+    if (shapes_.empty()) base::fatal("balanced rounded clips");
+    RoundedClip clip = shapes_.back();
+    shapes_.pop_back();
+    if (repeated_.empty()) base::fatal("rounded clip ownership");
+    bool repeats = repeated_.back();
+    repeated_.pop_back();
+    if (repeats) return;
+    if (scenes_.size() <= 1 || owned_.empty()) base::fatal("rounded clip scene");
+    if (ordinals_.empty()) base::fatal("rounded clip tree");
+    std::unique_ptr<Scene> sub = std::move(owned_.back());
+    owned_.pop_back();
+    scenes_.pop_back();
+    size_t ordinal = ordinals_.back();
+    ordinals_.pop_back();
+    if (pool_.size() <= ordinal) pool_.resize(ordinal + 1);
+    pool_[ordinal] = std::exchange(sub->bounds_tree, BoundsTree());
+    if (!has_primitives(*sub)) return;
+
+    sub->layer_tiles.push_back(clip_geometry_record(clip));
+    RoundedClipScene::build(*sub);
+    if (scenes_.empty()) base::fatal("parent rounded clip scene");
+    Scene& parent = *scenes_.back();
+    uint32_t position = static_cast<uint32_t>(parent.layer_tiles.size());
+    LayerTileRecord content;
+    content.id = kClipContentRecordBase + position;
+    content.paint_states = new_paint_state(std::move(sub));
+    parent.layer_tiles.push_back(std::move(content));
+    parent.offer_and_insert(clip_sprite(clip, position));
+  }
+
+  void insert(const Primitive& primitive) {
+    if (const NativeView* view = std::get_if<NativeView>(&primitive)) {
+      bool painted = std::any_of(painted_views_.begin(), painted_views_.end(), [&](const NativeView& v) {
+        return v.view == view->view && v.instance == view->instance;
+      });
+      if (!painted) return;
+    }
+    scenes_.back()->offer_and_insert(primitive);
+  }
+
+  std::vector<std::unique_ptr<Scene>>& recycled_;
+  std::vector<BoundsTree> pool_;
+  std::vector<NativeView> painted_views_;
+  std::vector<LayerTileRecord> inherited_;
+  std::vector<Scene*> scenes_;
+  std::vector<std::unique_ptr<Scene>> owned_;
+  std::vector<RoundedClip> shapes_;
+  std::vector<bool> repeated_;
+  std::vector<size_t> ordinals_;
+  size_t next_ordinal_ = 0;
+};
+
+void place_native_views(Scene& scene, std::vector<NativeView> painted) {
+  if (scene.native_views.size() == painted.size()) return;
+  auto placements = std::make_unique<NativeViewPlacements>();
+  placements->views = std::move(scene.native_views);
+  sort_native_views(placements->views);
+  for (const NativeView& view : placements->views) {
+    auto found = std::find_if(painted.begin(), painted.end(), [&](const NativeView& v) {
+      return v.view == view.view && v.instance == view.instance;
+    });
+    if (found == painted.end()) base::fatal("every directly drawn native view has a placement");
+    placements->placements.push_back(static_cast<size_t>(found - painted.begin()));
+  }
+  scene.native_views = std::move(painted);
+  scene.native_view_placements = std::move(placements);
+}
+
+void split(Scene& scene) {
+  sort_native_views(scene.native_views);
+  dedupe_native_views(scene);
+
+  std::vector<SceneOp> painted_ops = std::exchange(scene.ops, std::move(scene.split_ops));
+  scene.ops.clear();
+  std::vector<RoundedClipEntry> painted_clips = std::move(scene.rounded_clips);
+  std::vector<size_t> open_clips = std::move(scene.open_rounded_clips);
+  std::optional<SceneCapture> capture = std::exchange(scene.capture, std::nullopt);
+  std::vector<NativeView> painted_views = std::move(scene.native_views);
+  std::vector<LayerTileRecord> inherited;
+  for (const LayerTileRecord& record : scene.layer_tiles) {
+    if (record.tile_size != 0) inherited.push_back(record);
+  }
+
+  // The scene becomes the root: its tree of the last split orders it in replay mode, while
+  // the tree filled during painting is kept for the next frame.
+  BoundsTree painting_tree = std::exchange(scene.bounds_tree, std::exchange(scene.clip_bounds_tree, BoundsTree()));
+  scene.bounds_tree.clear();
+  clear_kind_vectors(scene);
+  scene.layer_tiles = inherited;
+  scene.layer_stack.clear();
+  scene.pending_layers.clear();
+
+  Split walk(scene, std::exchange(scene.clip_tree_pool, {}), std::move(painted_views), std::move(inherited));
+  walk.walk(painted_ops);
+
+  scene.split_ops = std::exchange(scene.ops, std::move(painted_ops));
+  scene.split_ops.clear();
+  scene.rounded_clips = std::move(painted_clips);
+  scene.open_rounded_clips = std::move(open_clips);
+  scene.capture = std::move(capture);
+  scene.clip_bounds_tree = std::exchange(scene.bounds_tree, std::move(painting_tree));
+  scene.clip_tree_pool = walk.take_pool();
+  place_native_views(scene, walk.take_painted_views());
+  scene.rounded_clip_scene_built = true;
+}
+
+}  // namespace
+
+void RoundedClipScene::build(Scene& scene) {
+  if (!scene.rounded_clips.empty() && !scene.rounded_clip_scene_built) split(scene);
+  finish(scene);
+}
+
+}  // namespace brix

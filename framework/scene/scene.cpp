@@ -1,0 +1,215 @@
+#include "framework/scene/scene.h"
+
+#include "base/panic.h"
+#include "framework/scene/pending_primitives.h"
+
+namespace brix {
+
+Scene::Scene() = default;
+Scene::Scene(Scene&&) noexcept = default;
+Scene& Scene::operator=(Scene&&) noexcept = default;
+Scene::~Scene() = default;
+
+void Scene::clear() {
+  ops.clear();
+  layer_stack.clear();
+  pending_layers.clear();
+  shadows.clear();
+  quads.clear();
+  paths.clear();
+  underlines.clear();
+  monochrome_sprites.clear();
+  subpixel_sprites.clear();
+  polychrome_sprites.clear();
+  surfaces.clear();
+  native_views.clear();
+  animated_sprites.clear();
+  rounded_clips.clear();
+  open_rounded_clips.clear();
+  native_view_placements.reset();
+  rounded_clip_scene_built = false;
+  for (const LayerTileRecord& record : layer_tiles) recycle_clip_content(record);
+  layer_tiles.clear();
+  bounds_tree.clear();
+}
+
+void Scene::recycle_clip_content(const LayerTileRecord& record) {
+  bool clip_content = record.tile_size == 0 && record.id >= kClipContentRecordBase && record.id != kClipGeometryRecord;
+  if (!clip_content || !record.paint_states || record.paint_states.use_count() != 1 ||
+      record.paint_states->size() != 1) {
+    return;
+  }
+  const std::shared_ptr<PaintState>& state = record.paint_states->front().state;
+  if (!state || state.use_count() != 1 || !state->scene) return;
+  std::unique_ptr<Scene> sub = std::move(state->scene);
+  sub->clear();
+  for (std::unique_ptr<Scene>& nested : sub->recycled_sub_scenes) recycled_sub_scenes.push_back(std::move(nested));
+  sub->recycled_sub_scenes.clear();
+  recycled_sub_scenes.push_back(std::move(sub));
+}
+
+template <class T>
+bool Scene::insert_record(const T& record) {
+  SceneBounds visible;
+  if constexpr (std::is_same_v<T, MonochromeSprite> || std::is_same_v<T, SubpixelSprite>) {
+    visible = clip_to(record.transformation.apply_to_bounds(record.bounds), record.content_mask.bounds);
+  } else if constexpr (std::is_same_v<T, Path>) {
+    visible = clip_to(record.bounds, record.paint.content_mask.bounds);
+  } else {
+    visible = clip_to(record.bounds, record.content_mask.bounds);
+  }
+  if (!has_area(visible)) return false;
+
+  if (!layer_stack.empty() && layer_stack.back() < pending_layers.size()) {
+    // Inside a layer the order comes when the layer is filed.
+    PendingLayer& layer = pending_layers[layer_stack.back()];
+    layer.bounds = union_bounds(layer.bounds, visible);
+    if constexpr (std::is_same_v<T, NativeView>) layer.has_native_view = true;
+    size_t n = ops.size();
+    if (!layer.op_ranges.empty() && layer.op_ranges.back().end == n) {
+      layer.op_ranges.back().end = n + 1;
+    } else {
+      layer.op_ranges.push_back({n, n + 1});
+    }
+    ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, record);
+    return true;
+  }
+
+  uint32_t order = bounds_tree.insert(visible);
+  auto file = [&](std::vector<T>& kind) {
+    kind.push_back(record);
+    kind.back().order = order;
+    ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
+  };
+  if constexpr (std::is_same_v<T, Shadow>) file(shadows);
+  if constexpr (std::is_same_v<T, Quad>) file(quads);
+  if constexpr (std::is_same_v<T, Path>) file(paths);
+  if constexpr (std::is_same_v<T, Underline>) file(underlines);
+  if constexpr (std::is_same_v<T, MonochromeSprite>) file(monochrome_sprites);
+  if constexpr (std::is_same_v<T, SubpixelSprite>) file(subpixel_sprites);
+  if constexpr (std::is_same_v<T, PolychromeSprite>) file(polychrome_sprites);
+  if constexpr (std::is_same_v<T, Surface>) file(surfaces);
+  if constexpr (std::is_same_v<T, NativeView>) file(native_views);
+  return true;
+}
+
+bool Scene::insert_primitive(Primitive primitive) {
+  return std::visit([this](const auto& record) { return insert_record(record); }, primitive);
+}
+
+template <class T>
+bool Scene::offer_and_insert(const T& record) {
+  if constexpr (std::is_same_v<T, Quad>) {
+    if (capture) {
+      capture->push_back(record);
+      return false;
+    }
+  }
+  return insert_record(record);
+}
+
+template bool Scene::offer_and_insert(const Shadow&);
+template bool Scene::offer_and_insert(const Quad&);
+template bool Scene::offer_and_insert(const Path&);
+template bool Scene::offer_and_insert(const Underline&);
+template bool Scene::offer_and_insert(const MonochromeSprite&);
+template bool Scene::offer_and_insert(const SubpixelSprite&);
+template bool Scene::offer_and_insert(const PolychromeSprite&);
+template bool Scene::offer_and_insert(const Surface&);
+template bool Scene::offer_and_insert(const NativeView&);
+
+std::optional<Primitive> Scene::offer(Primitive primitive) {
+  if (capture) {
+    if (const Quad* quad = std::get_if<Quad>(&primitive)) {
+      capture->push_back(*quad);
+      return std::nullopt;
+    }
+  }
+  return primitive;
+}
+
+bool Scene::offer_and_insert(const Primitive& primitive) {
+  return std::visit([this](const auto& record) { return offer_and_insert(record); }, primitive);
+}
+
+bool Scene::insert_animated_sprite(MonochromeSprite sprite, AnimatedSprite record) {
+  sprite.pad = static_cast<uint32_t>(animated_sprites.size());
+  Hsla color = sprite.color;
+  if (!insert_primitive(sprite)) return false;
+  record.color = color;
+  animated_sprites.push_back(record);
+  return true;
+}
+
+void Scene::push_primitive(const Primitive& primitive, uint32_t order) {
+  std::visit(
+      [&](const auto& record) {
+        using T = std::decay_t<decltype(record)>;
+        auto file = [&](std::vector<T>& kind) {
+          kind.push_back(record);
+          kind.back().order = order;
+        };
+        if constexpr (std::is_same_v<T, Shadow>) file(shadows);
+        if constexpr (std::is_same_v<T, Quad>) file(quads);
+        if constexpr (std::is_same_v<T, Path>) file(paths);
+        if constexpr (std::is_same_v<T, Underline>) file(underlines);
+        if constexpr (std::is_same_v<T, MonochromeSprite>) file(monochrome_sprites);
+        if constexpr (std::is_same_v<T, SubpixelSprite>) file(subpixel_sprites);
+        if constexpr (std::is_same_v<T, PolychromeSprite>) file(polychrome_sprites);
+        if constexpr (std::is_same_v<T, Surface>) file(surfaces);
+        if constexpr (std::is_same_v<T, NativeView>) file(native_views);
+      },
+      primitive);
+}
+
+void Scene::push_ordered_primitive(Primitive primitive, uint32_t order) {
+  set_order(primitive, order);
+  push_primitive(primitive, order);
+  ops.emplace_back(std::move(primitive));
+}
+
+void Scene::push_ordered_quad(const Quad& quad, uint32_t order) {
+  quads.push_back(quad);
+  quads.back().order = order;
+  ops.emplace_back(Primitive(quads.back()));
+}
+
+void Scene::start_capture() { capture.emplace(); }
+
+void Scene::finish_capture() {
+  if (!capture) return;
+  SceneCapture captured = std::move(*capture);
+  capture.reset();
+  if (captured.size() >= 2 && !layer_open()) {
+    SmallVector<PendingQuad, 5> run;
+    for (const Quad& quad : captured) run.push_back({quad, clip_to(quad.bounds, quad.content_mask.bounds)});
+    union_primitive_bounds(*this, run.data(), run.size());
+  } else {
+    for (const Quad& quad : captured) offer_and_insert(quad);
+  }
+}
+
+void Scene::push_rounded_clip(const RoundedClipOp& op) {
+  size_t n = ops.size();
+  if (op.action == RoundedClipAction::Close) {
+    if (open_rounded_clips.empty()) base::fatal("balanced rounded clips");
+    rounded_clips[open_rounded_clips.back()].end = n + 1;
+    open_rounded_clips.pop_back();
+  } else {
+    std::optional<uint64_t> parent;
+    if (!open_rounded_clips.empty()) parent = open_rounded_clips.back();
+    rounded_clips.push_back({parent, n, n, op.clip});
+    open_rounded_clips.push_back(rounded_clips.size() - 1);
+  }
+  ops.emplace_back(op);
+  rounded_clip_scene_built = false;
+}
+
+bool operator==(const RoundedClip& a, const RoundedClip& b) {
+  for (int i = 0; i < 8; ++i) {
+    if (!(a.corner_radii[i] == b.corner_radii[i])) return false;
+  }
+  return a.bounds == b.bounds;
+}
+
+}  // namespace brix

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/scene/bounds_tree.h"
+#include "framework/scene/layer_tiles.h"
+#include "framework/scene/primitive.h"
+#include "framework/scene/rounded_clip.h"
+#include "framework/small_vector.h"
+
+namespace brix {
+
+struct PushLayer {
+  SceneBounds bounds;  // carried for replay and emission; the layer's order comes from its content
+};
+struct PopLayer {};
+
+// One entry of a scene's operation list: a primitive or a layer or rounded-clip marker.
+using SceneOp = std::variant<Primitive, PushLayer, PopLayer, RoundedClipOp>;
+
+inline const Primitive* as_primitive(const SceneOp& op) { return std::get_if<Primitive>(&op); }
+
+// A half-open range of operation indices.
+struct OpRange {
+  size_t start = 0;
+  size_t end = 0;
+};
+
+// A layer opened since the layer stack was last empty, waiting to be filed when it empties.
+struct PendingLayer {
+  SceneBounds bounds{};  // union of the visible bounds of what was inserted into it
+  SmallVector<OpRange, 1> op_ranges;
+  bool has_native_view = false;
+};
+
+// Quads collected instead of inserted while a paint capture is active.
+using SceneCapture = SmallVector<Quad, 5>;
+
+// The scene's share of a window's animated sprite: the window's animation step keeps its
+// own timing and motion beside these.
+struct AnimatedSprite {
+  Hsla color;
+  uint64_t sprite_index = 0;  // the sprite's position in the finished monochrome sprites
+};
+
+// Sort keys of sprites: (order << 32 | texture index, tile id << 32 | position).
+struct SpriteSortKey {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  friend auto operator<=>(const SpriteSortKey&, const SpriteSortKey&) = default;
+};
+
+struct SortScratch {
+  std::vector<uint32_t> positions;
+  std::vector<uint32_t> counters;
+  std::vector<uint64_t> keys;
+  std::vector<SpriteSortKey> sprite_keys;
+  std::vector<SpriteSortKey> sprite_keys_spare;  // the other half of a radix sort's passes
+};
+
+// Where sorted kind vectors are built, swapped with the kind vectors so storage is reused.
+struct SpareKindVectors {
+  std::vector<Shadow> shadows;
+  std::vector<Quad> quads;
+  std::vector<Path> paths;
+  std::vector<Underline> underlines;
+  std::vector<MonochromeSprite> monochrome_sprites;
+  std::vector<SubpixelSprite> subpixel_sprites;
+  std::vector<PolychromeSprite> polychrome_sprites;
+  std::vector<Surface> surfaces;
+};
+
+// The native views the root of a rounded-clip split draws itself, each with its index in
+// the scene's full list.
+struct NativeViewPlacements {
+  std::vector<NativeView> views;
+  std::vector<size_t> placements;
+};
+
+// Everything one window paints in one frame, in a form the renderer draws: the operation
+// list in paint order, and one vector per primitive kind with draw orders.
+class Scene {
+ public:
+  Scene();
+  Scene(Scene&&) noexcept;
+  Scene& operator=(Scene&&) noexcept;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  // The per-frame reset. Capacity stays allocated; the capture is left alone.
+  void clear();
+
+  // Clips, orders, files and records one primitive; false when nothing of it is visible.
+  bool insert_primitive(Primitive primitive);
+  // The capture hook: a quad offered while a capture is active is kept; anything else is
+  // handed back.
+  std::optional<Primitive> offer(Primitive primitive);
+  // Offers the primitive and inserts it when it comes back; true only when inserted. The
+  // typed form (one per record type) spares the copy into a Primitive.
+  bool offer_and_insert(const Primitive& primitive);
+  template <class T>
+  bool offer_and_insert(const T& record);
+  // Inserts a monochrome sprite the window animates, with its record.
+  bool insert_animated_sprite(MonochromeSprite sprite, AnimatedSprite record);
+
+  // Files a primitive in its kind vector under `order`, touching nothing else.
+  void push_primitive(const Primitive& primitive, uint32_t order);
+  // Files it and appends it to the operation list under `order`.
+  void push_ordered_primitive(Primitive primitive, uint32_t order);
+  void push_ordered_quad(const Quad& quad, uint32_t order);
+
+  void push_layer(const SceneBounds& bounds);
+  // Closes the innermost layer; when none stays open, files every pending layer.
+  void pop_layer();
+  bool layer_open() const { return !layer_stack.empty(); }
+  // Gives one order to a group of a layer's primitives (operation index, copy) and files them.
+  void file_layer_group(const std::vector<std::pair<size_t, Primitive>>& group);
+
+  void push_rounded_clip(const RoundedClipOp& op);
+
+  // Starts collecting offered quads instead of inserting them (a capture left over is dropped).
+  void start_capture();
+  // Ends the capture and inserts what it collected: two or more quads under one shared order
+  // when no layer is open, each on its own otherwise.
+  void finish_capture();
+
+  std::optional<SceneCapture> capture;
+  std::vector<SceneOp> ops;
+  BoundsTree bounds_tree;
+  std::vector<size_t> layer_stack;
+  std::vector<PendingLayer> pending_layers;
+
+  std::vector<Shadow> shadows;
+  std::vector<Quad> quads;
+  std::vector<Path> paths;
+  std::vector<Underline> underlines;
+  std::vector<MonochromeSprite> monochrome_sprites;
+  std::vector<SubpixelSprite> subpixel_sprites;
+  std::vector<PolychromeSprite> polychrome_sprites;
+  std::vector<Surface> surfaces;
+  std::vector<NativeView> native_views;
+
+  std::vector<AnimatedSprite> animated_sprites;
+  SortScratch sort_scratch;
+  SpareKindVectors spare_kind_vectors;
+  std::vector<RoundedClipEntry> rounded_clips;
+  std::vector<size_t> open_rounded_clips;
+  BoundsTree clip_bounds_tree;
+  std::vector<BoundsTree> clip_tree_pool;
+  std::unique_ptr<NativeViewPlacements> native_view_placements;
+  bool rounded_clip_scene_built = false;
+  std::vector<LayerTileRecord> layer_tiles;
+  // Where the rounded-clip split lets the root record its inserts, which it then drops: kept
+  // so that its storage is reused from frame to frame.
+  std::vector<SceneOp> split_ops;
+  // Sub-scenes of the last frame's rounded clips that nothing else holds any more, cleared
+  // and kept for the next split, so that a steady frame makes no new scenes.
+  std::vector<std::unique_ptr<Scene>> recycled_sub_scenes;
+
+ private:
+  template <class T>
+  bool insert_record(const T& record);
+  void file_pending_layers();
+  void recycle_clip_content(const LayerTileRecord& record);
+};
+
+}  // namespace brix
