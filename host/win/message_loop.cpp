@@ -111,15 +111,30 @@ bool kill_timer(WindowHandle window, uint64_t id) {
   return queue().kill_timer(window, id);
 }
 
-base::Result<void> watch_session_end_signals() {
-  auto& q = queue();
-  if (session_signal_fd >= 0) return {};
+namespace {
+
+sigset_t session_end_signals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  return set;
+}
+
+}  // namespace
+
+base::Result<void> hold_session_end_signals() {
+  const sigset_t set = session_end_signals();
   if (int err = pthread_sigmask(SIG_BLOCK, &set, nullptr); err != 0)
     return base::Error::from_errno(err).context("block the session-end signals");
+  return {};
+}
+
+base::Result<void> watch_session_end_signals() {
+  auto& q = queue();
+  if (session_signal_fd >= 0) return {};
+  TRY(hold_session_end_signals());
+  const sigset_t set = session_end_signals();
   int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return base::Error::from_errno(errno).context("watch the session-end signals");
   auto watched = q.watch(fd, kSessionSignalWatch, [fd, &q](bool readable) {

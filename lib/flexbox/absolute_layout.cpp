@@ -11,6 +11,9 @@ struct AxisPlacement {
   std::optional<float> start_inset, end_inset;
   float margin_start = 0, margin_end = 0;
   bool margin_start_auto = false, margin_end_auto = false;
+  // Two auto margins share even negative room along the vertical axis; along the horizontal one
+  // an overflowing box keeps to the start.
+  bool share_negative = false;
 
   // The margin-box offset inside the containing block, `static_offset` when both insets are auto.
   // Between two insets the box is aligned by `align` (0 start, 0.5 centre, 1 end), `aligned`
@@ -20,7 +23,7 @@ struct AxisPlacement {
       float room = std::max(containing - *start_inset - *end_inset, 0.0f);
       float free = room - size - margin_start - margin_end;
       if (margin_start_auto && margin_end_auto) {
-        if (free >= 0) {
+        if (free >= 0 || share_negative) {
           margin_start = margin_end = free / 2;
         } else {
           margin_start = 0;
@@ -70,6 +73,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   SizeLimits limits = resolve_limits(style, containing_block, box);
 
   AxisPlacement x, y;
+  y.share_negative = true;
   x.start_inset = resolve(style.inset.left, containing.width);
   x.end_inset = resolve(style.inset.right, containing.width);
   y.start_inset = resolve(style.inset.top, containing.height);
@@ -101,7 +105,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   std::optional<float> height = resolve(style.size.height, containing.height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   std::optional<float> width = resolve(style.size.width, containing.width);
-  if (!width && ratio && height) width = *height * *style.aspect_ratio;
+  if (!width) width = width_from_height(context, child, box, limits, containing.height);
   if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset)) {
     // Stretched between its top and bottom insets, the box takes its width from that height,
     // though never narrower than its content.

@@ -16,18 +16,16 @@ struct ChildBox {
 };
 
 // Width and horizontal margins of an in-flow block child in a content box `available` wide.
-ChildBox size_child(const Style& style, float available, Size<std::optional<float>> containing_block) {
+ChildBox size_child(LayoutContext& context, NodeId id, float available, Size<std::optional<float>> containing_block) {
+  const Style& style = context.style(id);
   BoxModel box = resolve_box(style, available);
   SizeLimits limits = resolve_limits(style, containing_block, box);
   ChildBox child;
   child.margin = resolve_edges(style.margin, available);
   std::optional<float> width = resolve(style.size.width, available);
-  if (!width && style.aspect_ratio && *style.aspect_ratio > 0) {
-    if (auto h = resolve(style.size.height, containing_block.height))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context, id, box, limits, containing_block.height);
   if (!width) {
-    width = available - child.margin.left - child.margin.right;
+    width = std::max(available - child.margin.left - child.margin.right, ratio_min_width(context, id, box, limits));
     transfer_height_limits(style, containing_block, limits);
   }
   child.width = clamp_size(*width, limits.min_width, limits.max_width);
@@ -84,7 +82,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
       return;
     }
     if (uses_containing_height(child_style)) output.height_feeds_children = true;
-    ChildBox sized = size_child(child_style, content_width, child_block);
+    ChildBox sized = size_child(context, child, content_width, child_block);
     LayoutInput child_input;
     child_input.width = sized.width;
     child_input.containing_block = child_block;

@@ -70,6 +70,24 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
   return clamp_size(content_height, limits.min_height, limits.max_height);
 }
 
+float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits) {
+  const Style& style = context.style(id);
+  if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return 0;
+  return std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio;
+}
+
+std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
+                                       const SizeLimits& limits, std::optional<float> height_base) {
+  const Style& style = context.style(id);
+  if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return std::nullopt;
+  std::optional<float> height = resolve(style.size.height, height_base);
+  if (!height) return std::nullopt;
+  float width = clamp_size(*height, limits.min_height, limits.max_height) * *style.aspect_ratio;
+  if (style.min_size.width.is_auto() && !is_scroll_container(style))
+    width = std::max(width, context.content_width(id, ContentWidth::Min) + box.inset_width());
+  return width;
+}
+
 bool uses_containing_height(const Style& s) {
   auto percent = [](Dimension d) { return d.kind == Dimension::Kind::Percent; };
   return percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height) ||
@@ -77,19 +95,9 @@ bool uses_containing_height(const Style& s) {
          (s.aspect_ratio.has_value() && s.position != Position::Absolute);
 }
 
-namespace {
-
-// The narrowest an aspect-ratio box can be: the least height it can have, through its ratio.
-float ratio_floor(const Style& style, const BoxModel& box, const SizeLimits& limits) {
-  if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return 0;
-  return std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio;
-}
-
-}  // namespace
-
 float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
                         float available) {
-  float floor = ratio_floor(context.style(id), box, limits);
+  float floor = ratio_min_width(context, id, box, limits);
   ContentSizes sizes = context.intrinsic(id);
   float inset = box.inset_width();
   return std::min(std::max(std::max(sizes.min_content + inset, floor), available),
@@ -116,10 +124,7 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
   std::optional<float> width = resolve(style.size.width, std::nullopt);
-  if (!width && style.aspect_ratio && *style.aspect_ratio > 0) {
-    if (auto h = resolve(style.size.height, std::nullopt))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   float size;
   if (width) {
     size = *width;
@@ -127,7 +132,7 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
     size = context.content_width(child, which) + box.inset_width();
     // A box can be no shorter than its padding and border, and its ratio turns that height
     // into a width.
-    size = std::max(size, ratio_floor(style, box, limits));
+    size = std::max(size, ratio_min_width(context, child, box, limits));
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;

@@ -126,6 +126,17 @@ float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, 
 // The margin-box width a child adds to its parent's min-content or max-content width.
 float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which);
 
+// The least width of a box with an aspect ratio: the least height it can have (its padding
+// and border, or its minimum height), through its ratio. Zero for other boxes.
+float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits);
+
+// The width a box with an aspect ratio takes from its own height, given the base its height
+// percentages resolve against; nothing without a ratio or a definite height. Its content's
+// min-content width is the least it takes while its minimum width is automatic (its maximum
+// width, applied by the caller, still wins).
+std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
+                                       const SizeLimits& limits, std::optional<float> height_base);
+
 // Whether a child's layout depends on its containing block's height: percentages of it, or
 // an aspect ratio a stretched height feeds.
 bool uses_containing_height(const Style& child);

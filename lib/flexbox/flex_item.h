@@ -28,9 +28,9 @@ struct FlexItem {
   float main_least = 0;  // padding and border alone: the item can flex down to these
   bool frozen = false;
   bool definite_base = false;  // the base size came from flex-basis or the size, not content
-  // A column item's layout for its content height, which serves as its final layout when
-  // flexing leaves it that tall and nothing inside depends on a definite height.
-  std::optional<LayoutInput> content_layout;
+  // The width a column item was laid out at for its content height, when that layout can serve
+  // as its final one (flexing leaves it that tall and nothing inside needs a definite height).
+  std::optional<float> content_layout_width;
 
   // Cross axis, border box.
   std::optional<float> definite_cross;

@@ -170,10 +170,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     std::optional<float> w = resolve(s.size.width, inner_width_);
     float available = inner_width_ - item.margin.left - item.margin.right;
     // Stretching across a single line wins over the ratio.
-    if (!w && ratio && !stretches) {
-      if (auto h = resolve(s.size.height, child_block_.height))
-        w = clamp_size(*h, item.limits.min_height, item.limits.max_height) * *ratio;
-    }
+    if (!w && !stretches) w = width_from_height(context_, item.id, item.box, item.limits, child_block_.height);
     if (!w) {
       if (stretches) {
         w = available;
@@ -190,7 +187,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   auto content_main = [&]() -> float {
     if (content_size) return *content_size;
     if (row_) {
-      content_size = context_.content_width(item.id, ContentWidth::Max) + item.box.inset_width();
+      content_size = std::max(context_.content_width(item.id, ContentWidth::Max) + item.box.inset_width(),
+                              ratio_min_width(context_, item.id, item.box, item.limits));
     } else {
       LayoutInput in;
       in.width = *item.definite_cross;
@@ -198,7 +196,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       in.content_height = true;
       LayoutOutput out = context_.layout(item.id, in, false);
       content_size = out.size.height;
-      if (!out.height_feeds_children) item.content_layout = in;
+      if (!out.height_feeds_children) item.content_layout_width = in.width;
     }
     return *content_size;
   };
@@ -226,7 +224,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     if (ratio && item.definite_cross) {
       content = transferred(*item.definite_cross);
     } else if (row_) {
-      content = context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width();
+      content = std::max(context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width(),
+                         ratio_min_width(context_, item.id, item.box, item.limits));
     } else {
       content = content_main();
     }
@@ -334,9 +333,11 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     if (final && item.stretched) in.height = item.cross;
   } else {
     // A layout for the content height already says all there is to know.
-    if (final && item.content_layout && !item.definite_base && item.content_layout->width == item.cross &&
-        item.target == item.base)
-      return *item.content_layout;
+    if (final && item.content_layout_width == item.cross && !item.definite_base && item.target == item.base) {
+      in.width = item.cross;
+      in.content_height = true;
+      return in;
+    }
     in.width = item.cross;
     in.height = item.target;
     // Without a definite container height only a definite flex basis that flexing kept is
@@ -629,23 +630,22 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   float inset = box.inset_width();
   float margins = horizontal(resolve_edges(s.margin, std::nullopt));
   std::optional<float> width = resolve(s.size.width, std::nullopt);
-  if (!width && s.aspect_ratio && *s.aspect_ratio > 0) {
-    if (auto h = resolve(s.size.height, std::nullopt))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, inset);
   item.max_main = limits.max_width.value_or(kInfinity);
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
-    float minimum = std::min(context.content_width(child, ContentWidth::Min) + inset, item.max_main);
+    float floor = ratio_min_width(context, child, box, limits);
+    float minimum = std::min(std::max(context.content_width(child, ContentWidth::Min) + inset, floor), item.max_main);
     item.min_main = width ? std::min(minimum, *width) : minimum;
   }
   item.min_main = std::max(item.min_main, inset);
   // The preferred size or else the content's, held to a definite base size where the item
   // may not flex away from it, and to its limits.
-  float size = width ? *width : context.content_width(child, which) + inset;
+  float size = width ? *width
+                     : std::max(context.content_width(child, which) + inset, ratio_min_width(context, child, box, limits));
   if (base && s.flex_grow == 0) size = std::min(size, *base);
   if (base && s.flex_shrink == 0) size = std::max(size, *base);
   item.contribution = item.clamp(size) + margins;

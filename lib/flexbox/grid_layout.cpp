@@ -156,8 +156,16 @@ class GridAlgorithm {
     AlignItems a = s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch));
     return a == AlignItems::Baseline ? AlignItems::Start : a;
   }
+  // Normal alignment stretches an item, except that a box with an aspect ratio stretches along
+  // one axis only, the width first, and takes its other size from the ratio (a width of its
+  // own leaves nothing to stretch).
+  bool stretches_width(const Style& s) const {
+    return inline_alignment(s) == AlignItems::Stretch && s.size.width.is_auto() && !s.margin.left.is_auto() &&
+           !s.margin.right.is_auto();
+  }
   AlignItems block_alignment(const Style& s) const {
-    return s.align_self.value_or(style_.align_items.value_or(has_ratio(s) ? AlignItems::Start : AlignItems::Stretch));
+    bool ratio_start = has_ratio(s) && (stretches_width(s) || !s.size.width.is_auto());
+    return s.align_self.value_or(style_.align_items.value_or(ratio_start ? AlignItems::Start : AlignItems::Stretch));
   }
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest).
@@ -183,15 +191,14 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   result.margin = resolve_edges(s.margin, result.area_width);
   float available = result.area_width - horizontal(result.margin);
   std::optional<float> width = resolve(s.size.width, result.area_width);
-  if (!width && has_ratio(s)) {
-    if (auto h = resolve(s.size.height, std::nullopt))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context_, item.id, box, limits, std::nullopt);
   if (!width) {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
     bool stretch = inline_alignment(s) == AlignItems::Stretch && !auto_margin;
-    width = stretch ? available : fit_content_width(context_, item.id, box, limits, available);
+    // A stretched box with a ratio is still as wide as its least height makes it.
+    width = stretch ? std::max(available, ratio_min_width(context_, item.id, box, limits))
+                    : fit_content_width(context_, item.id, box, limits, available);
   }
   result.width = clamp_size(*width, limits.min_width, limits.max_width);
   return result;
@@ -298,6 +305,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
+      // A box with a ratio that its width did not stretch takes its width from this height.
+      if (has_ratio(s) && s.size.width.is_auto() && !stretches_width(s)) {
+        ib.width = clamp_size(*in.height * *s.aspect_ratio, item_limits.min_width, item_limits.max_width);
+        in.width = ib.width;
+      }
     }
     LayoutOutput out = context_.layout(item.id, in, false);
 

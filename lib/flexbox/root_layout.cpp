@@ -17,10 +17,7 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
   Edges<float> margin = resolve_edges(style.margin, containing_block.width);
 
   std::optional<float> width = resolve(style.size.width, containing_block.width);
-  if (!width && style.aspect_ratio && *style.aspect_ratio > 0) {
-    if (auto h = resolve(style.size.height, containing_block.height))
-      width = clamp_size(*h, limits.min_height, limits.max_height) * *style.aspect_ratio;
-  }
+  if (!width) width = width_from_height(context, root, box, limits, containing_block.height);
   if (!width) {
     switch (available.width.kind) {
       case AvailableSpace::Kind::Definite:

@@ -132,7 +132,8 @@ rt::Async<base::Result<void>> receive_image(Response& response,
 }
 
 rt::Async<base::Result<void>> fetch_and_store(std::filesystem::path target, NetClients net,
-                                              std::string absolute_url, FetchPriority priority) {
+                                              std::string absolute_url, FetchPriority priority,
+                                              std::chrono::milliseconds deadline) {
   auto download = std::make_shared<Download>();
   download->target = std::move(target);
   FetchSpec spec;
@@ -140,6 +141,7 @@ rt::Async<base::Result<void>> fetch_and_store(std::filesystem::path target, NetC
   spec.url = std::move(absolute_url);
   spec.attempts = kImageAttempts;
   spec.priority = priority;
+  spec.deadline = deadline;
   BodyReader read = [download](Response& response) { return receive_image(response, download); };
   auto fetched = co_await fetch_streaming_with_retry(std::move(net), std::move(spec), std::move(read));
   if (download->disk_error) co_return std::move(*download->disk_error);
@@ -161,11 +163,12 @@ uint64_t whole_ms_since(rt::Instant start) {
 
 rt::Async<ImageDownload> download_image_into(std::filesystem::path cache_dir, NetClients net,
                                              std::string url, std::string absolute_url,
-                                             FetchPriority priority, uint8_t tag) {
+                                             FetchPriority priority, uint8_t tag,
+                                             std::chrono::milliseconds deadline) {
   std::string name = app::image_file_name(url);
   const rt::Instant start = rt::now();
   auto stored =
-      co_await fetch_and_store(cache_dir / name, std::move(net), std::move(absolute_url), priority);
+      co_await fetch_and_store(cache_dir / name, std::move(net), std::move(absolute_url), priority, deadline);
   // Stamped once the file is in place.
   base::Result<CachedFile> file =
       stored.ok() ? base::Result<CachedFile>(CachedFile{std::move(name), json::UtcTime::now()})
@@ -174,9 +177,10 @@ rt::Async<ImageDownload> download_image_into(std::filesystem::path cache_dir, Ne
 }
 
 rt::Async<ImageDownload> download_image(NetClients net, std::string url, std::string absolute_url,
-                                        FetchPriority priority, uint8_t tag) {
+                                        FetchPriority priority, uint8_t tag,
+                                        std::chrono::milliseconds deadline) {
   return download_image_into(paths::cache_dir(), std::move(net), std::move(url),
-                             std::move(absolute_url), priority, tag);
+                             std::move(absolute_url), priority, tag, deadline);
 }
 
 }  // namespace kivora::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,8 @@
 #include "src/runtime/async.h"
 
 namespace kivora::net {
+
+inline constexpr std::chrono::milliseconds kImageDeadline = std::chrono::minutes(2);
 
 // What one image download reports to the refresh.
 struct ImageDownload {
@@ -26,17 +29,20 @@ struct ImageDownload {
 
 // Downloads one image into the image cache (kivora::paths::cache_dir), under the name that
 // kivora::app::image_file_name gives `url`, fetching `absolute_url` with the download client
-// and up to 4 attempts. A body that is neither an image by its leading bytes nor SVG text is
+// and up to 4 attempts, all of them within `deadline` of the first one's turn (a server that
+// drips its answer would otherwise hold a download slot for many minutes). A body that is neither an image by its leading bytes nor SVG text is
 // refused with the Permanent "not an image ({} bytes)". The body goes to a temporary file
 // beside the target as it arrives, so that memory does not grow with the image, and replaces
 // the target in one move once it is whole; a download that fails or is dropped leaves
 // neither. The download client's body limit (64 MiB) bounds the file.
 rt::Async<ImageDownload> download_image(NetClients net, std::string url, std::string absolute_url,
-                                        FetchPriority priority, uint8_t tag);
+                                        FetchPriority priority, uint8_t tag,
+                                        std::chrono::milliseconds deadline = kImageDeadline);
 
 // The same into another cache folder.
 rt::Async<ImageDownload> download_image_into(std::filesystem::path cache_dir, NetClients net,
                                              std::string url, std::string absolute_url,
-                                             FetchPriority priority, uint8_t tag);
+                                             FetchPriority priority, uint8_t tag,
+                                             std::chrono::milliseconds deadline = kImageDeadline);
 
 }  // namespace kivora::net

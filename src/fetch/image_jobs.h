@@ -13,11 +13,12 @@
 namespace kivora::net {
 
 // An image the refresh wants in the cache: the address as the feed holds it, the limiter
-// priority of its download, and the refresh's tag byte.
+// priority of its download, the refresh's tag byte, and the refresh's mark of what listed it.
 struct ImageJob {
   std::string url;
   FetchPriority priority;
   uint8_t tag = 0;
+  uint64_t source = 0;
 
   friend bool operator==(const ImageJob&, const ImageJob&) = default;
 };

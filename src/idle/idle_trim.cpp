@@ -1,17 +1,16 @@
 #include "src/idle/idle_trim.h"
 
-#include <malloc.h>
-
 #include <chrono>
 
 #include "base/log.h"
+#include "host/shell/working_set.h"
 #include "src/idle/activity.h"
 #include "src/idle/idle_trimmer.h"
 #include "src/idle/left_button.h"
 
 namespace kivora::idle {
 
-void trim_working_set() { malloc_trim(0); }
+void trim_working_set() { host::shell::release_working_set(); }
 
 brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open) {
   IdleTrimmer trimmer;

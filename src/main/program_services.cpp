@@ -15,7 +15,11 @@ app::AppServices program_services(const std::shared_ptr<account::AccountClient>&
   auto telemetry_busy = std::make_shared<std::atomic<bool>>(false);
   return app::AppServices{
       .refresh = sync::make_feed_refresh(
-          sync::SyncPlace{.cache_dir = paths::cache_dir(), .save_lock = save_lock, .account = account}),
+          sync::SyncPlace{.cache_dir = paths::cache_dir(),
+                          .save_lock = save_lock,
+                          .account = account,
+                          .limits = {},
+                          .failed_images = std::make_shared<sync::FailedImages>()}),
       .wallpaper = app::desktop_wallpaper_jobs(),
       .telemetry_flush =
           [save_lock, telemetry_busy](app::TelemetryFlushRequest request) {

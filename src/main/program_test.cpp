@@ -1,6 +1,7 @@
 // The built program as a user's session runs it: a second start hands off to the first, and
 // the end of the session (SIGTERM) quits it with its state saved.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -109,6 +110,30 @@ TEST(KivoraProgramTest, InstalledByTheScriptTheProgramRunsWithUpdatesOn) {
   std::vector<std::string> lines = folders.log_lines();
   EXPECT_EQ(line_index(lines, "INFO  kivora::update: updates off"), -1) << ::testing::PrintToString(lines);
   EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
+}
+
+// A session end that comes while the program is still starting (here while it reads a large
+// saved state) waits for the message loop, which ends the program the orderly way; and what a
+// save cut short by a kill in an earlier run left behind is gone before the first save.
+TEST(KivoraProgramTest, ASessionEndDuringStartUpQuitsInOrderAndLeftoversOfAnInterruptedSaveGo) {
+  UserFolders folders;
+  folders.write_config();
+  std::string state = R"({"etags":{)";
+  for (int n = 0; n < 300'000; ++n) state += fmt::format(R"({}"https://x.example/feeds/{}.json":"\"{}\"")", n == 0 ? "" : ",", n, n);
+  folders.write_state(state + "}}");
+  const std::filesystem::path leftover = folders.state_file().parent_path() / "state.json.7.tmp";
+  host::shell::testing::write_file(leftover, "{");
+
+  const pid_t program = start_program(folders);
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(eventually([&] { return line_index(folders.log_lines(), "INFO  kivora: kivora 0.1.10 starting") >= 0; }));
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(exit_code(program), 0);
+  const std::vector<std::string> lines = folders.log_lines();
+  EXPECT_NE(line_index(lines, "INFO  kivora: removed 1 temporary files left by an interrupted save"), -1)
+      << ::testing::PrintToString(lines);
+  EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 }  // namespace

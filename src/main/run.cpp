@@ -14,6 +14,7 @@
 #include "src/main/log_target.h"
 #include "src/main/program_services.h"
 #include "src/net/net_clients.h"
+#include "src/paths/leftover_temporaries.h"
 #include "src/paths/paths.h"
 #include "src/platform/single_instance.h"
 #include "src/runtime/runtime.h"
@@ -89,6 +90,10 @@ base::Result<void> run(const std::vector<std::string>& arguments, const RunHooks
   }
   LOG_INFO(kLogTarget, "kivora 0.1.10 starting (brix-kit)");
   const bool autostarted = launched_with_autostart(arguments);
+  // Only now that no other run can be saving, and before this run's first save.
+  if (const size_t removed = paths::remove_leftover_temporaries(paths::init()); removed > 0) {
+    LOG_INFO(kLogTarget, "removed {} temporary files left by an interrupted save", removed);
+  }
   Config config = config::load();
   State state = store::load();
 

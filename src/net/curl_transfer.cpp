@@ -74,9 +74,9 @@ base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& pr
   if (profile.connect_timeout) {
     set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile.connect_timeout->count()));
   }
-  if (profile.total_timeout) {
-    set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(profile.total_timeout->count()));
-  }
+  std::optional<std::chrono::milliseconds> total_timeout = profile.total_timeout;
+  if (request.timeout) total_timeout = std::min(total_timeout.value_or(*request.timeout), *request.timeout);
+  if (total_timeout) set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total_timeout->count()));
   // The read time-out is the driver's: curl's low-speed limit averages over seconds.
   transfer->read_timeout_ = profile.read_timeout;
   if (profile.trusted_certificates_pem) {

@@ -16,6 +16,10 @@ base::Error permanent_error(std::string text) {
   return base::Error::with_kind(Permanent{}, std::move(text));
 }
 
+base::Error deadline_error(std::string text) {
+  return base::Error::with_kind(DeadlinePassed{}, std::move(text));
+}
+
 base::Error status_error(uint16_t status) { return base::Error("HTTP " + status_text(status)); }
 
 }  // namespace kivora::net

@@ -22,11 +22,15 @@ struct Busy {
 };
 // A failure that repeating cannot cure: another 4xx answer, or a body the fetch refuses.
 struct Permanent {};
+// The fetch's deadline for all its attempts passed: not repeated now, though a later fetch may
+// well succeed.
+struct DeadlinePassed {};
 
 base::Error not_found_error();
 base::Error locked_error();
 base::Error busy_error(uint16_t status, std::optional<uint64_t> after);
 base::Error permanent_error(std::string text);
+base::Error deadline_error(std::string text);
 // The plain "HTTP {}" error of a status that is worth repeating.
 base::Error status_error(uint16_t status);
 

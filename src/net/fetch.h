@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,11 @@ struct FetchSpec {
   bool conditional = false;
   uint32_t attempts = 1;
   FetchPriority priority;
+  // All attempts and the waits between them together, counted from the first attempt's
+  // permit: once it passes, the attempt at hand ends and the fetch fails, unrepeated, with the
+  // DeadlinePassed "no whole answer within {} s". None: only the client's own time-outs
+  // bound it.
+  std::optional<std::chrono::milliseconds> deadline;
 };
 
 // Consumes the body of one attempt's response, whose status has passed, with

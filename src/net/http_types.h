@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ struct Request {
   Headers headers;
   // Sent with methods other than GET; POST sends an empty body when there is none.
   std::optional<std::string> body;
+  // Bounds this request as the client's total time-out does, when it is the shorter.
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The status and header fields of the final response (after redirects).

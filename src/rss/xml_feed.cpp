@@ -241,8 +241,9 @@ void append_capped(std::string& out, std::string_view text) {
 class FeedParser {
  public:
   // `parse_error` is where the parser's error handler puts its first error.
-  FeedParser(xmlTextReaderPtr reader, std::string_view feed_address, const std::string& parse_error)
-      : reader_(reader), parse_error_(parse_error) {
+  FeedParser(xmlTextReaderPtr reader, std::string_view feed_address, const std::string& parse_error,
+             size_t max_items)
+      : reader_(reader), parse_error_(parse_error), items_(max_items) {
     bases_.emplace_back(feed_address);
   }
 
@@ -254,7 +255,9 @@ class FeedParser {
     }
     // Whatever follows the root element is not read.
     if (!finished_) return invalid_feed(parse_error_.empty() ? std::string_view("malformed XML") : parse_error_);
-    if (strict && feed_.entries > 0 && items().empty()) return no_images_error();
+    if (strict && feed_.entries > 0 && items_.offered() == 0) return no_images_error();
+    feed_.items_with_image = items_.offered();
+    feed_.channel.items = items_.take();
     fill_channel(channel_, feed_.channel);
     return std::move(feed_);
   }
@@ -368,7 +371,7 @@ class FeedParser {
         finished_ = true;
         break;
       case Role::entry:
-        if (!assemble_item(entry_, items().emplace_back())) items().pop_back();
+        if (FeedItem item; assemble_item(entry_, item)) items_.offer(std::move(item));
         break;
       case Role::field:
         close_field();
@@ -385,8 +388,6 @@ class FeedParser {
         break;
     }
   }
-
-  std::vector<FeedItem>& items() { return feed_.channel.items; }
 
   static bool is_feed_root(Vocabulary vocabulary, std::string_view name) {
     return (vocabulary == Vocabulary::rss && name == "rss") || (vocabulary == Vocabulary::rdf && name == "RDF") ||
@@ -594,6 +595,8 @@ class FeedParser {
   xmlTextReaderPtr reader_;
   const std::string& parse_error_;
   XmlFeed feed_;
+  // The entries with an image, kept up to the bound while the rest of the document streams by.
+  NewestItems items_;
   ChannelDraft channel_;
   EntryDraft entry_;
   std::vector<Frame> frames_;
@@ -616,7 +619,8 @@ class FeedParser {
 
 base::Error no_images_error() { return base::Error::with_kind(NoImages{}, "the feed has no entries with an image"); }
 
-base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_address, bool strict) {
+base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_address, bool strict,
+                                    size_t max_items) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
 
@@ -629,15 +633,16 @@ base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_ad
   std::string parse_error;
   xmlTextReaderSetStructuredErrorHandler(reader.get(), &keep_first_error, &parse_error);
 
-  FeedParser parser(reader.get(), feed_address, parse_error);
+  FeedParser parser(reader.get(), feed_address, parse_error, max_items);
   auto feed = parser.run(strict);
   if (pump.source_error()) return std::move(*pump.source_error());
   return feed;
 }
 
-base::Result<XmlFeed> read_xml_feed(std::string_view bytes, std::string_view feed_address, bool strict) {
+base::Result<XmlFeed> read_xml_feed(std::string_view bytes, std::string_view feed_address, bool strict,
+                                    size_t max_items) {
   MemorySource source(bytes);
-  return read_xml_feed(source, feed_address, strict);
+  return read_xml_feed(source, feed_address, strict, max_items);
 }
 
 }  // namespace kivora::rss

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "src/feed/channel_feed.h"
+#include "src/feed/newest_items.h"
 
 namespace kivora::rss {
 
@@ -31,19 +32,25 @@ class ByteSource {
 };
 
 struct XmlFeed {
-  // Items in document order; title, description, favicon and language as the feed gives them.
+  // Items in document order, at most the bound of the read (the newest, NewestItems); title,
+  // description, favicon and language as the feed gives them.
   ChannelFeed channel;
   // The feed's entries, with or without an image.
   size_t entries = 0;
+  // Those with an image, kept or not: more than the channel's items when the bound cut.
+  size_t items_with_image = 0;
 };
 
 // Titles are cut to 400 characters, texts to 1200. A document that is empty (but for a
 // byte-order mark and white space) fails with "empty feed response"; one that is not XML,
 // or is XML of another kind, with "invalid JSON or XML feed: {}" and the parser's message.
 // With `strict`, a feed that has entries but none with an image fails with no_images_error().
-// Relative addresses are resolved against xml:base and `feed_address`.
-base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_address, bool strict);
-base::Result<XmlFeed> read_xml_feed(std::string_view bytes, std::string_view feed_address, bool strict);
+// Relative addresses are resolved against xml:base and `feed_address`. Past `max_items` entries
+// with an image only the newest are held, so memory stays bounded however long the feed.
+base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_address, bool strict,
+                                    size_t max_items = kItemsPerFeed);
+base::Result<XmlFeed> read_xml_feed(std::string_view bytes, std::string_view feed_address, bool strict,
+                                    size_t max_items = kItemsPerFeed);
 
 inline constexpr size_t kTitleChars = 400;
 inline constexpr size_t kTextChars = 1200;

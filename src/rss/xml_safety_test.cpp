@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+#include <time.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -306,6 +309,74 @@ TEST(XmlSafetyTest, AHundredMegabytesAreReadInBoundedMemory) {
   EXPECT_NE(refused.error().to_string().find("huge text node"), std::string::npos) << refused.error().to_string();
   EXPECT_LT(LibxmlMemory::peak_since(libxml_before), 16 * kMiB);
   EXPECT_LT(one_text.peak_heap() - std::min(one_text.peak_heap(), heap_before), 16 * kMiB);
+}
+
+// Entries with an image, each its own, dated a day apart in an order that jumps about, so
+// that the newest are spread over the whole document.
+class DatedEntriesSource : public ByteSource {
+ public:
+  explicit DatedEntriesSource(size_t count) : count_(count) {}
+
+  base::Result<std::string_view> next() override {
+    peak_heap_ = std::max(peak_heap_, heap_in_use());
+    chunk_.clear();
+    if (!started_) {
+      started_ = true;
+      chunk_ = "<rss version=\"2.0\"><channel><title>Endless</title>";
+    }
+    for (; next_ < count_ && chunk_.size() < 64 * 1024; ++next_) {
+      const size_t day = (next_ * 7919) % count_;
+      chunk_ += fmt::format(
+          "<item><guid>entry-{0}</guid><title>Entry {0}</title><pubDate>{1}</pubDate>"
+          "<enclosure url=\"https://x.example/{0}.jpg\" type=\"image/jpeg\"/></item>\n",
+          next_, format_rfc822(day));
+    }
+    if (next_ == count_ && !ended_) {
+      ended_ = true;
+      chunk_ += "</channel></rss>";
+    }
+    return std::string_view(chunk_);
+  }
+
+  // An RFC 822 date `day` days after 1 January 2000.
+  static std::string format_rfc822(size_t day) {
+    const int64_t seconds = 946'684'800 + static_cast<int64_t>(day) * 86'400;
+    const time_t when = static_cast<time_t>(seconds);
+    struct tm parts {};
+    gmtime_r(&when, &parts);
+    char text[64];
+    strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &parts);
+    return text;
+  }
+
+  size_t peak_heap() const { return peak_heap_; }
+
+ private:
+  size_t count_;
+  size_t next_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  std::string chunk_;
+  size_t peak_heap_ = 0;
+};
+
+TEST(XmlSafetyTest, AFeedOfAHundredThousandPicturesKeepsTheNewestInBoundedMemory) {
+  constexpr size_t kEntries = 100'000;
+  const size_t heap_before = heap_in_use();
+  DatedEntriesSource entries(kEntries);
+  auto feed = read_xml_feed(entries, "https://x.example/feed.xml", false);
+  ASSERT_TRUE(feed) << feed.error().to_string();
+  EXPECT_EQ(feed->entries, kEntries);
+  EXPECT_EQ(feed->items_with_image, kEntries);
+  ASSERT_EQ(feed->channel.items.size(), kItemsPerFeed);
+  // The newest: the last days, whichever place in the document they had.
+  const int64_t oldest_kept = 946'684'800 + static_cast<int64_t>(kEntries - kItemsPerFeed) * 86'400;
+  for (const FeedItem& item : feed->channel.items) {
+    ASSERT_TRUE(item.date_published.has_value()) << item.id;
+    EXPECT_GE(item.date_published->unix_secs, oldest_kept) << item.id;
+  }
+  // The kept items and the parser's own state, not the 100,000 entries.
+  EXPECT_LT(entries.peak_heap() - std::min(entries.peak_heap(), heap_before), 4 * kMiB);
 }
 
 }  // namespace

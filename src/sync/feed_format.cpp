@@ -61,15 +61,17 @@ base::Result<DetectedFeed> detect_feed_format(std::string_view body, std::string
   FeedChannel single;
   if (body.front() == '<') {
     rss::XmlFeed feed = TRY(rss::read_xml_feed(body, feed_address, strict));
-    single = FeedChannel{.channel = std::move(feed.channel), .kind = ChannelKind::rss};
+    single = FeedChannel{
+        .channel = std::move(feed.channel), .kind = ChannelKind::rss, .items_with_image = feed.items_with_image};
   } else {
     auto parsed = json::json_parse_value(body);
     if (!parsed) return base::Error(fmt::format("invalid JSON or XML feed: {}", parsed.error().to_string()));
     json::JsonValue document = std::move(parsed).take();
     if (!document.is_object()) return base::Error("JSON feed root must be an object");
     if (is_bundle(document)) return DetectedFeed(read_feed_bundle(std::move(document), feed_address));
-    single =
-        FeedChannel{.channel = TRY(read_json_channel(std::move(document), strict)), .kind = ChannelKind::json_channel};
+    size_t with_image = 0;
+    ChannelFeed channel = TRY(read_json_channel(std::move(document), strict, kItemsPerFeed, &with_image));
+    single = FeedChannel{.channel = std::move(channel), .kind = ChannelKind::json_channel, .items_with_image = with_image};
   }
   if (!import_id.empty()) single.channel.uuid = self_channel_key(import_id);
   return DetectedFeed(std::move(single));

@@ -37,6 +37,9 @@ struct FeedChannel {
   // Keyed by its uuid: "ext:{import id}:self". Only the items that have an image.
   ChannelFeed channel;
   ChannelKind kind = ChannelKind::json_channel;
+  // The items with an image the feed listed: more than the channel holds when the bound on
+  // items per feed (kItemsPerFeed) cut it.
+  size_t items_with_image = 0;
 
   // The channel's title when it has one that is not empty.
   std::optional<std::string> title() const;
@@ -55,7 +58,7 @@ std::string self_channel_key(std::string_view import_id);
 // (json_channel.h). Errors: "empty feed response", "invalid JSON or XML feed: {}" with the
 // parser's message, "JSON feed root must be an object", the readers' own; with `strict`, the
 // no-images error of the channel readers. Relative addresses are resolved against
-// `feed_address`.
+// `feed_address`. A channel keeps its newest kItemsPerFeed items with an image.
 base::Result<DetectedFeed> detect_feed_format(std::string_view body, std::string_view feed_address,
                                               std::string_view import_id, bool strict);
 

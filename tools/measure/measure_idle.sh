@@ -2,10 +2,12 @@
 # Measures the built client on a private Xvfb against the demo service, with a throw-away
 # profile: the time from exec to the first wallpaper set (from the log's time stamps), the
 # resident and proportional memory and the threads after a minute idle, and the wake-ups per
-# second while idle (context switches of all its threads over 30 s), each thread that woke
-# named with its count.
+# second while idle (the times its threads went to sleep over 30 s: voluntary context switches;
+# those the scheduler forced on a busy machine are no wake-ups), each thread that woke named
+# with its count.
 # With ROTATIONS=N the wallpaper changes every minute instead, and the memory is printed after
-# every tenth change up to N (the growth a day of rotations would show).
+# every tenth change up to N (the growth a day of rotations would show), and again 50 s later,
+# once the idle trim has run.
 # With STACKS=file the stacks of all threads are written to the file at the end.
 # Usage: tools/measure/measure_idle.sh [build folder]   (default: build/release)
 set -euo pipefail
@@ -68,19 +70,25 @@ memory() {
 switches() {
   for task in /proc/"$kivora"/task/*; do
     awk -v name="$(cat "$task/comm" 2>/dev/null)" -v tid="${task##*/}" \
-      '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print name "\t" tid "\t" n + 0}' "$task/status" 2>/dev/null ||
+      '/^voluntary_ctxt_switches/ {n += $2} END {print name "\t" tid "\t" n + 0}' "$task/status" 2>/dev/null ||
       true
   done
 }
 
+changes() { grep -c "INFO  kivora::app: wallpaper: " "$log" || true; }
 if [ "$rotations" -gt 0 ]; then
   echo "after 1 wallpaper:              $(memory)"
   for target in $(seq 10 10 "$rotations"); do
-    for _ in $(seq 1500); do
-      [ "$(grep -c "wallpaper: " "$log")" -gt "$target" ] && break
+    # Ten changes a minute apart, with room for a slow one.
+    for _ in $(seq 7200); do
+      [ "$(changes)" -gt "$target" ] && break
       sleep 0.1
     done
-    echo "after $((target + 1)) wallpapers:$(printf '%*s' $((15 - ${#target})) '')$(memory)"
+    n="$(changes)"
+    echo "after $n wallpapers:$(printf '%*s' $((15 - ${#n})) '')$(memory)"
+    # The idle trim comes 30 to 40 s after a change; the next change a minute after it.
+    sleep 50
+    echo "  50 s later:                   $(memory)"
   done
   grep -c "set wallpaper: " "$log" | xargs echo "failed changes:"
   exit 0
@@ -97,7 +105,7 @@ total="$(join -t $'\t' -1 2 -2 2 <(echo "$before" | sort -t $'\t' -k2,2) <(echo 
   awk -F '\t' '{d = $5 - $3; if (d > 0) printf "  %-16s %-8s %d\n", $2, $1, d; s += d} END {print s + 0}' |
   tee "$profile/woken" | tail -n1)"
 echo "wake-ups while idle:            $(echo "$total / $sample_seconds" | bc -l | xargs printf '%.1f')/s"
-echo "threads that woke in ${sample_seconds} s (name, id, switches):"
+echo "threads that woke in ${sample_seconds} s (name, id, wake-ups):"
 head -n -1 "$profile/woken"
 # STACKS=file: what every thread waits in, to tell the threads above apart.
 if [ -n "${STACKS:-}" ]; then

@@ -6,6 +6,7 @@
 
 #include "src/app/source_selection.h"
 #include "src/config/bundle_channels.h"
+#include "src/feed/newest_items.h"
 #include "src/feed/service_address.h"
 #include "src/fetch/feed_fetch.h"
 #include "src/i18n/language.h"
@@ -31,19 +32,20 @@ FeedJob channel_job(SourceKind kind, std::string key, std::string url, const Sta
 
 template <class T>
 FeedDone done(FeedJob job, base::Result<net::FetchOutcome<T>> outcome) {
-  if (!outcome.ok()) return FeedDone{std::move(job), std::move(outcome).error()};
+  if (!outcome.ok()) return FeedDone{std::move(job), std::move(outcome).error(), std::nullopt};
   if (std::holds_alternative<net::NotModified>(*outcome)) {
     net::FetchOutcome<FeedPayload> unchanged = net::NotModified{};
-    return FeedDone{std::move(job), std::move(unchanged)};
+    return FeedDone{std::move(job), std::move(unchanged), std::nullopt};
   }
   auto& fetched = std::get<net::Fetched<T>>(*outcome);
   net::FetchOutcome<FeedPayload> payload =
       net::Fetched<FeedPayload>{FeedPayload(std::move(fetched.payload)), std::move(fetched.entity_tag)};
-  return FeedDone{std::move(job), std::move(payload)};
+  return FeedDone{std::move(job), std::move(payload), std::nullopt};
 }
 
-// What a feed the user added turned out to be, as the job expects it.
-base::Result<FeedPayload> detected_payload(const FeedJob& job, std::string body) {
+// What a feed the user added turned out to be, as the job expects it, and how many items it
+// listed when the bound cut them.
+base::Result<FeedPayload> detected_payload(const FeedJob& job, std::string body, std::optional<size_t>& listed) {
   auto detected = detect_feed_format(body, job.url, job.import_id, false);
   if (!detected.ok()) return std::move(detected).error();
   if (job.kind == SourceKind::imported_bundle) {
@@ -53,6 +55,7 @@ base::Result<FeedPayload> detected_payload(const FeedJob& job, std::string body)
   auto* channel = std::get_if<FeedChannel>(&*detected);
   if (channel == nullptr) return base::Error(fmt::format("expected channel or RSS feed at {}, got bundle", job.url));
   channel->channel.uuid = job.key;
+  if (channel->items_with_image > channel->kept_items()) listed = channel->items_with_image;
   return FeedPayload(std::move(channel->channel));
 }
 
@@ -125,23 +128,33 @@ rt::Async<FeedDone> run_feed_job(net::NetClients net, FeedJob job) {
     }
     case SourceKind::service_channel: {
       auto fetched = co_await net::fetch_channel(std::move(net), job.url, job.entity_tag);
-      co_return done(std::move(job), std::move(fetched.outcome));
+      std::optional<size_t> listed;
+      if (fetched.outcome.ok()) {
+        if (auto* channel = std::get_if<net::Fetched<ChannelFeed>>(&*fetched.outcome)) {
+          const size_t items = keep_newest_items(channel->payload.items);
+          if (items > channel->payload.items.size()) listed = items;
+        }
+      }
+      FeedDone finished = done(std::move(job), std::move(fetched.outcome));
+      finished.items_listed = listed;
+      co_return finished;
     }
     case SourceKind::imported_channel:
     case SourceKind::imported_bundle:
       break;
   }
   auto body = co_await net::fetch_body(std::move(net), job.url, job.entity_tag);
-  if (!body.ok()) co_return FeedDone{std::move(job), std::move(body).error()};
+  if (!body.ok()) co_return FeedDone{std::move(job), std::move(body).error(), std::nullopt};
   if (std::holds_alternative<net::NotModified>(*body)) {
     net::FetchOutcome<FeedPayload> unchanged = net::NotModified{};
-    co_return FeedDone{std::move(job), std::move(unchanged)};
+    co_return FeedDone{std::move(job), std::move(unchanged), std::nullopt};
   }
   auto& fetched = std::get<net::Fetched<std::string>>(*body);
-  auto payload = detected_payload(job, std::move(fetched.payload));
-  if (!payload.ok()) co_return FeedDone{std::move(job), std::move(payload).error()};
+  std::optional<size_t> listed;
+  auto payload = detected_payload(job, std::move(fetched.payload), listed);
+  if (!payload.ok()) co_return FeedDone{std::move(job), std::move(payload).error(), std::nullopt};
   net::FetchOutcome<FeedPayload> outcome = net::Fetched<FeedPayload>{std::move(*payload), std::move(fetched.entity_tag)};
-  co_return FeedDone{std::move(job), std::move(outcome)};
+  co_return FeedDone{std::move(job), std::move(outcome), listed};
 }
 
 }  // namespace kivora::sync

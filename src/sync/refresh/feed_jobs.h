@@ -42,6 +42,8 @@ using FeedPayload = std::variant<ThumbFeedWireIn, ChannelFeed, FeedBundle>;
 struct FeedDone {
   FeedJob job;
   base::Result<net::FetchOutcome<FeedPayload>> outcome;
+  // The items a fetched channel listed, when the bound on items per feed kept fewer.
+  std::optional<size_t> items_listed;
 };
 
 // The service's bundle, the bundle channels, desktop custom subscriptions and imported feeds
@@ -59,7 +61,7 @@ std::vector<FeedJob> imported_bundle_channel_jobs(const Config& config, const St
 
 // Fetches one feed. A feed the user added is read by format detection after its body has
 // arrived; a bundle where a channel was expected fails with "expected channel or RSS feed at
-// {}, got bundle".
+// {}, got bundle". A channel keeps its newest kItemsPerFeed items.
 rt::Async<FeedDone> run_feed_job(net::NetClients net, FeedJob job);
 
 }  // namespace kivora::sync

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "src/sync/refresh/failed_images.h"
+
 namespace kivora::sync {
 
 namespace {
@@ -16,7 +18,7 @@ bool takes_item(std::string_view key, const ChannelFeed& feed, const FeedItem& i
 void plan(const std::string& url, net::FetchPriority priority, uint8_t tag, const State& state,
           const std::filesystem::path& cache_dir, std::vector<net::ImageJob>& out) {
   if (url.empty() || net::image_in_cache(state, url, cache_dir)) return;
-  out.push_back(net::ImageJob{url, priority, tag});
+  out.push_back(net::ImageJob{url, priority, tag, 0});
 }
 
 void plan(const std::optional<std::string>& url, net::FetchPriority priority, const State& state,
@@ -54,8 +56,12 @@ void plan_channel_images(std::string_view key, const ChannelFeed& feed, const St
   for (const FeedItem& item : feed.items) {
     if (!takes_item(key, feed, item)) continue;
     const int64_t order = item.date_published ? -item.date_published->unix_secs : 0;
+    const size_t planned = out.size();
     plan(item.image, {1, order, 0}, 1, state, cache_dir, out);
     plan(item.thumb_url, {1, order, 1}, 0, state, cache_dir, out);
+    if (out.size() == planned) continue;
+    const uint64_t source = item_digest(item);
+    for (size_t i = planned; i < out.size(); ++i) out[i].source = source;
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/sync/refresh/failed_images.h"
+
 namespace kivora::sync {
 namespace {
 
@@ -58,13 +60,17 @@ class ImagePlanTest : public ::testing::Test {
 };
 
 TEST_F(ImagePlanTest, IconFirstThenWallpapersOfTheServiceShapeNewestFirst) {
+  // Each item's downloads carry its digest, so that a failure is remembered for that item.
+  const uint64_t wide = item_digest(feed_.items[0]);
+  const uint64_t plain = item_digest(feed_.items[2]);
   const std::vector<net::ImageJob> expected = {
-      {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, 0},
-      {"/images/wide.png", {1, -1000, 0}, 1},
-      {"/images/thumbs/wide.png", {1, -1000, 1}, 0},
-      {"/images/plain.png", {1, -3000, 0}, 1},
-      {"/images/thumbs/plain.png", {1, -3000, 1}, 0},
+      {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, 0, 0},
+      {"/images/wide.png", {1, -1000, 0}, 1, wide},
+      {"/images/thumbs/wide.png", {1, -1000, 1}, 0, wide},
+      {"/images/plain.png", {1, -3000, 0}, 1, plain},
+      {"/images/thumbs/plain.png", {1, -3000, 1}, 0, plain},
   };
+  EXPECT_NE(wide, plain);
   EXPECT_EQ(plan("world-channel"), expected);
   // Imported and custom channels take every item.
   EXPECT_EQ(plan("ext:ext_1:self").size(), 7u);

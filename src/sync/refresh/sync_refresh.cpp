@@ -11,9 +11,11 @@
 #include "base/fx_hash.h"
 #include "base/log.h"
 #include "src/account/custom_requests.h"
+#include "src/feed/newest_items.h"
 #include "src/fetch/image_download.h"
 #include "src/i18n/language.h"
 #include "src/net/errors.h"
+#include "src/net/redact_url.h"
 #include "src/runtime/blocking.h"
 #include "src/runtime/clock.h"
 #include "src/runtime/task_set.h"
@@ -116,12 +118,22 @@ class Refresh {
     }
   }
 
+  // In the order they would download, so that the bound keeps the newest of the batch.
   void start_images(std::vector<net::ImageJob> images) {
+    std::stable_sort(images.begin(), images.end(),
+                     [](const net::ImageJob& a, const net::ImageJob& b) { return a.priority < b.priority; });
     for (net::ImageJob& image : images) {
-      if (!started_images_.insert(image.url).second) continue;
+      asked_images_.insert(image.url);
+      if (started_images_.contains(image.url) || place_.failed_images->holds(image.url, image.source)) continue;
+      if (started_images_.size() >= place_.limits.images) {
+        held_back_images_.insert(std::move(image.url));
+        continue;
+      }
+      started_images_.emplace(image.url, image.source);
       std::string absolute = absolute_image_url(image.url, request_.config.site_url);
       jobs_.spawn(as_job(net::download_image_into(place_.cache_dir, request_.net, std::move(image.url),
-                                                  std::move(absolute), image.priority, image.tag)));
+                                                  std::move(absolute), image.priority, image.tag,
+                                                  place_.limits.image_deadline)));
     }
   }
 
@@ -137,10 +149,14 @@ class Refresh {
       const char* why = error.kind<net::Locked>()     ? " (members only)"
                         : error.kind<net::NotFound>() ? " (removed)"
                                                       : "";
-      LOG_WARN(kLogTarget, "feed {}{}: {}", job.url, why, error.to_string());
+      LOG_WARN(kLogTarget, "feed {}{}: {}", net::redact_url(job.url), why, error.to_string());
       co_return;
     }
     ++counts_.feeds_ok;
+    if (done.items_listed) {
+      LOG_WARN(kLogTarget, "feed {}: kept the newest {} of its {} items", net::redact_url(job.url), kItemsPerFeed,
+               *done.items_listed);
+    }
     std::vector<FeedJob> feeds;
     std::vector<net::ImageJob> images;
     bool changed = false;
@@ -205,7 +221,10 @@ class Refresh {
   void take_image(net::ImageDownload download) {
     if (!download.file.ok()) {
       ++counts_.images_failed;
-      LOG_WARN(kLogTarget, "image {}: {}", download.url, download.file.error().to_string());
+      if (download.file.error().kind<net::Permanent>()) {
+        place_.failed_images->remember(download.url, started_images_.at(download.url));
+      }
+      LOG_WARN(kLogTarget, "image {}: {}", net::redact_url(download.url), download.file.error().to_string());
       return;
     }
     ++counts_.images;
@@ -249,6 +268,7 @@ class Refresh {
         telemetry.dl_slow = add_saturating(telemetry.dl_slow, counts_.slow);
       }
       forgotten = forget_unused_files(*state);
+      place_.failed_images->keep_only(asked_images_);
       in_use = files_in_use(*state);
       snapshot = store::serialize_state(*state);
     }
@@ -258,6 +278,10 @@ class Refresh {
       sweep_cache_and_save(std::move(snapshot), in_use, cache, keep_since);
     };
     co_await rt::spawn_blocking(std::move(sweep));
+    if (!held_back_images_.empty()) {
+      LOG_WARN(kLogTarget, "refresh: {} images wait for the next refresh (at most {} downloads per refresh)",
+               held_back_images_.size(), place_.limits.images);
+    }
     LOG_INFO(kLogTarget, "refresh: {}/{} feeds, {} images ({} failed), {} new wallpapers, {} unused images forgotten",
              counts_.feeds_ok, counts_.feeds_total, counts_.images, counts_.images_failed, counts_.wallpapers,
              forgotten);
@@ -267,7 +291,12 @@ class Refresh {
   SyncPlace place_;
   rt::TaskSet<JobResult> jobs_;
   base::FxHashSet<std::string> started_feeds_;
-  base::FxHashSet<std::string> started_images_;
+  // With the mark of what listed each (ImageJob::source).
+  base::FxHashMap<std::string, uint64_t> started_images_;
+  // Every image address this refresh planned, downloaded or not.
+  base::FxHashSet<std::string> asked_images_;
+  // Left for the next refresh by the bound on downloads.
+  base::FxHashSet<std::string> held_back_images_;
   Counts counts_;
   rt::Instant last_snapshot_;
 };
