@@ -289,7 +289,12 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   output.height_feeds_children = true;
   float final_inner = std::max(output.size.height - box.inset_height(), 0.0f);
   // A minimum or maximum height the content did not reach gives the rows a definite size.
-  if (!inner_height && final_inner != content) size_rows(final_inner);
+  // A percentage row gap of a grid sized by its rows resolves against the height they gave it.
+  float final_gap = resolve_or_zero(style_.gap.height, final_inner);
+  if (!inner_height && (final_inner != content || final_gap != row_gap_)) {
+    row_gap_ = final_gap;
+    size_rows(final_inner);
+  }
   position_tracks(rows_, row_gap_, final_inner, style_.align_content);
 
   for (size_t i = 0; i < grid_.items.size(); ++i) {
