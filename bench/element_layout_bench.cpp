@@ -1,0 +1,251 @@
+// A 10,000-node element-like tree through the framework's layout glue (styles → node styles
+// → layout → rounded absolute bounds), from scratch and frame after frame while one leaf's
+// measured size changes, beside lib/flexbox alone on the same tree.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "framework/fast/layout/layout_engine.h"
+#include "lib/flexbox/tree.h"
+
+namespace {
+
+using brix::AvailableSpace;
+using brix::LayoutEngine;
+using brix::LayoutId;
+using brix::Length;
+using brix::Style;
+
+// Words of fixed widths on lines of one height, wrapped greedily at the width given.
+struct Words {
+  std::vector<float> widths;
+  float line = 14;
+
+  brix::Size<float> measure(const brix::Size<std::optional<float>>& known,
+                            const brix::Size<AvailableSpace>& available) const {
+    float widest = 0, total = 0;
+    for (float w : widths) {
+      widest = std::max(widest, w);
+      total += w + 4;
+    }
+    float width;
+    if (known.width) {
+      width = *known.width;
+    } else if (available.width.kind == AvailableSpace::Kind::MinContent) {
+      width = widest;
+    } else if (available.width.kind == AvailableSpace::Kind::MaxContent) {
+      width = total;
+    } else {
+      width = std::min(std::max(available.width.value, widest), total);
+    }
+    int lines = 1;
+    float used = 0;
+    for (float w : widths) {
+      if (used > 0 && used + w > width) {
+        ++lines;
+        used = 0;
+      }
+      used += w + 4;
+    }
+    return {width, known.height.value_or(static_cast<float>(lines) * line)};
+  }
+};
+
+Words make_words(int seed) {
+  Words words;
+  for (int i = 0; i < 3 + seed % 5; ++i) words.widths.push_back(static_cast<float>(20 + (seed * 7 + i * 13) % 50));
+  return words;
+}
+
+brix::MeasureFn measure_words(Words words) {
+  return [words = std::move(words)](const brix::MeasureInput& input) { return words.measure(input.known, input.available); };
+}
+
+struct Styles {
+  Style column;
+  Style row;
+  Style cell;
+  Style leaf;
+};
+
+Styles make_styles() {
+  Styles s;
+  s.column.display = brix::Display::Flex;
+  s.column.flex_direction = brix::FlexDirection::Column;
+  s.column.gap = {brix::DefiniteLength::pixels(4), brix::DefiniteLength::pixels(4)};
+  s.column.padding = brix::Edges<brix::DefiniteLength>::all(brix::DefiniteLength::pixels(4));
+  s.row.display = brix::Display::Flex;
+  s.row.gap = {brix::DefiniteLength::pixels(8), brix::DefiniteLength::pixels(8)};
+  s.row.align_items = brix::AlignItems::FlexStart;
+  s.cell = s.column;
+  s.cell.flex_grow = 1;
+  s.cell.flex_basis = Length::pixels(0);
+  s.leaf.padding = {brix::DefiniteLength::pixels(2), brix::DefiniteLength::pixels(4), brix::DefiniteLength::pixels(2),
+                    brix::DefiniteLength::pixels(4)};
+  // Paint fields, as elements carry them: they never reach layout.
+  s.leaf.background = brix::Background{};
+  s.cell.border_color = brix::Hsla{0, 0, 0.5f, 1};
+  return s;
+}
+
+constexpr float kRem = 16;
+constexpr float kScale = 1;
+const brix::Size<AvailableSpace> kWindow{AvailableSpace::definite(1600), AvailableSpace::definite(1000)};
+
+// One frame of the element tree: a column of 100 rows of 10 cells, each a column of 9 text
+// leaves (10,101 nodes), keyed by their place as elements are. Leaf `changed` measures text
+// of seed `changed_seed`.
+LayoutId request_tree(LayoutEngine& engine, const Styles& styles, int changed, int changed_seed,
+                      std::vector<LayoutId>* all) {
+  uint64_t key = 1;
+  int seed = 0;
+  std::vector<LayoutId> rows, cells, texts;
+  for (int r = 0; r < 100; ++r) {
+    cells.clear();
+    for (int c = 0; c < 10; ++c) {
+      texts.clear();
+      for (int t = 0; t < 9; ++t) {
+        int words = seed == changed ? changed_seed : seed;
+        ++seed;
+        texts.push_back(engine.request_measured_layout(key++, styles.leaf, kRem, kScale, measure_words(make_words(words)), true));
+      }
+      cells.push_back(engine.request_layout(key++, styles.cell, kRem, kScale, texts));
+      if (all) all->insert(all->end(), texts.begin(), texts.end());
+    }
+    rows.push_back(engine.request_layout(key++, styles.row, kRem, kScale, cells));
+    if (all) all->insert(all->end(), cells.begin(), cells.end());
+  }
+  LayoutId root = engine.request_layout(key++, styles.column, kRem, kScale, rows);
+  if (all) {
+    all->insert(all->end(), rows.begin(), rows.end());
+    all->push_back(root);
+  }
+  return root;
+}
+
+float read_all_bounds(LayoutEngine& engine, const std::vector<LayoutId>& nodes) {
+  float sum = 0;
+  for (LayoutId node : nodes) sum += engine.layout_bounds(node, kScale).size.width.value;
+  return sum;
+}
+
+void BM_GlueFullLayout(benchmark::State& state) {
+  Styles styles = make_styles();
+  std::vector<LayoutId> nodes;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<LayoutEngine>();
+    nodes.clear();
+    state.ResumeTiming();
+    LayoutId root = request_tree(*engine, styles, -1, 0, &nodes);
+    engine->compute_layout(root, kWindow, kScale);
+    benchmark::DoNotOptimize(read_all_bounds(*engine, nodes));
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = 10101;
+}
+BENCHMARK(BM_GlueFullLayout)->Unit(benchmark::kMillisecond);
+
+// A whole frame: every element asks for its node again, one leaf's text changed.
+void BM_GlueFrameAfterOneLeafChanges(benchmark::State& state) {
+  Styles styles = make_styles();
+  LayoutEngine engine;
+  std::vector<LayoutId> nodes;
+  LayoutId root = request_tree(engine, styles, -1, 0, &nodes);
+  engine.compute_layout(root, kWindow, kScale);
+  engine.end_frame();
+  int seed = 100000;
+  int changed = 0;
+  for (auto _ : state) {
+    changed = (changed + 977) % 9000;
+    request_tree(engine, styles, changed, seed++, nullptr);
+    engine.compute_layout(root, kWindow, kScale);
+    benchmark::DoNotOptimize(read_all_bounds(engine, nodes));
+    engine.end_frame();
+  }
+}
+BENCHMARK(BM_GlueFrameAfterOneLeafChanges)->Unit(benchmark::kMicrosecond);
+
+// The layout share of such a frame: the pass and the bounds, after the requests.
+void BM_GlueLayoutAfterOneLeafChanges(benchmark::State& state) {
+  Styles styles = make_styles();
+  LayoutEngine engine;
+  std::vector<LayoutId> nodes;
+  LayoutId root = request_tree(engine, styles, -1, 0, &nodes);
+  engine.compute_layout(root, kWindow, kScale);
+  engine.end_frame();
+  int seed = 100000;
+  int changed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    changed = (changed + 977) % 9000;
+    request_tree(engine, styles, changed, seed++, nullptr);
+    state.ResumeTiming();
+    engine.compute_layout(root, kWindow, kScale);
+    benchmark::DoNotOptimize(read_all_bounds(engine, nodes));
+    state.PauseTiming();
+    engine.end_frame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GlueLayoutAfterOneLeafChanges)->Unit(benchmark::kMicrosecond);
+
+// lib/flexbox alone on the same tree, with the node styles the glue produces.
+struct WordsContext : flexbox::MeasureContext {
+  Words words;
+};
+
+void BM_FlexboxAloneFullLayout(benchmark::State& state) {
+  Styles styles = make_styles();
+  flexbox::Style column = styles.column.to_node_style(kRem, kScale);
+  flexbox::Style row = styles.row.to_node_style(kRem, kScale);
+  flexbox::Style cell = styles.cell.to_node_style(kRem, kScale);
+  flexbox::Style leaf = styles.leaf.to_node_style(kRem, kScale);
+  flexbox::MeasureFunction measure = [](const flexbox::MeasureRequest& request) {
+    const auto& words = static_cast<const WordsContext&>(request.context).words;
+    brix::Size<float> size = words.measure({request.known.width, request.known.height},
+                                           {request.available.width, request.available.height});
+    return flexbox::Size<float>{size.width, size.height};
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tree = std::make_unique<flexbox::Tree>(16);
+    int seed = 0;
+    std::vector<flexbox::NodeId> rows, cells, texts;
+    for (int r = 0; r < 100; ++r) {
+      cells.clear();
+      for (int c = 0; c < 10; ++c) {
+        texts.clear();
+        for (int t = 0; t < 9; ++t) {
+          auto context = std::make_unique<WordsContext>();
+          context->words = make_words(seed++);
+          texts.push_back(tree->new_leaf_with_context(leaf, std::move(context)));
+        }
+        flexbox::NodeId id = tree->new_leaf(cell);
+        (void)tree->set_children(id, texts);
+        cells.push_back(id);
+      }
+      flexbox::NodeId id = tree->new_leaf(row);
+      (void)tree->set_children(id, cells);
+      rows.push_back(id);
+    }
+    flexbox::NodeId root = tree->new_leaf(column);
+    (void)tree->set_children(root, rows);
+    state.ResumeTiming();
+    (void)tree->compute_layout(root, {kWindow.width, kWindow.height}, measure);
+    benchmark::DoNotOptimize(tree->layout(root));
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FlexboxAloneFullLayout)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

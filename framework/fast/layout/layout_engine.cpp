@@ -1,0 +1,372 @@
+#include "framework/fast/layout/layout_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/numeric.h"
+#include "base/panic.h"
+#include "framework/fast/layout/node_style.h"
+
+namespace brix {
+
+namespace {
+
+template <class T>
+T expect(base::Result<T> result) {
+  if (!result) base::fatal(fmt::format("layout engine errors should be avoided by construction: {}", result.error().to_string()));
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+[[noreturn]] void fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version)); }
+
+}  // namespace
+
+// A measured leaf's function as the tree holds it: the caller's measure, whose every answer
+// is recorded in the leaf's cache (none for the empty measure of a node being removed).
+class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
+ public:
+  LeafMeasure(MeasureFn measure, std::shared_ptr<MeasureCache> cache)
+      : measure_(std::move(measure)), cache_(std::move(cache)) {}
+
+  Size<float> operator()(const MeasureInput& input) {
+    Size<float> size = measure_(input);
+    if (cache_) cache_->record({input.known, input.available, size.width, size.height});
+    return size;
+  }
+
+ private:
+  MeasureFn measure_;
+  std::shared_ptr<MeasureCache> cache_;
+};
+
+LayoutEngine::LayoutEngine() : tree_(16) {}
+LayoutEngine::~LayoutEngine() = default;
+
+const ClaimEntry* LayoutEngine::claim(uint64_t key) const {
+  auto found = claims_.find(key);
+  return found == claims_.end() ? nullptr : &found->second;
+}
+
+LayoutEngine::Claim LayoutEngine::claim_key(std::optional<uint64_t> key) {
+  if (!key) return {ClaimOutcome::Fresh, nullptr};
+  auto found = claims_.find(*key);
+  if (found == claims_.end()) return {ClaimOutcome::NewKey, nullptr};
+  ClaimEntry& entry = found->second;
+  // A key asked for twice in one frame: the second request gets a node of its own.
+  if (entry.claimed_frame == frame_number_) return {ClaimOutcome::Fresh, nullptr};
+  entry.claimed_frame = frame_number_;
+  if (measuring_depth_ > 0) entry.claimed_while_measuring = true;
+  ++claimed_this_frame_;
+  ++counters_.keys_claimed;
+  if (recording_depth_ > 0) recorded_keys_.push_back(*key);
+  return {ClaimOutcome::Claimed, &entry};
+}
+
+void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
+                                 std::shared_ptr<MeasureCache> cache) {
+  if (!key) {
+    unkeyed_nodes_.push_back(node);
+    return;
+  }
+  claims_[*key] = ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured, measuring_depth_ > 0};
+  ++claimed_this_frame_;
+  if (recording_depth_ > 0) recorded_keys_.push_back(*key);
+}
+
+LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
+                                      float scale_factor, std::span<const LayoutId> children) {
+  Claim claim = claim_key(key);
+  if (claim.outcome != ClaimOutcome::Claimed) {
+    ++counters_.nodes_created;
+    ++counters_.mutation_count;
+    uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
+    LayoutId node = tree_.new_leaf(style.to_node_style(rem_size, scale_factor));
+    if (!children.empty()) set_children(node, children);
+    register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, nullptr);
+    return node;
+  }
+  ClaimEntry& entry = *claim.entry;
+  update_style(entry, style, rem_size, scale_factor);
+  update_children(entry.node, children);
+  if (entry.measured) {
+    // The key was a measured leaf and is a plain box now.
+    entry.measured = false;
+    entry.measure_cache.reset();
+    expect(tree_.set_context(entry.node, nullptr));
+    mark_dirty(entry.node);
+  }
+  return entry.node;
+}
+
+void LayoutEngine::update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor) {
+  uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
+  ++counters_.style_checks;
+  if (fingerprint == entry.style_fingerprint) return;
+  entry.style_fingerprint = fingerprint;
+  flexbox::Style converted = style.to_node_style(rem_size, scale_factor);
+  uint64_t node_key = id_key(entry.node);
+  auto saved = saved_root_styles_.find(node_key);
+  const flexbox::Style& current = saved != saved_root_styles_.end() ? saved->second : node_style(entry.node);
+  if (converted == current) return;
+  if (saved != saved_root_styles_.end()) saved_root_styles_.erase(saved);
+  ++counters_.style_sets;
+  ++counters_.mutation_count;
+  replace_style(entry.node, std::move(converted));
+  mark_dirty(entry.node);
+}
+
+void LayoutEngine::update_children(LayoutId node, std::span<const LayoutId> children) {
+  lost_child_parents_.erase(id_key(node));
+  std::span<const LayoutId> current = tree_.children(node);
+  if (std::equal(current.begin(), current.end(), children.begin(), children.end())) return;
+  ++counters_.children_sets;
+  ++counters_.mutation_count;
+  set_children(node, children);
+}
+
+void LayoutEngine::set_children(LayoutId node, std::span<const LayoutId> children) {
+  for (LayoutId child : children) {
+    if (!tree_.is_live(child)) fail_invalid(child);
+    std::optional<LayoutId> parent = tree_.parent(child);
+    if (parent && *parent != node) lost_child_parents_.insert(id_key(*parent));
+  }
+  expect(tree_.set_children(node, children));
+}
+
+std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(MeasureFn measure,
+                                                                           std::shared_ptr<MeasureCache> cache) {
+  return std::make_unique<LeafMeasure>(std::move(measure), std::move(cache));
+}
+
+LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
+                                               float scale_factor, MeasureFn measure, bool carry_cache) {
+  ++counters_.measured_requests;
+  std::shared_ptr<MeasureCache> cache;
+  bool carried = false;
+  if (carry_cache && key) {
+    const ClaimEntry* previous = claim(*key);
+    if (previous && previous->measure_cache && previous->measure_cache->holds_measurements()) {
+      cache = previous->measure_cache;
+      carried = true;
+    }
+  }
+  if (!cache) cache = std::make_shared<MeasureCache>();
+  std::unique_ptr<LeafMeasure> leaf = make_leaf_measure(std::move(measure), cache);
+
+  Claim claimed = claim_key(key);
+  if (claimed.outcome != ClaimOutcome::Claimed) {
+    uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
+    ++counters_.nodes_created;
+    ++counters_.mutation_count;
+    LayoutId node = tree_.new_leaf_with_context(style.to_node_style(rem_size, scale_factor), std::move(leaf));
+    bool new_key = claimed.outcome == ClaimOutcome::NewKey;
+    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? cache : nullptr);
+    return node;
+  }
+  ClaimEntry& entry = *claimed.entry;
+  update_style(entry, style, rem_size, scale_factor);
+  update_children(entry.node, {});
+  ++counters_.measured_reuse_count;
+  expect(tree_.set_context(entry.node, std::move(leaf)));
+  if (carried) {
+    pending_cache_checks_.emplace_back(entry.node, cache);
+  } else {
+    mark_dirty(entry.node);
+  }
+  entry.measured = true;
+  entry.measure_cache = std::move(cache);
+  return entry.node;
+}
+
+void LayoutEngine::compute_layout(LayoutId root, Size<AvailableSpace> available, float scale_factor, Window* window,
+                                  App* app) {
+  // A second pass from the same root in one frame may move what the first one placed.
+  if (!roots_computed_.insert(id_key(root)).second) invalidate_subtree_records(root);
+  auto scaled = [&](AvailableSpace space) {
+    return space.is_definite() ? AvailableSpace::definite(space.value * scale_factor) : space;
+  };
+  flexbox::AvailableSize device{scaled(available.width), scaled(available.height)};
+
+  verify_pending_caches(scale_factor, window, app);
+  MeasuredWidths widths = std::move(measured_widths_);
+  measured_widths_ = {};
+
+  uint64_t calls = 0;
+  auto logical_known = [&](const std::optional<float>& v) {
+    return v ? std::optional<float>(*v / scale_factor) : std::nullopt;
+  };
+  auto logical_space = [&](AvailableSpace space) {
+    return space.is_definite() ? AvailableSpace::definite(space.value / scale_factor) : space;
+  };
+  flexbox::MeasureFunction measure = [&](const flexbox::MeasureRequest& request) {
+    MeasureInput input{{logical_known(request.known.width), logical_known(request.known.height)},
+                       {logical_space(request.available.width), logical_space(request.available.height)},
+                       window,
+                       app};
+    Size<float> size = static_cast<LeafMeasure&>(request.context)(input);
+    ++calls;
+    MeasuredWidth& width = widths[id_key(request.node)];
+    width.has_width = input.known.width.has_value() || input.available.width.is_definite();
+    width.width = input.known.width ? *input.known.width : input.available.width.value;
+    return flexbox::Size<float>{std::ceil(base::float_max(size.width, 0.0f) * scale_factor),
+                                std::ceil(base::float_max(size.height, 0.0f) * scale_factor)};
+  };
+  expect(tree_.compute_layout(root, device, measure));
+  ++counters_.compute_passes;
+  counters_.measure_calls += calls;
+
+  final_measure(widths, scale_factor, window, app);
+  widths.clear();
+  measured_widths_ = std::move(widths);
+}
+
+void LayoutEngine::verify_pending_caches(float scale_factor, Window* window, App* app) {
+  auto pending = std::move(pending_cache_checks_);
+  pending_cache_checks_ = {};
+  for (auto& [node, cache] : pending) {
+    std::vector<MeasureEntry> entries = cache->entries();
+    auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
+    bool agrees = true;
+    if (leaf) {
+      for (const MeasureEntry& entry : entries) {
+        ++counters_.measure_calls;
+        Size<float> size = (*leaf)(MeasureInput{entry.known, entry.available, window, app});
+        if (size.width != entry.width || size.height != entry.height) {
+          agrees = false;
+          break;
+        }
+      }
+    }
+    if (!agrees) {
+      ++counters_.mutation_count;
+      mark_dirty(node);
+      continue;
+    }
+    ++counters_.measured_reused_by_remeasure;
+    if (!entries.empty()) {
+      const MeasureEntry& last = entries.back();
+      MeasuredWidth& width = measured_widths_[id_key(node)];
+      width.has_width = last.known.width.has_value() || last.available.width.is_definite();
+      width.width = last.known.width ? *last.known.width : last.available.width.value;
+    }
+  }
+  (void)scale_factor;
+}
+
+void LayoutEngine::final_measure(MeasuredWidths& widths, float scale_factor, Window* window, App* app) {
+  for (const auto& [key, measured] : widths) {
+    LayoutId node = key_id(key);
+    if (!tree_.is_live(node)) continue;
+    flexbox::Layout layout = node_layout(node);
+    float content_width = base::float_max(
+        layout.size.width - layout.padding.left - layout.padding.right - layout.border.left - layout.border.right, 0.0f);
+    float content_height = base::float_max(
+        layout.size.height - layout.padding.top - layout.padding.bottom - layout.border.top - layout.border.bottom, 0.0f);
+    Size<float> content{content_width / scale_factor, content_height / scale_factor};
+    if (measured.has_width && measured.width == content.width) continue;
+    auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
+    if (!leaf) continue;
+    ++counters_.measure_calls;
+    (*leaf)(MeasureInput{{content.width, content.height},
+                         {AvailableSpace::definite(content.width), AvailableSpace::definite(content.height)},
+                         window,
+                         app});
+  }
+}
+
+void LayoutEngine::remove_node(LayoutId node) { expect(tree_.remove(node)); }
+
+size_t LayoutEngine::begin_recording() {
+  ++recording_depth_;
+  return recorded_keys_.size();
+}
+
+std::vector<uint64_t> LayoutEngine::nodes_since(size_t mark) {
+  if (mark > recorded_keys_.size()) {
+    base::fatal(fmt::format("recording mark {} is beyond the {} recorded keys", mark, recorded_keys_.size()));
+  }
+  std::vector<uint64_t> keys(recorded_keys_.begin() + static_cast<ptrdiff_t>(mark), recorded_keys_.end());
+  if (recording_depth_ > 0 && --recording_depth_ == 0) recorded_keys_.clear();
+  return keys;
+}
+
+void LayoutEngine::drop_node(LayoutId node) {
+  uint64_t node_key = id_key(node);
+  saved_root_styles_.erase(node_key);
+  lost_child_parents_.erase(node_key);
+  remove_node(node);
+  ++counters_.nodes_removed;
+}
+
+void LayoutEngine::end_frame() {
+  for (auto& [node, cache] : pending_cache_checks_) mark_dirty(node);
+  pending_cache_checks_.clear();
+  ++counters_.frames_ended;
+  for (LayoutId node : unkeyed_nodes_) drop_node(node);
+  unkeyed_nodes_.clear();
+  if (claims_.size() > claimed_this_frame_) evict_unclaimed();
+  claimed_this_frame_ = 0;
+  ++frame_number_;
+  auto advance = [](uint32_t& stamp, auto& records) {
+    if (++stamp == 0) {
+      std::fill(records.begin(), records.end(), typename std::decay_t<decltype(records)>::value_type{});
+      stamp = 1;
+    }
+  };
+  advance(bounds_stamp_, bounds_cache_);
+  advance(origin_stamp_, origin_cache_);
+  roots_computed_.clear();
+}
+
+// Nodes built while measuring (list items) survive frames without their key, youngest first,
+// at most 8192 of them and for fewer than 240 frames; every other node goes at once.
+void LayoutEngine::evict_unclaimed() {
+  constexpr uint64_t kMaxAge = 240;
+  constexpr uint64_t kMaxKept = 8192;
+  std::array<uint64_t, kMaxAge> by_age{};
+  for (const auto& [key, entry] : claims_) {
+    uint64_t age = frame_number_ - entry.claimed_frame;
+    if (entry.claimed_while_measuring && age >= 1 && age < kMaxAge) ++by_age[age];
+  }
+  uint64_t threshold = kMaxAge;
+  uint64_t kept = 0;
+  for (uint64_t age = 1; age < kMaxAge; ++age) {
+    kept += by_age[age];
+    if (kept > kMaxKept) {
+      threshold = age;
+      break;
+    }
+  }
+  for (auto it = claims_.begin(); it != claims_.end();) {
+    const ClaimEntry& entry = it->second;
+    uint64_t age = frame_number_ - entry.claimed_frame;
+    bool unclaimed = entry.claimed_frame != frame_number_;
+    if (unclaimed && (!entry.claimed_while_measuring || age >= threshold)) {
+      drop_node(entry.node);
+      it = claims_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+flexbox::Layout LayoutEngine::node_layout(LayoutId node) const {
+  base::Result<flexbox::Layout> layout = tree_.layout(node);
+  if (!layout) fail_invalid(node);
+  return *layout;
+}
+
+const flexbox::Style& LayoutEngine::node_style(LayoutId node) const {
+  base::Result<const flexbox::Style*> style = tree_.style(node);
+  if (!style) fail_invalid(node);
+  return **style;
+}
+
+void LayoutEngine::replace_style(LayoutId node, flexbox::Style style) { expect(tree_.set_style(node, std::move(style))); }
+
+void LayoutEngine::mark_dirty(LayoutId node) { expect(tree_.mark_dirty(node)); }
+
+}  // namespace brix

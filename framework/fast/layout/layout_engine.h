@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "framework/fast/layout/measure_cache.h"
+#include "framework/geometry.h"
+#include "framework/style/style.h"
+#include "lib/flexbox/tree.h"
+
+namespace brix {
+
+// What the engine has done, for tests and for retained views that compare counts before
+// and after building a subtree.
+struct LayoutCounters {
+  uint64_t frames_ended = 0;
+  uint64_t nodes_created = 0;
+  uint64_t keys_claimed = 0;
+  uint64_t nodes_removed = 0;
+  uint64_t style_checks = 0;
+  uint64_t style_sets = 0;
+  uint64_t children_sets = 0;
+  uint64_t measured_requests = 0;
+  uint64_t measured_reused_by_check = 0;
+  uint64_t measured_reused_by_remeasure = 0;
+  uint64_t measure_calls = 0;
+  uint64_t compute_passes = 0;
+  uint64_t mutation_count = 0;
+  uint64_t measured_reuse_count = 0;
+};
+
+// One key's node, kept from frame to frame while the key is requested.
+struct ClaimEntry {
+  LayoutId node;
+  uint64_t claimed_frame = 0;
+  uint64_t style_fingerprint = 0;
+  std::shared_ptr<MeasureCache> measure_cache;  // measured leaves only
+  bool measured = false;
+  bool claimed_while_measuring = false;  // never cleared
+};
+
+// A window's layout: the per-frame element tree mapped onto a lib/flexbox tree whose nodes
+// (and so their cached layouts) survive from frame to frame under the keys elements give.
+// Works in device pixels: styles are converted with the scale factor, and bounds come back
+// in logical pixels whose edges lie on whole device pixels. Main thread only.
+class LayoutEngine {
+ public:
+  LayoutEngine();
+  ~LayoutEngine();
+  LayoutEngine(const LayoutEngine&) = delete;
+  LayoutEngine& operator=(const LayoutEngine&) = delete;
+
+  // A box with children (the ids its children's requests returned, in order).
+  LayoutId request_layout(std::optional<uint64_t> key, const Style& style, float rem_size, float scale_factor,
+                          std::span<const LayoutId> children);
+
+  // A leaf sized by `measure`. With `carry_cache`, a reclaimed leaf keeps the measurements of
+  // the last frame: it stays clean when the new function still gives every recorded answer.
+  LayoutId request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
+                                   float scale_factor, MeasureFn measure, bool carry_cache);
+
+  // Lays out the subtree of `root` in the room given (logical pixels). Measure functions
+  // are handed the window and App given here.
+  void compute_layout(LayoutId root, Size<AvailableSpace> available, float scale_factor, Window* window = nullptr,
+                      App* app = nullptr);
+
+  // The node's absolute bounds in logical pixels, both edges snapped to whole device pixels.
+  Bounds<Pixels> layout_bounds(LayoutId node, float scale_factor);
+
+  // Lays out the inside of a node again within its current box, which keeps its place.
+  void relayout_in_place(LayoutId node, Size<AvailableSpace> available, float scale_factor,
+                         Window* window = nullptr, App* app = nullptr);
+
+  // Fixes a root's automatic width and height to the window's content size.
+  void pin_root_size(LayoutId root, float width, float height, float scale_factor);
+
+  void remove_node(LayoutId node);
+
+  // Runs a measurement of a list item laid out as a root of its own: keys claimed meanwhile
+  // are kept across frames in which the item is not measured.
+  template <class F>
+  decltype(auto) while_measuring(F&& measure) {
+    ++measuring_depth_;
+    struct Lower {
+      uint64_t& depth;
+      ~Lower() { --depth; }
+    } lower{measuring_depth_};
+    return measure();
+  }
+
+  // Recording of claimed keys, for retained views: the mark to pass to nodes_since.
+  size_t begin_recording();
+  std::vector<uint64_t> nodes_since(size_t mark);
+
+  // The window's end of frame: removes this frame's unkeyed nodes and the keys not claimed.
+  void end_frame();
+
+  const LayoutCounters& counters() const { return counters_; }
+  LayoutCounters& counters() { return counters_; }
+  const flexbox::Tree& tree() const { return tree_; }
+  const ClaimEntry* claim(uint64_t key) const;
+  bool lost_child(LayoutId parent) const { return lost_child_parents_.contains(id_key(parent)); }
+  size_t unkeyed_count() const { return unkeyed_nodes_.size(); }
+
+ private:
+  enum class ClaimOutcome { Fresh, Claimed, NewKey };
+  struct Claim {
+    ClaimOutcome outcome;
+    ClaimEntry* entry;  // when claimed
+  };
+  struct BoundsRecord {
+    Bounds<Pixels> bounds;
+    LayoutId node;
+    uint32_t stamp = 0;
+  };
+  struct OriginRecord {
+    LayoutId node;
+    Point<float> origin;  // device pixels
+    uint32_t stamp = 0;
+  };
+  struct MeasuredWidth {
+    bool has_width = false;
+    float width = 0;
+  };
+  using MeasuredWidths = base::FxHashMap<uint64_t, MeasuredWidth>;
+  class LeafMeasure;
+
+  static uint64_t id_key(LayoutId id) { return (uint64_t{id.index} << 32) | id.version; }
+  static LayoutId key_id(uint64_t key) { return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)}; }
+
+  Claim claim_key(std::optional<uint64_t> key);
+  void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
+                     std::shared_ptr<MeasureCache> cache);
+  void update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor);
+  void update_children(LayoutId node, std::span<const LayoutId> children);
+  void set_children(LayoutId node, std::span<const LayoutId> children);
+  std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, std::shared_ptr<MeasureCache> cache);
+  void verify_pending_caches(float scale_factor, Window* window, App* app);
+  void final_measure(MeasuredWidths& widths, float scale_factor, Window* window, App* app);
+  void invalidate_subtree_records(LayoutId root);
+  void drop_node(LayoutId node);
+  void evict_unclaimed();
+  flexbox::Layout node_layout(LayoutId node) const;
+  const flexbox::Style& node_style(LayoutId node) const;
+  void replace_style(LayoutId node, flexbox::Style style);
+  void mark_dirty(LayoutId node);
+
+  flexbox::Tree tree_;
+  LayoutCounters counters_;
+  std::vector<LayoutId> unkeyed_nodes_;
+  std::vector<uint64_t> recorded_keys_;
+  std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> pending_cache_checks_;
+  base::FxHashMap<uint64_t, ClaimEntry> claims_;
+  base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
+  MeasuredWidths measured_widths_;
+  base::FxHashSet<uint64_t> lost_child_parents_;
+  base::FxHashSet<uint64_t> roots_computed_;
+  std::vector<BoundsRecord> bounds_cache_;
+  std::vector<OriginRecord> origin_cache_;
+  std::vector<LayoutId> work_stack_;
+  uint64_t frame_number_ = 0;
+  uint64_t claimed_this_frame_ = 0;
+  uint64_t recording_depth_ = 0;
+  uint64_t measuring_depth_ = 0;
+  uint32_t bounds_stamp_ = 1;
+  uint32_t origin_stamp_ = 1;
+};
+
+}  // namespace brix

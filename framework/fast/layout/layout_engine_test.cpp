@@ -1,0 +1,322 @@
+#include "framework/fast/layout/layout_engine.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/fast/layout/node_style.h"
+
+namespace brix {
+namespace {
+
+constexpr Size<AvailableSpace> kMaxContent{AvailableSpace::max_content(), AvailableSpace::max_content()};
+
+Size<AvailableSpace> definite(float width, float height) {
+  return {AvailableSpace::definite(width), AvailableSpace::definite(height)};
+}
+
+Style sized(float width, float height) {
+  Style style;
+  style.size = {Length::pixels(width), Length::pixels(height)};
+  return style;
+}
+
+Style flex_row() {
+  Style style;
+  style.display = Display::Flex;
+  return style;
+}
+
+// Text-like: 10 wide at its narrowest, `width` on one line, `height` tall; notes its calls.
+struct WrappingMeasure {
+  float width;
+  float height;
+  std::shared_ptr<std::vector<MeasureInput>> calls = std::make_shared<std::vector<MeasureInput>>();
+
+  MeasureFn fn() const {
+    return [width = width, height = height, calls = calls](const MeasureInput& input) {
+      calls->push_back(input);
+      if (input.known.width) return Size<float>{*input.known.width, height};
+      if (input.available.width.kind == AvailableSpace::Kind::MinContent) return Size<float>{10, height};
+      if (input.available.width.is_definite()) return Size<float>{std::min(width, input.available.width.value), height};
+      return Size<float>{width, height};
+    };
+  }
+};
+
+// A measure function that answers a fixed size and counts its calls.
+struct FixedMeasure {
+  float width;
+  float height;
+  std::shared_ptr<std::vector<MeasureInput>> calls = std::make_shared<std::vector<MeasureInput>>();
+
+  MeasureFn fn() const {
+    return [width = width, height = height, calls = calls](const MeasureInput& input) {
+      calls->push_back(input);
+      return Size<float>{width, height};
+    };
+  }
+};
+
+TEST(LayoutEngineTest, AKeyAskedTwiceInOneFrameGivesASecondUnkeyedNode) {
+  LayoutEngine engine;
+  LayoutId first = engine.request_layout(7, Style{}, 16, 1, {});
+  LayoutId second = engine.request_layout(7, Style{}, 16, 1, {});
+  EXPECT_NE(first, second);
+  EXPECT_EQ(engine.unkeyed_count(), 1u);
+  engine.end_frame();
+  EXPECT_FALSE(engine.tree().is_live(second));
+  EXPECT_EQ(engine.claim(7)->node, first);
+  EXPECT_EQ(engine.request_layout(7, Style{}, 16, 1, {}), first);
+}
+
+TEST(LayoutEngineTest, AReclaimedNodeChangesOnlyWhenItsConvertedStyleDoes) {
+  LayoutEngine engine;
+  Style style = sized(10.2f, 5);
+  LayoutId node = engine.request_layout(1, style, 16, 1, {});
+  engine.compute_layout(node, kMaxContent, 1);
+  engine.end_frame();
+
+  EXPECT_EQ(engine.request_layout(1, style, 16, 1, {}), node);
+  EXPECT_EQ(engine.counters().style_checks, 1u);
+  EXPECT_EQ(engine.counters().style_sets, 0u);
+  EXPECT_FALSE(engine.tree().is_dirty(node));
+  engine.end_frame();
+
+  // 10.4 px rounds to the same 10 device pixels: a new fingerprint, but nothing to set.
+  Style same_pixels = sized(10.4f, 5);
+  same_pixels.background = Background{};
+  engine.request_layout(1, same_pixels, 16, 1, {});
+  EXPECT_EQ(engine.claim(1)->style_fingerprint, style_fingerprint(same_pixels, 16, 1));
+  EXPECT_EQ(engine.counters().style_sets, 0u);
+  EXPECT_FALSE(engine.tree().is_dirty(node));
+  engine.end_frame();
+
+  // A new scale factor converts again, and the box is now 21 device pixels wide.
+  engine.request_layout(1, same_pixels, 16, 2, {});
+  EXPECT_EQ(engine.counters().style_sets, 1u);
+  EXPECT_TRUE(engine.tree().is_dirty(node));
+  engine.end_frame();
+  engine.end_frame();
+  EXPECT_FALSE(engine.tree().is_live(node));  // a frame without its key removes it
+  EXPECT_EQ(engine.claim(1), nullptr);
+}
+
+TEST(LayoutEngineTest, AChildTakenByAnotherParentMarksTheOldParent) {
+  LayoutEngine engine;
+  LayoutId child = engine.request_layout(1, Style{}, 16, 1, {});
+  LayoutId old_parent = engine.request_layout(2, Style{}, 16, 1, std::vector{child});
+  engine.end_frame();
+  engine.request_layout(1, Style{}, 16, 1, {});
+  LayoutId new_parent = engine.request_layout(3, Style{}, 16, 1, std::vector{child});
+  EXPECT_TRUE(engine.lost_child(old_parent));
+  EXPECT_EQ(engine.tree().parent(child), new_parent);
+  engine.request_layout(2, Style{}, 16, 1, {});
+  EXPECT_FALSE(engine.lost_child(old_parent));
+}
+
+TEST(LayoutEngineTest, BoundsSnapBothEdgesWithHalvesTowardZero) {
+  LayoutEngine engine;
+  Style child_style;
+  child_style.margin.left = Length::fraction(0.25f);   // 100.5 device pixels of 402
+  child_style.size.width = Length::pixels(50.5f);     // 101 device pixels: the far edge is 201.5
+  child_style.size.height = Length::pixels(10);
+  LayoutId child = engine.request_layout(1, child_style, 16, 2, {});
+  LayoutId root = engine.request_layout(2, sized(201, 100), 16, 2, std::vector{child});
+  engine.compute_layout(root, kMaxContent, 2);
+  Bounds<Pixels> bounds = engine.layout_bounds(child, 2);
+  EXPECT_EQ(bounds.origin.x, Pixels(50));
+  EXPECT_EQ(bounds.size.width, Pixels(50.5f));
+}
+
+TEST(LayoutEngineTest, MeasuredSizesRoundUpToDevicePixelsAndNeverBelowZero) {
+  LayoutEngine engine;
+  FixedMeasure wide{10.2f, -4};
+  LayoutId leaf = engine.request_measured_layout(1, Style{}, 16, 1.5f, wide.fn(), false);
+  LayoutId root = engine.request_layout(2, flex_row(), 16, 1.5f, std::vector{leaf});
+  engine.compute_layout(root, kMaxContent, 1.5f);
+  flexbox::Layout layout = *engine.tree().layout(leaf);
+  EXPECT_EQ(layout.size.width, 16);  // 15.3 rounded up
+  EXPECT_EQ(layout.size.height, 0);
+  EXPECT_GT(engine.counters().measure_calls, 0u);
+}
+
+TEST(LayoutEngineTest, ALeafLaidOutNarrowerThanMeasuredIsLastMeasuredAtItsFinalWidth) {
+  LayoutEngine engine;
+  WrappingMeasure text{100, 20};
+  LayoutId leaf = engine.request_measured_layout(1, Style{}, 16, 1, text.fn(), false);
+  Style row = flex_row();
+  row.size.width = Length::pixels(40);
+  LayoutId root = engine.request_layout(2, row, 16, 1, std::vector{leaf});
+  engine.compute_layout(root, kMaxContent, 1);
+  ASSERT_FALSE(text.calls->empty());
+  // The last measurement was at the width the leaf finally got.
+  EXPECT_EQ(text.calls->back().known.width, 40);
+  EXPECT_EQ(engine.tree().layout(leaf)->size.width, 40);
+}
+
+TEST(LayoutEngineTest, CarriedMeasurementsKeepALeafCleanOnlyWhileTheyStillHold) {
+  LayoutEngine engine;
+  FixedMeasure content{30, 12};
+  auto frame = [&](FixedMeasure measure, bool carry) {
+    LayoutId leaf = engine.request_measured_layout(1, Style{}, 16, 1, measure.fn(), carry);
+    LayoutId root = engine.request_layout(2, flex_row(), 16, 1, std::vector{leaf});
+    return std::pair{leaf, root};
+  };
+  auto [leaf, root] = frame(content, true);
+  engine.compute_layout(root, kMaxContent, 1);
+  engine.end_frame();
+
+  frame(content, true);
+  EXPECT_FALSE(engine.tree().is_dirty(leaf));
+  engine.compute_layout(root, kMaxContent, 1);
+  EXPECT_EQ(engine.counters().measured_reused_by_remeasure, 1u);
+  EXPECT_FALSE(engine.tree().is_dirty(root));
+  engine.end_frame();
+
+  frame(FixedMeasure{31, 12}, true);
+  EXPECT_FALSE(engine.tree().is_dirty(leaf));
+  uint64_t mutations = engine.counters().mutation_count;
+  engine.compute_layout(root, kMaxContent, 1);
+  EXPECT_EQ(engine.counters().mutation_count, mutations + 1);
+  EXPECT_EQ(engine.tree().layout(leaf)->size.width, 31);
+  engine.end_frame();
+
+  frame(FixedMeasure{31, 12}, true);
+  engine.end_frame();  // never verified: dirty at the end of the frame
+  EXPECT_TRUE(engine.tree().is_dirty(leaf));
+
+  frame(FixedMeasure{31, 12}, false);
+  EXPECT_TRUE(engine.tree().is_dirty(leaf));
+
+  // The key becomes a plain box: its measure function and cache go.
+  engine.end_frame();
+  engine.compute_layout(root, kMaxContent, 1);
+  EXPECT_EQ(engine.request_layout(1, Style{}, 16, 1, {}), leaf);
+  EXPECT_FALSE(engine.claim(1)->measured);
+  EXPECT_FALSE(engine.claim(1)->measure_cache);
+  EXPECT_TRUE(engine.tree().is_dirty(leaf));
+}
+
+TEST(LayoutEngineTest, ASecondPassFromARootPlacesItsSubtreeAgain) {
+  LayoutEngine engine;
+  Style centered = flex_row();
+  centered.justify_content = AlignContent::Center;
+  LayoutId child = engine.request_layout(1, sized(10, 10), 16, 1, {});
+  LayoutId root = engine.request_layout(2, centered, 16, 1, std::vector{child});
+  engine.pin_root_size(root, 100, 50, 1);
+  engine.compute_layout(root, kMaxContent, 1);
+  EXPECT_EQ(engine.layout_bounds(child, 1).origin.x, Pixels(45));
+  engine.pin_root_size(root, 200, 50, 1);
+  engine.compute_layout(root, kMaxContent, 1);
+  EXPECT_EQ(engine.layout_bounds(child, 1).origin.x, Pixels(95));
+}
+
+TEST(LayoutEngineTest, PinningARootFixesOnlyItsAutomaticSides) {
+  LayoutEngine engine;
+  Style fixed_width;
+  fixed_width.size.width = Length::pixels(300);
+  LayoutId root = engine.request_layout(1, fixed_width, 16, 1, {});
+  engine.pin_root_size(root, 800, 600.5f, 1);
+  engine.compute_layout(root, kMaxContent, 1);
+  EXPECT_EQ(engine.layout_bounds(root, 1).size, (Size<Pixels>{Pixels(300), Pixels(600)}));
+  uint64_t sets = engine.counters().style_sets;
+  engine.pin_root_size(root, 800, 600.5f, 1);
+  EXPECT_EQ(engine.counters().style_sets, sets);
+  EXPECT_FALSE(engine.tree().is_dirty(root));
+  // The element's own style is compared with the unpinned style: unchanged, nothing is set.
+  engine.end_frame();
+  engine.request_layout(1, fixed_width, 16, 1, {});
+  EXPECT_EQ(engine.counters().style_sets, sets);
+}
+
+TEST(LayoutEngineTest, RelayoutInPlaceKeepsTheBoxAndPlacesItsInsideAgain) {
+  LayoutEngine engine;
+  Style column = flex_row();
+  column.flex_direction = FlexDirection::Column;
+  column.padding.top = DefiniteLength::pixels(3);
+  LayoutId inner = engine.request_layout(1, sized(20, 10), 16, 1, {});
+  LayoutId box = engine.request_layout(2, column, 16, 1, std::vector{inner});
+  Style root_style = flex_row();
+  root_style.padding.left = DefiniteLength::pixels(7);
+  LayoutId root = engine.request_layout(3, root_style, 16, 1, std::vector{box});
+  engine.pin_root_size(root, 100, 100, 1);
+  engine.compute_layout(root, kMaxContent, 1);
+  Bounds<Pixels> before = engine.layout_bounds(box, 1);
+  EXPECT_EQ(engine.layout_bounds(inner, 1).origin, (Point<Pixels>{Pixels(7), Pixels(3)}));
+
+  engine.relayout_in_place(box, kMaxContent, 1);
+  EXPECT_EQ(engine.layout_bounds(box, 1), before);
+  EXPECT_EQ(engine.layout_bounds(inner, 1).origin, (Point<Pixels>{Pixels(7), Pixels(3)}));
+  EXPECT_EQ(engine.layout_bounds(inner, 1).size, (Size<Pixels>{Pixels(20), Pixels(10)}));
+}
+
+TEST(LayoutEngineTest, NodesBuiltWhileMeasuringSurviveYoungestFirst) {
+  struct Case {
+    uint64_t older;
+    uint64_t younger;
+    bool older_survive;
+    bool younger_survive;
+  };
+  for (const Case& c : {Case{5000, 5000, false, true}, Case{0, 9000, false, false}}) {
+    LayoutEngine engine;
+    uint64_t key = 0;
+    auto build = [&](uint64_t count) {
+      engine.while_measuring([&] {
+        for (uint64_t i = 0; i < count; ++i) engine.request_layout(++key, Style{}, 16, 1, {});
+      });
+      engine.end_frame();
+    };
+    build(c.older);
+    build(c.younger);
+    engine.end_frame();
+    if (c.older > 0) {
+      EXPECT_EQ(engine.claim(1) != nullptr, c.older_survive);
+    }
+    EXPECT_EQ(engine.claim(key) != nullptr, c.younger_survive);
+  }
+  // Nothing lives to the age of 240 frames: the frame that built it, then 239 without it.
+  LayoutEngine engine;
+  engine.while_measuring([&] { engine.request_layout(1, Style{}, 16, 1, {}); });
+  for (int i = 0; i < 240; ++i) engine.end_frame();
+  EXPECT_NE(engine.claim(1), nullptr);
+  engine.end_frame();
+  EXPECT_EQ(engine.claim(1), nullptr);
+}
+
+TEST(LayoutEngineTest, RecordingCollectsTheKeysClaimedSinceAMark) {
+  LayoutEngine engine;
+  size_t outer = engine.begin_recording();
+  engine.request_layout(1, Style{}, 16, 1, {});
+  size_t inner = engine.begin_recording();
+  engine.request_layout(2, Style{}, 16, 1, {});
+  EXPECT_EQ(engine.nodes_since(inner), (std::vector<uint64_t>{2}));
+  EXPECT_EQ(engine.nodes_since(outer), (std::vector<uint64_t>{1, 2}));
+  EXPECT_DEATH(engine.nodes_since(5), "recording mark 5");
+}
+
+TEST(MeasureCacheTest, GivesUpAtTheSeventeenthKeyAndMovesRepeatsToTheEnd) {
+  MeasureCache cache;
+  auto at = [](float width) {
+    return MeasureEntry{{}, {AvailableSpace::definite(width), AvailableSpace::max_content()}, width, 1};
+  };
+  for (int i = 0; i < 16; ++i) cache.record(at(static_cast<float>(i)));
+  cache.record(at(3));
+  EXPECT_EQ(cache.entries().size(), 16u);
+  EXPECT_EQ(cache.entries().back().width, 3);
+  cache.record(at(99));
+  EXPECT_TRUE(cache.gave_up());
+  EXPECT_FALSE(cache.holds_measurements());
+  cache.record(at(1));
+  EXPECT_TRUE(cache.entries().empty());
+}
+
+TEST(MeasureCacheTest, ContentSizeMeasureTakesTheRoomItIsGiven) {
+  MeasureFn list = content_size_measure(120, 500);
+  EXPECT_EQ(list(MeasureInput{{}, definite(300, 200)}), (Size<float>{300, 200}));
+  EXPECT_EQ(list(MeasureInput{{}, kMaxContent}), (Size<float>{120, 500}));
+  EXPECT_EQ(list(MeasureInput{{80.f, 10.f}, definite(300, 900)}), (Size<float>{80, 500}));
+}
+
+}  // namespace
+}  // namespace brix

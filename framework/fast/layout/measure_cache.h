@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/borrow_cell.h"
+#include "base/unique_function.h"
+#include "framework/geometry.h"
+#include "lib/flexbox/geometry.h"
+
+namespace brix {
+
+class App;
+class Window;
+
+using AvailableSpace = flexbox::AvailableSpace;
+using LayoutId = flexbox::NodeId;
+
+// What a measure function is asked, in logical pixels: the sizes already fixed and the room
+// on each axis. The window and App are those of the pass (absent outside a window's draw).
+struct MeasureInput {
+  Size<std::optional<float>> known;
+  Size<AvailableSpace> available;
+  Window* window = nullptr;
+  App* app = nullptr;
+};
+
+// Measures a leaf's content in logical pixels. It may be called any number of times in a
+// pass and must not call back into the layout engine.
+using MeasureFn = base::UniqueFunction<Size<float>(const MeasureInput& input)>;
+
+// One measurement of a leaf.
+struct MeasureEntry {
+  Size<std::optional<float>> known;
+  Size<AvailableSpace> available;
+  float width = 0;
+  float height = 0;
+
+  // Same known sizes and available space; floats compare by value, so a NaN never matches.
+  bool same_key(const MeasureEntry& other) const;
+};
+
+// Every measurement of a leaf, most recent last, carried from frame to frame so that a leaf
+// whose measure function still gives the same answers is not laid out again. Holds at most
+// 16 entries: a 17th distinct request gives up for good.
+class MeasureCache {
+ public:
+  static constexpr size_t kMaxEntries = 16;
+
+  void record(const MeasureEntry& entry);
+  bool holds_measurements() const;
+  bool gave_up() const { return state_.borrow()->gave_up; }
+  std::vector<MeasureEntry> entries() const { return state_.borrow()->entries; }
+
+ private:
+  struct State {
+    std::vector<MeasureEntry> entries;
+    bool gave_up = false;
+  };
+  base::BorrowCell<State> state_;
+};
+
+// The content-size measure of a leaf whose content has a known width and height (a list's
+// widest item and total height): the width is the known width, else a definite available
+// width, else the content's; the height is the content's, lowered to a smaller definite
+// available height.
+MeasureFn content_size_measure(float width, float height);
+
+}  // namespace brix
