@@ -151,6 +151,25 @@ void BM_GlueFullLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_GlueFullLayout)->Unit(benchmark::kMillisecond);
 
+// A whole frame in which every box is laid out again: the window's width changes.
+void BM_GlueFrameAfterResize(benchmark::State& state) {
+  Styles styles = make_styles();
+  LayoutEngine engine;
+  std::vector<LayoutId> nodes;
+  LayoutId root = request_tree(engine, styles, -1, 0, &nodes);
+  engine.compute_layout(root, kWindow, kScale);
+  engine.end_frame();
+  float width = 1600;
+  for (auto _ : state) {
+    width = width == 1600 ? 1599 : 1600;
+    request_tree(engine, styles, -1, 0, nullptr);
+    engine.compute_layout(root, {AvailableSpace::definite(width), kWindow.height}, kScale);
+    benchmark::DoNotOptimize(read_all_bounds(engine, nodes));
+    engine.end_frame();
+  }
+}
+BENCHMARK(BM_GlueFrameAfterResize)->Unit(benchmark::kMillisecond);
+
 // A whole frame: every element asks for its node again, one leaf's text changed.
 void BM_GlueFrameAfterOneLeafChanges(benchmark::State& state) {
   Styles styles = make_styles();
@@ -192,6 +211,11 @@ void BM_GlueLayoutAfterOneLeafChanges(benchmark::State& state) {
     engine.end_frame();
     state.ResumeTiming();
   }
+  const brix::LayoutCounters& counters = engine.counters();
+  state.counters["measure_calls_per_frame"] =
+      static_cast<double>(counters.measure_calls) / static_cast<double>(counters.frames_ended);
+  state.counters["mutations_per_frame"] =
+      static_cast<double>(counters.mutation_count) / static_cast<double>(counters.frames_ended);
 }
 BENCHMARK(BM_GlueLayoutAfterOneLeafChanges)->Unit(benchmark::kMicrosecond);
 

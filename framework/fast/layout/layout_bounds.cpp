@@ -2,28 +2,11 @@
 
 #include "base/panic.h"
 #include "framework/fast/layout/layout_engine.h"
+#include "framework/fast/layout/slot_records.h"
 #include "framework/floats.h"
 
 // Absolute bounds of laid-out nodes, and the operations that change a laid-out box in place.
 namespace brix {
-
-namespace {
-
-template <class Record>
-Record* valid_record(std::vector<Record>& records, LayoutId node, uint32_t stamp) {
-  if (node.index >= records.size()) return nullptr;
-  Record& record = records[node.index];
-  return record.stamp == stamp && record.node == node ? &record : nullptr;
-}
-
-// A record slot for the node, growing the vector with invalid (zero-stamped) records.
-template <class Record>
-Record& record_slot(std::vector<Record>& records, LayoutId node) {
-  if (node.index >= records.size()) records.resize(node.index + 1);
-  return records[node.index];
-}
-
-}  // namespace
 
 Bounds<Pixels> LayoutEngine::layout_bounds(LayoutId node, float scale_factor) {
   if (BoundsRecord* cached = valid_record(bounds_cache_, node, bounds_stamp_)) return cached->bounds;

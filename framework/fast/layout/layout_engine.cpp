@@ -9,6 +9,7 @@
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "framework/fast/layout/node_style.h"
+#include "framework/fast/layout/slot_records.h"
 
 namespace brix {
 
@@ -30,6 +31,12 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
  public:
   LeafMeasure(MeasureFn measure, std::shared_ptr<MeasureCache> cache)
       : measure_(std::move(measure)), cache_(std::move(cache)) {}
+
+  // A reclaimed leaf takes the frame's new function in place of the old one.
+  void replace(MeasureFn measure, std::shared_ptr<MeasureCache> cache) {
+    measure_ = std::move(measure);
+    cache_ = std::move(cache);
+  }
 
   Size<float> operator()(const MeasureInput& input) {
     Size<float> size = measure_(input);
@@ -53,15 +60,19 @@ const ClaimEntry* LayoutEngine::claim(uint64_t key) const {
 LayoutEngine::Claim LayoutEngine::claim_key(std::optional<uint64_t> key) {
   if (!key) return {ClaimOutcome::Fresh, nullptr};
   auto found = claims_.find(*key);
-  if (found == claims_.end()) return {ClaimOutcome::NewKey, nullptr};
-  ClaimEntry& entry = found->second;
+  return claim_entry(*key, found == claims_.end() ? nullptr : &found->second);
+}
+
+LayoutEngine::Claim LayoutEngine::claim_entry(uint64_t key, ClaimEntry* found) {
+  if (!found) return {ClaimOutcome::NewKey, nullptr};
+  ClaimEntry& entry = *found;
   // A key asked for twice in one frame: the second request gets a node of its own.
   if (entry.claimed_frame == frame_number_) return {ClaimOutcome::Fresh, nullptr};
   entry.claimed_frame = frame_number_;
   if (measuring_depth_ > 0) entry.claimed_while_measuring = true;
   ++claimed_this_frame_;
   ++counters_.keys_claimed;
-  if (recording_depth_ > 0) recorded_keys_.push_back(*key);
+  if (recording_depth_ > 0) recorded_keys_.push_back(key);
   return {ClaimOutcome::Claimed, &entry};
 }
 
@@ -144,20 +155,22 @@ std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(Measu
 LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
                                                float scale_factor, MeasureFn measure, bool carry_cache) {
   ++counters_.measured_requests;
+  ClaimEntry* previous = nullptr;
+  if (key) {
+    auto found = claims_.find(*key);
+    if (found != claims_.end()) previous = &found->second;
+  }
   std::shared_ptr<MeasureCache> cache;
   bool carried = false;
-  if (carry_cache && key) {
-    const ClaimEntry* previous = claim(*key);
-    if (previous && previous->measure_cache && previous->measure_cache->holds_measurements()) {
-      cache = previous->measure_cache;
-      carried = true;
-    }
+  if (carry_cache && previous && previous->measure_cache && previous->measure_cache->holds_measurements()) {
+    cache = previous->measure_cache;
+    carried = true;
   }
   if (!cache) cache = std::make_shared<MeasureCache>();
-  std::unique_ptr<LeafMeasure> leaf = make_leaf_measure(std::move(measure), cache);
 
-  Claim claimed = claim_key(key);
+  Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
+    std::unique_ptr<LeafMeasure> leaf = make_leaf_measure(std::move(measure), cache);
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
     ++counters_.nodes_created;
     ++counters_.mutation_count;
@@ -170,7 +183,11 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
   update_style(entry, style, rem_size, scale_factor);
   update_children(entry.node, {});
   ++counters_.measured_reuse_count;
-  expect(tree_.set_context(entry.node, std::move(leaf)));
+  if (auto* leaf = static_cast<LeafMeasure*>(tree_.context(entry.node))) {
+    leaf->replace(std::move(measure), cache);
+  } else {
+    expect(tree_.set_context(entry.node, make_leaf_measure(std::move(measure), cache)));
+  }
   if (carried) {
     pending_cache_checks_.emplace_back(entry.node, cache);
   } else {
@@ -190,9 +207,7 @@ void LayoutEngine::compute_layout(LayoutId root, Size<AvailableSpace> available,
   };
   flexbox::AvailableSize device{scaled(available.width), scaled(available.height)};
 
-  verify_pending_caches(scale_factor, window, app);
-  MeasuredWidths widths = std::move(measured_widths_);
-  measured_widths_ = {};
+  verify_pending_caches(window, app);
 
   uint64_t calls = 0;
   auto logical_known = [&](const std::optional<float>& v) {
@@ -208,36 +223,41 @@ void LayoutEngine::compute_layout(LayoutId root, Size<AvailableSpace> available,
                        app};
     Size<float> size = static_cast<LeafMeasure&>(request.context)(input);
     ++calls;
-    MeasuredWidth& width = widths[id_key(request.node)];
-    width.has_width = input.known.width.has_value() || input.available.width.is_definite();
-    width.width = input.known.width ? *input.known.width : input.available.width.value;
+    note_measured_width(request.node, input.known, input.available);
     return flexbox::Size<float>{std::ceil(base::float_max(size.width, 0.0f) * scale_factor),
                                 std::ceil(base::float_max(size.height, 0.0f) * scale_factor)};
   };
   expect(tree_.compute_layout(root, device, measure));
   ++counters_.compute_passes;
   counters_.measure_calls += calls;
-
-  final_measure(widths, scale_factor, window, app);
-  widths.clear();
-  measured_widths_ = std::move(widths);
+  final_measure(scale_factor, window, app);
 }
 
-void LayoutEngine::verify_pending_caches(float scale_factor, Window* window, App* app) {
+void LayoutEngine::note_measured_width(LayoutId node, const Size<std::optional<float>>& known,
+                                       const Size<AvailableSpace>& available) {
+  MeasuredWidth& record = record_slot(measured_widths_, node);
+  if (!record.listed || record.node != node) {
+    record = MeasuredWidth{node, true};
+    measured_leaves_.push_back(node);
+  }
+  record.has_width = known.width.has_value() || available.width.is_definite();
+  record.width = known.width ? *known.width : available.width.value;
+}
+
+void LayoutEngine::verify_pending_caches(Window* window, App* app) {
   auto pending = std::move(pending_cache_checks_);
   pending_cache_checks_ = {};
+  std::array<MeasureEntry, MeasureCache::kMaxEntries> entries;
   for (auto& [node, cache] : pending) {
-    std::vector<MeasureEntry> entries = cache->entries();
+    size_t count = cache->copy_entries(entries);
     auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
     bool agrees = true;
-    if (leaf) {
-      for (const MeasureEntry& entry : entries) {
-        ++counters_.measure_calls;
-        Size<float> size = (*leaf)(MeasureInput{entry.known, entry.available, window, app});
-        if (size.width != entry.width || size.height != entry.height) {
-          agrees = false;
-          break;
-        }
+    for (size_t i = 0; leaf && i < count; ++i) {
+      ++counters_.measure_calls;
+      Size<float> size = (*leaf)(MeasureInput{entries[i].known, entries[i].available, window, app});
+      if (size.width != entries[i].width || size.height != entries[i].height) {
+        agrees = false;
+        break;
       }
     }
     if (!agrees) {
@@ -246,19 +266,17 @@ void LayoutEngine::verify_pending_caches(float scale_factor, Window* window, App
       continue;
     }
     ++counters_.measured_reused_by_remeasure;
-    if (!entries.empty()) {
-      const MeasureEntry& last = entries.back();
-      MeasuredWidth& width = measured_widths_[id_key(node)];
-      width.has_width = last.known.width.has_value() || last.available.width.is_definite();
-      width.width = last.known.width ? *last.known.width : last.available.width.value;
-    }
+    if (count > 0) note_measured_width(node, entries[count - 1].known, entries[count - 1].available);
   }
-  (void)scale_factor;
 }
 
-void LayoutEngine::final_measure(MeasuredWidths& widths, float scale_factor, Window* window, App* app) {
-  for (const auto& [key, measured] : widths) {
-    LayoutId node = key_id(key);
+// After a pass every measured leaf has been measured at least once at the content size it
+// finally got, so that what it shows matches the box it was given.
+void LayoutEngine::final_measure(float scale_factor, Window* window, App* app) {
+  for (size_t i = 0; i < measured_leaves_.size(); ++i) {
+    LayoutId node = measured_leaves_[i];
+    MeasuredWidth measured = measured_widths_[node.index];
+    measured_widths_[node.index].listed = false;
     if (!tree_.is_live(node)) continue;
     flexbox::Layout layout = node_layout(node);
     float content_width = base::float_max(
@@ -275,6 +293,7 @@ void LayoutEngine::final_measure(MeasuredWidths& widths, float scale_factor, Win
                          window,
                          app});
   }
+  measured_leaves_.clear();
 }
 
 void LayoutEngine::remove_node(LayoutId node) { expect(tree_.remove(node)); }

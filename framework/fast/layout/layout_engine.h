@@ -122,25 +122,30 @@ class LayoutEngine {
     Point<float> origin;  // device pixels
     uint32_t stamp = 0;
   };
+  // The width under which a measured leaf was last measured in the current pass, by slot.
   struct MeasuredWidth {
+    LayoutId node;
+    bool listed = false;
     bool has_width = false;
     float width = 0;
   };
-  using MeasuredWidths = base::FxHashMap<uint64_t, MeasuredWidth>;
   class LeafMeasure;
 
   static uint64_t id_key(LayoutId id) { return (uint64_t{id.index} << 32) | id.version; }
   static LayoutId key_id(uint64_t key) { return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)}; }
 
   Claim claim_key(std::optional<uint64_t> key);
+  Claim claim_entry(uint64_t key, ClaimEntry* found);
   void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
                      std::shared_ptr<MeasureCache> cache);
   void update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor);
   void update_children(LayoutId node, std::span<const LayoutId> children);
   void set_children(LayoutId node, std::span<const LayoutId> children);
   std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, std::shared_ptr<MeasureCache> cache);
-  void verify_pending_caches(float scale_factor, Window* window, App* app);
-  void final_measure(MeasuredWidths& widths, float scale_factor, Window* window, App* app);
+  void note_measured_width(LayoutId node, const Size<std::optional<float>>& known,
+                           const Size<AvailableSpace>& available);
+  void verify_pending_caches(Window* window, App* app);
+  void final_measure(float scale_factor, Window* window, App* app);
   void invalidate_subtree_records(LayoutId root);
   void drop_node(LayoutId node);
   void evict_unclaimed();
@@ -156,7 +161,8 @@ class LayoutEngine {
   std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> pending_cache_checks_;
   base::FxHashMap<uint64_t, ClaimEntry> claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
-  MeasuredWidths measured_widths_;
+  std::vector<MeasuredWidth> measured_widths_;
+  std::vector<LayoutId> measured_leaves_;  // whose measured_widths_ record is listed
   base::FxHashSet<uint64_t> lost_child_parents_;
   base::FxHashSet<uint64_t> roots_computed_;
   std::vector<BoundsRecord> bounds_cache_;

@@ -38,6 +38,12 @@ void MeasureCache::record(const MeasureEntry& entry) {
   entries.push_back(entry);
 }
 
+size_t MeasureCache::copy_entries(std::array<MeasureEntry, kMaxEntries>& out) const {
+  auto state = state_.borrow();
+  std::copy(state->entries.begin(), state->entries.end(), out.begin());
+  return state->entries.size();
+}
+
 bool MeasureCache::holds_measurements() const {
   auto state = state_.borrow();
   return !state->gave_up && !state->entries.empty();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ class MeasureCache {
   bool holds_measurements() const;
   bool gave_up() const { return state_.borrow()->gave_up; }
   std::vector<MeasureEntry> entries() const { return state_.borrow()->entries; }
+  // Copies the entries without allocating; returns how many there are.
+  size_t copy_entries(std::array<MeasureEntry, kMaxEntries>& out) const;
 
  private:
   struct State {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/flexbox/geometry.h"
+
+namespace brix {
+
+// Per-node records kept in vectors indexed by a node's slot; a record names its node, so a
+// record of an earlier node in the same slot is never taken for the current one.
+
+// The node's slot, growing the vector with zeroed (never valid) records.
+template <class Record>
+Record& record_slot(std::vector<Record>& records, flexbox::NodeId node) {
+  if (node.index >= records.size()) records.resize(node.index + 1);
+  return records[node.index];
+}
+
+// The node's record when it is of the current stamp.
+template <class Record>
+Record* valid_record(std::vector<Record>& records, flexbox::NodeId node, uint32_t stamp) {
+  if (node.index >= records.size()) return nullptr;
+  Record& record = records[node.index];
+  return record.stamp == stamp && record.node == node ? &record : nullptr;
+}
+
+}  // namespace brix
