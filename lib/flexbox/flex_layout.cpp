@@ -222,9 +222,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   } else if (min_style.is_auto() && !is_scroll_container(s)) {
     float content;
     if (ratio && item.definite_cross && row_) {
-      content = transferred(*item.definite_cross);
+      // The item's content can make it wider, or (in a column) taller, than its ratio would.
+      content = std::max(transferred(*item.definite_cross),
+                         context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
     } else if (ratio && item.definite_cross) {
-      // A column item's content can make it taller than its ratio would.
       content = std::max(transferred(*item.definite_cross), content_main());
     } else if (row_) {
       content = std::max(context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width(),
