@@ -34,6 +34,9 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
   LayoutInput input;
   input.width = clamp_size(*width, limits.min_width, limits.max_width);
   input.containing_block = containing_block;
+  // Sized by its content, the root is as wide as the room around it: its own percentages
+  // resolve against that width once it is known.
+  if (!containing_block.width) input.containing_block.width = input.width + margin.left + margin.right;
   Point<float> offset = relative_offset(style, containing_block);
   LayoutOutput output = context.layout(root, input, true);
   context.place(root, {margin.left + offset.x, margin.top + offset.y}, output.size);
