@@ -11,8 +11,12 @@ void transfer_height_limits(const Style& style, Size<std::optional<float>> conta
   float ratio = *style.aspect_ratio;
   if (auto max = resolve(style.max_size.height, containing_block.height))
     limits.max_width = std::min(limits.max_width.value_or(*max * ratio), *max * ratio);
-  if (auto min = resolve(style.min_size.height, containing_block.height))
-    limits.min_width = std::max(limits.min_width.value_or(0), *min * ratio);
+  // A minimum carried over through the ratio yields to the box's own maximum width.
+  if (auto min = resolve(style.min_size.height, containing_block.height)) {
+    float transferred = *min * ratio;
+    if (auto max = resolve(style.max_size.width, containing_block.width)) transferred = std::min(transferred, *max);
+    limits.min_width = std::max(limits.min_width.value_or(0), transferred);
+  }
 }
 
 namespace {
@@ -59,8 +63,9 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
   if (auto h = resolve(style.size.height, input.containing_block.height))
     return clamp_size(*h, limits.min_height, limits.max_height);
   if (auto r = ratio_height(style, input)) {
-    // A height from the ratio leaves room for the scrollbar gutter too.
-    float height = std::max(clamp_size(*r, limits.min_height, limits.max_height), box.inset_height());
+    // A height from the ratio leaves room for the scrollbar gutter, which may overlap the padding.
+    float gutter = box.scrollbar.height + vertical(box.border);
+    float height = std::max(clamp_size(*r, limits.min_height, limits.max_height), gutter);
     if (content_sets_minimum(style)) {
       float content = limits.max_height ? std::min(content_height, *limits.max_height) : content_height;
       height = std::max(height, content);
