@@ -230,7 +230,9 @@ void split(Scene& scene) {
   scene.pending_layers.clear();
 
   Split walk(scene, std::exchange(scene.clip_tree_pool, {}), std::move(painted_views), std::move(inherited));
+  scene.record_ops_outside_layers = false;
   walk.walk(painted_ops);
+  scene.record_ops_outside_layers = true;
 
   scene.split_ops = std::exchange(scene.ops, std::move(painted_ops));
   scene.split_ops.clear();

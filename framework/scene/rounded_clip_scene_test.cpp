@@ -99,6 +99,24 @@ TEST(RoundedClipSceneTest, NestedAndRepeatedClips) {
   EXPECT_EQ(scene.clip_tree_pool.size(), 3u);
 }
 
+TEST(RoundedClipSceneTest, LayersAtTheRootAreFiledAgainBesideTheClips) {
+  Scene scene;
+  scene.push_rounded_clip(open_clip(rect(0, 0, 100, 100)));
+  scene.insert_primitive(quad(rect(0, 0, 10, 10)));
+  scene.push_rounded_clip(close_clip());
+  scene.insert_primitive(quad(rect(200, 0, 10, 10)));
+  scene.push_layer(rect(0, 0, 300, 300));
+  scene.insert_primitive(shadow(rect(50, 50, 10, 10)));   // over the clip's sprite
+  scene.insert_primitive(shadow(rect(250, 250, 10, 10)));
+  scene.pop_layer();
+  size_t painted = scene.ops.size();
+  RoundedClipScene::build(scene);
+  EXPECT_EQ(scene.ops.size(), painted);
+  EXPECT_EQ(orders(scene.quads), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(orders(scene.polychrome_sprites), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(orders(scene.shadows), (std::vector<uint32_t>{2, 2}));
+}
+
 TEST(RoundedClipSceneTest, RetainedLayerTilesAreInheritedBySubScenes) {
   Scene scene;
   LayerTileRecord layer;

@@ -79,7 +79,7 @@ bool Scene::insert_record(const T& record) {
   auto file = [&](std::vector<T>& kind) {
     kind.push_back(record);
     kind.back().order = order;
-    ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
+    if (record_ops_outside_layers) ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
   };
   if constexpr (std::is_same_v<T, Shadow>) file(shadows);
   if constexpr (std::is_same_v<T, Quad>) file(quads);

@@ -157,9 +157,12 @@ class Scene {
   std::unique_ptr<NativeViewPlacements> native_view_placements;
   bool rounded_clip_scene_built = false;
   std::vector<LayerTileRecord> layer_tiles;
-  // Where the rounded-clip split lets the root record its inserts, which it then drops: kept
-  // so that its storage is reused from frame to frame.
+  // Where the rounded-clip split lets the root record its markers and layered inserts, which
+  // it then drops: kept so that its storage is reused from frame to frame. The split records
+  // nothing else for the root: it turns off `record_ops_outside_layers`, which every other
+  // scene leaves on.
   std::vector<SceneOp> split_ops;
+  bool record_ops_outside_layers = true;
   // Sub-scenes of the last frame's rounded clips that nothing else holds any more, cleared
   // and kept for the next split, so that a steady frame makes no new scenes.
   std::vector<std::unique_ptr<Scene>> recycled_sub_scenes;
