@@ -72,6 +72,11 @@ MeasureContext* Tree::context(NodeId id) {
   return node ? node->context.get() : nullptr;
 }
 
+const MeasureContext* Tree::context(NodeId id) const {
+  const Node* node = find(id);
+  return node ? node->context.get() : nullptr;
+}
+
 base::Result<const Style*> Tree::style(NodeId id) const {
   const Node* node = find(id);
   if (!node) return invalid(id);

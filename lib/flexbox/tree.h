@@ -69,6 +69,7 @@ class Tree {
   // Sets, replaces or (with nullptr) removes the measure context; does not mark dirty.
   base::Result<void> set_context(NodeId node, std::unique_ptr<MeasureContext> context);
   MeasureContext* context(NodeId node);
+  const MeasureContext* context(NodeId node) const;
 
   base::Result<const Style*> style(NodeId node) const;
   // Replaces the style; does not mark dirty.
@@ -94,6 +95,12 @@ class Tree {
 
   // The result of the last layout; zeros for a node never laid out.
   base::Result<Layout> layout(NodeId node) const;
+  // The same without a copy, for callers that read every node each frame; null for an id
+  // that names no live node.
+  const Layout* layout_ref(NodeId node) const {
+    const Node* n = find(node);
+    return n ? &n->layout : nullptr;
+  }
 
   // Number of times the layout algorithms ran on a node since it was created (cache misses).
   uint64_t layout_runs(NodeId node) const;

@@ -311,6 +311,19 @@ TEST(FlexboxTreeTest, MeasuredBaselineAlignsText) {
   EXPECT_EQ(layout_of(tree, small).location.y, 16);  // 6 + 20 - 10
 }
 
+TEST(FlexboxTreeTest, LayoutAndContextReadWithoutACopy) {
+  Tree tree;
+  NodeId first = tree.new_leaf(sized(10, 10));
+  ASSERT_TRUE(tree.compute_layout(first, kRoom).ok());
+  const Layout* layout = tree.layout_ref(first);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->size, (Size<float>{10, 10}));
+  ASSERT_TRUE(tree.remove(first).ok());
+  EXPECT_EQ(tree.layout_ref(first), nullptr);
+  const Tree& view = tree;
+  EXPECT_EQ(view.context(first), nullptr);
+}
+
 TEST(FlexboxTreeTest, NodeNeverLaidOutHasAnEmptyLayout) {
   Tree tree;
   NodeId node = tree.new_leaf(sized(10, 10));
