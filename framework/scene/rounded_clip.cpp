@@ -7,7 +7,7 @@
 
 namespace brix {
 
-std::optional<RoundedClip> overflow_clip(bool clips_both_axes, const Corners<float>& corner_radii,
+std::optional<RoundedClip> rounded_clip_inside_borders(bool clips_both_axes, const Corners<float>& corner_radii,
                                          const Edges<float>& border_widths, const SceneBounds& bounds,
                                          float scale_factor) {
   if (!clips_both_axes) return std::nullopt;

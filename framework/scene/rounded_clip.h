@@ -44,7 +44,7 @@ class Scene;
 // already resolved to logical pixels: none unless a corner radius, clamped to half the
 // shorter side, is above zero. The clip is the box inside its borders, in device pixels, each
 // corner's radii reduced by the borders beside it.
-std::optional<RoundedClip> overflow_clip(bool clips_both_axes, const Corners<float>& corner_radii,
+std::optional<RoundedClip> rounded_clip_inside_borders(bool clips_both_axes, const Corners<float>& corner_radii,
                                          const Edges<float>& border_widths, const SceneBounds& bounds,
                                          float scale_factor);
 

@@ -10,15 +10,15 @@ namespace {
 
 using namespace brix::testing;
 
-TEST(OverflowClipTest, OnlyRoundedBoxesClippingBothAxesClip) {
+TEST(RoundedClipInsideBordersTest, OnlyRoundedBoxesClippingBothAxesClip) {
   Corners<float> round{8, 8, 8, 8};
-  EXPECT_FALSE(overflow_clip(false, round, {}, rect(0, 0, 100, 50), 1));
-  EXPECT_FALSE(overflow_clip(true, {}, {}, rect(0, 0, 100, 50), 1));
-  EXPECT_TRUE(overflow_clip(true, {0, 0, 3, 0}, {}, rect(0, 0, 100, 50), 1));
+  EXPECT_FALSE(rounded_clip_inside_borders(false, round, {}, rect(0, 0, 100, 50), 1));
+  EXPECT_FALSE(rounded_clip_inside_borders(true, {}, {}, rect(0, 0, 100, 50), 1));
+  EXPECT_TRUE(rounded_clip_inside_borders(true, {0, 0, 3, 0}, {}, rect(0, 0, 100, 50), 1));
 }
 
-TEST(OverflowClipTest, ClipsInsideTheBordersInDevicePixels) {
-  std::optional<RoundedClip> clip = overflow_clip(true, {40, 4, 8, 0}, {2, 1, 10, 6}, rect(10, 20, 100, 50), 2);
+TEST(RoundedClipInsideBordersTest, ClipsInsideTheBordersInDevicePixels) {
+  std::optional<RoundedClip> clip = rounded_clip_inside_borders(true, {40, 4, 8, 0}, {2, 1, 10, 6}, rect(10, 20, 100, 50), 2);
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->bounds, rect(32, 44, 186, 76));
   // Top-left: clamped to 25, less the left (6) and top (2) borders; top-right 4 less 1 and 2;
