@@ -14,12 +14,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "src/json/json.h"
-#include "src/json/record.h"
+#include "lib/json/json.h"
+#include "lib/json/record.h"
 
 namespace bench {
 
-using kivora::json::UtcTime;
+using json::UtcTime;
 
 struct Hotspot {
   int32_t x = 0;
@@ -76,7 +76,6 @@ struct State {
   std::optional<std::string> current;
 };
 
-namespace json = kivora::json;
 
 const json::RecordDesc& json_record(std::type_identity<Hotspot>) {
   static const json::RecordDesc desc = json::record<Hotspot>("Hotspot")

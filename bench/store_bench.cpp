@@ -18,7 +18,7 @@
 namespace {
 
 using kivora::State;
-using kivora::json::UtcTime;
+using json::UtcTime;
 namespace store = kivora::store;
 
 constexpr int kChannels = 50;

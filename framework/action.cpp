@@ -2,29 +2,11 @@
 
 #include <atomic>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "lib/json/json.h"
 
 namespace {
 
 constinit std::atomic<brix::ActionRegistrationNode*> registration_head{nullptr};
-
-// How an unexpected keymap value is named in a type error.
-std::string describe(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", value.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<uint64_t>());
-    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
-    case nlohmann::json::value_t::string: return fmt::format("string {}", value.dump());
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    case nlohmann::json::value_t::binary: return "byte array";
-    case nlohmann::json::value_t::discarded: return "discarded value";
-  }
-  return "value";
-}
 
 }  // namespace
 
@@ -67,10 +49,10 @@ bool NoAction::partial_eq(const brix::Action& other) const { return other.type_i
 brix::ActionRegistration NoAction::registration() {
   return brix::ActionRegistration{
       .name = "vesk::NoAction",
-      .build = [](nlohmann::json) -> base::Result<std::unique_ptr<brix::Action>> {
+      .build = [](json::JsonValue) -> base::Result<std::unique_ptr<brix::Action>> {
         return std::unique_ptr<brix::Action>(std::make_unique<NoAction>());
       },
-      .json_schema = []() -> std::optional<nlohmann::json> { return std::nullopt; },
+      .json_schema = []() -> std::optional<json::JsonValue> { return std::nullopt; },
       .deprecated_aliases = {},
       .type_id = brix::TypeId::of<NoAction>(),
       .message = std::nullopt,
@@ -88,15 +70,15 @@ bool Unbind::partial_eq(const brix::Action& other) const {
 brix::ActionRegistration Unbind::registration() {
   return brix::ActionRegistration{
       .name = "vesk::Unbind",
-      .build = [](nlohmann::json value) -> base::Result<std::unique_ptr<brix::Action>> {
-        if (!value.is_string()) {
-          return base::Error(fmt::format("invalid type: {}, expected a string", describe(value)));
-        }
-        return std::unique_ptr<brix::Action>(
-            std::make_unique<Unbind>(brix::SharedString(value.get_ref<const std::string&>())));
+      .build = [](json::JsonValue value) -> base::Result<std::unique_ptr<brix::Action>> {
+        std::string target = TRY(json::json_read_value<std::string>(std::move(value)));
+        return std::unique_ptr<brix::Action>(std::make_unique<Unbind>(brix::SharedString(std::move(target))));
       },
-      .json_schema = []() -> std::optional<nlohmann::json> {
-        return nlohmann::json{{"type", "string"}, {"description", std::string(kUnbindDocumentation)}};
+      .json_schema = []() -> std::optional<json::JsonValue> {
+        json::JsonObject schema;
+        schema.append("type", "string");
+        schema.append("description", std::string(kUnbindDocumentation));
+        return json::JsonValue(std::move(schema));
       },
       .deprecated_aliases = {},
       .type_id = brix::TypeId::of<Unbind>(),

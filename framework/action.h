@@ -5,9 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/result.h"
+#include "lib/json/value.h"
 #include "framework/elements/shared_string.h"
 #include "framework/type_id.h"
 
@@ -31,9 +30,9 @@ class Action {
 struct ActionRegistration {
   std::string_view name;
   // Builds the action from a keymap value, which it owns.
-  base::Result<std::unique_ptr<Action>> (*build)(nlohmann::json value);
+  base::Result<std::unique_ptr<Action>> (*build)(json::JsonValue value);
   // The schema of the keymap value the action accepts, or nothing when it takes none.
-  std::optional<nlohmann::json> (*json_schema)();
+  std::optional<json::JsonValue> (*json_schema)();
   std::span<const std::string_view> deprecated_aliases;
   TypeId type_id;
   std::optional<std::string_view> message;

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+
+#include "lib/json/value.h"
 
 namespace brix {
 namespace {
@@ -51,24 +52,31 @@ TEST(ActionTest, CloneOfUnbindKeepsItsTargetAfterTheOriginalIsGone) {
   EXPECT_EQ(static_cast<vesk::Unbind&>(*clone).target(), std::string(64, 't'));
 }
 
+json::JsonValue object_with(std::string key, json::JsonValue value) {
+  json::JsonObject object;
+  object.append(std::move(key), std::move(value));
+  return object;
+}
+
 TEST(ActionTest, UnbindBuildsOnlyFromAJsonString) {
   ActionRegistration unbind = vesk::Unbind::registration();
-  base::Result<std::unique_ptr<Action>> empty = unbind.build(nlohmann::json(""));
+  base::Result<std::unique_ptr<Action>> empty = unbind.build(json::JsonValue(""));
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE((*empty)->partial_eq(vesk::Unbind("")));
 
-  for (const nlohmann::json& value : {nlohmann::json(5), nlohmann::json::array({"x"}),
-                                      nlohmann::json::object(), nlohmann::json(true), nlohmann::json()}) {
+  const json::JsonValue five(json::Number::from_u64(5));
+  for (const json::JsonValue& value : {five, json::JsonValue(json::JsonArray{"x"}), json::JsonValue(json::JsonObject()),
+                                       json::JsonValue(true), json::JsonValue()}) {
     base::Result<std::unique_ptr<Action>> built = unbind.build(value);
-    ASSERT_FALSE(built.ok()) << value.dump();
+    ASSERT_FALSE(built.ok()) << static_cast<int>(value.kind());
     EXPECT_TRUE(built.error().to_string().ends_with(", expected a string")) << built.error().to_string();
   }
-  EXPECT_EQ(unbind.build(nlohmann::json(5)).error().to_string(), "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(unbind.build(five).error().to_string(), "invalid type: integer `5`, expected a string");
 }
 
 TEST(ActionTest, NoActionBuildsFromAnyValue) {
   ActionRegistration no_action = vesk::NoAction::registration();
-  for (const nlohmann::json& value : {nlohmann::json::object({{"k", 1}}), nlohmann::json()}) {
+  for (const json::JsonValue& value : {object_with("k", json::Number::from_u64(1)), json::JsonValue()}) {
     base::Result<std::unique_ptr<Action>> built = no_action.build(value);
     ASSERT_TRUE(built.ok());
     EXPECT_EQ((*built)->name(), "vesk::NoAction");
@@ -91,7 +99,10 @@ TEST(ActionTest, RegistrationsCarryTheirNamesAndDocumentation) {
       "dispatch the named action, regardless of that action's context.\n\nIn keymap JSON this is written "
       "as:\n\n`[\"vesk::Unbind\", \"editor::NewLine\"]`";
   EXPECT_EQ(*unbind.documentation, unbind_documentation);
-  EXPECT_EQ(*unbind.json_schema(), (nlohmann::json{{"type", "string"}, {"description", unbind_documentation}}));
+  json::JsonObject schema;
+  schema.append("type", "string");
+  schema.append("description", unbind_documentation);
+  EXPECT_EQ(*unbind.json_schema(), json::JsonValue(std::move(schema)));
 }
 
 std::vector<std::string_view> registered_names() {

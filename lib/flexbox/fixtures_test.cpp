@@ -8,15 +8,40 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "lib/flexbox/tree.h"
+#include "lib/json/json.h"
 
 namespace flexbox {
 namespace {
 
-using nlohmann::json;
+// A read-only view of a fixture value. The generator writes the files, so a missing member or
+// a value of the wrong kind is a broken fixture and ends the test program.
+class Node {
+ public:
+  Node(const json::JsonValue& value) : value_(&value) {}
+
+  Node operator[](std::string_view key) const {
+    const json::JsonValue* member = value_->find(key);
+    if (member == nullptr) throw std::runtime_error("fixture member missing: " + std::string(key));
+    return *member;
+  }
+  Node operator[](int index) const { return value_->as_array().at(static_cast<size_t>(index)); }
+  bool contains(std::string_view key) const { return value_->find(key) != nullptr; }
+  bool is_number() const { return value_->is_number(); }
+  bool is_string() const { return value_->is_string(); }
+  float number() const { return static_cast<float>(value_->as_number().to_double()); }
+  const std::string& text() const { return value_->as_string(); }
+  bool operator==(std::string_view expected) const { return is_string() && text() == expected; }
+  json::JsonArray::const_iterator begin() const { return value_->as_array().begin(); }
+  json::JsonArray::const_iterator end() const { return value_->as_array().end(); }
+  size_t size() const { return value_->as_array().size(); }
+
+ private:
+  const json::JsonValue* value_;
+};
 
 constexpr float kTolerance = 0.01f;
 
@@ -62,14 +87,14 @@ Measurement measure_words(const MeasureRequest& request) {
   return {{width, height}, words.line};
 }
 
-Dimension dimension(const json& v) {
-  if (v.is_number()) return Dimension::length(v.get<float>());
-  std::string s = v.get<std::string>();
+Dimension dimension(Node v) {
+  if (v.is_number()) return Dimension::length(v.number());
+  std::string s = v.text();
   if (s == "auto") return Dimension::automatic();
   return Dimension::percent(std::stof(s.substr(0, s.size() - 1)) / 100);
 }
 
-Edges<Dimension> edges(const json& v) {
+Edges<Dimension> edges(Node v) {
   return {dimension(v[0]), dimension(v[1]), dimension(v[2]), dimension(v[3])};
 }
 
@@ -101,11 +126,11 @@ Overflow overflow(const std::string& s) {
 }
 
 // [low, high] of minmax(low, high).
-TrackSize track_size(const json& low, const json& high) {
-  auto keyword = [](const json& x, auto& out, auto length_kind, auto min_kind, auto max_kind, auto auto_kind) {
+TrackSize track_size(Node low, Node high) {
+  auto keyword = [](Node x, auto& out, auto length_kind, auto min_kind, auto max_kind, auto auto_kind) {
     if (x.is_number()) {
       out.kind = length_kind;
-      out.value = x.get<float>();
+      out.value = x.number();
     } else if (x == "min-content") {
       out.kind = min_kind;
     } else if (x == "max-content") {
@@ -117,8 +142,8 @@ TrackSize track_size(const json& low, const json& high) {
   TrackSize size;
   keyword(low, size.min, MinTrackSize::Kind::Length, MinTrackSize::Kind::MinContent, MinTrackSize::Kind::MaxContent,
           MinTrackSize::Kind::Auto);
-  if (high.is_string() && high.get<std::string>().ends_with("fr")) {
-    std::string s = high.get<std::string>();
+  if (high.is_string() && high.text().ends_with("fr")) {
+    std::string s = high.text();
     size.max = {MaxTrackSize::Kind::Fraction, std::stof(s.substr(0, s.size() - 2))};
   } else {
     keyword(high, size.max, MaxTrackSize::Kind::Length, MaxTrackSize::Kind::MinContent,
@@ -128,35 +153,35 @@ TrackSize track_size(const json& low, const json& high) {
 }
 
 // [[count, low, high], ...] of repeat(count, minmax(low, high)).
-std::vector<TrackRepeat> tracks(const json& v) {
+std::vector<TrackRepeat> tracks(Node v) {
   std::vector<TrackRepeat> result;
-  for (const json& t : v) result.push_back({t[0].get<uint16_t>(), track_size(t[1], t[2])});
+  for (Node t : v) result.push_back({static_cast<uint16_t>(t[0].number()), track_size(t[1], t[2])});
   return result;
 }
 
 // [[low, high], ...] of implicit track sizes.
-std::vector<TrackSize> auto_tracks(const json& v) {
+std::vector<TrackSize> auto_tracks(Node v) {
   std::vector<TrackSize> result;
-  for (const json& t : v) result.push_back(track_size(t[0], t[1]));
+  for (Node t : v) result.push_back(track_size(t[0], t[1]));
   return result;
 }
 
-GridLine grid_line(const json& v) {
-  if (v.is_number()) return GridLine::line(v.get<int16_t>());
-  std::string s = v.get<std::string>();
+GridLine grid_line(Node v) {
+  if (v.is_number()) return GridLine::line(static_cast<int16_t>(v.number()));
+  std::string s = v.text();
   if (s.starts_with("span ")) return GridLine::span(static_cast<int16_t>(std::stoi(s.substr(5))));
   return GridLine::automatic();
 }
 
-Style parse_style(const json& j) {
+Style parse_style(Node j) {
   Style s;
   if (j.contains("display")) {
     static const std::map<std::string, Display> names{
         {"Block", Display::Block}, {"Flex", Display::Flex}, {"Grid", Display::Grid}, {"None", Display::None}};
-    s.display = names.at(j["display"]);
+    s.display = names.at(j["display"].text());
   }
-  if (j.contains("overflow")) s.overflow = {overflow(j["overflow"][0]), overflow(j["overflow"][1])};
-  if (j.contains("scrollbar_width")) s.scrollbar_width = j["scrollbar_width"];
+  if (j.contains("overflow")) s.overflow = {overflow(j["overflow"][0].text()), overflow(j["overflow"][1].text())};
+  if (j.contains("scrollbar_width")) s.scrollbar_width = j["scrollbar_width"].number();
   if (j.contains("position") && j["position"] == "Absolute") s.position = Position::Absolute;
   if (j.contains("inset")) s.inset = edges(j["inset"]);
   if (j.contains("width")) s.size.width = dimension(j["width"]);
@@ -165,33 +190,33 @@ Style parse_style(const json& j) {
   if (j.contains("min_height")) s.min_size.height = dimension(j["min_height"]);
   if (j.contains("max_width")) s.max_size.width = dimension(j["max_width"]);
   if (j.contains("max_height")) s.max_size.height = dimension(j["max_height"]);
-  if (j.contains("aspect_ratio")) s.aspect_ratio = j["aspect_ratio"].get<float>();
+  if (j.contains("aspect_ratio")) s.aspect_ratio = j["aspect_ratio"].number();
   if (j.contains("margin")) s.margin = edges(j["margin"]);
   if (j.contains("padding")) s.padding = edges(j["padding"]);
   if (j.contains("border")) s.border = edges(j["border"]);
-  if (j.contains("align_items")) s.align_items = align_items(j["align_items"]);
-  if (j.contains("align_self")) s.align_self = align_items(j["align_self"]);
-  if (j.contains("align_content")) s.align_content = align_content(j["align_content"]);
-  if (j.contains("justify_content")) s.justify_content = align_content(j["justify_content"]);
+  if (j.contains("align_items")) s.align_items = align_items(j["align_items"].text());
+  if (j.contains("align_self")) s.align_self = align_items(j["align_self"].text());
+  if (j.contains("align_content")) s.align_content = align_content(j["align_content"].text());
+  if (j.contains("justify_content")) s.justify_content = align_content(j["justify_content"].text());
   if (j.contains("gap")) s.gap = {dimension(j["gap"][0]), dimension(j["gap"][1])};
   if (j.contains("flex_direction")) {
     static const std::map<std::string, FlexDirection> names{
         {"Row", FlexDirection::Row}, {"Column", FlexDirection::Column},
         {"RowReverse", FlexDirection::RowReverse}, {"ColumnReverse", FlexDirection::ColumnReverse}};
-    s.flex_direction = names.at(j["flex_direction"]);
+    s.flex_direction = names.at(j["flex_direction"].text());
   }
   if (j.contains("flex_wrap")) {
     static const std::map<std::string, FlexWrap> names{
         {"NoWrap", FlexWrap::NoWrap}, {"Wrap", FlexWrap::Wrap}, {"WrapReverse", FlexWrap::WrapReverse}};
-    s.flex_wrap = names.at(j["flex_wrap"]);
+    s.flex_wrap = names.at(j["flex_wrap"].text());
   }
   if (j.contains("flex_basis")) s.flex_basis = dimension(j["flex_basis"]);
-  if (j.contains("flex_grow")) s.flex_grow = j["flex_grow"];
-  if (j.contains("flex_shrink")) s.flex_shrink = j["flex_shrink"];
+  if (j.contains("flex_grow")) s.flex_grow = j["flex_grow"].number();
+  if (j.contains("flex_shrink")) s.flex_shrink = j["flex_shrink"].number();
   if (j.contains("grid_template_rows")) s.grid_template_rows = tracks(j["grid_template_rows"]);
   if (j.contains("grid_template_columns")) s.grid_template_columns = tracks(j["grid_template_columns"]);
-  if (j.contains("justify_items")) s.justify_items = align_items(j["justify_items"]);
-  if (j.contains("justify_self")) s.justify_self = align_items(j["justify_self"]);
+  if (j.contains("justify_items")) s.justify_items = align_items(j["justify_items"].text());
+  if (j.contains("justify_self")) s.justify_self = align_items(j["justify_self"].text());
   if (j.contains("grid_auto_rows")) s.grid_auto_rows = auto_tracks(j["grid_auto_rows"]);
   if (j.contains("grid_auto_columns")) s.grid_auto_columns = auto_tracks(j["grid_auto_columns"]);
   if (j.contains("grid_auto_flow")) {
@@ -199,45 +224,45 @@ Style parse_style(const json& j) {
                                                            {"Column", GridAutoFlow::Column},
                                                            {"RowDense", GridAutoFlow::RowDense},
                                                            {"ColumnDense", GridAutoFlow::ColumnDense}};
-    s.grid_auto_flow = names.at(j["grid_auto_flow"]);
+    s.grid_auto_flow = names.at(j["grid_auto_flow"].text());
   }
   if (j.contains("grid_row")) s.grid_row = {grid_line(j["grid_row"][0]), grid_line(j["grid_row"][1])};
   if (j.contains("grid_column")) s.grid_column = {grid_line(j["grid_column"][0]), grid_line(j["grid_column"][1])};
   return s;
 }
 
-NodeId build(Tree& tree, const json& node) {
+NodeId build(Tree& tree, Node node) {
   Style style = parse_style(node["style"]);
   if (node.contains("measure")) {
     auto words = std::make_unique<Words>();
-    for (const json& w : node["measure"]["words"]) words->widths.push_back(w.get<float>());
-    words->line = node["measure"]["line"];
+    for (Node w : node["measure"]["words"]) words->widths.push_back(w.number());
+    words->line = node["measure"]["line"].number();
     return tree.new_leaf_with_context(style, std::move(words));
   }
   NodeId id = tree.new_leaf(style);
   std::vector<NodeId> children;
-  for (const json& child : node["children"]) children.push_back(build(tree, child));
+  for (Node child : node["children"]) children.push_back(build(tree, child));
   EXPECT_TRUE(tree.set_children(id, children).ok());
   return id;
 }
 
-AvailableSpace available(const json& v) {
-  if (v.is_number()) return AvailableSpace::definite(v.get<float>());
+AvailableSpace available(Node v) {
+  if (v.is_number()) return AvailableSpace::definite(v.number());
   if (v == "min-content") return AvailableSpace::min_content();
   return AvailableSpace::max_content();
 }
 
 // Compares the subtree's boxes; appends a line per mismatch to `report`.
 // With `all`, every box is reported, matching or not.
-void compare(const Tree& tree, NodeId id, const json& node, const std::string& path, std::string& report,
+void compare(const Tree& tree, NodeId id, Node node, const std::string& path, std::string& report,
              bool all = false) {
   Layout layout = *tree.layout(id);
-  const json& expected = node["layout"];
+  Node expected = node["layout"];
   float got[4] = {layout.location.x, layout.location.y, layout.size.width, layout.size.height};
   for (int i = 0; i < 4; ++i) {
-    if (all || std::abs(got[i] - expected[i].get<float>()) > kTolerance) {
-      report += "  " + path + ": expected [" + expected[0].dump() + ", " + expected[1].dump() + ", " +
-                expected[2].dump() + ", " + expected[3].dump() + "] got [" + std::to_string(got[0]) + ", " +
+    if (all || std::abs(got[i] - expected[i].number()) > kTolerance) {
+      report += "  " + path + ": expected [" + std::to_string(expected[0].number()) + ", " + std::to_string(expected[1].number()) + ", " +
+                std::to_string(expected[2].number()) + ", " + std::to_string(expected[3].number()) + "] got [" + std::to_string(got[0]) + ", " +
                 std::to_string(got[1]) + ", " + std::to_string(got[2]) + ", " + std::to_string(got[3]) + "]\n";
       break;
     }
@@ -267,10 +292,14 @@ TEST_P(FlexboxFixtureTest, MatchesChromium) {
   std::string dir = std::string(source ? source : ".") + "/lib/flexbox/fixtures/";
   std::ifstream file(dir + GetParam() + ".json");
   ASSERT_TRUE(file) << "missing fixture file " << dir << GetParam() << ".json";
-  json cases = json::parse(file);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  base::Result<json::JsonValue> parsed = json::json_parse_value(bytes.str());
+  ASSERT_TRUE(parsed.ok()) << parsed.error().to_string();
+  Node cases = *parsed;
   const std::set<std::string>& known = known_mismatches(dir);
   int passed = 0, known_failing = 0;
-  for (const json& c : cases) {
+  for (Node c : cases) {
     Tree tree;
     NodeId root = build(tree, c["root"]);
     AvailableSize space{available(c["available"][0]), available(c["available"][1])};
@@ -281,14 +310,14 @@ TEST_P(FlexboxFixtureTest, MatchesChromium) {
     bool show = shown && c["name"] == shown;
     compare(tree, root, c["root"], "root", report, show);
     if (show) std::printf("%s", report.c_str());
-    bool listed = known.count(c["name"].get<std::string>()) > 0;
+    bool listed = known.count(c["name"].text()) > 0;
     if (report.empty()) {
       ++passed;
-      if (listed) ADD_FAILURE() << c["name"].get<std::string>() << " matches now: take it off known_mismatches.txt";
+      if (listed) ADD_FAILURE() << c["name"].text() << " matches now: take it off known_mismatches.txt";
     } else if (listed) {
       ++known_failing;
     } else {
-      ADD_FAILURE() << c["name"].get<std::string>() << "\n" << report;
+      ADD_FAILURE() << c["name"].text() << "\n" << report;
     }
   }
   std::printf("%s: %d of %zu fixtures match (%d known mismatches)\n", GetParam().c_str(), passed,

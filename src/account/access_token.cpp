@@ -4,7 +4,7 @@
 #include "src/account/account_client.h"
 #include "src/account/answer.h"
 #include "src/account/wire_records.h"
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 #include "src/net/errors.h"
 
 namespace kivora::account {

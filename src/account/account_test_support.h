@@ -16,7 +16,7 @@
 #include "host/shell/session_store.h"
 #include "host/shell/testing/recording_logger.h"
 #include "src/account/account_client.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/runtime/runtime.h"
 #include "tools/demo_service/demo_service.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 #include "src/account/account_client.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/net/http_client.h"
 #include "src/runtime/async.h"
 

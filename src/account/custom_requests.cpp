@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "src/account/answer.h"
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 
 namespace kivora::account {
 

@@ -11,7 +11,7 @@
 #include "src/account/log_target.h"
 #include "src/account/service_address.h"
 #include "src/account/wire_records.h"
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 #include "src/platform/shell_open.h"
 #include "src/runtime/clock.h"
 

@@ -1,7 +1,7 @@
 #include "src/account/wire_records.h"
 
-#include "src/json/json.h"
-#include "src/json/record.h"
+#include "lib/json/json.h"
+#include "lib/json/record.h"
 
 namespace kivora::account {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/json/declare.h"
-#include "src/json/value.h"
+#include "lib/json/declare.h"
+#include "lib/json/value.h"
 #include "src/service_records/account_status.h"
 #include "src/service_records/custom_subscription.h"
 

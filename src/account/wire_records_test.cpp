@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora::account {
 namespace {

@@ -11,7 +11,7 @@
 #include "host/shell/testing/temp_dir.h"
 #include "src/config/selection_test_support.h"
 #include "src/feed/cache_records.h"
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 #include "src/store/state.h"
 
 namespace kivora::app::testing {

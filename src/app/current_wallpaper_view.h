@@ -18,7 +18,7 @@
 #include "src/app/wallpaper_item.h"
 #include "src/config/config.h"
 #include "src/feed/channel_wire.h"
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 #include "src/platform/accent.h"
 
 namespace kivora::app {

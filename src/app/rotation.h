@@ -12,7 +12,7 @@
 
 #include "src/app/wallpaper_item.h"
 #include "src/config/config.h"
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 
 namespace kivora::app {
 

@@ -21,7 +21,7 @@
 #include "src/config/feed_sources.h"
 #include "src/deployment/deployment.h"
 #include "src/i18n/language.h"
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 

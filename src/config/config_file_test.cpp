@@ -6,7 +6,7 @@
 #include "host/shell/testing/temp_dir.h"
 #include "src/config/config_file.h"
 #include "src/config/selection_test_support.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora::config {
 namespace {

@@ -1,5 +1,5 @@
 #include "src/config/config.h"
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

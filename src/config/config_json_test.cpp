@@ -4,7 +4,7 @@
 
 #include "src/config/config.h"
 #include "src/config/selection_test_support.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora {
 namespace {

@@ -1,6 +1,6 @@
 #include "src/config/feed_sources.h"
 
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

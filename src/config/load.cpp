@@ -7,7 +7,7 @@
 #include "src/config/log_target.h"
 #include "src/config/settings_ranges.h"
 #include "src/config/site_url.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/paths/document_files.h"
 #include "src/paths/paths.h"
 

@@ -1,7 +1,7 @@
 #include "base/log.h"
 #include "src/config/config_file.h"
 #include "src/config/log_target.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/paths/paths.h"
 
 namespace kivora::config {

@@ -1,6 +1,6 @@
 #include "src/feed/cache_records.h"
 
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

@@ -10,8 +10,8 @@
 
 #include "src/feed/channel_feed.h"
 #include "src/feed/thumb_feed.h"
-#include "src/json/date_time.h"
-#include "src/json/declare.h"
+#include "lib/json/date_time.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 

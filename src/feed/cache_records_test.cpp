@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "src/feed/feed_test_support.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora {
 namespace {

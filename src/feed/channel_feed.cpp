@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "src/feed/json_feed.h"
-#include "src/json/codec.h"
+#include "lib/json/codec.h"
 
 namespace kivora {
 namespace {
@@ -91,68 +91,68 @@ ChannelFeed channel_feed_from_wire(ChannelFeedWireIn&& channel) {
 
 }  // namespace kivora
 
-namespace kivora::json {
+namespace json {
 
-base::Result<void> Codec<FeedItem>::read(TextSource& source, FeedItem& out) {
-  return read_through_wire(source, out, &feed_item_from_wire);
+base::Result<void> Codec<kivora::FeedItem>::read(TextSource& source, kivora::FeedItem& out) {
+  return kivora::read_through_wire(source, out, &kivora::feed_item_from_wire);
 }
 
-base::Result<void> Codec<FeedItem>::read(ValueSource& source, FeedItem& out) {
-  return read_through_wire(source, out, &feed_item_from_wire);
+base::Result<void> Codec<kivora::FeedItem>::read(ValueSource& source, kivora::FeedItem& out) {
+  return kivora::read_through_wire(source, out, &kivora::feed_item_from_wire);
 }
 
-void Codec<FeedItem>::write(Writer& writer, const FeedItem& value) {
+void Codec<kivora::FeedItem>::write(Writer& writer, const kivora::FeedItem& value) {
   writer.begin_object();
-  write_text(writer, "id", value.id);
-  write_text(writer, "title", value.title);
-  write_text(writer, "content_text",
-             first_non_empty({value.content_text, value.image_content, value.image_title, value.title, value.id}));
-  write_unless_empty(writer, "external_url", value.external_url);
+  kivora::write_text(writer, "id", value.id);
+  kivora::write_text(writer, "title", value.title);
+  kivora::write_text(writer, "content_text",
+             kivora::first_non_empty({value.content_text, value.image_content, value.image_title, value.title, value.id}));
+  kivora::write_unless_empty(writer, "external_url", value.external_url);
   if (value.date_published) {
     writer.key("date_published");
     json::write(writer, *value.date_published);
   }
-  write_unless_empty(writer, "image", value.image);
+  kivora::write_unless_empty(writer, "image", value.image);
   writer.key("_kivora");
   writer.begin_object();
-  write_text(writer, "thumb_url", value.thumb_url);
-  write_text(writer, "image_title", value.image_title);
-  write_text(writer, "image_content", value.image_content);
-  write_text(writer, "aspect_ratio", value.aspect_ratio);
-  write_text(writer, "designer", value.designer);
+  kivora::write_text(writer, "thumb_url", value.thumb_url);
+  kivora::write_text(writer, "image_title", value.image_title);
+  kivora::write_text(writer, "image_content", value.image_content);
+  kivora::write_text(writer, "aspect_ratio", value.aspect_ratio);
+  kivora::write_text(writer, "designer", value.designer);
   writer.key("hotspots");
   json::write(writer, value.hotspots);
-  if (!value.has_news_content()) write_flag(writer, "has_news_content", false);
+  if (!value.has_news_content()) kivora::write_flag(writer, "has_news_content", false);
   writer.end_object();
   writer.end_object();
 }
 
-base::Result<void> Codec<ChannelFeed>::read(TextSource& source, ChannelFeed& out) {
-  return read_through_wire(source, out, &channel_feed_from_wire);
+base::Result<void> Codec<kivora::ChannelFeed>::read(TextSource& source, kivora::ChannelFeed& out) {
+  return kivora::read_through_wire(source, out, &kivora::channel_feed_from_wire);
 }
 
-base::Result<void> Codec<ChannelFeed>::read(ValueSource& source, ChannelFeed& out) {
-  return read_through_wire(source, out, &channel_feed_from_wire);
+base::Result<void> Codec<kivora::ChannelFeed>::read(ValueSource& source, kivora::ChannelFeed& out) {
+  return kivora::read_through_wire(source, out, &kivora::channel_feed_from_wire);
 }
 
-void Codec<ChannelFeed>::write(Writer& writer, const ChannelFeed& value) {
+void Codec<kivora::ChannelFeed>::write(Writer& writer, const kivora::ChannelFeed& value) {
   writer.begin_object();
-  write_text(writer, "version", feed_detail::kJsonFeedVersion);
-  write_text(writer, "title", first_non_empty({text_or_empty(value.title), value.name, value.uuid}));
-  write_unless_empty(writer, "description", text_or_empty(value.description));
-  write_unless_empty(writer, "favicon", text_or_empty(value.favicon));
-  write_unless_empty(writer, "language", value.language);
+  kivora::write_text(writer, "version", kivora::feed_detail::kJsonFeedVersion);
+  kivora::write_text(writer, "title", kivora::first_non_empty({kivora::text_or_empty(value.title), value.name, value.uuid}));
+  kivora::write_unless_empty(writer, "description", kivora::text_or_empty(value.description));
+  kivora::write_unless_empty(writer, "favicon", kivora::text_or_empty(value.favicon));
+  kivora::write_unless_empty(writer, "language", value.language);
   writer.key("_kivora");
   writer.begin_object();
-  write_text(writer, "uuid", value.uuid);
-  write_text(writer, "name", value.name);
-  write_flag(writer, "is_custom", value.is_custom);
-  write_flag(writer, "pending_first_sync", value.pending_first_sync);
-  write_flag(writer, "quota_low", value.quota_low);
-  write_unless_empty(writer, "aspect_ratio", value.aspect_ratio);
-  write_unless_empty(writer, "resolution", value.resolution);
-  write_if_present(writer, "designer_title", value.designer_title);
-  write_if_present(writer, "source_name", value.source_name);
+  kivora::write_text(writer, "uuid", value.uuid);
+  kivora::write_text(writer, "name", value.name);
+  kivora::write_flag(writer, "is_custom", value.is_custom);
+  kivora::write_flag(writer, "pending_first_sync", value.pending_first_sync);
+  kivora::write_flag(writer, "quota_low", value.quota_low);
+  kivora::write_unless_empty(writer, "aspect_ratio", value.aspect_ratio);
+  kivora::write_unless_empty(writer, "resolution", value.resolution);
+  kivora::write_if_present(writer, "designer_title", value.designer_title);
+  kivora::write_if_present(writer, "source_name", value.source_name);
   writer.key("tags");
   json::write(writer, value.tags);
   writer.end_object();
@@ -161,4 +161,4 @@ void Codec<ChannelFeed>::write(Writer& writer, const ChannelFeed& value) {
   writer.end_object();
 }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -22,8 +22,8 @@
 
 #include "src/feed/channel_wire.h"
 #include "src/feed/thumb_channel.h"
-#include "src/json/date_time.h"
-#include "src/json/declare.h"
+#include "lib/json/date_time.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 
@@ -77,22 +77,22 @@ ChannelFeed channel_feed_from_wire(ChannelFeedWireIn&& channel);
 
 }  // namespace kivora
 
-namespace kivora::json {
+namespace json {
 
 // Read as FeedItemWireIn, written as the item of a written channel.
 template <>
-struct Codec<FeedItem> {
-  static base::Result<void> read(TextSource& source, FeedItem& out);
-  static base::Result<void> read(ValueSource& source, FeedItem& out);
-  static void write(Writer& writer, const FeedItem& value);
+struct Codec<kivora::FeedItem> {
+  static base::Result<void> read(TextSource& source, kivora::FeedItem& out);
+  static base::Result<void> read(ValueSource& source, kivora::FeedItem& out);
+  static void write(Writer& writer, const kivora::FeedItem& value);
 };
 
 // Read as ChannelFeedWireIn, written as the channel document.
 template <>
-struct Codec<ChannelFeed> {
-  static base::Result<void> read(TextSource& source, ChannelFeed& out);
-  static base::Result<void> read(ValueSource& source, ChannelFeed& out);
-  static void write(Writer& writer, const ChannelFeed& value);
+struct Codec<kivora::ChannelFeed> {
+  static base::Result<void> read(TextSource& source, kivora::ChannelFeed& out);
+  static base::Result<void> read(ValueSource& source, kivora::ChannelFeed& out);
+  static void write(Writer& writer, const kivora::ChannelFeed& value);
 };
 
-}  // namespace kivora::json
+}  // namespace json

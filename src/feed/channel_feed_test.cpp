@@ -7,7 +7,7 @@
 
 #include "src/deployment/deployment.h"
 #include "src/feed/feed_test_support.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora {
 namespace {

@@ -1,7 +1,7 @@
 #include "src/feed/channel_wire.h"
 
 #include "src/feed/asset_address.h"
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "src/feed/thumb_channel.h"
-#include "src/json/date_time.h"
-#include "src/json/declare.h"
+#include "lib/json/date_time.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora::testing_support {
 

@@ -1,7 +1,7 @@
 #include "src/feed/thumb_channel.h"
 
 #include "src/feed/asset_address.h"
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 

@@ -2,7 +2,7 @@
 
 #include "src/feed/asset_address.h"
 #include "src/feed/json_feed.h"
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 namespace {
@@ -58,22 +58,22 @@ const json::RecordDesc& json_record(std::type_identity<ThumbExtensionWire>) {
 
 }  // namespace kivora
 
-namespace kivora::json {
+namespace json {
 
-base::Result<void> Codec<ThumbFeedWireIn>::read(TextSource& source, ThumbFeedWireIn& out) {
-  return read_record(source, root_desc(), &out);
+base::Result<void> Codec<kivora::ThumbFeedWireIn>::read(TextSource& source, kivora::ThumbFeedWireIn& out) {
+  return read_record(source, kivora::root_desc(), &out);
 }
 
-base::Result<void> Codec<ThumbFeedWireIn>::read(ValueSource& source, ThumbFeedWireIn& out) {
-  return read_record(source, root_desc(), &out);
+base::Result<void> Codec<kivora::ThumbFeedWireIn>::read(ValueSource& source, kivora::ThumbFeedWireIn& out) {
+  return read_record(source, kivora::root_desc(), &out);
 }
 
-void Codec<ThumbFeedWireIn>::write(Writer& writer, const ThumbFeedWireIn& value) {
+void Codec<kivora::ThumbFeedWireIn>::write(Writer& writer, const kivora::ThumbFeedWireIn& value) {
   writer.begin_object();
   writer.key("version");
-  writer.string(feed_detail::kJsonFeedVersion);
+  writer.string(kivora::feed_detail::kJsonFeedVersion);
   writer.key("title");
-  writer.string(feed_detail::kFallbackTitle);
+  writer.string(kivora::feed_detail::kFallbackTitle);
   if (!value.language.empty()) {
     writer.key("language");
     writer.string(value.language);
@@ -86,4 +86,4 @@ void Codec<ThumbFeedWireIn>::write(Writer& writer, const ThumbFeedWireIn& value)
   writer.end_object();
 }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "src/feed/thumb_channel.h"
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 
@@ -79,14 +79,14 @@ const json::RecordDesc& json_record(std::type_identity<ThumbExtensionWire>);
 
 }  // namespace kivora
 
-namespace kivora::json {
+namespace json {
 
 // Reads the root's two keys; writes the JSON Feed envelope.
 template <>
-struct Codec<ThumbFeedWireIn> {
-  static base::Result<void> read(TextSource& source, ThumbFeedWireIn& out);
-  static base::Result<void> read(ValueSource& source, ThumbFeedWireIn& out);
-  static void write(Writer& writer, const ThumbFeedWireIn& value);
+struct Codec<kivora::ThumbFeedWireIn> {
+  static base::Result<void> read(TextSource& source, kivora::ThumbFeedWireIn& out);
+  static base::Result<void> read(ValueSource& source, kivora::ThumbFeedWireIn& out);
+  static void write(Writer& writer, const kivora::ThumbFeedWireIn& value);
 };
 
-}  // namespace kivora::json
+}  // namespace json

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/net/errors.h"
 
 namespace kivora::net {

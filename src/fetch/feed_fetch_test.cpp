@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/fetch/fetch_test_support.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/net/errors.h"
 
 namespace kivora::net {

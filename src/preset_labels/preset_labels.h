@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/i18n/language.h"
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 
 namespace kivora::app {
 

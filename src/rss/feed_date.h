@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 
 namespace kivora::rss {
 

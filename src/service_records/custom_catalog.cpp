@@ -1,6 +1,6 @@
 #include "src/service_records/custom_catalog.h"
 
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

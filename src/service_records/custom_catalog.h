@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 #include "src/service_records/account_status.h"
 
 namespace kivora {

@@ -1,6 +1,6 @@
 #include "src/service_records/custom_subscription.h"
 
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

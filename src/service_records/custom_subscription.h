@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 

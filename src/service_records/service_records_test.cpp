@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/service_records/account_status.h"
 #include "src/service_records/custom_catalog.h"
 #include "src/service_records/custom_subscription.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/log.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/paths/document_files.h"
 #include "src/paths/paths.h"
 #include "src/store/log_target.h"

@@ -9,7 +9,7 @@
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/store/save_lock.h"
 
 namespace kivora::store {

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "src/json/json.h"
-#include "src/json/record.h"
+#include "lib/json/json.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

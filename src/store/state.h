@@ -14,7 +14,7 @@
 
 #include "src/feed/cache_records.h"
 #include "src/feed/thumb_feed.h"
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 #include "src/service_records/account_status.h"
 #include "src/service_records/custom_catalog.h"
 #include "src/service_records/custom_subscription.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora {
 namespace {

@@ -1,6 +1,6 @@
 #include "src/store/telemetry_state.h"
 
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora {
 

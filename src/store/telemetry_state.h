@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "src/json/date_time.h"
-#include "src/json/declare.h"
+#include "lib/json/date_time.h"
+#include "lib/json/declare.h"
 
 namespace kivora {
 

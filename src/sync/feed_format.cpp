@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/rss/web_address.h"
 #include "src/rss/xml_feed.h"
 #include "src/sync/json_channel.h"

@@ -5,7 +5,7 @@
 #include "base/result.h"
 #include "src/feed/channel_feed.h"
 #include "src/feed/newest_items.h"
-#include "src/json/value.h"
+#include "lib/json/value.h"
 
 namespace kivora::sync {
 

@@ -6,7 +6,7 @@
 #include "src/deployment/deployment.h"
 #include "src/digest/sha256.h"
 #include "src/feed/service_address.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/rss/title_from_url.h"
 #include "src/rss/web_address.h"
 

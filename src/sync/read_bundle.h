@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "src/feed/thumb_feed.h"
-#include "src/json/value.h"
+#include "lib/json/value.h"
 
 namespace kivora::sync {
 

@@ -6,7 +6,7 @@
 
 #include "src/deployment/deployment.h"
 #include "src/digest/sha256.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora::sync {
 namespace {

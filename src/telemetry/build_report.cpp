@@ -8,7 +8,7 @@
 
 #include "base/ascii.h"
 
-#include "src/json/desc.h"
+#include "lib/json/desc.h"
 #include "src/platform/registry.h"
 
 namespace kivora::telemetry {

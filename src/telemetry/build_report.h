@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "src/config/config.h"
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 #include "src/store/state.h"
 #include "src/telemetry/report.h"
 

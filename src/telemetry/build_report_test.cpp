@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/telemetry/counters.h"
 
 namespace kivora::telemetry {

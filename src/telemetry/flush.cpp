@@ -1,7 +1,7 @@
 #include "src/telemetry/flush.h"
 
 #include "base/log.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/runtime/blocking.h"
 #include "src/telemetry/build_report.h"
 #include "src/telemetry/display_profile.h"

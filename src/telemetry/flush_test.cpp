@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "host/shell/testing/recording_logger.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/runtime.h"
 #include "src/telemetry/build_report.h"

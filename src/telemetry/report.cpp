@@ -1,6 +1,6 @@
 #include "src/telemetry/report.h"
 
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 namespace kivora::telemetry {
 

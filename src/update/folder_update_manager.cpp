@@ -9,7 +9,7 @@
 
 #include "base/ascii.h"
 #include "src/config/site_url.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/net/net_clients.h"
 #include "src/net/redact_url.h"
 #include "src/net/status_text.h"

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "src/json/json.h"
-#include "src/json/writer.h"
+#include "lib/json/json.h"
+#include "lib/json/writer.h"
 #include "src/paths/paths.h"
 
 namespace kivora::update {

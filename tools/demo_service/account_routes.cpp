@@ -1,7 +1,7 @@
 // The member's access token, account and sign-out, and the members-only channel documents.
 
-#include "src/json/json.h"
-#include "src/json/writer.h"
+#include "lib/json/json.h"
+#include "lib/json/writer.h"
 #include "tools/demo_service/content.h"
 #include "tools/demo_service/documents.h"
 #include "tools/demo_service/router.h"

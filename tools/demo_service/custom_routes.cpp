@@ -1,7 +1,7 @@
 // The custom-subscription catalogue and the member's custom subscriptions.
 
-#include "src/json/json.h"
-#include "src/json/writer.h"
+#include "lib/json/json.h"
+#include "lib/json/writer.h"
 #include "tools/demo_service/router.h"
 
 namespace kivora::demo {

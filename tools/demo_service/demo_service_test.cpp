@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "src/digest/sha256.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
 namespace kivora::demo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 #include "tools/demo_service/custom_store.h"
 #include "tools/demo_service/demo_options.h"
 #include "tools/demo_service/members.h"

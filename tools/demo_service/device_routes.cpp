@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 #include "tools/demo_service/router.h"
 
 namespace kivora::demo {

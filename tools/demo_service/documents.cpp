@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 
 namespace kivora::demo {
 

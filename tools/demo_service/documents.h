@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 #include "src/service_records/custom_subscription.h"
 #include "tools/demo_service/content.h"
 

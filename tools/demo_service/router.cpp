@@ -1,7 +1,7 @@
 #include "tools/demo_service/router.h"
 
-#include "src/json/json.h"
-#include "src/json/writer.h"
+#include "lib/json/json.h"
+#include "lib/json/writer.h"
 
 namespace kivora::demo {
 

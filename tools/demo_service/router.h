@@ -10,7 +10,7 @@
 
 #include <httplib.h>
 
-#include "src/json/value.h"
+#include "lib/json/value.h"
 #include "tools/demo_service/demo_state.h"
 
 namespace kivora::demo {

@@ -1,7 +1,7 @@
 // Paths for tests that drive the demo service from another process: decide a device sign-in,
 // end every session, read what the service was asked. Not part of the service's API.
 
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 #include "tools/demo_service/router.h"
 
 namespace kivora::demo {

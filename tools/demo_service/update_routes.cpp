@@ -1,7 +1,7 @@
 // The update feed: the list of versions with their packages' addresses and SHA-256 digests,
 // and the packages.
 
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 #include "tools/demo_service/router.h"
 
 namespace kivora::demo {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "src/config/selection_test_support.h"
-#include "src/json/json.h"
+#include "lib/json/json.h"
 #include "src/net/test_server.h"
 #include "src/runtime/runtime.h"
 #include "src/store/load.h"

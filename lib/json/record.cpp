@@ -1,10 +1,10 @@
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 #include <cassert>
 
 #include <fmt/format.h>
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 template <Source S>
@@ -164,4 +164,4 @@ void write_enum(Writer& writer, const EnumDesc& desc, int64_t value) {
   writer.null();
 }
 
-}  // namespace kivora::json
+}  // namespace json

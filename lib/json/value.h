@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "src/json/number.h"
+#include "lib/json/number.h"
 
-namespace kivora::json {
+namespace json {
 
 class JsonValue;
 struct JsonMember;
@@ -109,4 +109,4 @@ inline JsonObject::const_iterator JsonObject::end() const { return members_.end(
 inline JsonMember& JsonObject::operator[](size_t index) { return members_[index]; }
 inline const JsonMember& JsonObject::operator[](size_t index) const { return members_[index]; }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,10 +1,10 @@
-#include "src/json/float_text.h"
+#include "lib/json/float_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 template <class T>
@@ -36,4 +36,4 @@ void append_double(std::string& out, double value) { append_shortest(out, value)
 
 void append_float(std::string& out, float value) { append_shortest(out, value); }
 
-}  // namespace kivora::json
+}  // namespace json

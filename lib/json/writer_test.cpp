@@ -1,4 +1,4 @@
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <random>
 #include <utility>
 
-#include "src/json/float_text.h"
+#include "lib/json/float_text.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 std::string compact_string(std::string_view text) {
@@ -148,4 +148,4 @@ TEST(WriterTest, CompactAndPrettyLayouts) {
 }
 
 }  // namespace
-}  // namespace kivora::json
+}  // namespace json

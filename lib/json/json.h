@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "src/json/codec.h"
-#include "src/json/value.h"
+#include "lib/json/codec.h"
+#include "lib/json/value.h"
 
-namespace kivora::json {
+namespace json {
 
 // Parses a whole document into a value tree. An object holds a key once, at the place of
 // its first occurrence, with the value of its last.
@@ -49,4 +49,4 @@ std::string json_write_pretty(const T& value) {
   return std::move(writer).take();
 }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,6 +1,6 @@
-#include "src/json/value.h"
+#include "lib/json/value.h"
 
-namespace kivora::json {
+namespace json {
 
 JsonValue* JsonObject::find(std::string_view key) {
   for (auto& member : members_) {
@@ -35,4 +35,4 @@ const JsonValue* JsonValue::find(std::string_view key) const {
   return is_object() ? as_object().find(key) : nullptr;
 }
 
-}  // namespace kivora::json
+}  // namespace json

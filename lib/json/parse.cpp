@@ -1,8 +1,8 @@
 #include <unordered_map>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 // Objects up to this size find a repeated key by looking through their members; larger ones
@@ -76,4 +76,4 @@ base::Result<JsonValue> json_parse_value(std::string_view bytes) {
   return value;
 }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kivora::json {
+namespace json {
 
 // Appends the shortest decimal text that reads back to the same finite value: positional
 // with at least one fractional digit (12.0, 0.25) for magnitudes from 1e-5 up to 1e16,
@@ -10,4 +10,4 @@ namespace kivora::json {
 void append_double(std::string& out, double value);
 void append_float(std::string& out, float value);
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,4 +1,4 @@
-#include "src/json/record.h"
+#include "lib/json/record.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 // A value with its own JSON form: "#rrggbb".
@@ -411,4 +411,4 @@ TEST(RecordTest, PrettyForm) {
 }
 
 }  // namespace
-}  // namespace kivora::json
+}  // namespace json

@@ -1,13 +1,13 @@
-#include "src/json/value.h"
+#include "lib/json/value.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 JsonValue parse(std::string_view document) {
@@ -85,4 +85,4 @@ TEST(JsonValueTest, TreeKeepsDocumentOrderAndKinds) {
 }
 
 }  // namespace
-}  // namespace kivora::json
+}  // namespace json

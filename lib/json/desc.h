@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/json/declare.h"
+#include "lib/json/declare.h"
 
-namespace kivora::json {
+namespace json {
 
 // How one key of a record is read and written beyond what its C++ type says.
 enum FieldFlags : uint8_t {
@@ -61,4 +61,4 @@ struct EnumDesc {
   std::vector<Variant> variants;
 };
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,4 +1,4 @@
-#include "src/json/text_source.h"
+#include "lib/json/text_source.h"
 
 #include <locale.h>
 
@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 // Opening the 128th nested array or object fails.
@@ -407,4 +407,4 @@ base::Result<void> TextSource::finish() {
   return {};
 }
 
-}  // namespace kivora::json
+}  // namespace json

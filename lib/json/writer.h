@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kivora::json {
+namespace json {
 
 // Builds a JSON document in one growing buffer. Compact output has no white space at all;
 // pretty output puts every member and element on a line of its own, indented by two spaces
@@ -49,4 +49,4 @@ class Writer {
   std::vector<bool> has_items_;
 };
 
-}  // namespace kivora::json
+}  // namespace json

@@ -4,10 +4,10 @@
 // mapping machinery itself (that is record.h, included by the .cpp that defines the mapping).
 //
 //   struct CachedFile { ... };
-//   const kivora::json::RecordDesc& json_record(std::type_identity<CachedFile>);
+//   const json::RecordDesc& json_record(std::type_identity<CachedFile>);
 //
 //   enum class Strategy : uint8_t { least_shown, sequential, random };
-//   const kivora::json::EnumDesc& json_enum(std::type_identity<Strategy>);
+//   const json::EnumDesc& json_enum(std::type_identity<Strategy>);
 //
 // Both functions are found by argument-dependent lookup, so declare them in the namespace of
 // the type. A type that needs its own reading or writing specialises Codec (see codec.h).
@@ -16,7 +16,7 @@
 
 #include "base/result.h"
 
-namespace kivora::json {
+namespace json {
 
 class TextSource;
 class ValueSource;
@@ -27,4 +27,4 @@ struct EnumDesc;
 template <class T>
 struct Codec;
 
-}  // namespace kivora::json
+}  // namespace json

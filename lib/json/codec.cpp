@@ -1,10 +1,10 @@
-#include "src/json/codec.h"
+#include "lib/json/codec.h"
 
 #include <fmt/format.h>
 
-#include "src/json/float_text.h"
+#include "lib/json/float_text.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 std::string describe(const Number& number) {
@@ -168,4 +168,4 @@ KIVORA_JSON_INSTANTIATE(ValueSource)
 
 #undef KIVORA_JSON_INSTANTIATE
 
-}  // namespace kivora::json
+}  // namespace json

@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/json/json.h"
-#include "src/json/record.h"
+#include "lib/json/json.h"
+#include "lib/json/record.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 enum class Tone : uint8_t { calm, loud, quiet };
@@ -104,11 +104,11 @@ void check_date_time(std::string_view text) {
 }
 
 }  // namespace
-}  // namespace kivora::json
+}  // namespace json
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  kivora::json::check_record(text);
-  kivora::json::check_date_time(text);
+  json::check_record(text);
+  json::check_date_time(text);
   return 0;
 }

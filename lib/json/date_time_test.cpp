@@ -1,8 +1,8 @@
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 
 #include <gtest/gtest.h>
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 std::string reformat(std::string_view text) {
@@ -97,4 +97,4 @@ TEST(DateTimeTest, NowIsRecent) {
 }
 
 }  // namespace
-}  // namespace kivora::json
+}  // namespace json

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace kivora::json {
+namespace json {
 
 // The six kinds of JSON value, as a reader sees the next value before taking it.
 enum class Kind : uint8_t { null, boolean, number, string, array, object };
@@ -58,4 +58,4 @@ struct Number {
   }
 };
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,12 +1,12 @@
-#include "src/json/text_source.h"
+#include "lib/json/text_source.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "src/json/json.h"
+#include "lib/json/json.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 std::string parse_error(std::string_view document) {
@@ -102,4 +102,4 @@ TEST(TextSourceTest, SkipChecksTheSkippedValue) {
 }
 
 }  // namespace
-}  // namespace kivora::json
+}  // namespace json

@@ -36,14 +36,14 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/json/date_time.h"
-#include "src/json/declare.h"
-#include "src/json/desc.h"
-#include "src/json/text_source.h"
-#include "src/json/value_source.h"
-#include "src/json/writer.h"
+#include "lib/json/date_time.h"
+#include "lib/json/declare.h"
+#include "lib/json/desc.h"
+#include "lib/json/text_source.h"
+#include "lib/json/value_source.h"
+#include "lib/json/writer.h"
 
-namespace kivora::json {
+namespace json {
 
 template <class S>
 concept Source = std::same_as<S, TextSource> || std::same_as<S, ValueSource>;
@@ -305,4 +305,4 @@ struct Codec<T> {
   }
 };
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,10 +1,10 @@
-#include "src/json/date_time.h"
+#include "lib/json/date_time.h"
 
 #include <chrono>
 
 #include <fmt/format.h>
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 constexpr std::string_view kInvalid = "input contains invalid characters";
@@ -266,4 +266,4 @@ std::string format_rfc3339(UtcTime time) {
   return out;
 }
 
-}  // namespace kivora::json
+}  // namespace json

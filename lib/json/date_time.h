@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace kivora::json {
+namespace json {
 
 // An instant in UTC: seconds since 1970-01-01T00:00:00Z and nanoseconds past them. During a
 // leap second the nanoseconds run from 1,000,000,000 to 1,999,999,999 over the second
@@ -37,4 +37,4 @@ base::Result<UtcTime> parse_rfc3339(std::string_view text);
 void append_rfc3339(std::string& out, UtcTime time);
 std::string format_rfc3339(UtcTime time);
 
-}  // namespace kivora::json
+}  // namespace json

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/json/number.h"
+#include "lib/json/number.h"
 
-namespace kivora::json {
+namespace json {
 
 class JsonValue;
 
@@ -48,4 +48,4 @@ class ValueSource {
   std::vector<Frame> open_;
 };
 
-}  // namespace kivora::json
+}  // namespace json

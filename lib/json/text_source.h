@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "src/json/number.h"
+#include "lib/json/number.h"
 
-namespace kivora::json {
+namespace json {
 
 // The pull reader over a whole JSON document held in memory. It reads in one pass, builds
 // nothing it is not asked for, and gives every failure as one message ending in
@@ -73,4 +73,4 @@ class TextSource {
   std::string scratch_;
 };
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,13 +1,13 @@
-#include "src/json/writer.h"
+#include "lib/json/writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "src/json/float_text.h"
+#include "lib/json/float_text.h"
 
-namespace kivora::json {
+namespace json {
 namespace {
 
 constexpr size_t kInitialCapacity = 128;
@@ -155,4 +155,4 @@ void Writer::begin_array() {
 
 void Writer::end_array() { end_container(']'); }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -1,12 +1,12 @@
-#include "src/json/value_source.h"
+#include "lib/json/value_source.h"
 
 #include <cassert>
 
 #include <fmt/format.h>
 
-#include "src/json/value.h"
+#include "lib/json/value.h"
 
-namespace kivora::json {
+namespace json {
 
 ValueSource::ValueSource(JsonValue& root) : current_(&root) {}
 
@@ -98,4 +98,4 @@ base::Result<void> ValueSource::skip() {
   return {};
 }
 
-}  // namespace kivora::json
+}  // namespace json

@@ -9,16 +9,16 @@
 //   // cached_file.h
 //   struct CachedFile {
 //     std::string file;
-//     kivora::json::UtcTime downloaded_at;
+//     json::UtcTime downloaded_at;
 //     std::optional<std::string> note;                 // absent by default
 //     uint64_t size = 0;
 //     Format format = Format::image;
 //   };
-//   const kivora::json::RecordDesc& json_record(std::type_identity<CachedFile>);
-//   const kivora::json::EnumDesc& json_enum(std::type_identity<Format>);
+//   const json::RecordDesc& json_record(std::type_identity<CachedFile>);
+//   const json::EnumDesc& json_enum(std::type_identity<Format>);
 //
 //   // cached_file.cpp
-//   #include "src/json/record.h"
+//   #include "lib/json/record.h"
 //   const json::RecordDesc& json_record(std::type_identity<CachedFile>) {
 //     static const json::RecordDesc desc = json::record<CachedFile>("CachedFile")
 //         .field<&CachedFile::file, json::required>("file")
@@ -65,9 +65,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "src/json/codec.h"
+#include "lib/json/codec.h"
 
-namespace kivora::json {
+namespace json {
 
 namespace detail {
 
@@ -207,4 +207,4 @@ EnumDesc enumeration(std::string_view name, std::initializer_list<std::pair<E, s
   return desc;
 }
 
-}  // namespace kivora::json
+}  // namespace json
