@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <type_traits>
@@ -37,6 +38,17 @@ class SmallVector {
       heap_.push_back(value);
     }
     ++size_;
+  }
+
+  void pop_back() {
+    --size_;
+    if (size_ < N) return;
+    heap_.pop_back();
+    // Back within the inline room: the values move back in.
+    if (size_ == N) {
+      std::copy(heap_.begin(), heap_.end(), inline_.begin());
+      heap_.clear();
+    }
   }
 
   void clear() {

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "base/fx_hash.h"
 #include "base/source_location.h"
 #include "framework/elements/shared_string.h"
+#include "framework/small_vector.h"
 
 namespace brix {
 
@@ -25,7 +25,7 @@ class GroupHitboxMap {
                   base::SourceLocation location = base::SourceLocation::current());
 
  private:
-  base::FxHashMap<SharedString, std::vector<uint64_t>> groups_;
+  base::FxHashMap<SharedString, SmallVector<uint64_t, 1>> groups_;
 };
 
 }  // namespace brix
