@@ -1,9 +1,12 @@
 #include "src/main/desktop_ui.h"
 
+#include "src/idle/activity.h"
 #include "src/tray/tray.h"
 #include "src/update/update_loop.h"
 
 namespace kivora {
+
+void DesktopUi::take_current_wallpaper(app::CurrentWallpaperView) { idle::touch(); }
 
 void DesktopUi::take_tray_model(app::TrayMenuModel model) { tray::set_tray_menu_model(std::move(model)); }
 

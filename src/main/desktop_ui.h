@@ -24,7 +24,8 @@ class DesktopUi final : public ui_bridge::UiThread {
   // Lives for one message, inside an App update.
   DesktopUi(brix::App& app, const UpdateHandles& updates) : app_(app), updates_(updates) {}
 
-  void take_current_wallpaper(app::CurrentWallpaperView) override {}
+  // Counts as activity, as the UI store's taking it does: the idle trim follows every change.
+  void take_current_wallpaper(app::CurrentWallpaperView) override;
   void take_account_view(app::AccountView) override {}
   void take_snapshot(app::UiSnapshot) override {}
   void take_tray_model(app::TrayMenuModel model) override;
