@@ -60,8 +60,19 @@ Words make_words(int seed) {
   return words;
 }
 
-brix::MeasureFn measure_words(Words words) {
-  return [words = std::move(words)](const brix::MeasureInput& input) { return words.measure(input.known, input.available); };
+// The texts of the tree's leaves, made once: a frame hands each leaf a new measure function over
+// its text, as text elements do, without counting the making of the texts.
+const std::vector<Words>& leaf_texts() {
+  static const std::vector<Words> texts = [] {
+    std::vector<Words> made;
+    for (int seed = 0; seed < 9000; ++seed) made.push_back(make_words(seed));
+    return made;
+  }();
+  return texts;
+}
+
+brix::MeasureFn measure_words(const Words* words) {
+  return [words](const brix::MeasureInput& input) { return words->measure(input.known, input.available); };
 }
 
 struct Styles {
@@ -100,6 +111,8 @@ const brix::Size<AvailableSpace> kWindow{AvailableSpace::definite(1600), Availab
 // of seed `changed_seed`.
 LayoutId request_tree(LayoutEngine& engine, const Styles& styles, int changed, int changed_seed,
                       std::vector<LayoutId>* all) {
+  static Words changed_text;
+  if (changed >= 0) changed_text = make_words(changed_seed);
   uint64_t key = 1;
   int seed = 0;
   std::vector<LayoutId> rows, cells, texts;
@@ -108,9 +121,9 @@ LayoutId request_tree(LayoutEngine& engine, const Styles& styles, int changed, i
     for (int c = 0; c < 10; ++c) {
       texts.clear();
       for (int t = 0; t < 9; ++t) {
-        int words = seed == changed ? changed_seed : seed;
+        const Words* words = seed == changed ? &changed_text : &leaf_texts()[static_cast<size_t>(seed)];
         ++seed;
-        texts.push_back(engine.request_measured_layout(key++, styles.leaf, kRem, kScale, measure_words(make_words(words)), true));
+        texts.push_back(engine.request_measured_layout(key++, styles.leaf, kRem, kScale, measure_words(words), true));
       }
       cells.push_back(engine.request_layout(key++, styles.cell, kRem, kScale, texts));
       if (all) all->insert(all->end(), texts.begin(), texts.end());
