@@ -18,22 +18,10 @@ void sort_native_views(std::vector<NativeView>& views) {
   }
 }
 
-bool has_primitives(const Scene& s) {
-  return !(s.shadows.empty() && s.quads.empty() && s.paths.empty() && s.underlines.empty() &&
-           s.monochrome_sprites.empty() && s.subpixel_sprites.empty() && s.polychrome_sprites.empty() &&
-           s.surfaces.empty() && s.native_views.empty());
-}
-
-void clear_kind_vectors(Scene& s) {
-  s.shadows.clear();
-  s.quads.clear();
-  s.paths.clear();
-  s.underlines.clear();
-  s.monochrome_sprites.clear();
-  s.subpixel_sprites.clear();
-  s.polychrome_sprites.clear();
-  s.surfaces.clear();
-  s.native_views.clear();
+bool has_primitives(Scene& s) {
+  bool any = false;
+  s.for_each_kind_vector([&any](const auto& kind) { any = any || !kind.empty(); });
+  return any;
 }
 
 void finish(Scene& scene) {
@@ -224,7 +212,7 @@ void split(Scene& scene) {
   // the tree filled during painting is kept for the next frame.
   BoundsTree painting_tree = std::exchange(scene.bounds_tree, std::exchange(scene.clip_bounds_tree, BoundsTree()));
   scene.bounds_tree.clear();
-  clear_kind_vectors(scene);
+  scene.for_each_kind_vector([](auto& kind) { kind.clear(); });
   scene.layer_tiles = inherited;
   scene.layer_stack.clear();
   scene.pending_layers.clear();

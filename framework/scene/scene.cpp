@@ -14,15 +14,7 @@ void Scene::clear() {
   ops.clear();
   layer_stack.clear();
   pending_layers.clear();
-  shadows.clear();
-  quads.clear();
-  paths.clear();
-  underlines.clear();
-  monochrome_sprites.clear();
-  subpixel_sprites.clear();
-  polychrome_sprites.clear();
-  surfaces.clear();
-  native_views.clear();
+  for_each_kind_vector([](auto& kind) { kind.clear(); });
   animated_sprites.clear();
   rounded_clips.clear();
   open_rounded_clips.clear();
@@ -75,21 +67,10 @@ bool Scene::insert_record(const T& record) {
     return true;
   }
 
-  uint32_t order = bounds_tree.insert(visible);
-  auto file = [&](std::vector<T>& kind) {
-    kind.push_back(record);
-    kind.back().order = order;
-    if (record_ops_outside_layers) ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
-  };
-  if constexpr (std::is_same_v<T, Shadow>) file(shadows);
-  if constexpr (std::is_same_v<T, Quad>) file(quads);
-  if constexpr (std::is_same_v<T, Path>) file(paths);
-  if constexpr (std::is_same_v<T, Underline>) file(underlines);
-  if constexpr (std::is_same_v<T, MonochromeSprite>) file(monochrome_sprites);
-  if constexpr (std::is_same_v<T, SubpixelSprite>) file(subpixel_sprites);
-  if constexpr (std::is_same_v<T, PolychromeSprite>) file(polychrome_sprites);
-  if constexpr (std::is_same_v<T, Surface>) file(surfaces);
-  if constexpr (std::is_same_v<T, NativeView>) file(native_views);
+  std::vector<T>& kind = kind_vector<T>();
+  kind.push_back(record);
+  kind.back().order = bounds_tree.insert(visible);
+  if (record_ops_outside_layers) ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
   return true;
 }
 
@@ -144,20 +125,9 @@ bool Scene::insert_animated_sprite(MonochromeSprite sprite, AnimatedSprite recor
 void Scene::push_primitive(const Primitive& primitive, uint32_t order) {
   std::visit(
       [&](const auto& record) {
-        using T = std::decay_t<decltype(record)>;
-        auto file = [&](std::vector<T>& kind) {
-          kind.push_back(record);
-          kind.back().order = order;
-        };
-        if constexpr (std::is_same_v<T, Shadow>) file(shadows);
-        if constexpr (std::is_same_v<T, Quad>) file(quads);
-        if constexpr (std::is_same_v<T, Path>) file(paths);
-        if constexpr (std::is_same_v<T, Underline>) file(underlines);
-        if constexpr (std::is_same_v<T, MonochromeSprite>) file(monochrome_sprites);
-        if constexpr (std::is_same_v<T, SubpixelSprite>) file(subpixel_sprites);
-        if constexpr (std::is_same_v<T, PolychromeSprite>) file(polychrome_sprites);
-        if constexpr (std::is_same_v<T, Surface>) file(surfaces);
-        if constexpr (std::is_same_v<T, NativeView>) file(native_views);
+        auto& kind = kind_vector<std::decay_t<decltype(record)>>();
+        kind.push_back(record);
+        kind.back().order = order;
       },
       primitive);
 }

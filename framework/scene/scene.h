@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -125,6 +126,23 @@ class Scene {
 
   void push_rounded_clip(const RoundedClipOp& op);
 
+  // The kind vector that holds records of type T.
+  template <class T>
+  std::vector<T>& kind_vector();
+  // Calls `visit` with each of the nine kind vectors, in batch-kind order.
+  template <class Visit>
+  void for_each_kind_vector(Visit&& visit) {
+    visit(shadows);
+    visit(quads);
+    visit(paths);
+    visit(underlines);
+    visit(monochrome_sprites);
+    visit(subpixel_sprites);
+    visit(polychrome_sprites);
+    visit(surfaces);
+    visit(native_views);
+  }
+
   // Starts collecting offered quads instead of inserting them (a capture left over is dropped).
   void start_capture();
   // Ends the capture and inserts what it collected: two or more quads under one shared order
@@ -173,5 +191,18 @@ class Scene {
   void file_pending_layers();
   void recycle_clip_content(const LayerTileRecord& record);
 };
+
+template <class T>
+std::vector<T>& Scene::kind_vector() {
+  if constexpr (std::is_same_v<T, Shadow>) return shadows;
+  if constexpr (std::is_same_v<T, Quad>) return quads;
+  if constexpr (std::is_same_v<T, Path>) return paths;
+  if constexpr (std::is_same_v<T, Underline>) return underlines;
+  if constexpr (std::is_same_v<T, MonochromeSprite>) return monochrome_sprites;
+  if constexpr (std::is_same_v<T, SubpixelSprite>) return subpixel_sprites;
+  if constexpr (std::is_same_v<T, PolychromeSprite>) return polychrome_sprites;
+  if constexpr (std::is_same_v<T, Surface>) return surfaces;
+  if constexpr (std::is_same_v<T, NativeView>) return native_views;
+}
 
 }  // namespace brix
