@@ -19,6 +19,10 @@
 #include "src/store/state.h"
 #include "src/wallpaper/backdrop.h"
 
+namespace kivora::net {
+class FailedImages;
+}  // namespace kivora::net
+
 namespace kivora::app {
 
 // What one feed refresh is given.
@@ -71,6 +75,9 @@ struct AppServices {
   TelemetryFlush telemetry_flush;
   // Posts the update status to the About page, after each snapshot; none without an updater.
   std::function<void()> publish_update_status;
+  // Shared with the refresh: an image file the wallpaper decoder refuses is remembered there, so
+  // that it is not downloaded again until its item changes. None: nothing is remembered.
+  std::shared_ptr<net::FailedImages> failed_images;
 };
 
 }  // namespace kivora::app

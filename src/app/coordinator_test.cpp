@@ -250,6 +250,10 @@ TEST_F(CoordinatorTest, AnUnreadableImageIsForgottenButADesktopFailureKeepsTheFi
   advance(3min);
   EXPECT_FALSE(std::filesystem::exists(b_file));
   EXPECT_FALSE(shared->state->lock()->files.contains(item("B").image));
+  // Remembered as failed for this item, so that the refresh does not download it again.
+  const FeedItem stored_b = shared->state->lock()->channels.begin()->second.feed.items.at(1);
+  ASSERT_EQ(stored_b.id, "B");
+  EXPECT_TRUE(failed_images->holds(stored_b.image, net::item_digest(stored_b)));
   EXPECT_EQ(lines_starting("ERROR kivora::app: set wallpaper " + b_file.string() + ": decode ").size(), 1u);
 
   wallpaper->fail(FakeWallpaperJobs::Failure::None);

@@ -24,6 +24,7 @@
 #include "src/app/app_test_support.h"
 #include "src/app/coordinator.h"
 #include "src/app/ui_thread.h"
+#include "src/fetch/failed_images.h"
 #include "src/runtime/oneshot.h"
 #include "src/runtime/runtime.h"
 #include "src/ui_bridge/bridge.h"
@@ -230,7 +231,8 @@ class CoordinatorTest : public ::testing::Test {
         .services = {.refresh = refresh.function(),
                      .wallpaper = wallpaper,
                      .telemetry_flush = nullptr,
-                     .publish_update_status = [this] { ++update_status_posts; }},
+                     .publish_update_status = [this] { ++update_status_posts; },
+                     .failed_images = failed_images},
     });
     loop = runtime->handle().spawn(app_coordinator_loop(shared, std::move(receiver)));
     eventually([&] { return refresh.started() >= 1 && clock->sleeping() > 0; }, "the first refresh");
@@ -299,6 +301,7 @@ class CoordinatorTest : public ::testing::Test {
   host::shell::testing::TempDir files;
   FakeRefresh refresh;
   std::shared_ptr<FakeWallpaperJobs> wallpaper = std::make_shared<FakeWallpaperJobs>();
+  std::shared_ptr<net::FailedImages> failed_images = std::make_shared<net::FailedImages>();
   std::shared_ptr<account::testing::MemorySessionStore::Contents> session_store =
       std::make_shared<account::testing::MemorySessionStore::Contents>();
   std::optional<account::AccountClients> clients;

@@ -10,6 +10,7 @@
 #include "src/app/rotation.h"
 #include "src/app/wallpaper_list.h"
 #include "src/feed/cache_path.h"
+#include "src/fetch/failed_images.h"
 #include "src/runtime/blocking.h"
 
 namespace kivora::app {
@@ -26,14 +27,17 @@ bool file_is_unusable(const base::Error& error, const std::string& path) {
   return error.outermost() == "open " + path || error.outermost() == "decode " + path;
 }
 
-// Drops the cached-file entries that lead to the path, and the file. The state is saved with
-// its next change.
-void forget_cached_image(AppShared& shared, const std::filesystem::path& path) {
+// Drops the cached-file entries that lead to the item's file, and the file, and remembers their
+// addresses as failed for this item. The state is saved with its next change.
+void forget_cached_image(AppShared& shared, const WallpaperItem& item) {
+  const std::filesystem::path& path = item.image_path;
   {
     auto state = shared.state->lock();
     std::erase_if(state->files, [&](const auto& entry) {
       std::optional<std::filesystem::path> file = cached_file_path(shared.files.cache_dir, entry.second.file);
-      return file && *file == path;
+      if (!file || *file != path) return false;
+      if (shared.services.failed_images) shared.services.failed_images->remember(entry.first, net::item_digest(item.item));
+      return true;
     });
   }
   std::error_code ignored;
@@ -77,7 +81,7 @@ rt::Async<void> apply_wallpaper_item(WallpaperItem item, std::shared_ptr<AppShar
     const base::Error& error = applied->error();
     LOG_ERROR(kLogTarget, "set wallpaper {}: {}", path, error.to_string());
     shared->wallpaper_status.lock()->ok = false;
-    if (file_is_unusable(error, path)) forget_cached_image(*shared, item.image_path);
+    if (file_is_unusable(error, path)) forget_cached_image(*shared, item);
   } else {
     LOG_INFO(kLogTarget, "wallpaper: {} ({})", item.item.image_title, item.id());
     keep_backdrop(*shared, std::move(*applied).take());

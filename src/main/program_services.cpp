@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "src/fetch/failed_images.h"
 #include "src/paths/paths.h"
 #include "src/sync/refresh/sync_refresh.h"
 #include "src/telemetry/flush.h"
@@ -13,13 +14,16 @@ app::AppServices program_services(const std::shared_ptr<account::AccountClient>&
                                   std::shared_ptr<update::UpdateShared> updates,
                                   std::shared_ptr<update::UpdateUi> update_ui) {
   auto telemetry_busy = std::make_shared<std::atomic<bool>>(false);
+  // One memory of failed images for the refresh that downloads them and the wallpaper jobs that
+  // find them unreadable.
+  auto failed_images = std::make_shared<net::FailedImages>();
   return app::AppServices{
       .refresh = sync::make_feed_refresh(
           sync::SyncPlace{.cache_dir = paths::cache_dir(),
                           .save_lock = save_lock,
                           .account = account,
                           .limits = {},
-                          .failed_images = std::make_shared<sync::FailedImages>()}),
+                          .failed_images = failed_images}),
       .wallpaper = app::desktop_wallpaper_jobs(),
       .telemetry_flush =
           [save_lock, telemetry_busy](app::TelemetryFlushRequest request) {
@@ -32,6 +36,7 @@ app::AppServices program_services(const std::shared_ptr<account::AccountClient>&
           },
       .publish_update_status = [updates = std::move(updates),
                                 update_ui = std::move(update_ui)] { update::post_update_status(*updates, *update_ui); },
+      .failed_images = failed_images,
   };
 }
 

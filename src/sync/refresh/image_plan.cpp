@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "src/sync/refresh/failed_images.h"
+#include "src/fetch/failed_images.h"
 
 namespace kivora::sync {
 
@@ -60,7 +60,7 @@ void plan_channel_images(std::string_view key, const ChannelFeed& feed, const St
     plan(item.image, {1, order, 0}, 1, state, cache_dir, out);
     plan(item.thumb_url, {1, order, 1}, 0, state, cache_dir, out);
     if (out.size() == planned) continue;
-    const uint64_t source = item_digest(item);
+    const uint64_t source = net::item_digest(item);
     for (size_t i = planned; i < out.size(); ++i) out[i].source = source;
   }
 }

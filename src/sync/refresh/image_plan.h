@@ -20,7 +20,7 @@ std::string absolute_image_url(std::string_view url, std::string_view base);
 // The downloads one stored channel needs, in this order: its icon, then for each item in feed
 // order (all items of a custom or imported channel, else those whose aspect ratio is empty or
 // "16:9") its image (tag 1) and its thumbnail (tag 0), ordered newest first behind every icon,
-// marked with the item's digest (item_digest). Addresses in the cache are left out. The caller holds the state's lock.
+// marked with the item's digest (net::item_digest). Addresses in the cache are left out. The caller holds the state's lock.
 void plan_channel_images(std::string_view key, const ChannelFeed& feed, const State& state,
                          const std::filesystem::path& cache_dir, std::vector<net::ImageJob>& out);
 

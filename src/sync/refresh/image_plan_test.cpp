@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/sync/refresh/failed_images.h"
+#include "src/fetch/failed_images.h"
 
 namespace kivora::sync {
 namespace {
@@ -61,8 +61,8 @@ class ImagePlanTest : public ::testing::Test {
 
 TEST_F(ImagePlanTest, IconFirstThenWallpapersOfTheServiceShapeNewestFirst) {
   // Each item's downloads carry its digest, so that a failure is remembered for that item.
-  const uint64_t wide = item_digest(feed_.items[0]);
-  const uint64_t plain = item_digest(feed_.items[2]);
+  const uint64_t wide = net::item_digest(feed_.items[0]);
+  const uint64_t plain = net::item_digest(feed_.items[2]);
   const std::vector<net::ImageJob> expected = {
       {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, 0, 0},
       {"/images/wide.png", {1, -1000, 0}, 1, wide},

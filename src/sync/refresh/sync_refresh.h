@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "src/account/account_client.h"
+#include "src/fetch/failed_images.h"
 #include "src/app/app_services.h"
 #include "src/runtime/async.h"
 #include "src/store/save_lock.h"
-#include "src/sync/refresh/failed_images.h"
 
 namespace kivora::sync {
 
@@ -36,7 +36,7 @@ struct SyncPlace {
   std::shared_ptr<account::AccountClient> account;
   RefreshLimits limits;
   // Shared by every refresh made from this place.
-  std::shared_ptr<FailedImages> failed_images = std::make_shared<FailedImages>();
+  std::shared_ptr<net::FailedImages> failed_images = std::make_shared<net::FailedImages>();
 };
 
 // Never fails as a whole: a failed source lowers the counts and keeps what was stored for it.
@@ -44,7 +44,7 @@ struct SyncPlace {
 // and those of them that are wallpapers. A refresh whose id is no longer the generation
 // counter's stops at its next result without merging it; an abort stops it at its next wait.
 // Either way each source is merged whole or not at all. An image whose download failed for good
-// is not asked for again while the item that lists it stays the same (FailedImages).
+// is not asked for again while the item that lists it stays the same (net::FailedImages).
 rt::Async<app::RefreshSummary> sync_refresh(app::RefreshRequest request, SyncPlace place);
 
 // The coordinator's refresh service.

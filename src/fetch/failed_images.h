@@ -1,8 +1,8 @@
 #pragma once
 
-// Images that failed for good (not an image, over the size cap, refused by the server) are not
-// downloaded again at every refresh: the failure is remembered for the address until the item
-// that lists it changes. It is kept in memory for the program's run, not in the state: a new
+// Images that failed for good (not an image, over the size cap, refused by the server, or a file
+// the wallpaper decoder refuses) are not downloaded again at every refresh: the failure is
+// remembered for the address until the item that lists it changes. It is kept in memory for the program's run, not in the state: a new
 // run tries each such image once more, which costs one download, and the state's format stays
 // as it is.
 
@@ -14,7 +14,7 @@
 #include "base/fx_hash.h"
 #include "src/feed/channel_feed.h"
 
-namespace kivora::sync {
+namespace kivora::net {
 
 // A digest of everything an item says, so that any change to it is seen.
 uint64_t item_digest(const FeedItem& item);
@@ -34,4 +34,4 @@ class FailedImages {
   base::FxHashMap<std::string, uint64_t> failed_;
 };
 
-}  // namespace kivora::sync
+}  // namespace kivora::net

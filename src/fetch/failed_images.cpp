@@ -1,6 +1,6 @@
-#include "src/sync/refresh/failed_images.h"
+#include "src/fetch/failed_images.h"
 
-namespace kivora::sync {
+namespace kivora::net {
 
 namespace {
 
@@ -42,4 +42,4 @@ void FailedImages::keep_only(const base::FxHashSet<std::string>& asked) {
   std::erase_if(failed_, [&](const auto& entry) { return !asked.contains(entry.first); });
 }
 
-}  // namespace kivora::sync
+}  // namespace kivora::net
