@@ -80,7 +80,7 @@ bool App::release_focus_handles() {
   if (released.empty()) return false;
   std::vector<WindowId> blurred;
   for (Window* window : windows_.present()) {
-    if (std::find(released.begin(), released.end(), window->focused()) != released.end()) {
+    if (std::find(released.begin(), released.end(), window->focus_id()) != released.end()) {
       blurred.push_back(window->id());
     }
   }

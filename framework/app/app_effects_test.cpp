@@ -159,9 +159,9 @@ TEST(AppEffectsTest, NotifyMarksTheWindowsThatReadTheEntityAndStillReachesObserv
 
   // While the only window that reads it draws, the window takes no notice, its observers do.
   ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
-    window.invalidator()->set_drawing(true);
+    window.invalidator()->set_draw_phase(DrawPhase::Paint);
     app.notify(read.entity_id());
-    window.invalidator()->set_drawing(false);
+    window.invalidator()->set_draw_phase(DrawPhase::None);
     EXPECT_FALSE(window.invalidator()->is_dirty());
   }));
   EXPECT_EQ(observed, 1);
@@ -183,7 +183,7 @@ TEST(AppEffectsTest, RefreshWindowsRedrawsEveryWindowInFull) {
   app->update([](App& app) { app.refresh_windows(); });
   for (AnyWindowHandle handle : {first, second}) {
     ASSERT_TRUE(app->update_window(handle.id, [](AnyView, Window& window, App&) {
-      EXPECT_TRUE(window.forced_redraw());
+      EXPECT_TRUE(window.full_redraw());
       EXPECT_TRUE(window.invalidator()->is_dirty());
     }));
   }
@@ -242,13 +242,13 @@ TEST(AppEffectsTest, ReleasedFocusBlursTheWindowThatHeldIt) {
   TestApp test;
   AppMut app = test.borrow();
   AnyWindowHandle handle = testing::open_test_window(*app);
-  FocusId focus = app->focus_handles()->reserve();
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App&) { window.focus(focus); }));
-  app->focus_handles()->release(focus);
+  std::optional<FocusHandle> focus(std::in_place, app->focus_handles());
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) { window.focus(*focus, app); }));
+  focus.reset();
   app->update([](App&) {});
   ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App&) {
-    EXPECT_TRUE(window.focused().is_none());
-    EXPECT_EQ(window.focus_counter(), 1u);
+    EXPECT_TRUE(window.focus_id().is_none());
+    EXPECT_EQ(window.focus_changes(), 2u);
   }));
 }
 

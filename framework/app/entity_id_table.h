@@ -150,6 +150,10 @@ class EntityIdMap {
     auto* slot = table_.find(id);
     return slot ? &slot->second : nullptr;
   }
+  const V* find(EntityId id) const {
+    auto* slot = table_.find(id);
+    return slot ? &slot->second : nullptr;
+  }
   bool erase(EntityId id) { return table_.erase(id); }
   bool contains(EntityId id) const { return table_.find(id) != nullptr; }
   size_t size() const { return table_.size(); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -73,7 +74,10 @@ class PlatformWindow {
   // The display the window is on, when the platform knows it.
   virtual std::optional<DisplayId> display() const = 0;
   // Asks for a frame: the platform calls the request-frame callback when it may draw.
+  // Safe to call repeatedly.
   virtual void request_frame() = 0;
+  // A callable with request_frame's effect that stays safe to call after the window is gone.
+  virtual std::function<void()> frame_request_handle() = 0;
   virtual void activate() = 0;
   virtual bool tab_bar_visible() const = 0;
   // The window's native tab group, its own tab included, when it is in one.

@@ -43,6 +43,11 @@ class TestPlatformWindow final : public PlatformWindow {
   WindowBounds window_bounds() const override { return state_->bounds; }
   std::optional<DisplayId> display() const override { return state_->display; }
   void request_frame() override { ++state_->frame_requests; }
+  std::function<void()> frame_request_handle() override {
+    return [weak = std::weak_ptr<TestWindowState>(state_)] {
+      if (std::shared_ptr<TestWindowState> state = weak.lock()) ++state->frame_requests;
+    };
+  }
   void activate() override { ++state_->activations; }
   bool tab_bar_visible() const override { return state_->tab_bar_visible; }
   std::optional<std::vector<SystemWindowTab>> tabbed_windows() const override { return state_->tabbed_windows; }

@@ -1,11 +1,21 @@
 #include "framework/window/focus_map.h"
 
+#include <utility>
+
+#include "base/panic.h"
+
 namespace brix {
 
-FocusMap::FocusMap() : slots_(1) {}
+FocusMap::FocusMap() { slots_.emplace_back(); }
 
-FocusId FocusMap::reserve() {
-  std::lock_guard lock(mutex_);
+FocusMap::Slot* FocusMap::find(FocusId id) {
+  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+  Slot& slot = slots_[id.index];
+  return slot.version == id.version ? &slot : nullptr;
+}
+
+FocusId FocusMap::insert() {
+  ExclusiveLockGuard guard(lock_);
   uint32_t index = free_head_;
   if (index != 0) {
     free_head_ = slots_[index].next_free;
@@ -13,27 +23,94 @@ FocusId FocusMap::reserve() {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
   }
-  slots_[index].version += 1;
-  return FocusId{index, slots_[index].version};
+  Slot& slot = slots_[index];
+  slot.version += 1;
+  slot.ref_count.store(1, std::memory_order_relaxed);
+  slot.tab_index = 0;
+  slot.tab_stop = false;
+  return FocusId{index, slot.version};
+}
+
+std::optional<FocusMap::Counted> FocusMap::retain(FocusId id) {
+  SharedLockGuard guard(lock_);
+  Slot* slot = find(id);
+  if (slot == nullptr) return std::nullopt;
+  uint64_t count = slot->ref_count.load(std::memory_order_relaxed);
+  // A count that reached zero stays there: its id waits to be freed.
+  do {
+    if (count == 0) return std::nullopt;
+  } while (!slot->ref_count.compare_exchange_weak(count, count + 1, std::memory_order_relaxed));
+  return Counted{slot->tab_index, slot->tab_stop};
 }
 
 void FocusMap::release(FocusId id) {
-  std::lock_guard lock(mutex_);
+  UpgradableLockGuard guard(lock_);
+  Slot* slot = find(id);
+  if (slot == nullptr) base::fatal("focus handle missing");
+  uint64_t count = slot->ref_count.load(std::memory_order_relaxed);
+  do {
+    if (count == 0) base::fatal("over-released focus handle");
+  } while (!slot->ref_count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
+  if (count != 1) return;
+  guard.upgrade();
   released_.push_back(id);
 }
 
 std::vector<FocusId> FocusMap::free_released() {
-  std::lock_guard lock(mutex_);
-  std::vector<FocusId> released = std::move(released_);
-  released_.clear();
+  ExclusiveLockGuard guard(lock_);
+  std::vector<FocusId> released = std::exchange(released_, {});
   for (FocusId id : released) {
-    Slot& slot = slots_[id.index];
-    if (slot.version != id.version) continue;
-    slot.version += 1;
-    slot.next_free = free_head_;
+    Slot* slot = find(id);
+    if (slot == nullptr) continue;
+    slot->version += 1;
+    slot->next_free = free_head_;
     free_head_ = id.index;
   }
   return released;
+}
+
+FocusHandle::FocusHandle(std::shared_ptr<FocusMap> map) : id_(map->insert()), map_(std::move(map)) {}
+
+FocusHandle::FocusHandle(FocusId id, std::shared_ptr<FocusMap> map, FocusMap::Counted counted)
+    : id_(id), map_(std::move(map)), tab_index_(counted.tab_index), tab_stop_(counted.tab_stop) {}
+
+std::optional<FocusHandle> FocusHandle::for_id(FocusId id, const std::shared_ptr<FocusMap>& map) {
+  std::optional<FocusMap::Counted> counted = map->retain(id);
+  if (!counted) return std::nullopt;
+  return FocusHandle(id, map, *counted);
+}
+
+FocusHandle::FocusHandle(const FocusHandle& other)
+    : id_(other.id_), map_(other.map_), tab_index_(other.tab_index_), tab_stop_(other.tab_stop_) {
+  // A live handle always counts its slot, so the slot must still be countable.
+  if (map_ && !map_->retain(id_)) base::fatal("cloned a focus handle whose slot is no longer counted");
+}
+
+FocusHandle& FocusHandle::operator=(const FocusHandle& other) {
+  if (this != &other) *this = FocusHandle(other);
+  return *this;
+}
+
+FocusHandle::FocusHandle(FocusHandle&& other) noexcept
+    : id_(other.id_), map_(std::move(other.map_)), tab_index_(other.tab_index_), tab_stop_(other.tab_stop_) {}
+
+FocusHandle& FocusHandle::operator=(FocusHandle&& other) noexcept {
+  if (this != &other) {
+    release();
+    id_ = other.id_;
+    map_ = std::move(other.map_);
+    tab_index_ = other.tab_index_;
+    tab_stop_ = other.tab_stop_;
+  }
+  return *this;
+}
+
+FocusHandle::~FocusHandle() { release(); }
+
+void FocusHandle::release() {
+  if (!map_) return;
+  map_->release(id_);
+  map_.reset();
 }
 
 }  // namespace brix

@@ -132,7 +132,7 @@ TEST(ReentrantWindowTest, FrameRequestsWhileBusyCoalesceIntoOneFullRedraw) {
   EXPECT_GT(f.native->frame_requests, frames) << "the window became dirty and asked for a frame";
   AppMut app = f.test.borrow();
   ASSERT_TRUE(app->update_window(f.handle.id, [](AnyView, Window& window, App&) {
-    EXPECT_TRUE(window.forced_redraw());
+    EXPECT_TRUE(window.full_redraw());
     EXPECT_TRUE(window.invalidator()->is_dirty());
   }));
 }

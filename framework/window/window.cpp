@@ -22,9 +22,7 @@ void log_failure(base::Result<T> result, std::string context) {
 Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
-      invalidator_(std::make_shared<WindowInvalidator>([weak = std::weak_ptr<PlatformWindow>(platform_window_)] {
-        if (std::shared_ptr<PlatformWindow> alive = weak.lock()) alive->request_frame();
-      })),
+      invalidator_(std::make_shared<WindowInvalidator>()),
       display_(platform_window_->display()),
       bounds_(platform_window_->window_bounds()) {}
 
@@ -39,6 +37,10 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
     app::SystemWindowTabController::add_window(app, id, std::move(*tabs));
   }
   window->install_callbacks(app);
+  // The invalidator starts dirty, so the first frame is asked for before the caller builds
+  // the root view.
+  window->invalidator_->set_frame_request_handle(window->platform_window_->frame_request_handle());
+  window->invalidator_->request_frame();
   return window;
 }
 
@@ -63,7 +65,7 @@ void Window::install_callbacks(App& app) {
 
 void Window::refresh() {
   if (invalidator_->is_drawing()) return;
-  forced_redraw_ = true;
+  full_redraw_ = true;
   invalidator_->set_dirty(true);
 }
 
@@ -77,20 +79,28 @@ void Window::draw(App& app) {
     accessed->stack.clear();
     accessed->base.clear();
   }
-  invalidator_->set_drawing(true);
+  EntityIdSet dirty_views = invalidator_->take_dirty_views();
+  invalidator_->set_dirty(false);
+  invalidator_->set_draw_phase(DrawPhase::Prepaint);
   {
     ElementArenaScope scope(app.element_arena());
     // Rendering the root view reads it, so the view's own notifications redraw the window.
     if (root_view_) app.entities().read(root_view_->entity_id());
   }
-  invalidator_->set_drawing(false);
+  invalidator_->end_draw();
+  finish_frame();
   EntityIdSet read = std::exchange(app.entities().accessed_entities().borrow_mut()->base, {});
   app.register_entity_dependents(id(), invalidator_, read);
-  invalidator_->clear_dirty_views();
-  invalidator_->set_dirty(false);
-  forced_redraw_ = false;
+  full_redraw_ = false;
   pending_frame_ = false;
-  app.element_arena().clear_unless_scoped();
+  app.element_arena().clear();
+}
+
+void Window::finish_frame() {
+  FrameElementStates::carry_over(next_frame_.element_states, rendered_frame_.element_states);
+  std::swap(rendered_frame_, next_frame_);
+  next_frame_.clear();
+  global_ids_.rotate();
 }
 
 void Window::bounds_changed(App& app) {
@@ -135,12 +145,34 @@ void Window::clear_pending_keystrokes(App& app) {
   });
 }
 
+std::optional<FocusHandle> Window::focused(App& app) const {
+  if (focus_.is_none()) return std::nullopt;
+  return FocusHandle::for_id(focus_, app.focus_handles());
+}
+
+void Window::focus(const FocusHandle& handle, App& app) {
+  if (!focus_enabled_ || focus_ == handle.id()) return;
+  focus_ = handle.id();
+  ++focus_changes_;
+  clear_pending_keystrokes(app);
+  refresh();
+}
+
 void Window::blur(App& app) {
   clear_pending_keystrokes(app);
   if (!focus_enabled_) return;
-  if (!focused_.is_none()) ++focus_counter_;
-  focused_ = FocusId{};
+  if (!focus_.is_none()) ++focus_changes_;
+  focus_ = FocusId{};
   refresh();
+}
+
+void Window::request_animation_frame() {
+  if (view_stack_.empty()) base::fatal("request_animation_frame called while no view is being rendered");
+  // The view notifies itself just before the next frame draws, so it is built again then,
+  // for as long as it keeps asking.
+  on_next_frame([view = view_stack_.back()](Window&, App& app) { app.notify(view); });
+  platform_window_->request_frame();
+  invalidator_->request_frame();
 }
 
 void Window::on_action(TypeId action_type, ActionListener listener) {
@@ -153,9 +185,18 @@ bool Window::is_action_available(const Action& action) const {
 }
 
 void Window::defer_with_focus(std::unique_ptr<Action> action, App& app) {
+  // Until the element tree files its own listeners by focus, every dispatch starts at the root.
   app.defer([id = id(), action = std::move(action)](App& app) {
-    base::Result<void> ignored = app.update_window(
+    base::Result<void> dispatched = app.update_window(
         id, [&](AnyView, Window& window, App& app) { dispatch_action(window.action_listeners_, *action, app); });
+    log_failure(std::move(dispatched), fmt::format("dispatching action for window {}", id));
+  });
+}
+
+void Window::defer(WindowObserver callback, App& app) {
+  app.defer([id = id(), callback = std::move(callback)](App& app) mutable {
+    base::Result<void> ignored =
+        app.update_window(id, [&](AnyView, Window& window, App& app) { callback(window, app); });
     (void)ignored;
   });
 }

@@ -14,7 +14,10 @@
 #include "framework/platform/platform_window.h"
 #include "framework/subscription.h"
 #include "framework/window/any_view.h"
+#include "framework/window/element_id.h"
 #include "framework/window/focus_map.h"
+#include "framework/window/frame.h"
+#include "framework/window/global_element_id.h"
 #include "framework/window/window_id.h"
 #include "framework/window/window_invalidator.h"
 
@@ -60,7 +63,7 @@ class Window {
   const WindowBounds& bounds() const { return bounds_; }
 
   // The next frame draws everything, reusing nothing.
-  bool forced_redraw() const { return forced_redraw_; }
+  bool full_redraw() const { return full_redraw_; }
   bool pending_frame() const { return pending_frame_; }
   void set_pending_frame(bool pending) { pending_frame_ = pending; }
   void on_next_frame(WindowObserver callback) { next_frame_callbacks_.push_back(std::move(callback)); }
@@ -68,10 +71,40 @@ class Window {
   // Marks the window for a full redraw, unless it is drawing now.
   void refresh();
 
-  FocusId focused() const { return focused_; }
-  void focus(FocusId id) { focused_ = id; }
+  // The id of the focused element, none when nothing is focused.
+  FocusId focus_id() const { return focus_; }
+  // A handle on the focused element, unless nothing is focused or its slot was released.
+  std::optional<FocusHandle> focused(App& app) const;
+  // Moves the focus to the handle's element.
+  void focus(const FocusHandle& handle, App& app);
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
-  uint64_t focus_counter() const { return focus_counter_; }
+  // Raised whenever the focus changes.
+  uint64_t focus_changes() const { return focus_changes_; }
+
+  // The view being built is rendered again on the next frame.
+  void request_animation_frame();
+  // The view whose element tree is being built; the innermost is current.
+  void push_view(EntityId view) { view_stack_.push_back(view); }
+  void pop_view() { view_stack_.pop_back(); }
+
+  // Element identity: the path of ids from the root to the element being built.
+  void push_element_id(ElementId id) { element_id_stack_.push(std::move(id)); }
+  void pop_element_id() { element_id_stack_.pop(); }
+  GlobalElementId intern_global_element_id() { return global_ids_.intern(element_id_stack_); }
+  // Pushes the id and answers the global id of the path; the caller pops it when done.
+  GlobalElementId with_element_id(ElementId id) {
+    push_element_id(std::move(id));
+    return intern_global_element_id();
+  }
+  // Gives `f(std::optional<S>, Window&)` the state the element kept in the last frame and
+  // keeps the state it returns for the next; `f` answers (R, std::optional<S>). Without an
+  // id, nothing is kept.
+  template <class S, class F>
+  auto with_element_state(const std::optional<GlobalElementId>& id, F&& f) {
+    return brix::with_element_state<S>(next_frame_.element_states, rendered_frame_.element_states,
+                                       id ? &*id : nullptr,
+                                       [&](std::optional<S> state) { return f(std::move(state), *this); });
+  }
 
   // Draws a frame: runs the next-frame callbacks, then records which entities the views
   // read, so that a change of one of them redraws the window.
@@ -89,8 +122,11 @@ class Window {
   // Action listeners of the window's root; the element tree files its own per frame.
   void on_action(TypeId action_type, ActionListener listener);
   bool is_action_available(const Action& action) const;
-  // Dispatches the action from the focused element at the end of the current update.
+  // Dispatches the action, when the App next flushes its effects, from the element focused now.
   void defer_with_focus(std::unique_ptr<Action> action, App& app);
+  // Runs the callback in an update of this window when the App next flushes its effects;
+  // nothing when the window is gone by then.
+  void defer(WindowObserver callback, App& app);
 
   // The window controls the last frame painted, and the hitboxes under the pointer.
   void set_window_controls(std::vector<std::pair<WindowControlArea, HitboxId>> controls) {
@@ -112,6 +148,8 @@ class Window {
 
  private:
   void install_callbacks(App& app);
+  // The end of a draw: element states move into the new frame and the frames swap.
+  void finish_frame();
 
   AnyWindowHandle handle_;
   std::shared_ptr<PlatformWindow> platform_window_;
@@ -120,12 +158,17 @@ class Window {
   bool removed_ = false;
   std::optional<DisplayId> display_;
   WindowBounds bounds_;
-  bool forced_redraw_ = false;
+  bool full_redraw_ = false;
   bool pending_frame_ = false;
   std::vector<WindowObserver> next_frame_callbacks_;
-  FocusId focused_;
+  FocusId focus_;
   bool focus_enabled_ = true;
-  uint64_t focus_counter_ = 0;
+  uint64_t focus_changes_ = 0;
+  std::vector<EntityId> view_stack_;
+  ElementIdStack element_id_stack_;
+  GlobalIdInterner global_ids_;
+  Frame rendered_frame_;
+  Frame next_frame_;
   ActionListeners action_listeners_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
   std::vector<HitboxId> hit_test_;

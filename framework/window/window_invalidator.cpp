@@ -1,45 +1,63 @@
 #include "framework/window/window_invalidator.h"
 
+#include <utility>
+
 #include "framework/app/app.h"
 
 namespace brix {
 
-WindowInvalidator::WindowInvalidator(base::UniqueFunction<void()> request_frame) {
-  state_.borrow_mut()->request_frame = std::move(request_frame);
-}
+WindowInvalidator::WindowInvalidator() = default;
 
-void WindowInvalidator::request_frame() {
-  base::UniqueFunction<void()> callback = std::move(state_.borrow_mut()->request_frame);
-  if (!callback) return;
-  callback();
-  auto state = state_.borrow_mut();
-  if (!state->request_frame) state->request_frame = std::move(callback);
-}
-
-bool WindowInvalidator::invalidate_view(EntityId entity, App& app) {
-  bool was_clean;
-  {
-    auto state = state_.borrow_mut();
-    ++state->change_counter;
-    state->dirty_views.insert(entity);
-    if (state->drawing) return false;
-    was_clean = !state->dirty;
-    state->dirty = true;
-  }
-  app.push_effect(NotifyEffect{entity});
-  if (was_clean) request_frame();
-  return true;
+void WindowInvalidator::set_frame_request_handle(FrameRequestHandle handle) {
+  FrameRequestHandle replaced = std::exchange(state_.borrow_mut()->frame_request_handle, std::move(handle));
 }
 
 void WindowInvalidator::set_dirty(bool dirty) {
-  bool was_clean;
+  FrameRequestHandle handle;
   {
     auto state = state_.borrow_mut();
-    was_clean = !state->dirty;
-    state->dirty = dirty;
-    ++state->change_counter;
+    if (!dirty) {
+      state->dirty = false;
+      return;
+    }
+    bool was_dirty = std::exchange(state->dirty, true);
+    ++state->change_count;
+    if (was_dirty || !state->frame_request_handle) return;
+    handle = state->frame_request_handle;
   }
-  if (dirty && was_clean) request_frame();
+  // Called outside the borrow: the platform may reach back into the invalidator.
+  handle();
 }
+
+bool WindowInvalidator::invalidate_view(EntityId view, App& app) {
+  FrameRequestHandle handle;
+  {
+    auto state = state_.borrow_mut();
+    ++state->change_count;
+    state->dirty_views.insert(view);
+    if (state->draw_phase != DrawPhase::None) return false;
+    if (!std::exchange(state->dirty, true)) handle = state->frame_request_handle;
+  }
+  app.push_effect(NotifyEffect{view});
+  if (handle) handle();
+  return true;
+}
+
+void WindowInvalidator::request_frame() {
+  FrameRequestHandle handle = state_.borrow()->frame_request_handle;
+  if (handle) handle();
+}
+
+void WindowInvalidator::end_draw() {
+  bool notified_while_drawing;
+  {
+    auto state = state_.borrow_mut();
+    state->draw_phase = DrawPhase::None;
+    notified_while_drawing = !state->dirty_views.empty();
+  }
+  if (notified_while_drawing) set_dirty(true);
+}
+
+EntityIdSet WindowInvalidator::take_dirty_views() { return std::exchange(state_.borrow_mut()->dirty_views, {}); }
 
 }  // namespace brix

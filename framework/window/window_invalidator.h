@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/borrow_cell.h"
-#include "base/unique_function.h"
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"
 
@@ -11,37 +11,50 @@ namespace brix {
 
 class App;
 
+// Which step of a draw runs; outside a draw, None.
+enum class DrawPhase : uint8_t { None = 0, Prepaint = 1, Paint = 2, Focus = 3 };
+
 // A window's record of what must be drawn again, shared with the App's table of the
-// entities the window's views read.
+// entities the window's views read. It is the one bridge from a change of data to a frame
+// request: only the first change after a draw asks the platform for a frame.
 class WindowInvalidator {
  public:
-  // `request_frame` asks the platform window for a frame.
-  explicit WindowInvalidator(base::UniqueFunction<void()> request_frame);
+  // Asks the platform for a frame; safe to call repeatedly.
+  using FrameRequestHandle = std::function<void()>;
 
-  // The view of the entity changed. Unless the window is drawing, the window becomes dirty
-  // and the entity's notification is queued; answers whether that happened.
-  bool invalidate_view(EntityId entity, App& app);
-  // A change from clean to dirty asks for a frame.
+  WindowInvalidator();
+
+  void set_frame_request_handle(FrameRequestHandle handle);
+  // true: the window needs a draw, and a clean window asks for a frame. false: the draw
+  // is done; nothing else changes.
   void set_dirty(bool dirty);
+  // An entity the view read changed. Outside a draw the window becomes dirty and the
+  // entity's notification is queued; answers whether that happened.
+  bool invalidate_view(EntityId view, App& app);
+  // Asks for a frame without dirtying the window.
+  void request_frame();
 
   bool is_dirty() const { return state_.borrow()->dirty; }
-  bool is_drawing() const { return state_.borrow()->drawing; }
-  void set_drawing(bool drawing) { state_.borrow_mut()->drawing = drawing; }
-  uint64_t change_counter() const { return state_.borrow()->change_counter; }
+  bool is_drawing() const { return state_.borrow()->draw_phase != DrawPhase::None; }
+  DrawPhase draw_phase() const { return state_.borrow()->draw_phase; }
+  void set_draw_phase(DrawPhase phase) { state_.borrow_mut()->draw_phase = phase; }
+  uint64_t change_count() const { return state_.borrow()->change_count; }
   bool is_view_dirty(EntityId view) const { return state_.borrow()->dirty_views.contains(view); }
-  void clear_dirty_views() { state_.borrow_mut()->dirty_views.clear(); }
+  bool has_dirty_views() const { return !state_.borrow()->dirty_views.empty(); }
+  // The views dirtied since the last call; the draw takes them at its start.
+  EntityIdSet take_dirty_views();
+  // The draw is over. A view notified while it ran was drawn from its old state without
+  // asking for a frame: the window asks for one more, which shows the change.
+  void end_draw();
 
  private:
   struct State {
-    bool dirty = false;
-    bool drawing = false;
-    uint64_t change_counter = 0;
     EntityIdSet dirty_views;
-    base::UniqueFunction<void()> request_frame;
+    FrameRequestHandle frame_request_handle;
+    uint64_t change_count = 0;
+    DrawPhase draw_phase = DrawPhase::None;
+    bool dirty = true;
   };
-
-  // Calls the request-frame callback outside the borrow, so that it may reach back here.
-  void request_frame();
 
   base::BorrowCell<State> state_;
 };

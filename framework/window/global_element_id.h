@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/window/element_id.h"
+
+namespace brix {
+
+// An element's whole path from the root, interned per window so that an element seen in
+// consecutive draws keeps one shared path, with the path's running hash.
+struct GlobalElementId {
+  std::shared_ptr<const std::vector<ElementId>> path;
+  uint64_t hash = 0;
+
+  size_t size() const { return path ? path->size() : 0; }
+  friend bool operator==(const GlobalElementId& a, const GlobalElementId& b) {
+    if (a.hash != b.hash) return false;
+    if (a.path == b.path) return true;
+    if (a.size() != b.size()) return false;
+    return a.size() == 0 || *a.path == *b.path;
+  }
+};
+
+// The element id path of the element being built: the ids, root first, and beside each the
+// running hash of the path up to it, so that a path's hash is known without walking it.
+class ElementIdStack {
+ public:
+  ElementIdStack();
+
+  void push(ElementId id);
+  // Nothing when empty.
+  void pop();
+  uint64_t top_hash() const { return hashes_.empty() ? 0 : hashes_.back(); }
+  const std::vector<ElementId>& ids() const { return ids_; }
+  bool empty() const { return ids_.empty(); }
+
+ private:
+  std::vector<ElementId> ids_;
+  std::vector<uint64_t> hashes_;
+};
+
+// Interns element paths: a path seen in this draw or the last one gets the same shared
+// path again. The maps keep their storage from draw to draw.
+class GlobalIdInterner {
+ public:
+  GlobalIdInterner();
+
+  GlobalElementId intern(const ElementIdStack& stack);
+  // At the end of a draw: this draw's paths become the previous ones.
+  void rotate();
+
+ private:
+  // Keys are already running hashes: one more round spreads them over the buckets.
+  struct SlotHash {
+    size_t operator()(uint64_t hash) const { return IdHasher::hash_word(hash); }
+  };
+  using Map = std::unordered_map<uint64_t, GlobalElementId, SlotHash>;
+
+  static const GlobalElementId* find(const Map& map, uint64_t hash, const std::vector<ElementId>& path);
+
+  Map current_;
+  Map previous_;
+};
+
+}  // namespace brix

@@ -1,0 +1,84 @@
+#include "framework/window/window_invalidator.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/app/app.h"
+#include "framework/testing/test_app.h"
+
+namespace brix {
+namespace {
+
+struct Invalidator {
+  WindowInvalidator invalidator;
+  int requests = 0;
+  Invalidator() { invalidator.set_frame_request_handle([this] { ++requests; }); }
+};
+
+TEST(WindowInvalidatorTest, OnlyTheFirstChangeAfterADrawAsksForAFrame) {
+  testing::TestApp test;
+  AppMut app = test.borrow();
+  Invalidator w;
+  w.invalidator.set_dirty(false);  // drawn
+  w.invalidator.set_dirty(false);
+  EXPECT_EQ(w.requests, 0);
+  EXPECT_EQ(w.invalidator.change_count(), 0u);
+
+  app->update([&](App& app) {
+    EXPECT_TRUE(w.invalidator.invalidate_view(EntityId{1, 1}, app));
+    EXPECT_TRUE(w.invalidator.invalidate_view(EntityId{2, 1}, app));
+  });
+  EXPECT_EQ(w.requests, 1);
+  EXPECT_TRUE(w.invalidator.is_view_dirty(EntityId{1, 1}));
+  EXPECT_TRUE(w.invalidator.is_view_dirty(EntityId{2, 1}));
+  EXPECT_EQ(w.invalidator.change_count(), 2u);
+
+  w.invalidator.set_dirty(true);  // already dirty: counted, no request
+  EXPECT_EQ(w.requests, 1);
+  EXPECT_EQ(w.invalidator.change_count(), 3u);
+
+  EntityIdSet taken = w.invalidator.take_dirty_views();
+  EXPECT_TRUE(taken.contains(EntityId{2, 1}));
+  EXPECT_FALSE(w.invalidator.has_dirty_views());
+  w.invalidator.set_dirty(false);
+  w.invalidator.set_dirty(true);
+  EXPECT_EQ(w.requests, 2);
+}
+
+TEST(WindowInvalidatorTest, ADrawingWindowOnlyRecordsTheView) {
+  testing::TestApp test;
+  AppMut app = test.borrow();
+  Invalidator w;
+  w.invalidator.set_dirty(false);
+  w.invalidator.set_draw_phase(DrawPhase::Paint);
+  app->update([&](App& app) { EXPECT_FALSE(w.invalidator.invalidate_view(EntityId{1, 1}, app)); });
+  EXPECT_EQ(w.requests, 0);
+  EXPECT_FALSE(w.invalidator.is_dirty());
+  EXPECT_TRUE(w.invalidator.is_view_dirty(EntityId{1, 1}));
+  EXPECT_EQ(w.invalidator.change_count(), 1u);
+
+  w.invalidator.request_frame();  // asks without dirtying
+  EXPECT_EQ(w.requests, 1);
+  EXPECT_FALSE(w.invalidator.is_dirty());
+
+  // Left like this the change would stay off the screen until some other event.
+  w.invalidator.end_draw();
+  EXPECT_FALSE(w.invalidator.is_drawing());
+  EXPECT_TRUE(w.invalidator.is_dirty());
+  EXPECT_EQ(w.requests, 2);
+  w.invalidator.take_dirty_views();
+  w.invalidator.set_dirty(false);
+  w.invalidator.end_draw();  // nothing was notified this time
+  EXPECT_FALSE(w.invalidator.is_dirty());
+}
+
+TEST(WindowInvalidatorTest, WithoutAHandleTheFlagsStillChange) {
+  WindowInvalidator invalidator;
+  EXPECT_TRUE(invalidator.is_dirty()) << "a new window needs its first draw";
+  invalidator.set_dirty(false);
+  invalidator.set_dirty(true);
+  invalidator.request_frame();
+  EXPECT_TRUE(invalidator.is_dirty());
+}
+
+}  // namespace
+}  // namespace brix
