@@ -205,6 +205,8 @@ class App {
   std::optional<AnyWindowHandle> active_window();
   std::vector<WindowId> window_ids() const { return windows_.ids(); }
   std::optional<AnyWindowHandle> window_handle(WindowId id) const;
+  // The window in its slot; null while it is out for an update, and once it is gone.
+  Window* stored_window(WindowId id) { return windows_.get(id); }
   std::vector<WindowStackEntry>& window_stack() { return window_stack_; }
   Subscription on_window_closed(WindowClosedObserver observer);
   // Records that the window's views read the entities.

@@ -32,6 +32,8 @@ class Platform {
   // 1 while the system saves power (battery saver), 3 otherwise.
   virtual uint8_t power_state() const = 0;
   virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() const = 0;
+  // The display the system calls primary; null when there is none.
+  virtual std::shared_ptr<PlatformDisplay> primary_display() const = 0;
   // The framework window the system reports as active, if the active window is one.
   virtual std::optional<AnyWindowHandle> active_window() const = 0;
   // Asks the run loop to end; returns at once.

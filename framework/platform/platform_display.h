@@ -26,6 +26,9 @@ class PlatformDisplay {
   virtual Bounds<Pixels> bounds() const = 0;
   // The duration of one refresh, when the display reports a rate above 1 Hz.
   virtual std::optional<Duration> refresh_interval() const = 0;
+  // Where a window goes on this display by default: 1536 x 1095, shrunk to the display and
+  // centred on it.
+  virtual Bounds<Pixels> default_bounds() const;
 };
 
 }  // namespace brix

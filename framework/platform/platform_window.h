@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "base/unique_function.h"
 #include "framework/geometry.h"
 #include "framework/platform/platform_display.h"
@@ -59,9 +60,12 @@ class PlatformInputHandler {
   virtual bool accepts_text_input() = 0;
 };
 
-// What the framework asks for when it opens a native window.
+// What opens a window. The App places a window without bounds (cascading it from the
+// active window) and hands the platform the result.
 struct WindowParams {
   std::optional<WindowBounds> bounds;
+  // The display to open on; when absent, the active window's or the primary one.
+  std::optional<DisplayId> display_id;
 };
 
 // A native window as the framework sees it. Each callback registration replaces the
@@ -79,6 +83,11 @@ class PlatformWindow {
   // A callable with request_frame's effect that stays safe to call after the window is gone.
   virtual std::function<void()> frame_request_handle() = 0;
   virtual void activate() = 0;
+  // Maximises the window.
+  virtual void zoom() = 0;
+  virtual void toggle_fullscreen() = 0;
+  // Shows the window for the first time, once its callbacks are registered.
+  virtual base::Result<void> map() = 0;
   virtual bool tab_bar_visible() const = 0;
   // The window's native tab group, its own tab included, when it is in one.
   virtual std::optional<std::vector<SystemWindowTab>> tabbed_windows() const = 0;

@@ -18,6 +18,7 @@ base::Result<std::unique_ptr<PlatformWindow>> TestPlatform::open_window(AnyWindo
   auto state = std::make_shared<TestWindowState>();
   state->handle = handle;
   state->bounds = params.bounds.value_or(WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(800), Pixels(600)}}));
+  state->display = params.display_id;
   state->params = std::move(params);
   state->tab_bar_visible = tab_bar_visible_;
   state->tabbed_windows = tabbed_windows_;

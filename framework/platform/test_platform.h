@@ -56,6 +56,10 @@ class TestPlatform final : public Platform {
   std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
   uint8_t power_state() const override { return power_state_; }
   std::vector<std::shared_ptr<PlatformDisplay>> displays() const override { return displays_; }
+  // The first display the test set.
+  std::shared_ptr<PlatformDisplay> primary_display() const override {
+    return displays_.empty() ? nullptr : displays_.front();
+  }
   std::optional<AnyWindowHandle> active_window() const override { return active_window_; }
   void quit() override { ++quit_requests_; }
   base::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) override;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "framework/platform/callback_slot.h"
@@ -23,6 +24,11 @@ struct TestWindowState {
 
   size_t frame_requests = 0;
   size_t activations = 0;
+  size_t zooms = 0;
+  size_t fullscreen_toggles = 0;
+  bool mapped = false;
+  // The kinds of the callbacks the framework registered, in registration order.
+  std::vector<std::string_view> registrations;
   bool closed = false;  // the framework dropped the window
   std::unique_ptr<PlatformInputHandler> input_handler;
 
@@ -49,6 +55,12 @@ class TestPlatformWindow final : public PlatformWindow {
     };
   }
   void activate() override { ++state_->activations; }
+  void zoom() override { ++state_->zooms; }
+  void toggle_fullscreen() override { ++state_->fullscreen_toggles; }
+  base::Result<void> map() override {
+    state_->mapped = true;
+    return {};
+  }
   bool tab_bar_visible() const override { return state_->tab_bar_visible; }
   std::optional<std::vector<SystemWindowTab>> tabbed_windows() const override { return state_->tabbed_windows; }
   void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) override {
@@ -56,24 +68,30 @@ class TestPlatformWindow final : public PlatformWindow {
   }
 
   void on_request_frame(base::UniqueFunction<void()> callback) override {
-    state_->on_request_frame.set(std::move(callback));
+    register_callback("on_request_frame", state_->on_request_frame, std::move(callback));
   }
   void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {
-    state_->on_resize.set(std::move(callback));
+    register_callback("on_resize", state_->on_resize, std::move(callback));
   }
-  void on_moved(base::UniqueFunction<void()> callback) override { state_->on_moved.set(std::move(callback)); }
+  void on_moved(base::UniqueFunction<void()> callback) override { register_callback("on_moved", state_->on_moved, std::move(callback)); }
   void on_display_change(base::UniqueFunction<void()> callback) override {
-    state_->on_display_change.set(std::move(callback));
+    register_callback("on_display_change", state_->on_display_change, std::move(callback));
   }
   void on_input(base::UniqueFunction<std::optional<DispatchEventResult>(PlatformInputEvent)> callback) override {
-    state_->on_input.set(std::move(callback));
+    register_callback("on_input", state_->on_input, std::move(callback));
   }
   void on_hit_test_window_control(base::UniqueFunction<std::optional<WindowControlArea>()> callback) override {
-    state_->on_hit_test_window_control.set(std::move(callback));
+    register_callback("on_hit_test_window_control", state_->on_hit_test_window_control, std::move(callback));
   }
-  void on_close(base::UniqueFunction<void()> callback) override { state_->on_close.set(std::move(callback)); }
+  void on_close(base::UniqueFunction<void()> callback) override { register_callback("on_close", state_->on_close, std::move(callback)); }
 
  private:
+  template <class Slot, class Callback>
+  void register_callback(std::string_view kind, Slot& slot, Callback callback) {
+    state_->registrations.push_back(kind);
+    slot.set(std::move(callback));
+  }
+
   std::shared_ptr<TestWindowState> state_;
 };
 

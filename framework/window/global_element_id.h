@@ -36,6 +36,10 @@ class ElementIdStack {
   uint64_t top_hash() const { return hashes_.empty() ? 0 : hashes_.back(); }
   const std::vector<ElementId>& ids() const { return ids_; }
   bool empty() const { return ids_.empty(); }
+  void clear() {
+    ids_.clear();
+    hashes_.clear();
+  }
 
  private:
   std::vector<ElementId> ids_;
@@ -51,6 +55,10 @@ class GlobalIdInterner {
   GlobalElementId intern(const ElementIdStack& stack);
   // At the end of a draw: this draw's paths become the previous ones.
   void rotate();
+  void clear() {
+    current_.clear();
+    previous_.clear();
+  }
 
  private:
   // Keys are already running hashes: one more round spreads them over the buckets.

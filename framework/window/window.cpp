@@ -1,5 +1,8 @@
 #include "framework/window/window.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "base/log.h"
@@ -7,6 +10,7 @@
 #include "framework/app/system_window_tabs.h"
 #include "framework/elements/arena.h"
 #include "framework/window/reentrant_window.h"
+#include "framework/window/window_placement.h"
 
 namespace brix {
 
@@ -19,33 +23,69 @@ void log_failure(base::Result<T> result, std::string context) {
 }
 }  // namespace
 
-Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window)
+// Switches read for every new window: on unless set to exactly "0".
+static bool environment_switch_on(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || std::string_view(value) != "0";
+}
+
+Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
       invalidator_(std::make_shared<WindowInvalidator>()),
       display_(platform_window_->display()),
-      bounds_(platform_window_->window_bounds()) {}
+      bounds_(bounds),
+      view_retention_(environment_switch_on("BRIX_VIEW_RETENTION")),
+      scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")) {}
 
-Window::~Window() = default;
+// Members go in this order, not in reverse declaration order: the invalidator first, so
+// nothing asks the native window for frames while it goes, and the native window before the
+// observers and records its callbacks might still reach.
+Window::~Window() {
+  invalidator_.reset();
+  platform_window_.reset();
+  display_observers_ = {};
+  root_view_.reset();
+  element_id_stack_.clear();
+  global_ids_.clear();
+  view_stack_.clear();
+  rendered_frame_.clear();
+  next_frame_.clear();
+  next_frame_callbacks_.clear();
+  bounds_observers_ = {};
+  pending_input_observers_ = {};
+}
 
 base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_type, WindowParams params, App& app) {
   AnyWindowHandle handle{id, root_type};
+  WindowPlacement placement = place_window(app, params);
+  params.display_id = placement.display_id;
+  params.bounds = placement.bounds;
   std::unique_ptr<PlatformWindow> opened = TRY(app.platform().open_window(handle, std::move(params)));
-  auto window = std::make_unique<Window>(Passkey{}, handle, std::shared_ptr<PlatformWindow>(std::move(opened)));
-  app::SystemWindowTabController::set_if_unset(app, window->platform_window_->tab_bar_visible());
-  if (std::optional<std::vector<SystemWindowTab>> tabs = window->platform_window_->tabbed_windows()) {
+  auto window = std::make_unique<Window>(Passkey{}, handle, std::shared_ptr<PlatformWindow>(std::move(opened)),
+                                         placement.bounds);
+  PlatformWindow& native = *window->platform_window_;
+  app::SystemWindowTabController::set_if_unset(app, native.tab_bar_visible());
+  if (std::optional<std::vector<SystemWindowTab>> tabs = native.tabbed_windows()) {
     app::SystemWindowTabController::add_window(app, id, std::move(*tabs));
   }
+  if (placement.bounds.state == WindowState::Maximized) native.zoom();
+  if (placement.bounds.state == WindowState::Fullscreen) native.toggle_fullscreen();
   window->install_callbacks(app);
-  // The invalidator starts dirty, so the first frame is asked for before the caller builds
-  // the root view.
-  window->invalidator_->set_frame_request_handle(window->platform_window_->frame_request_handle());
-  window->invalidator_->request_frame();
+  if (base::Result<void> mapped = native.map(); !mapped) {
+    base::fatal(fmt::format("mapping window {} failed: {}", id, mapped.error().to_string()));
+  }
   return window;
 }
 
 void Window::install_callbacks(App& app) {
   AsyncWindowContext context(id(), app.async_handle());
+  platform_window_->on_close([context] {
+    WindowId id = context.window_id();
+    base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
+    if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
+    log_failure(std::move(closed), fmt::format("handling close for window {}", id));
+  });
   platform_window_->on_request_frame([context, handle = handle_] {
     if (ReentrantWindow::defer_frame_request(handle, context)) {
       LOG_DEBUG(kLogTarget, "deferring re-entrant window draw request");
@@ -54,12 +94,10 @@ void Window::install_callbacks(App& app) {
     log_failure(context.update_window([](AnyView, Window& window, App& app) { window.draw(app); }),
                 fmt::format("drawing window {}", handle.id));
   });
-  platform_window_->on_close([context] {
-    WindowId id = context.window_id();
-    base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
-    if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
-    log_failure(std::move(closed), fmt::format("handling close for window {}", id));
-  });
+  // The invalidator starts dirty: the first frame is asked for before any other callback can
+  // dirty the window, and before the caller builds the root view.
+  invalidator_->set_frame_request_handle(platform_window_->frame_request_handle());
+  if (invalidator_->is_dirty()) invalidator_->request_frame();
   ReentrantWindow::install(*platform_window_, std::move(context));
 }
 

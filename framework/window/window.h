@@ -61,6 +61,10 @@ class Window {
   bool removed() const { return removed_; }
   std::optional<DisplayId> display() const { return display_; }
   const WindowBounds& bounds() const { return bounds_; }
+  // Whether retained views and scroll layers may be reused, as the environment said when the
+  // window opened.
+  bool view_retention_enabled() const { return view_retention_; }
+  bool scroll_layers_enabled() const { return scroll_layers_; }
 
   // The next frame draws everything, reusing nothing.
   bool full_redraw() const { return full_redraw_; }
@@ -144,7 +148,7 @@ class Window {
   struct Passkey {};
 
  public:
-  Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window);
+  Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds);
 
  private:
   void install_callbacks(App& app);
@@ -158,6 +162,8 @@ class Window {
   bool removed_ = false;
   std::optional<DisplayId> display_;
   WindowBounds bounds_;
+  bool view_retention_;
+  bool scroll_layers_;
   bool full_redraw_ = false;
   bool pending_frame_ = false;
   std::vector<WindowObserver> next_frame_callbacks_;
