@@ -46,19 +46,19 @@ TEST(DependencyIndexTest, RenderTimeUpdatesOutsideTheExcludedRanges) {
     bool changed;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {{.epoch_bound = 2, .epoch_snapshot = 9}, false},  // the counter has not moved
-           {{.epoch_bound = 2, .epoch_snapshot = 3}, true},
-           {{.epoch_bound = 5, .epoch_snapshot = 3}, false},  // not after the bound
+           {{.epoch_bound = 2, .epoch_snapshot = 9, .excluded = {}}, false},  // the counter has not moved
+           {{.epoch_bound = 2, .epoch_snapshot = 3, .excluded = {}}, true},
+           {{.epoch_bound = 5, .epoch_snapshot = 3, .excluded = {}}, false},  // not after the bound
            {{.epoch_bound = 2, .epoch_snapshot = 3, .excluded = {{4, 5}}}, false},
            {{.epoch_bound = 2, .epoch_snapshot = 3, .excluded = {{5, 7}}}, true},  // lo itself is outside
            {{.epoch_bound = 2, .epoch_snapshot = 3, .excluded = {{1, 3}, {6, 8}}}, true},
        }) {
     EXPECT_EQ(index.any_render_update_since(ids, c.record), c.changed) << c.record.epoch_bound;
   }
-  EXPECT_FALSE(index.any_render_update_since({}, {.epoch_snapshot = 3}));
+  EXPECT_FALSE(index.any_render_update_since({}, {.epoch_snapshot = 3, .excluded = {}}));
   ChangeTracking untouched;
   untouched.tracked_change_counter = 9;
-  EXPECT_FALSE(DependencyIndex(untouched).any_render_update_since(ids, {.epoch_snapshot = 3}));
+  EXPECT_FALSE(DependencyIndex(untouched).any_render_update_since(ids, {.epoch_snapshot = 3, .excluded = {}}));
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ TEST(ElementIdTest, EqualityAndHashAgree) {
            {ElementId::view(EntityId{1, 2}), ElementId(element_id::FocusHandle{FocusId{1, 2}}), false},
        }) {
     EXPECT_EQ(c.a == c.b, c.equal) << c.a.to_string() << " vs " << c.b.to_string();
-    if (c.equal) EXPECT_EQ(id_hash(c.a), id_hash(c.b)) << c.a.to_string();
+    if (c.equal) {
+      EXPECT_EQ(id_hash(c.a), id_hash(c.b)) << c.a.to_string();
+    }
   }
 }
 

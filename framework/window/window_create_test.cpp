@@ -57,11 +57,11 @@ TEST(WindowPlacementTest, NewWindowsCascadeFromTheActiveWindowOnItsDisplay) {
            {"crossing both", WindowBounds::windowed(rect(2000, 1000, 800, 600)), {},
             WindowBounds::windowed(rect(0, 0, 800, 600)), kMain},
            {"another display named: its default bounds", WindowBounds::windowed(rect(100, 100, 800, 600)),
-            WindowParams{.display_id = kSide}, WindowBounds::windowed(rect(2752, 0, 1536, 1080)), kSide},
-           {"an unknown display: the primary one", std::nullopt, WindowParams{.display_id = DisplayId{9}},
+            WindowParams{.bounds = std::nullopt, .display_id = kSide}, WindowBounds::windowed(rect(2752, 0, 1536, 1080)), kSide},
+           {"an unknown display: the primary one", std::nullopt, WindowParams{.bounds = std::nullopt, .display_id = DisplayId{9}},
             WindowBounds::windowed(rect(537, 197.5, 1536, 1095)), kMain},
            {"given bounds are kept", WindowBounds::windowed(rect(100, 100, 800, 600)),
-            WindowParams{.bounds = WindowBounds::fullscreen(rect(5, 6, 7, 8))}, WindowBounds::fullscreen(rect(5, 6, 7, 8)),
+            WindowParams{.bounds = WindowBounds::fullscreen(rect(5, 6, 7, 8)), .display_id = std::nullopt}, WindowBounds::fullscreen(rect(5, 6, 7, 8)),
             kMain},
        }) {
     Placement p;
@@ -77,7 +77,7 @@ TEST(WindowPlacementTest, NewWindowsCascadeFromTheActiveWindowOnItsDisplay) {
 TEST(WindowPlacementTest, WithoutAnyDisplayWindowsOpenInTheCorner) {
   TestApp test;
   AppMut app = test.borrow();
-  testing::open_test_window(*app, WindowParams{.display_id = kSide});
+  testing::open_test_window(*app, WindowParams{.bounds = std::nullopt, .display_id = kSide});
   const WindowParams& params = test.platform->windows().back()->params;
   EXPECT_EQ(params.bounds, WindowBounds::windowed(rect(0, 0, 1536, 1095)));
   EXPECT_EQ(params.display_id, kSide) << "the id asked for is kept";
