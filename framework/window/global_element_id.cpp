@@ -29,32 +29,22 @@ void ElementIdStack::pop() {
 
 GlobalIdInterner::GlobalIdInterner() = default;
 
-const GlobalElementId* GlobalIdInterner::find(const Map& map, uint64_t hash, const std::vector<ElementId>& path) {
-  auto found = map.find(hash);
-  if (found == map.end()) return nullptr;
-  const GlobalElementId& id = found->second;
-  if (id.size() != path.size()) return nullptr;
-  if (!path.empty() && !std::equal(path.begin(), path.end(), id.path->begin())) return nullptr;
-  return &id;
-}
-
 GlobalElementId GlobalIdInterner::intern(const ElementIdStack& stack) {
   uint64_t hash = stack.top_hash();
   const std::vector<ElementId>& path = stack.ids();
-  if (const GlobalElementId* id = find(current_, hash, path)) return *id;
-  if (const GlobalElementId* id = find(previous_, hash, path)) {
-    GlobalElementId kept = *id;
-    current_.insert_or_assign(hash, kept);
-    return kept;
-  }
-  GlobalElementId made{std::make_shared<const std::vector<ElementId>>(path), hash};
-  current_.insert_or_assign(hash, made);
-  return made;
+  auto [slot, inserted] = entries_.try_emplace(hash);
+  Entry& entry = slot->second;
+  bool same_path = !inserted && entry.id.size() == path.size() &&
+                   (path.empty() || std::equal(path.begin(), path.end(), entry.id.path->begin()));
+  // Paths whose hashes collide are told apart here: the later one takes the entry.
+  if (!same_path) entry.id = GlobalElementId{std::make_shared<const std::vector<ElementId>>(path), hash};
+  entry.last_draw = draw_;
+  return entry.id;
 }
 
 void GlobalIdInterner::rotate() {
-  previous_.clear();
-  std::swap(previous_, current_);
+  std::erase_if(entries_, [&](const auto& item) { return item.second.last_draw != draw_; });
+  ++draw_;
 }
 
 }  // namespace brix

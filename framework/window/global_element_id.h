@@ -47,30 +47,29 @@ class ElementIdStack {
 };
 
 // Interns element paths: a path seen in this draw or the last one gets the same shared
-// path again. The maps keep their storage from draw to draw.
+// path again. An entry lives while its path is used in consecutive draws, so a steady tree
+// interns without allocating.
 class GlobalIdInterner {
  public:
   GlobalIdInterner();
 
   GlobalElementId intern(const ElementIdStack& stack);
-  // At the end of a draw: this draw's paths become the previous ones.
+  // At the end of a draw: paths this draw did not use are forgotten.
   void rotate();
-  void clear() {
-    current_.clear();
-    previous_.clear();
-  }
+  void clear() { entries_.clear(); }
 
  private:
   // Keys are already running hashes: one more round spreads them over the buckets.
   struct SlotHash {
     size_t operator()(uint64_t hash) const { return IdHasher::hash_word(hash); }
   };
-  using Map = std::unordered_map<uint64_t, GlobalElementId, SlotHash>;
+  struct Entry {
+    GlobalElementId id;
+    uint64_t last_draw = 0;
+  };
 
-  static const GlobalElementId* find(const Map& map, uint64_t hash, const std::vector<ElementId>& path);
-
-  Map current_;
-  Map previous_;
+  std::unordered_map<uint64_t, Entry, SlotHash> entries_;
+  uint64_t draw_ = 1;
 };
 
 }  // namespace brix
