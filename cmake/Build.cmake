@@ -1,7 +1,22 @@
 # Shared compile settings and the one way a folder becomes a library with its tests.
 
+# Debug information as line tables: enough for stack traces of crashes, sanitizer reports and
+# profiles. Full information cost a third of a file's compile time and most of each test
+# program's link; -DKIVORA_DEBUG_INFO=-g brings it back for a session in the debugger.
+set(KIVORA_DEBUG_INFO "-g1" CACHE STRING "Debug information flag of Debug and RelWithDebInfo builds")
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:${KIVORA_DEBUG_INFO}>)
+
+# lld links the large test programs several times faster than the default linker.
+find_program(KIVORA_LLD ld.lld)
+if(KIVORA_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(kivora_options INTERFACE)
-target_compile_options(kivora_options INTERFACE -Wall -Wextra)
+# Every program here is threaded. -pthread on every file (not only on those whose libraries ask
+# for it) also gives all of them one set of predefined macros, which the precompiled header needs.
+target_compile_options(kivora_options INTERFACE -Wall -Wextra -pthread)
+target_link_options(kivora_options INTERFACE -pthread)
 target_include_directories(kivora_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(KIVORA_SANITIZE)
   target_compile_options(kivora_options INTERFACE
@@ -34,9 +49,23 @@ function(kivora_library name)
     target_link_libraries(${name} INTERFACE kivora_options ${ARG_DEPS})
   endif()
   if(KIVORA_TESTS AND tests)
-    add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    kivora_test_program(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS})
   endif()
+endfunction()
+
+# kivora_test_program(<name> <source>...)
+#   A gtest program whose tests ctest finds when it runs them. Its files start from the test
+#   framework's headers precompiled once per build (they took ~3 s of every test file).
+function(kivora_test_program name)
+  if(NOT TARGET kivora_test_pch)
+    add_library(kivora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(kivora_test_pch PRIVATE kivora_options GTest::gmock)
+    target_precompile_headers(kivora_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+  endif()
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE kivora_options GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -9,6 +9,7 @@
 
 #include "framework/testing/log_capture.h"
 #include "framework_windows/platform.h"
+#include "host/shell/testing/required_peer.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
 #include "host/win/window_system.h"
@@ -114,7 +115,7 @@ class BrixWindowsX11DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server = win::testing::PrivateXServer::start();
-    if (!server) GTEST_SKIP() << "Xvfb is not available";
+    KIVORA_REQUIRE_PEER(server, "Xvfb");
     ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
     peer = xcb_connect(server->display().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(peer));

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "framework_windows/platform.h"
+#include "host/shell/testing/required_peer.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "host/win/test_support.h"
@@ -104,7 +105,7 @@ TEST(BrixWindowsFramePacingTest, AGoneWindowListEndsTheLoop) {
 
 TEST(BrixWindowsFramePacingTest, AnX11WindowPaintsAfterItAsksForAFrame) {
   auto server = win::testing::PrivateXServer::start();
-  if (!server) GTEST_SKIP() << "Xvfb is not available";
+  KIVORA_REQUIRE_PEER(server, "Xvfb");
   ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
   {
     auto platform = WindowsPlatform::create(false);

@@ -9,6 +9,7 @@
 
 #include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/recording_logger.h"
+#include "host/shell/testing/required_peer.h"
 
 namespace host::shell {
 namespace {
@@ -22,9 +23,7 @@ std::string unique_entry() {
 class SecretServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
-      GTEST_SKIP() << "needs the session bus of scripts/test-env.sh";
-    }
+    KIVORA_REQUIRE_PEER(std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr, "the session bus");
   }
 };
 

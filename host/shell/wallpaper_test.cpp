@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "host/shell/testing/required_peer.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_display.h"
@@ -31,7 +32,7 @@ class WallpaperTest : public ::testing::Test {
  protected:
   void SetUp() override {
     display = testing::TestDisplay::start("1600x900x24");
-    if (!display) GTEST_SKIP() << "Xvfb is not available";
+    KIVORA_REQUIRE_PEER(display, "Xvfb");
     peer = display->peer();
     root = display->root();
     ASSERT_TRUE(host::win::testing::add_monitor(peer, "LEFT", 0, 0, 1000, 700, true));

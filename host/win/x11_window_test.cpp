@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/shell/testing/required_peer.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
@@ -30,7 +31,7 @@ class HostWinX11WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server = PrivateXServer::start();
-    if (!server) GTEST_SKIP() << "Xvfb is not available";
+    KIVORA_REQUIRE_PEER(server, "Xvfb");
     ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
     peer = xcb_connect(server->display().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(peer));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "host/shell/testing/required_peer.h"
 #include "src/account/account_test_support.h"
 
 namespace kivora::account {
@@ -87,7 +88,7 @@ TEST_F(AccountTest, FailedSessionWriteLastsForThisRunAndIsLoggedWithoutTheToken)
 
 // The desktop's keyring keeps the session from one run to the next.
 TEST_F(AccountTest, SessionSurvivesARestartInTheKeyring) {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "no session bus; run under scripts/test-env.sh";
+  KIVORA_REQUIRE_PEER(std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr, "the session bus");
   const std::string entry = "kivora-test/session-" + std::to_string(std::random_device{}());
   {
     auto first = new_account_client(1, service_->url(), host::shell::secret_service_session_store(entry));

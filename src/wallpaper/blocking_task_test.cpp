@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/required_peer.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
@@ -18,7 +19,7 @@ class WallpaperJobsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     display = host::shell::testing::TestDisplay::start("1600x900x24");
-    if (!display) GTEST_SKIP() << "Xvfb is not available";
+    KIVORA_REQUIRE_PEER(display, "Xvfb");
     peer = display->peer();
     host::shell::testing::save_picture(
         make_picture(320, 200, [](uint32_t x, uint32_t) { return x < 160 ? Rgb{200, 30, 30} : Rgb{30, 30, 200}; }),
