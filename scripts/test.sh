@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once in an optimised build, and the
-# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, builds, and runs every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the end-to-end tests again against the optimised program as
+# users run it. The optimised build makes only the program and what its end-to-end tests need:
+# the unit tests run once, with the sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
 jobs="$(nproc)"
 
-build() {  # build <dir> <cmake args...>
+configure() {  # configure <dir> <cmake args...>
   local dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
 }
 
-build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-scripts/test-env.sh ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 300
-
-build build/asan -DCMAKE_BUILD_TYPE=Debug -DKIVORA_SANITIZE=ON
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKIVORA_SANITIZE=ON
+cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/test-env.sh ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
+
+configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$jobs" --target kivora_e2e_tests
+scripts/test-env.sh ctest --test-dir build/release/tests/e2e -j "$jobs" --output-on-failure --timeout 300
 echo "all tests passed"
