@@ -95,7 +95,7 @@ TEST(ActivationEventTest, SignalsThatArriveTogetherCountAsOne) {
   ASSERT_TRUE(event.ok()) << event.error().to_string();
   EXPECT_FALSE(event->wait_for(20ms));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(signal_activation(folder.path()).ok());
-  EXPECT_TRUE(event->wait_for(2s));
+  EXPECT_TRUE(event->wait_for(10s));
   EXPECT_FALSE(event->wait_for(20ms));
   ASSERT_TRUE(signal_activation(folder.path()).ok());
   event->wait();
@@ -124,7 +124,7 @@ TEST(ActivationEventTest, SignalsFromAnotherUserAreIgnored) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(event->wait_for(100ms));
   ASSERT_TRUE(signal_activation(folder.path()).ok());
-  EXPECT_TRUE(event->wait_for(2s));
+  EXPECT_TRUE(event->wait_for(10s));
 }
 
 }  // namespace

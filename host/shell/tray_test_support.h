@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
+
+#include "host/shell/testing/eventually.h"
 
 extern char** environ;
 
@@ -48,12 +48,7 @@ class TrayHost {
     if (spawned != 0) return nullptr;
     auto host = std::unique_ptr<TrayHost>(new TrayHost(pid));
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    bool owned = false;
-    while (!xcb_connection_has_error(c) && std::chrono::steady_clock::now() < deadline) {
-      if ((owned = system_tray_owner(c) != 0)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool owned = xcb_connection_has_error(c) == 0 && eventually([&] { return system_tray_owner(c) != 0; });
     xcb_disconnect(c);
     return owned ? std::move(host) : nullptr;
   }

@@ -55,7 +55,8 @@ inline std::string recording_class(std::shared_ptr<Recorder> recorder) {
 // Runs the calling thread's loop (dispatching, translating keys) until the condition holds
 // or two seconds pass; returns whether it held.
 inline bool pump_until(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Generous: a loaded machine under the sanitizers can take seconds for a round trip.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (auto m = peek_message()) {

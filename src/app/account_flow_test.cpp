@@ -111,7 +111,11 @@ TEST_F(AccountFlowTest, ARefusedCreateKeepsTheSelectionAndShowsTheOutermostMessa
 TEST_F(AccountFlowTest, RequestsWhileSignedOutOrBusyGoNowhere) {
   launch_signed_out();
   send(command::SetCustomSubscriptionEnabled{5, false});
-  ASSERT_TRUE(eventually([&] { return form_idle() && !shared->custom_form.lock()->message.empty(); }));
+  // The refusal's own snapshot is the request's last step: counting starts after it.
+  ASSERT_TRUE(eventually([&] {
+    const std::vector<UiSnapshot>& seen = ui_messages().snapshots;
+    return !seen.empty() && !seen.back().custom_busy && !seen.back().custom_message.view().empty();
+  }, "the refusal's snapshot"));
   EXPECT_EQ(shared->custom_form.lock()->message, "not signed in");
   EXPECT_TRUE(service->requests_to("/api/custom-subscriptions/5").empty());
 

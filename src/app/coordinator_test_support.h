@@ -33,9 +33,9 @@ namespace kivora::app::testing {
 
 using namespace std::chrono_literals;
 
-// Waits until the condition holds; fails the test after five seconds.
+// Waits until the condition holds; fails the test when it does not come true in time.
 inline bool eventually(const std::function<bool()>& condition, std::string_view what = "the condition") {
-  if (host::shell::testing::eventually(condition, 5s)) return true;
+  if (host::shell::testing::eventually(condition)) return true;
   ADD_FAILURE() << what << " did not come true";
   return false;
 }

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/eventually.h"
 #include "src/net/errors.h"
 #include "src/net/net_clients.h"
 #include "src/net/test_server.h"
@@ -275,7 +275,8 @@ TEST_F(HttpClientTest, BodyThatStallsTimesOut) {
     EXPECT_EQ(got.error().outermost(), "error reading body");
     EXPECT_NE(got.error().to_string().find("timed out"), std::string::npos)
         << got.error().to_string();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    // Far below the profile's own 30 s, however loaded the machine: the 300 ms ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
   }
 }
 
@@ -289,7 +290,7 @@ TEST_F(HttpClientTest, AbortEndsAWaitingTransfer) {
         auto sent = co_await client->send(std::move(request));
         if (sent.ok()) co_await sent->body();
       }(shared, server.url()));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(host::shell::testing::eventually([&] { return server.stalled(); }));
   task.abort();
   auto joined = runtime_->handle().block_on(task.join()).take();
   EXPECT_EQ(joined.error().to_string(), "task was cancelled");

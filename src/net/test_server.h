@@ -178,6 +178,7 @@ class StallingServer {
           [this](size_t offset, size_t, httplib::DataSink& sink) {
             if (offset == 0) return sink.write(first_.data(), first_.size());
             std::unique_lock lock(mutex_);
+            stalled_ = true;
             ended_.wait(lock, [this] { return done_; });
             return false;
           });
@@ -192,11 +193,17 @@ class StallingServer {
     ended_.notify_all();
   }
   std::string url() const { return server_.url("/stall"); }
+  // True once a transfer got the first bytes and waits for the rest.
+  bool stalled() {
+    std::lock_guard lock(mutex_);
+    return stalled_;
+  }
 
  private:
   std::string first_;
   std::mutex mutex_;
   std::condition_variable ended_;
+  bool stalled_ = false;
   bool done_ = false;
   TestServer server_;  // stops before what its handler uses goes
 };

@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/eventually.h"
 #include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
@@ -35,13 +34,12 @@ fs::path install_recording_opener(const fs::path& folder) {
 // Waits until the record holds `count` lines and returns them.
 std::vector<std::string> opened(const fs::path& record, size_t count) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 500; ++i) {
+  host::shell::testing::eventually([&] {
     lines.clear();
     std::istringstream in(read_file(record));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return lines.size() >= count;
+  });
   return lines;
 }
 

@@ -17,4 +17,9 @@ void AsyncLock::release() {
   if (!waiters_.wake_one()) held_ = false;
 }
 
+std::size_t AsyncLock::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
 }  // namespace kivora::rt::detail

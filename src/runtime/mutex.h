@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <utility>
 
@@ -15,6 +16,7 @@ class AsyncLock {
  public:
   Async<void> acquire();
   void release();
+  std::size_t waiting();
 
  private:
   std::mutex mutex_;
@@ -60,6 +62,9 @@ class Mutex {
     co_await lock_.acquire();
     co_return MutexGuard<T>(this);
   }
+
+  // How many tasks wait for the lock.
+  std::size_t waiting() { return lock_.waiting(); }
 
  private:
   friend class MutexGuard<T>;

@@ -30,6 +30,7 @@ namespace kivora::rt {
 namespace {
 
 using namespace std::chrono_literals;
+using host::shell::testing::eventually;
 
 std::unique_ptr<Runtime> make_runtime(std::shared_ptr<Clock> clock = nullptr) {
   RuntimeOptions options;
@@ -204,8 +205,7 @@ TEST(TaskSetTest, CollectsResultsAsTasksEndAndAbortsTheRestWhenDropped) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "task panicked: negative", "3"}));
   EXPECT_TRUE(runtime->handle().block_on(collector.join()).take().ok());
-  std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(*dropped) << "the task still running went with the set";
+  EXPECT_TRUE(eventually([&] { return dropped->load(); })) << "the task still running went with the set";
   base::set_panic_hook(nullptr);
 }
 
@@ -283,10 +283,10 @@ TEST(MutexTest, ServesWaitersInArrivalOrderAndSkipsAbortedOnes) {
       co_await yield_now();  // held across an await
       guard->push_back(i);
     }(mutex, i)));
-    std::this_thread::sleep_for(5ms);  // queue them in order
+    ASSERT_TRUE(eventually([&] { return mutex.waiting() == waiters.size(); })) << "waiter " << i << " queued";
   }
   waiters[1].abort();
-  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(eventually([&] { return mutex.waiting() == 3; })) << "the aborted waiter left the queue";
   { auto release = std::move(first); }
   for (auto& waiter : waiters) (void)runtime->handle().block_on(waiter.join());
   auto order = runtime->handle().block_on([](Mutex<std::vector<int>>& mutex) -> Async<std::vector<int>> {
@@ -395,14 +395,16 @@ TEST(ShutdownTest, StopsTasksAndWaitsForShortBlockingWork) {
     co_await rx.recv();
   }(std::move(rx), parked_dropped));
   std::atomic<bool> job_done{false};
-  runtime->handle().spawn([](std::atomic<bool>& job_done) -> Async<void> {
+  std::latch job_started(1);
+  runtime->handle().spawn([](std::atomic<bool>& job_done, std::latch& job_started) -> Async<void> {
     auto job = [&] {
-      std::this_thread::sleep_for(100ms);
+      job_started.count_down();
+      std::this_thread::sleep_for(100ms);  // short work the grace waits for
       job_done = true;
     };
     (void)co_await spawn_blocking(job);
-  }(job_done)).detach();
-  std::this_thread::sleep_for(20ms);
+  }(job_done, job_started)).detach();
+  job_started.wait();
 
   EXPECT_TRUE(runtime->shutdown(2s));
   EXPECT_TRUE(job_done) << "running blocking work gets its grace";
@@ -432,7 +434,7 @@ TEST(ShutdownTest, AbandonsBlockingWorkAfterTheGrace) {
   EXPECT_FALSE(runtime->shutdown(150ms));
   const auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(took, 150ms);
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, 10s) << "the job, released only afterwards, was waited for";
   release->count_down();
 }
 

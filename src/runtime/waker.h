@@ -70,6 +70,7 @@ class WaiterQueue {
   bool wake_one();
   void wake_all();
   bool empty() const { return waiters_.empty(); }
+  std::size_t size() const { return waiters_.size(); }
 
  private:
   bool remove(const Waker* waker);

@@ -5,9 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <thread>
-
+#include "host/shell/testing/eventually.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/runtime.h"
 #include "src/update/folder_update_manager.h"
@@ -19,7 +17,6 @@ namespace kivora::update {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 int run_and_wait(const fs::path& program, std::vector<std::string> arguments) {
   std::vector<std::string> texts = {program.string()};
@@ -50,10 +47,10 @@ TEST(Apply, TheStagedUpdateReplacesTheProgramAfterItExitsAndStartsWithAutostart)
 
   ASSERT_EQ(run_and_wait(folder.program(), {"apply", "0.2.0"}), 0);
   const fs::path restarted = folder.root() / "restarted.txt";
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(restarted) && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);  // the script's one line is written at once
-
+  // The shell creates the file before it writes the line: wait for the line's end.
+  EXPECT_TRUE(host::shell::testing::eventually([&] {
+    return fs::exists(restarted) && testing::read_file(restarted).ends_with("\n");
+  })) << "the new version was not started";
   EXPECT_EQ(testing::read_file(restarted), "--kivora-restarted 0.2.0 --autostart\n");
   EXPECT_EQ(find_installation(folder.program())->version, "0.2.0");
   EXPECT_EQ(testing::read_file(folder.root() / "app" / "share" / "readme.txt"), "0.2.0");

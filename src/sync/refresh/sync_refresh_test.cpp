@@ -9,10 +9,10 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/eventually.h"
 #include "src/config/selection_test_support.h"
 #include "lib/json/json.h"
 #include "src/net/test_server.h"
@@ -236,7 +236,7 @@ TEST_F(SyncRefreshTest, ARefreshAbortedByANewerOneLeavesTheStateWhole) {
   config_.external_feeds.push_back(imported_feed("ext_late", stall.url(), ExternalFeedKind::Rss));
   auto aborted = runtime_->handle().spawn(sync_refresh(request(), place_));
   // Wait until every other source is merged and only the stalled one is outstanding.
-  for (int i = 0; i < 500 && state().channels.size() < 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(host::shell::testing::eventually([&] { return state().channels.size() >= 7; }));
   ASSERT_EQ(state().channels.size(), 7u);
   generation_->fetch_add(1);
   aborted.abort();
