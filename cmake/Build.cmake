@@ -66,6 +66,11 @@ function(kivora_test_program name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kivora_options GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
+  # Through the precompiled header, g++ 12 no longer treats the standard library's string
+  # copies as system code and, optimising, reports its known false positives on concatenated
+  # strings (GCC bug 105329).
+  target_compile_options(${name} PRIVATE
+    "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow>")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
