@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/eventually.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 
@@ -30,9 +28,7 @@ class RecordingOpener {
 
   // What the opener was started with, once it has run.
   std::string arguments() {
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir_ / "args"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testing::eventually([&] { return std::filesystem::exists(dir_ / "args"); });
     return read_file(dir_ / "args");
   }
 

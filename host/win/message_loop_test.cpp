@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "host/win/messages.h"
@@ -150,12 +151,16 @@ TEST_F(HostWinMessageLoopTest, SendToAWindowWhoseThreadEndsFailsInsteadOfHanging
 
 TEST_F(HostWinMessageLoopTest, TimersFireByDueTimeAndStopWhenKilled) {
   WindowHandle w = make_window(true);
-  ASSERT_TRUE(set_timer(w, 2, 30ms).ok());
+  // Set first, due later: a loaded machine would need to stall 95 ms between the two calls
+  // to turn the order round.
+  ASSERT_TRUE(set_timer(w, 2, 100ms).ok());
   ASSERT_TRUE(set_timer(w, 1, 5ms).ok());
-  ASSERT_TRUE(pump_until([&] { return recorder->count(msg::timer) >= 1 && recorder->only(msg::timer).back().wparam == 2; }));
-  auto timers = recorder->only(msg::timer);
-  EXPECT_EQ(timers.front().wparam, 1u);
-  EXPECT_GE(timers.size(), 3u);  // the 5 ms timer fired several times before the 30 ms one
+  auto fired = [&](uint64_t id) {
+    auto timers = recorder->only(msg::timer);
+    return std::count_if(timers.begin(), timers.end(), [&](const auto& m) { return m.wparam == id; });
+  };
+  ASSERT_TRUE(pump_until([&] { return fired(1) >= 3 && fired(2) >= 1; }));
+  EXPECT_EQ(recorder->only(msg::timer).front().wparam, 1u) << "the earlier due time first";
 
   EXPECT_TRUE(kill_timer(w, 1));
   EXPECT_TRUE(kill_timer(w, 2));
@@ -167,8 +172,9 @@ TEST_F(HostWinMessageLoopTest, TimersFireByDueTimeAndStopWhenKilled) {
 
 TEST_F(HostWinMessageLoopTest, ATimerThatFellBehindDeliversOneMessageAndComesAfterPostedOnes) {
   WindowHandle w = make_window(true);
-  ASSERT_TRUE(set_timer(w, 9, 1ms).ok());
-  std::this_thread::sleep_for(15ms);
+  // A period long enough that the checks below run before it is due again, however slow.
+  ASSERT_TRUE(set_timer(w, 9, 100ms).ok());
+  std::this_thread::sleep_for(300ms);  // three periods pass unserved
   ASSERT_TRUE(post_message(w, msg::app, 0, 0).ok());
   auto first = peek_message();
   ASSERT_TRUE(first);

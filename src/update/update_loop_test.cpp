@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
+#include "host/shell/testing/eventually.h"
 #include "host/shell/testing/recording_logger.h"
 #include "src/runtime/clock.h"
 #include "src/runtime/runtime.h"
@@ -83,9 +83,7 @@ class UpdateLoopTest : public ::testing::Test {
   template <class Done>
   void run_loop_until(Done done) {
     auto loop = runtime_->handle().spawn(update_loop(shared_, ui_));
-    const auto give_up = std::chrono::steady_clock::now() + 5s;
-    bool reached = false;
-    while (!(reached = done()) && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+    const bool reached = host::shell::testing::eventually(done);
     loop.abort();
     (void)runtime_->handle().block_on(loop.join());
     EXPECT_TRUE(reached);
