@@ -76,5 +76,35 @@ TEST(ResultTest, ContextOnlyTouchesErrors) {
   EXPECT_EQ(std::move(failed).context("write x").error().to_string(), "write x: disk full");
 }
 
+Result<std::string> long_text() { return std::string(200, 'x'); }
+
+// The context call yields the temporary's own storage: TRY must hold a copy of the result, not
+// a reference into a temporary that ends before the value is taken.
+Result<size_t> length_with_context() {
+  std::string text = TRY(long_text().context("make the text"));
+  return text.size();
+}
+
+Result<size_t> length_with_coroutine_style_context() {
+  std::string text = TRY_CONTEXT(long_text().context("inner"), "outer");
+  return text.size();
+}
+
+TEST(ResultTest, TryTakesAResultThatContextReturnsByValue) {
+  EXPECT_EQ(*length_with_context(), 200u);
+  EXPECT_EQ(*length_with_coroutine_style_context(), 200u);
+}
+
+TEST(ResultDeathTest, TakingTheSideAResultDoesNotHoldEndsTheProgram) {
+  Result<int> failed = Error("disk full");
+  EXPECT_DEATH((void)failed.value(), "called value\\(\\) on a Result that holds an error: disk full");
+  EXPECT_DEATH((void)*failed, "called value\\(\\) on a Result that holds an error: disk full");
+  Result<int> fine = 3;
+  EXPECT_DEATH((void)fine.error(), "called error\\(\\) on a Result that holds a value");
+  Result<void> done;
+  EXPECT_DEATH((void)done.error(), "called error\\(\\) on a Result that holds a value");
+  EXPECT_DEATH((void)std::move(done).error(), "called error\\(\\) on a Result that holds a value");
+}
+
 }  // namespace
 }  // namespace base

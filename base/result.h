@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cassert>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -8,10 +7,19 @@
 #include <variant>
 
 #include "base/error.h"
+#include "base/source_location.h"
 
 namespace base {
 
-// A value or the Error that kept it from being made.
+namespace result_detail {
+// Ends the program: value() was taken from a Result that holds `error`.
+[[noreturn]] void value_of_error(const Error& error, SourceLocation location);
+// Ends the program: error() was taken from a Result that holds a value.
+[[noreturn]] void error_of_value(SourceLocation location);
+}  // namespace result_detail
+
+// A value or the Error that kept it from being made. Taking the side a Result does not hold
+// ends the program with a message that names the call and, for value(), the error.
 template <class T>
 class [[nodiscard]] Result {
  public:
@@ -28,29 +36,49 @@ class [[nodiscard]] Result {
   bool ok() const { return data_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(data_); }
-  const T& value() const& { return std::get<0>(data_); }
-  T&& value() && { return std::get<0>(std::move(data_)); }
+  T& value(SourceLocation at = SourceLocation::current()) & {
+    check_value(at);
+    return *std::get_if<0>(&data_);
+  }
+  const T& value(SourceLocation at = SourceLocation::current()) const& {
+    check_value(at);
+    return *std::get_if<0>(&data_);
+  }
+  T&& value(SourceLocation at = SourceLocation::current()) && {
+    check_value(at);
+    return std::move(*std::get_if<0>(&data_));
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Error& error() const& { return std::get<1>(data_); }
-  Error&& error() && { return std::get<1>(std::move(data_)); }
+  const Error& error(SourceLocation at = SourceLocation::current()) const& {
+    if (ok()) [[unlikely]] result_detail::error_of_value(at);
+    return *std::get_if<1>(&data_);
+  }
+  Error&& error(SourceLocation at = SourceLocation::current()) && {
+    if (ok()) [[unlikely]] result_detail::error_of_value(at);
+    return std::move(*std::get_if<1>(&data_));
+  }
 
-  T value_or(T fallback) && { return ok() ? std::move(*this).value() : std::move(fallback); }
+  T value_or(T fallback) && { return ok() ? std::move(*std::get_if<0>(&data_)) : std::move(fallback); }
 
-  // Adds a context message to the error, if there is one.
-  Result&& context(std::string message) && {
-    if (!ok()) std::get<1>(data_).context(std::move(message));
+  // Adds a context message to the error, if there is one. Returns the result itself, so that
+  // `TRY(make().context("x"))` holds no reference into a finished temporary.
+  Result context(std::string message) && {
+    if (!ok()) std::get_if<1>(&data_)->context(std::move(message));
     return std::move(*this);
   }
 
-  T take() && { return std::move(*this).value(); }
+  T take(SourceLocation at = SourceLocation::current()) && { return std::move(*this).value(at); }
 
  private:
+  void check_value(SourceLocation at) const {
+    if (!ok()) [[unlikely]] result_detail::value_of_error(*std::get_if<1>(&data_), at);
+  }
+
   std::variant<T, Error> data_;
 };
 
@@ -65,10 +93,16 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  const Error& error() const& { return *error_; }
-  Error&& error() && { return std::move(*error_); }
+  const Error& error(SourceLocation at = SourceLocation::current()) const& {
+    if (ok()) [[unlikely]] result_detail::error_of_value(at);
+    return *error_;
+  }
+  Error&& error(SourceLocation at = SourceLocation::current()) && {
+    if (ok()) [[unlikely]] result_detail::error_of_value(at);
+    return std::move(*error_);
+  }
 
-  Result&& context(std::string message) && {
+  Result context(std::string message) && {
     if (error_) error_->context(std::move(message));
     return std::move(*this);
   }
@@ -82,9 +116,11 @@ class [[nodiscard]] Result<void> {
 }  // namespace base
 
 // Evaluates a Result; on error returns it from the enclosing function, else yields its value.
+// The Result is held by value: an expression such as `make().context("x")` yields a reference
+// into a temporary that ends with the full expression that declares the holder.
 #define TRY(expr)                                                  \
   ({                                                               \
-    auto&& try_result_ = (expr);                                   \
+    auto try_result_ = (expr);                                     \
     if (!try_result_.ok()) return std::move(try_result_).error();  \
     std::move(try_result_).take();                                 \
   })
@@ -92,7 +128,7 @@ class [[nodiscard]] Result<void> {
 // As TRY, wrapping the error in one more context message first.
 #define TRY_CONTEXT(expr, message)                                                      \
   ({                                                                                    \
-    auto&& try_result_ = (expr);                                                        \
+    auto try_result_ = (expr);                                                          \
     if (!try_result_.ok()) return std::move(try_result_).error().context(message);      \
     std::move(try_result_).take();                                                      \
   })
@@ -101,7 +137,7 @@ class [[nodiscard]] Result<void> {
 // macro: await into a local first, then CO_TRY(std::move(local)).
 #define CO_TRY(expr)                                                  \
   ({                                                                  \
-    auto&& try_result_ = (expr);                                      \
+    auto try_result_ = (expr);                                        \
     if (!try_result_.ok()) co_return std::move(try_result_).error();  \
     std::move(try_result_).take();                                    \
   })
@@ -109,7 +145,7 @@ class [[nodiscard]] Result<void> {
 // As TRY_CONTEXT, for coroutines.
 #define CO_TRY_CONTEXT(expr, message)                                                     \
   ({                                                                                      \
-    auto&& try_result_ = (expr);                                                          \
+    auto try_result_ = (expr);                                                            \
     if (!try_result_.ok()) co_return std::move(try_result_).error().context(message);     \
     std::move(try_result_).take();                                                        \
   })
