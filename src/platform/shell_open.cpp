@@ -61,7 +61,10 @@ void shell_open(std::string_view target) {
     LOG_WARN("kivora::platform", "shell open: refused a target that is neither a web address nor a program folder");
     return;
   }
-  (void)host::shell::open_with_desktop(target);
+  // The cause never names the target, which may carry a password.
+  if (auto opened = host::shell::open_with_desktop(target); !opened.ok()) {
+    LOG_WARN("kivora::platform", "shell open: {}", opened.error().to_string());
+  }
 }
 
 void open_log_folder() { shell_open(paths::logs_dir().string()); }

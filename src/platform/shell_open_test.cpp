@@ -9,6 +9,7 @@
 
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/fresh_process.h"
+#include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 #include "src/deployment/deployment.h"
@@ -75,6 +76,20 @@ TEST(ShellOpenTest, OpensWebAddressesAndTheProgramsFoldersOnly) {
     std::sort(lines.begin() + 1, lines.end());
     if (lines[1] != paths::logs_dir().string()) return "log folder: " + read_file(record);
     if (lines[2] != std::string(deployment::site_url) + "/account/") return "account: " + lines[2];
+    return "";
+  });
+}
+
+TEST(ShellOpenTest, AnOpenerThatCannotStartIsLogged) {
+  host::shell::testing::expect_in_fresh_process([]() -> std::string {
+    TempDir empty;
+    ::setenv("PATH", empty.path().c_str(), 1);
+    auto& logger = host::shell::testing::RecordingLogger::installed();
+    shell_open("https://user:secret@example.test/");
+    const std::vector<std::string> lines = logger.take_lines();
+    const std::vector<std::string> expected = {
+        "WARN kivora::platform: shell open: start xdg-open: No such file or directory (os error 2)"};
+    if (lines != expected) return lines.empty() ? "nothing logged" : lines.front();
     return "";
   });
 }
