@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/log.h"
 #include "host/win/backend.h"
 #include "host/win/x11_backend.h"
 
@@ -19,6 +20,8 @@ std::unique_ptr<detail::Backend> choose() {
   if (display && *display) {
     auto x11 = detail::connect_x11();
     if (x11.ok()) return std::move(x11).take();
+    // Without this line the user only learns later that windows cannot be shown, not why.
+    LOG_WARN("host::win", "display {}: {}; windows stay offscreen", display, x11.error().to_string());
   }
   return std::make_unique<detail::HeadlessBackend>();
 }
