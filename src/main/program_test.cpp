@@ -46,8 +46,8 @@ pid_t start_program(const UserFolders& folders, const std::filesystem::path& pro
 }
 
 // The exit code, or nothing when the process did not end normally within ten seconds.
-std::optional<int> exit_code(pid_t pid) {
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
+std::optional<int> exit_code(pid_t pid, std::chrono::seconds patience = 10s) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < give_up) {
     int status = 0;
     pid_t ended = waitpid(pid, &status, WNOHANG);
@@ -128,7 +128,8 @@ TEST(KivoraProgramTest, ASessionEndDuringStartUpQuitsInOrderAndLeftoversOfAnInte
   ASSERT_GT(program, 0);
   ASSERT_TRUE(eventually([&] { return line_index(folders.log_lines(), "INFO  kivora: kivora 0.1.10 starting") >= 0; }));
   ASSERT_EQ(kill(program, SIGTERM), 0);
-  EXPECT_EQ(exit_code(program), 0);
+  // Reading and then saving the large state takes a while in a sanitizer build.
+  EXPECT_EQ(exit_code(program, 120s), 0);
   const std::vector<std::string> lines = folders.log_lines();
   EXPECT_NE(line_index(lines, "INFO  kivora: removed 1 temporary files left by an interrupted save"), -1)
       << ::testing::PrintToString(lines);
