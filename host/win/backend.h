@@ -31,6 +31,8 @@ class Backend {
   virtual void apply_styles(WindowRecord& record) = 0;
   virtual void focus(WindowRecord& record, bool raise) = 0;
   virtual void show_cursor(WindowRecord& record, Cursor cursor) = 0;
+  // Tells other programs whether the window takes dragged files.
+  virtual void set_drop_aware(WindowRecord& record, bool aware) = 0;
   virtual std::optional<Point> pointer_position() = 0;
   virtual uint32_t dpi() = 0;
   virtual base::Result<std::vector<Monitor>> monitors() = 0;
@@ -39,6 +41,9 @@ class Backend {
 };
 
 Backend& backend();
+
+// The dots per inch the environment fixes for tests, if any.
+std::optional<uint32_t> dpi_override();
 
 // The headless backend: surfaces are records only.
 class HeadlessBackend final : public Backend {
@@ -53,8 +58,9 @@ class HeadlessBackend final : public Backend {
   void apply_styles(WindowRecord&) override {}
   void focus(WindowRecord&, bool) override {}
   void show_cursor(WindowRecord&, Cursor) override {}
+  void set_drop_aware(WindowRecord&, bool) override {}
   std::optional<Point> pointer_position() override { return std::nullopt; }
-  uint32_t dpi() override { return 96; }
+  uint32_t dpi() override;
   base::Result<std::vector<Monitor>> monitors() override;
   base::Result<void> watch_from_current_thread() override { return {}; }
 };

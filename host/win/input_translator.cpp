@@ -187,6 +187,25 @@ void deliver_window_state(WindowHandle window, bool minimized, bool maximized) {
   });
 }
 
+void deliver_dpi_change(uint32_t old_dpi, uint32_t new_dpi) {
+  if (old_dpi == 0 || old_dpi == new_dpi) return;
+  for (auto& record : all_windows()) {
+    if (!record->top_level() || record->destroying) continue;
+    WindowHandle window = record->handle;
+    run_on_window_thread(*record, [window, old_dpi, new_dpi] {
+      auto own = find_own_window(window);
+      if (!own || own->destroying) return;
+      Rect b = own->get_bounds();
+      auto scaled = [&](int32_t v) {
+        return static_cast<int32_t>((int64_t{v} * new_dpi + old_dpi / 2) / old_dpi);
+      };
+      Rect suggested{b.x, b.y, scaled(b.width), scaled(b.height)};
+      call_procedure(*own, msg::dpi_changed, (uint64_t{new_dpi} << 16) | new_dpi,
+                     static_cast<int64_t>(reinterpret_cast<intptr_t>(&suggested)));
+    });
+  }
+}
+
 void broadcast(uint32_t message, uint64_t wparam, int64_t lparam) {
   for (auto& record : all_windows()) {
     if (!record->top_level() || record->destroying) continue;

@@ -32,6 +32,9 @@ void deliver_expose(WindowHandle window);
 // The window system moved or resized the window (client area, screen coordinates).
 void deliver_geometry(WindowHandle window, Rect bounds);
 void deliver_window_state(WindowHandle window, bool minimized, bool maximized);
+// The desktop's dots per inch changed: every top-level window receives dpi_changed with its
+// bounds scaled around their origin as the suggested rectangle.
+void deliver_dpi_change(uint32_t old_dpi, uint32_t new_dpi);
 // Sent to every top-level window of every thread.
 void broadcast(uint32_t message, uint64_t wparam, int64_t lparam);
 

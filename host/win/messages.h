@@ -25,10 +25,15 @@ inline constexpr uint32_t end_session = 0x0016;       // wparam: 1 when the sess
 inline constexpr uint32_t show_window = 0x0018;       // wparam: 1 shown, 0 hidden
 inline constexpr uint32_t setting_change = 0x001A;    // wparam: which setting (setting_*)
 inline constexpr uint32_t set_cursor = 0x0020;        // lparam low word: hit_client
+inline constexpr uint32_t mouse_activate = 0x0021;
+inline constexpr uint32_t get_min_max_info = 0x0024;  // lparam: MinMaxInfo*
+inline constexpr uint32_t get_object = 0x003D;
 inline constexpr uint32_t input_lang_change = 0x0051;
 inline constexpr uint32_t display_change = 0x007E;
 inline constexpr uint32_t nc_create = 0x0081;         // lparam: const CreateInfo*; 0 refuses
 inline constexpr uint32_t nc_destroy = 0x0082;
+inline constexpr uint32_t nc_calc_size = 0x0083;
+inline constexpr uint32_t nc_hit_test = 0x0084;
 inline constexpr uint32_t key_down = 0x0100;          // wparam: virtual key; lparam: key_lparam
 inline constexpr uint32_t key_up = 0x0101;
 inline constexpr uint32_t character = 0x0102;         // wparam: one UTF-16 unit
@@ -48,7 +53,12 @@ inline constexpr uint32_t x_button_down = 0x020B;     // wparam high word: x_but
 inline constexpr uint32_t x_button_up = 0x020C;
 inline constexpr uint32_t mouse_hwheel = 0x020E;
 inline constexpr uint32_t power_broadcast = 0x0218;    // wparam: power_*; lparam: const PowerSetting* or 0
+inline constexpr uint32_t enter_menu_loop = 0x0211;
+inline constexpr uint32_t exit_menu_loop = 0x0212;
+inline constexpr uint32_t enter_size_move = 0x0231;
+inline constexpr uint32_t exit_size_move = 0x0232;
 inline constexpr uint32_t mouse_leave = 0x02A3;
+inline constexpr uint32_t dpi_changed = 0x02E0;       // wparam: dpi in both words; lparam: const Rect* suggested
 inline constexpr uint32_t user = 0x0400;              // first private message of a window class
 inline constexpr uint32_t app = 0x8000;               // first private message of the application
 
@@ -60,7 +70,14 @@ inline constexpr uint64_t size_maximized = 2;
 inline constexpr uint64_t inactive = 0;
 inline constexpr uint64_t active = 1;
 // setting_change
+inline constexpr uint64_t setting_double_click_width = 0x1D;
+inline constexpr uint64_t setting_double_click_height = 0x1E;
+inline constexpr uint64_t setting_double_click_time = 0x20;
 inline constexpr uint64_t setting_work_area = 0x2F;
+inline constexpr uint64_t setting_wheel_scroll_lines = 0x69;
+inline constexpr uint64_t setting_wheel_scroll_chars = 0x6D;
+// mouse_activate
+inline constexpr int64_t mouse_activate_activate = 1;
 // power_broadcast
 inline constexpr uint64_t power_suspend = 0x0004;
 inline constexpr uint64_t power_resume_automatic = 0x0012;
@@ -80,6 +97,13 @@ inline constexpr uint64_t x_button_back = 1;
 inline constexpr uint64_t x_button_forward = 2;
 // one notch of the wheel
 inline constexpr int wheel_notch = 120;
+
+// The least and (unless zero) greatest size the user may give a window by dragging its
+// edges, window rectangle in device pixels.
+struct MinMaxInfo {
+  Point min_track_size{};
+  Point max_track_size{};
+};
 
 // Two signed 16-bit values in one lparam, x in the low word.
 inline constexpr int64_t pack_point(int32_t x, int32_t y) {

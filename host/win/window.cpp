@@ -100,7 +100,7 @@ base::Result<void> register_class(WindowClass window_class) {
   auto& map = classes();
   if (map.contains(window_class.name)) return base::Error("window class already registered: " + window_class.name);
   auto entry = std::make_shared<detail::WindowClassEntry>(
-      detail::WindowClassEntry{window_class.name, std::move(window_class.procedure)});
+      detail::WindowClassEntry{window_class.name, std::move(window_class.procedure), std::move(window_class.icon)});
   map.emplace(entry->name, std::move(entry));
   return {};
 }
@@ -235,6 +235,30 @@ void set_user_data(WindowHandle window, uintptr_t value) {
 uintptr_t user_data(WindowHandle window) {
   auto record = detail::find_window(window);
   return record ? record->user_data.load() : 0;
+}
+
+bool set_prop(WindowHandle window, std::string_view name, uintptr_t value) {
+  auto record = detail::find_window(window);
+  if (!record) return false;
+  std::lock_guard lock(record->mutex);
+  record->props[std::string(name)] = value;
+  return true;
+}
+
+uintptr_t get_prop(WindowHandle window, std::string_view name) {
+  auto record = detail::find_window(window);
+  if (!record) return 0;
+  std::lock_guard lock(record->mutex);
+  auto it = record->props.find(std::string(name));
+  return it == record->props.end() ? 0 : it->second;
+}
+
+uintptr_t remove_prop(WindowHandle window, std::string_view name) {
+  auto record = detail::find_window(window);
+  if (!record) return 0;
+  std::lock_guard lock(record->mutex);
+  auto node = record->props.extract(std::string(name));
+  return node ? node.mapped() : 0;
 }
 
 bool show_window(WindowHandle window, ShowCommand command) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "host/win/styles.h"
@@ -15,9 +17,18 @@
 // thread; the queries marked "any thread" may be called from others.
 namespace host::win {
 
+// A window's icon: rows of 0xAARRGGBB pixels, top row first.
+struct WindowIcon {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> pixels{};
+};
+
 struct WindowClass {
   std::string name{};
   WindowProc procedure{};
+  // Shown by the desktop for every window of the class; none leaves the desktop's default.
+  std::shared_ptr<const WindowIcon> icon{};
 };
 
 // Registers a class; registering a name twice fails.
@@ -65,6 +76,12 @@ std::optional<ThreadId> window_thread(WindowHandle window);
 // The pointer-sized value a procedure keeps with its window (zero at creation).
 void set_user_data(WindowHandle window, uintptr_t value);
 uintptr_t user_data(WindowHandle window);
+
+// Named values a window keeps for whoever asks (any thread). Setting fails only for a window
+// that does not exist; an unset name reads as zero. Removing answers the value it had.
+bool set_prop(WindowHandle window, std::string_view name, uintptr_t value);
+uintptr_t get_prop(WindowHandle window, std::string_view name);
+uintptr_t remove_prop(WindowHandle window, std::string_view name);
 
 enum class ShowCommand : uint8_t {
   hide,

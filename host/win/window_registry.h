@@ -5,9 +5,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/unique_function.h"
+#include "host/win/drop_target.h"
 #include "host/win/types.h"
 #include "host/win/window.h"
 
@@ -18,6 +20,7 @@ class ThreadQueue;
 struct WindowClassEntry {
   std::string name;
   WindowProc procedure;
+  std::shared_ptr<const WindowIcon> icon;
 };
 
 // Everything the layer knows of one window. The flags may be read from any thread; the
@@ -43,6 +46,8 @@ struct WindowRecord {
   Rect bounds;         // client area, screen coordinates
   Rect normal_bounds;  // the bounds to go back to from maximized or minimized
   WindowHandle owner;
+  std::unordered_map<std::string, uintptr_t> props;
+  std::shared_ptr<DropTarget> drop_target;
 
   std::atomic<bool> track_leave{false};  // one mouse_leave is wanted
 

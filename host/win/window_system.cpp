@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "host/win/backend.h"
+#include "host/win/input_translator.h"
 #include "host/win/x11_backend.h"
 
 namespace host::win {
@@ -14,6 +15,7 @@ namespace {
 std::mutex selection_mutex;
 std::unique_ptr<detail::Backend> current;
 std::vector<Monitor> headless_monitor_list;
+uint32_t headless_dpi = 96;
 
 std::unique_ptr<detail::Backend> choose() {
   const char* display = std::getenv("DISPLAY");
@@ -37,8 +39,26 @@ Backend& backend() {
 }
 
 base::Result<std::vector<Monitor>> HeadlessBackend::monitors() {
+  uint32_t dpi_value = dpi();
   std::lock_guard lock(selection_mutex);
-  return headless_monitor_list;
+  std::vector<Monitor> list = headless_monitor_list;
+  for (Monitor& m : list) m.dpi = dpi_value;
+  return list;
+}
+
+uint32_t HeadlessBackend::dpi() {
+  if (std::optional<uint32_t> fixed = dpi_override()) return *fixed;
+  std::lock_guard lock(selection_mutex);
+  return headless_dpi;
+}
+
+std::optional<uint32_t> dpi_override() {
+  const char* text = std::getenv(kDpiOverrideVariable);
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > 10000) return std::nullopt;
+  return static_cast<uint32_t>(value);
 }
 
 }  // namespace detail
@@ -65,6 +85,15 @@ base::Result<void> use_window_system(WindowSystem system) {
 void set_headless_monitors(std::vector<Monitor> list) {
   std::lock_guard lock(selection_mutex);
   headless_monitor_list = std::move(list);
+}
+
+void set_headless_dpi(uint32_t dpi) {
+  uint32_t before = detail::backend().dpi();
+  {
+    std::lock_guard lock(selection_mutex);
+    headless_dpi = dpi;
+  }
+  if (detail::backend().kind() == WindowSystem::headless) detail::deliver_dpi_change(before, detail::backend().dpi());
 }
 
 }  // namespace host::win

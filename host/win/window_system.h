@@ -23,4 +23,12 @@ base::Result<void> use_window_system(WindowSystem system);
 // The monitors a headless window system reports (none unless set).
 void set_headless_monitors(std::vector<Monitor> list);
 
+// The desktop's dots per inch under a headless window system (96 unless set); a change is
+// announced to every top-level window.
+void set_headless_dpi(uint32_t dpi);
+
+// The environment variable that fixes the desktop's dots per inch whatever the window system
+// says (tests use it); a value outside 1-10000 is ignored.
+inline constexpr const char* kDpiOverrideVariable = "KIVORA_DPI";
+
 }  // namespace host::win

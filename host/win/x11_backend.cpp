@@ -63,6 +63,13 @@ class X11Backend final : public Backend {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     constexpr std::string_view wm_class("kivora\0kivora\0", 14);
     xcb_icccm_set_wm_class(c, window, wm_class.size(), wm_class.data());
+    if (const auto& icon = record.window_class->icon; icon && icon->width && icon->height &&
+                                                       icon->pixels.size() == size_t{icon->width} * icon->height) {
+      std::vector<uint32_t> data{icon->width, icon->height};
+      data.insert(data.end(), icon->pixels.begin(), icon->pixels.end());
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.net_wm_icon, XCB_ATOM_CARDINAL, 32,
+                          static_cast<uint32_t>(data.size()), data.data());
+    }
     set_title(record);
     apply_styles(record);
     xcb_flush(c);
@@ -224,6 +231,10 @@ class X11Backend final : public Backend {
     uint32_t id = x_->cursor(cursor);
     xcb_change_window_attributes(x_->raw(), record.x_window, XCB_CW_CURSOR, &id);
     xcb_flush(x_->raw());
+  }
+
+  void set_drop_aware(WindowRecord& record, bool aware) override {
+    if (record.x_window) x_->drag_drop().set_aware(record.x_window, aware);
   }
 
   std::optional<Point> pointer_position() override {

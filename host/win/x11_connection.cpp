@@ -13,8 +13,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/log.h"
+#include "host/win/backend.h"
 #include "host/win/input_translator.h"
 #include "host/win/messages.h"
 #include "host/win/window_registry.h"
@@ -68,6 +70,8 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   x->intern_atoms();
   x->find_argb_visual();
   x->set_up_extensions();
+  x->xdnd_ = std::make_unique<XdndReceiver>(connection);
+  x->last_dpi_ = x->dpi();
   if (auto keymap = x->load_keymap(); !keymap.ok())
     LOG_WARN(kLogTarget, "keyboard: {}", keymap.error().to_string());
   xcb_flush(connection);
@@ -115,6 +119,7 @@ void XConnection::intern_atoms() {
       {&a.net_active_window, "_NET_ACTIVE_WINDOW"},
       {&a.motif_wm_hints, "_MOTIF_WM_HINTS"},
       {&a.resource_manager, "RESOURCE_MANAGER"},
+      {&a.net_wm_icon, "_NET_WM_ICON"},
   };
   std::vector<xcb_intern_atom_cookie_t> cookies;
   for (const Entry& e : entries)
@@ -223,6 +228,7 @@ xcb_cursor_t XConnection::cursor(Cursor cursor) {
 }
 
 uint32_t XConnection::dpi() {
+  if (std::optional<uint32_t> fixed = dpi_override()) return *fixed;
   xcb_get_property_cookie_t cookie = xcb_get_property(connection_, 0, screen_->root, atoms_.resource_manager,
                                                       XCB_ATOM_STRING, 0, 1 << 16);
   Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
@@ -249,6 +255,7 @@ void XConnection::note_configure_request(xcb_window_t window, unsigned int seque
 }
 
 void XConnection::forget_window(xcb_window_t window) {
+  xdnd_->forget_window(window);
   std::lock_guard lock(configure_mutex_);
   last_configure_.erase(window);
 }
@@ -345,6 +352,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     }
     case XCB_CLIENT_MESSAGE: {
       auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if (xdnd_->handle_client_message(*e)) break;
       if (e->type != atoms_.wm_protocols || e->format != 32) break;
       if (e->data.data32[0] == atoms_.wm_delete_window) {
         if (WindowHandle h = handle_of(e->window)) deliver_close(h);
@@ -359,6 +367,9 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       }
       break;
     }
+    case XCB_SELECTION_NOTIFY:
+      xdnd_->handle_selection_notify(*reinterpret_cast<const xcb_selection_notify_event_t*>(event));
+      break;
     default:
       break;
   }
@@ -407,6 +418,10 @@ void XConnection::handle_configure(const xcb_configure_notify_event_t* e) {
 void XConnection::handle_property(const xcb_property_notify_event_t* e) {
   if (e->window == screen_->root) {
     if (e->atom == atoms_.net_workarea) broadcast(msg::setting_change, msg::setting_work_area, 0);
+    if (e->atom == atoms_.resource_manager) {
+      uint32_t now = dpi();
+      deliver_dpi_change(std::exchange(last_dpi_, now), now);
+    }
     return;
   }
   if (e->atom != atoms_.net_wm_state) return;

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "host/win/cursor.h"
 #include "host/win/monitors.h"
+#include "host/win/x11_drag_drop.h"
 
 namespace host::win::detail {
 
@@ -32,7 +33,7 @@ struct Atoms {
       net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden, net_wm_state_maximized_vert,
       net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_utility,
       net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window, motif_wm_hints,
-      resource_manager;
+      resource_manager, net_wm_icon;
 };
 
 // One connection to the X server, shared by every thread. Reading and translating events
@@ -59,6 +60,7 @@ class XConnection {
   };
   std::optional<ArgbVisual> argb_visual() const { return argb_; }
   bool has_shape() const { return has_shape_; }
+  XdndReceiver& drag_drop() { return *xdnd_; }
 
   xcb_cursor_t cursor(Cursor cursor);
   uint32_t dpi();
@@ -96,6 +98,8 @@ class XConnection {
   bool has_randr_ = false;
   uint8_t xkb_event_base_ = 0;
   int32_t keyboard_device_ = -1;
+  uint32_t last_dpi_ = 96;  // read by the event handler only
+  std::unique_ptr<XdndReceiver> xdnd_;
 
   std::mutex event_mutex_;
   std::mutex cursor_mutex_;

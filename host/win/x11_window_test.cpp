@@ -4,10 +4,13 @@
 #include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 
 #include "host/shell/testing/required_peer.h"
+#include "host/win/drop_target.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
@@ -15,6 +18,7 @@
 #include "host/win/test_support.h"
 #include "host/win/window.h"
 #include "host/win/window_system.h"
+#include "host/win/x11_drag_source.h"
 #include "host/win/x11_test_support.h"
 
 namespace host::win {
@@ -59,6 +63,13 @@ class HostWinX11WindowTest : public ::testing::Test {
     ASSERT_TRUE(pump_until([&] { return r->count(msg::paint) > 0; }));
   }
 
+  void record_suggested_rectangles() {
+    r->answer = [this](WindowHandle, uint32_t m, uint64_t, int64_t lp) -> std::optional<int64_t> {
+      if (m == msg::dpi_changed) last_suggested = *reinterpret_cast<const Rect*>(lp);
+      return std::nullopt;
+    };
+  }
+
   void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
     xcb_test_fake_input(peer, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE, x, y, 0);
     xcb_flush(peer);
@@ -78,6 +89,7 @@ class HostWinX11WindowTest : public ::testing::Test {
   std::shared_ptr<Recorder> r = std::make_shared<Recorder>();
   WindowHandle w;
   xcb_window_t surface = 0;
+  Rect last_suggested{};
 };
 
 TEST_F(HostWinX11WindowTest, ExposureAndInvalidationBothBringAPaint) {
@@ -177,6 +189,78 @@ TEST_F(HostWinX11WindowTest, LayeredWindowsGetAnAlphaSurface) {
   EXPECT_EQ(native_surface(w)->depth, 32);
 }
 
+// A drop target that records what it hears and takes copies of files only.
+struct RecordingDropTarget : DropTarget {
+  std::vector<std::string> calls;
+  DragData entered;
+  std::vector<Point> points;
+  DropEffect drag_enter(const DragData& data, Point screen) override {
+    calls.push_back("enter");
+    entered = data;
+    points.push_back(screen);
+    return data.offers_files ? DropEffect::copy : DropEffect::none;
+  }
+  DropEffect drag_over(Point screen) override {
+    calls.push_back("over");
+    points.push_back(screen);
+    return entered.offers_files ? DropEffect::copy : DropEffect::none;
+  }
+  void drag_leave() override { calls.push_back("leave"); }
+  DropEffect drop(const DragData&, Point screen) override {
+    calls.push_back("drop");
+    points.push_back(screen);
+    return entered.offers_files ? DropEffect::copy : DropEffect::none;
+  }
+};
+
+TEST_F(HostWinX11WindowTest, FilesDraggedByAnotherProgramReachTheDropTarget) {
+  open_window();
+  auto target = std::make_shared<RecordingDropTarget>();
+  ASSERT_TRUE(register_drag_drop(w, target).ok());
+  xcb_flush(peer);
+
+  testing::DragScript script{.target = surface,
+                             .path = {{150, 120}, {160, 130}},
+                             .data = "# dragged\r\nfile:///tmp/a%20b.txt\r\nhttp://example.org/x\r\n"
+                                     "file://localhost/tmp/c\r\n"};
+  testing::DragOutcome outcome;
+  std::atomic<bool> done{false};
+  std::thread source([&] {
+    outcome = testing::XdndDragSource::run(server->display(), script);
+    done = true;
+  });
+  bool finished = pump_until([&] { return done.load(); });
+  source.join();
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(outcome.data_requested);
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.accepted);
+  ASSERT_FALSE(outcome.status_flags.empty());
+  EXPECT_EQ(outcome.status_flags.back() & 1, 1u);
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"enter", "over", "drop"}));
+  EXPECT_TRUE(target->entered.offers_files);
+  EXPECT_EQ(target->entered.files, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/c"}));
+  EXPECT_EQ(target->points, (std::vector<Point>{{150, 120}, {160, 130}, {160, 130}}));
+
+  // Text alone is no file: the target hears the drag and refuses it; leaving ends it.
+  target->calls.clear();
+  testing::DragScript text{.target = surface, .path = {{150, 120}}, .type = "text/plain", .data = "hello",
+                           .leave_instead_of_drop = true};
+  done = false;
+  std::thread second([&] {
+    outcome = testing::XdndDragSource::run(server->display(), text);
+    done = true;
+  });
+  finished = pump_until([&] { return done.load() && target->calls.size() == 2; });
+  second.join();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"enter", "leave"}));
+  EXPECT_FALSE(target->entered.offers_files);
+  EXPECT_EQ(outcome.status_flags, (std::vector<uint32_t>{2u}));
+
+  ASSERT_TRUE(revoke_drag_drop(w).ok());
+}
+
 TEST_F(HostWinX11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
   auto initial = monitors();
   ASSERT_TRUE(initial.ok());
@@ -186,6 +270,7 @@ TEST_F(HostWinX11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
   EXPECT_TRUE((*initial)[0].primary);
   EXPECT_EQ(system_dpi(), 96u);
 
+  record_suggested_rectangles();
   open_window();
   r->seen.clear();
   // Split the screen into two monitors, the right one primary.
@@ -214,6 +299,11 @@ TEST_F(HostWinX11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
   EXPECT_EQ(monitor_info(right->handle)->name, "RIGHT-1");
   EXPECT_EQ(system_dpi(), 144u);
   EXPECT_EQ(dpi_for_window(w), 144u);
+  // The window heard the new scale with its size scaled as the suggestion.
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::dpi_changed) > 0; }));
+  Message dpi = r->only(msg::dpi_changed)[0];
+  EXPECT_EQ(msg::low_word(dpi.wparam), 144u);
+  EXPECT_EQ(last_suggested, (Rect{100, 80, 480, 360}));
 
   // A new screen configuration (here: the only CRTC switched off) reaches every top-level
   // window.
