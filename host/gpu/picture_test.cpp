@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gpu/testing/pictures.h"
 #include "host/gpu/testing/test_device.h"
 
 namespace host::gpu {
@@ -94,13 +95,6 @@ std::string source_dir() {
   return source != nullptr ? source : ".";
 }
 
-// Writes BGRA8 pixels with alpha 255 everywhere, which cairo keeps exactly through PNG.
-void write_png(const std::string& path, std::vector<uint8_t> pixels) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
-  cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
-}
-
 std::vector<uint8_t> read_png(const std::string& path) {
   cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
   std::vector<uint8_t> pixels;
@@ -123,7 +117,7 @@ TEST(GpuPictureTest, SceneMatchesItsReferenceExactly) {
   std::vector<uint8_t> expected = read_png(reference);
   if (pixels != expected) {
     const std::string actual = ::testing::TempDir() + "device_scene.actual.png";
-    write_png(actual, pixels);
+    testing::write_png(actual, pixels, width, height);
     FAIL() << "the scene differs from " << reference << "; it was drawn as " << actual;
   }
 }

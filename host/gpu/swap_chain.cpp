@@ -1,0 +1,129 @@
+#include "host/gpu/swap_chain.h"
+
+#include <cstring>
+
+#include "host/gpu/device.h"
+#include "host/gpu/device_core.h"
+#include "host/gpu/software_resources.h"
+
+namespace host::gpu {
+
+namespace {
+
+bool valid_size(uint32_t width, uint32_t height) {
+  return width >= 1 && height >= 1 && width <= max_texture_size && height <= max_texture_size;
+}
+
+bool valid_count(uint32_t count) { return count >= 2 && count <= 16; }
+
+void poison(SoftwareTexture& texture) {
+  uint8_t* row = texture.row(0);
+  const uint32_t width = texture.desc().width;
+  for (uint32_t x = 0; x < width; ++x) std::memcpy(row + x * 4, poisoned_texel, 4);
+  for (uint32_t y = 1; y < texture.desc().height; ++y) std::memcpy(texture.row(y), row, texture.row_pitch());
+}
+
+}  // namespace
+
+ContentObserver::~ContentObserver() = default;
+
+SwapChain::SwapChain(std::shared_ptr<Device> device, const SwapChainDesc& desc, std::shared_ptr<PresentTarget> window,
+                     bool poison_discarded)
+    : device_(std::move(device)), desc_(desc), window_(std::move(window)), poison_discarded_(poison_discarded) {}
+
+SwapChain::~SwapChain() = default;
+
+Status SwapChain::make_back_buffer() {
+  TextureDesc texture{desc_.width, desc_.height, desc_.format, Usage::default_usage,
+                      bind_render_target | bind_shader_resource};
+  Memory memory = allocate_zeroed(uint64_t{desc_.width} * desc_.height * bytes_per_texel(desc_.format));
+  if (!memory) return Status::out_of_memory;
+  back_ = std::make_shared<SoftwareTexture>(next_object_id(), texture, std::move(memory));
+  return Status::ok;
+}
+
+Created<Texture> SwapChain::get_buffer(uint32_t index) {
+  if (index >= desc_.buffer_count) return {Status::invalid_arg, nullptr};
+  if (index != 0) return {Status::invalid_call, nullptr};
+  if (!back_) {
+    Status made = make_back_buffer();
+    if (made != Status::ok) return {made, nullptr};
+  }
+  return {Status::ok, back_};
+}
+
+Status SwapChain::resize_buffers(uint32_t count, uint32_t width, uint32_t height, Format format) {
+  if (count == 0) count = desc_.buffer_count;
+  if (format == Format::unknown) format = desc_.format;
+  if (!valid_count(count) || !valid_size(width, height) || format != Format::bgra8_unorm) return Status::invalid_call;
+  // Only the swap chain itself may hold the buffer: a renderer that kept a view or a binding
+  // would go on drawing into memory that no present shows.
+  if (back_ && back_.use_count() > 1) return Status::invalid_call;
+  if (device_->removed_reason() != Status::ok) return Status::device_removed;
+  back_.reset();
+  desc_.buffer_count = count;
+  desc_.width = width;
+  desc_.height = height;
+  desc_.format = format;
+  return Status::ok;
+}
+
+Status SwapChain::present(uint32_t sync_interval, uint32_t flags) { return present1(sync_interval, flags, {}); }
+
+Status SwapChain::present1(uint32_t sync_interval, uint32_t, std::span<const Rect> dirty_rects) {
+  if (sync_interval > 4) return Status::invalid_call;
+  if (device_->removed_reason() != Status::ok) return Status::device_removed;
+  if (!back_) {
+    Status made = make_back_buffer();
+    if (made != Status::ok) return made;
+  }
+  const ImageView image{back_->data(), desc_.width, desc_.height, back_->row_pitch()};
+  if (window_) {
+    Status shown = window_->present(image, dirty_rects);
+    if (shown != Status::ok) return shown;
+  } else {
+    keep_front(dirty_rects);
+  }
+  ++presents_;
+  if (poison_discarded_ && desc_.swap_effect == SwapEffect::flip_discard) poison(*back_);
+  if (!window_) {
+    std::erase_if(observers_, [](const std::weak_ptr<ContentObserver>& weak) { return weak.expired(); });
+    std::vector<std::shared_ptr<ContentObserver>> live;
+    for (const auto& weak : observers_) {
+      if (auto observer = weak.lock()) live.push_back(std::move(observer));
+    }
+    for (const auto& observer : live) observer->content_presented();
+  }
+  return Status::ok;
+}
+
+void SwapChain::keep_front(std::span<const Rect> rects) {
+  const Rect whole{0, 0, int32_t(desc_.width), int32_t(desc_.height)};
+  if (front_width_ != desc_.width || front_height_ != desc_.height) {
+    front_width_ = desc_.width;
+    front_height_ = desc_.height;
+    front_.assign(size_t{front_width_} * front_height_ * 4, 0);
+    rects = {&whole, 1};
+  }
+  if (rects.empty()) rects = {&whole, 1};
+  for (const Rect& asked : rects) {
+    Rect r = clip_rect(asked, desc_.width, desc_.height);
+    if (rect_empty(r)) continue;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      std::memcpy(front_.data() + (size_t(y) * front_width_ + r.left) * 4, back_->row(y) + size_t(r.left) * 4,
+                  size_t(r.right - r.left) * 4);
+    }
+  }
+}
+
+ImageView SwapChain::front() const { return {front_.data(), front_width_, front_height_, front_width_ * 4}; }
+
+void SwapChain::add_observer(std::weak_ptr<ContentObserver> observer) {
+  auto wanted = observer.lock();
+  for (const auto& known : observers_) {
+    if (known.lock() == wanted) return;
+  }
+  observers_.push_back(std::move(observer));
+}
+
+}  // namespace host::gpu
