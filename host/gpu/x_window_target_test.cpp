@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gpu/composition.h"
 #include "host/gpu/factory.h"
 #include "host/gpu/testing/pictures.h"
 #include "host/gpu/testing/test_device.h"
@@ -133,6 +134,45 @@ TEST_P(GpuXPresentTest, PresentIntoADestroyedWindowFails) {
   xcb_destroy_window(display->connection(), window);
   display->sync();
   EXPECT_EQ(chain->present(0, 0), Status::fail);
+}
+
+// The composition of a window's visual tree reaches the X window like a present.
+TEST_P(GpuXPresentTest, CompositionTreeShowsInTheWindow) {
+  const uint16_t width = 160, height = 90;
+  xcb_window_t window = display->create_window(0, 0, width, height, 32);
+  auto composition = made(create_composition_device(created.device));
+  auto target = made(composition->create_target_for_window(target_for(window)));
+  auto factory = create_factory();
+  SwapChainDesc desc{width, height};
+  auto base = made(factory->create_swap_chain_for_composition(created.device, desc));
+  auto base_picture = known_picture(width, height, true);
+  testing::fill(*created.context, *made(base->get_buffer(0)), base_picture);
+  ASSERT_EQ(base->present(0, 0), Status::ok);
+  auto root = made(composition->create_visual());
+  ASSERT_EQ(root->set_content(base), Status::ok);
+  target->set_root(root);
+  ASSERT_EQ(composition->commit(), Status::ok);
+  EXPECT_EQ(display->read(window, 0, 0, width, height), base_picture);
+
+  // A translucent layer above part of it.
+  auto layer = made(factory->create_swap_chain_for_composition(created.device, {40, 30}));
+  auto layer_picture = known_picture(40, 30, false, 5);
+  testing::fill(*created.context, *made(layer->get_buffer(0)), layer_picture);
+  ASSERT_EQ(layer->present(0, 0), Status::ok);
+  auto child = made(composition->create_visual());
+  ASSERT_EQ(child->set_content(layer), Status::ok);
+  child->set_offset_x(100);
+  child->set_offset_y(50);
+  ASSERT_EQ(root->add_visual(child, true, nullptr), Status::ok);
+  ASSERT_EQ(composition->commit(), Status::ok);
+  auto shown = display->read(window, 0, 0, width, height);
+  save("composition_window", shown, width, height);
+  EXPECT_EQ(std::vector<uint8_t>(shown.begin(), shown.begin() + 4 * width * 50),
+            std::vector<uint8_t>(base_picture.begin(), base_picture.begin() + 4 * width * 50));
+  // Where the layer is opaque it hides the base.
+  const size_t corner = (size_t(50) * width + 100) * 4;
+  EXPECT_EQ(std::vector<uint8_t>(shown.begin() + corner, shown.begin() + corner + 4),
+            std::vector<uint8_t>(layer_picture.begin(), layer_picture.begin() + 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Gpu, GpuXPresentTest, ::testing::Bool(),
