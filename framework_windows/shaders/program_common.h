@@ -1,0 +1,70 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "framework/scene/primitives.h"
+#include "framework_windows/shaders/gpu_params.h"
+#include "framework_windows/shaders/shader_math.h"
+#include "host/gpu/program.h"
+
+// Helpers of the vertex and pixel programs: record indices, corners, clip space and the
+// passing of colours between the stages.
+namespace brix_windows::shaders {
+
+using host::gpu::PixelLanes;
+using host::gpu::PixelOutput;
+using host::gpu::StageResources;
+using host::gpu::VertexInput;
+using host::gpu::VertexOutput;
+
+inline constexpr uint32_t index_flag = 0x80000000u;
+
+inline uint32_t batch_start(const StageResources& r) { return r.constant<uint32_t>(batch_params_slot, 0); }
+
+// The unit-square corner of a vertex of the 4-vertex strip.
+inline float corner_x(const VertexInput& in) { return float(in.vertex_id & 1u); }
+inline float corner_y(const VertexInput& in) { return float((in.vertex_id >> 1) & 1u); }
+
+// A point in window pixels to clip space.
+inline host::gpu::Float4 clip_position(const StageResources& r, float x, float y, float z) {
+  const float width = r.constant<float>(global_params_slot, 16);
+  const float height = r.constant<float>(global_params_slot, 20);
+  return {x / width * 2.0f - 1.0f, y / height * -2.0f + 1.0f, z, 1.0f};
+}
+
+// bounds ∩ mask, its size clamped at zero.
+inline brix::SceneBounds visible_rect(const brix::SceneBounds& bounds, const brix::SceneBounds& mask) {
+  const float x0 = std::max(bounds.origin.x, mask.origin.x), y0 = std::max(bounds.origin.y, mask.origin.y);
+  const float x1 = std::min(bounds.origin.x + bounds.size.width, mask.origin.x + mask.size.width);
+  const float y1 = std::min(bounds.origin.y + bounds.size.height, mask.origin.y + mask.size.height);
+  return {{x0, y0}, {std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)}};
+}
+
+// The corner of a rectangle for this vertex, at depth z.
+inline host::gpu::Float4 rect_corner(const StageResources& r, const VertexInput& in, const brix::SceneBounds& rect,
+                                     float z) {
+  return clip_position(r, rect.origin.x + corner_x(in) * rect.size.width,
+                       rect.origin.y + corner_y(in) * rect.size.height, z);
+}
+
+inline void put_color(VertexOutput& out, int first, const Rgba& c) {
+  out.varying[first] = c.r;
+  out.varying[first + 1] = c.g;
+  out.varying[first + 2] = c.b;
+  out.varying[first + 3] = c.a;
+}
+
+inline Rgba lane_color(const PixelLanes& in, int first, int lane) {
+  return {in.varying[first][lane], in.varying[first + 1][lane], in.varying[first + 2][lane],
+          in.varying[first + 3][lane]};
+}
+
+inline void set_target0(PixelOutput& out, int lane, const Rgba& c) {
+  out.target0[0][lane] = c.r;
+  out.target0[1][lane] = c.g;
+  out.target0[2][lane] = c.b;
+  out.target0[3][lane] = c.a;
+}
+
+}  // namespace brix_windows::shaders

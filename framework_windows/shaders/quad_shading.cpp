@@ -1,0 +1,191 @@
+#include "framework_windows/shaders/quad_shading.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brix_windows::shaders {
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+constexpr float third = 1.0f / 3.0f;
+
+// Border lengths are counted in units of three border widths.
+float unit_factor(float width) { return width > 0.0f ? 1.0f / (3.0f * width) : 0.0f; }
+
+// A corner's unit: the smaller of its two sides' factors, or the one that is not zero.
+float corner_unit(float a, float b) {
+  if (a == 0.0f) return b;
+  if (b == 0.0f) return a;
+  return std::min(a, b);
+}
+
+float dash_at(float t, float s, float unit) {
+  const float pos = std::fmod((s / 2.0f + t - third) / s, 1.0f) * s - s / 2.0f;
+  const float distance = (std::fabs(pos) - third) / unit;
+  return edge_coverage(distance);
+}
+
+bool all_zero(const brix::Corners<float>& r) {
+  return r.top_left == 0.0f && r.top_right == 0.0f && r.bottom_right == 0.0f && r.bottom_left == 0.0f;
+}
+
+bool all_zero(const brix::Edges<float>& e) {
+  return e.top == 0.0f && e.right == 0.0f && e.bottom == 0.0f && e.left == 0.0f;
+}
+
+float square_dash_coverage(const brix::Quad& quad, float px, float py) {
+  const brix::SceneBounds& box = quad.bounds;
+  const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
+  const float qx = std::fabs(px - (box.origin.x + half_w)) - half_w;
+  const float qy = std::fabs(py - (box.origin.y + half_h)) - half_h;
+  const brix::Edges<float>& widths = quad.border_widths;
+  float unit, t, n;
+  if (qx < qy) {
+    unit = unit_factor(std::max(widths.top, widths.bottom));
+    t = (px - box.origin.x) * unit;
+    n = box.size.width * unit - 2.0f / 3.0f;
+  } else {
+    unit = unit_factor(std::max(widths.left, widths.right));
+    t = (py - box.origin.y) * unit;
+    n = box.size.height * unit - 2.0f / 3.0f;
+  }
+  if (n >= 1.0f) return dash_at(t, n / std::floor(n), unit);
+  if (n <= 2.0f / 3.0f) return 1.0f;
+  return dash_at(t, n, unit);
+}
+
+float rounded_dash_coverage(const brix::Quad& quad, float px, float py) {
+  const brix::SceneBounds& box = quad.bounds;
+  const brix::Corners<float>& r = quad.corner_radii;
+  const brix::Edges<float>& widths = quad.border_widths;
+  const float w = box.size.width, h = box.size.height;
+  const float u_top = unit_factor(widths.top), u_right = unit_factor(widths.right);
+  const float u_bottom = unit_factor(widths.bottom), u_left = unit_factor(widths.left);
+  const float u_tr = corner_unit(u_top, u_right), u_br = corner_unit(u_right, u_bottom);
+  const float u_bl = corner_unit(u_bottom, u_left), u_tl = corner_unit(u_left, u_top);
+  // The outline clockwise from the top side's straight part: where each part starts.
+  const float top = (w - r.top_left - r.top_right) * u_top;
+  const float arc_tr = pi / 2.0f * r.top_right * u_tr;
+  const float right = (h - r.top_right - r.bottom_right) * u_right;
+  const float arc_br = pi / 2.0f * r.bottom_right * u_br;
+  const float bottom = (w - r.bottom_right - r.bottom_left) * u_bottom;
+  const float arc_bl = pi / 2.0f * r.bottom_left * u_bl;
+  const float left = (h - r.bottom_left - r.top_left) * u_left;
+  const float arc_tl = pi / 2.0f * r.top_left * u_tl;
+  const float start_right = top + arc_tr;
+  const float start_bottom = start_right + right + arc_br;
+  const float start_left = start_bottom + bottom + arc_bl;
+  const float n = start_left + left + arc_tl;
+
+  const float half_w = w * 0.5f, half_h = h * 0.5f;
+  const float x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);
+  float radius, corner_u;
+  if (x < 0.0f) {
+    radius = y < 0.0f ? r.top_left : r.bottom_left;
+    corner_u = y < 0.0f ? u_tl : u_bl;
+  } else {
+    radius = y < 0.0f ? r.top_right : r.bottom_right;
+    corner_u = y < 0.0f ? u_tr : u_br;
+  }
+  const float qx = std::fabs(x) - half_w + radius, qy = std::fabs(y) - half_h + radius;
+  float t, unit;
+  if (radius > 0.0f && qx >= 0.0f && qy >= 0.0f) {
+    // In a corner: the angle runs from the vertical side (0) to the horizontal one (pi / 2).
+    const float walked = radius * std::atan2(qy, qx) * corner_u;
+    unit = corner_u;
+    if (x >= 0.0f && y < 0.0f) {
+      t = start_right - walked;
+    } else if (x >= 0.0f) {
+      t = start_right + right + walked;
+    } else if (y >= 0.0f) {
+      t = start_left - walked;
+    } else {
+      t = start_left + left + walked;
+    }
+  } else {
+    const float ex = std::fabs(x) - half_w, ey = std::fabs(y) - half_h;
+    if (ex < ey) {
+      if (y < 0.0f) {
+        unit = u_top;
+        t = (px - (box.origin.x + r.top_left)) * u_top;
+      } else {
+        unit = u_bottom;
+        t = start_bottom + (box.origin.x + w - r.bottom_right - px) * u_bottom;
+      }
+    } else if (x >= 0.0f) {
+      unit = u_right;
+      t = start_right + (py - (box.origin.y + r.top_right)) * u_right;
+    } else {
+      unit = u_left;
+      t = start_left + (box.origin.y + h - r.bottom_left - py) * u_left;
+    }
+  }
+  if (n < 1.0f) return 1.0f;
+  return dash_at(t, n / std::floor(n), unit);
+}
+
+}  // namespace
+
+bool is_plain_solid_rectangle(const brix::Quad& quad) {
+  return quad.background.tag == brix::BackgroundTag::Solid && all_zero(quad.corner_radii) &&
+         all_zero(quad.border_widths);
+}
+
+bool is_solid_opaque(const brix::Quad& quad) {
+  return is_plain_solid_rectangle(quad) && quad.background.solid.a >= 1.0f;
+}
+
+float dash_coverage(const brix::Quad& quad, float px, float py) {
+  if (all_zero(quad.corner_radii)) return square_dash_coverage(quad, px, py);
+  return rounded_dash_coverage(quad, px, py);
+}
+
+Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& border, float px, float py) {
+  const Rgba fill = fill_color(quad.background, stops, quad.bounds, px, py);
+  const brix::SceneBounds& box = quad.bounds;
+  const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
+  const float x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);
+  const brix::Corners<float>& radii = quad.corner_radii;
+  const float r = x < 0.0f ? (y < 0.0f ? radii.top_left : radii.bottom_left)
+                           : (y < 0.0f ? radii.top_right : radii.bottom_right);
+  // A side without a border counts as -0.5 wide, so its inner edge lies outside the quad.
+  const brix::Edges<float>& widths = quad.border_widths;
+  float bx = x < 0.0f ? widths.left : widths.right;
+  float by = y < 0.0f ? widths.top : widths.bottom;
+  if (bx == 0.0f) bx = -0.5f;
+  if (by == 0.0f) by = -0.5f;
+
+  const float outer = rounded_box_distance(px, py, box, radii);
+  const float ix = std::fabs(x) - half_w + bx, iy = std::fabs(y) - half_h + by;
+  const float qx = std::fabs(x) - half_w + r, qy = std::fabs(y) - half_h + r;
+  const bool in_corner = qx >= 0.0f && qy >= 0.0f;
+  if (ix < -0.5f && iy < -0.5f && !in_corner) return fill;
+
+  float inner;
+  if (qx <= 0.0f || qy <= 0.0f) {
+    inner = std::max(ix, iy);
+  } else if (ix > 0.0f || iy > 0.0f) {
+    inner = 1.0f;
+  } else if (bx == by) {
+    inner = outer + bx;
+  } else {
+    const float rix = std::max(r - bx, 0.0f), riy = std::max(r - by, 0.0f);
+    const float ex = qx / rix, ey = qy / riy;
+    inner = 0.5f * (rix + riy) * (std::sqrt(ex * ex + ey * ey) - 1.0f);
+  }
+  Rgba color = fill;
+  if (std::max(outer, -inner) < 0.5f) {
+    const float border_alpha = quad.border_style == 1 ? dash_coverage(quad, px, py) * border.a : border.a;
+    const float coverage = saturate(0.5f + inner) * border_alpha;
+    const float alpha = fill.a * (1.0f - coverage) + coverage;
+    const float divisor = alpha == 0.0f ? 1.0f : alpha;
+    color.r = (fill.r * fill.a * (1.0f - coverage) + border.r * coverage) / divisor;
+    color.g = (fill.g * fill.a * (1.0f - coverage) + border.g * coverage) / divisor;
+    color.b = (fill.b * fill.a * (1.0f - coverage) + border.b * coverage) / divisor;
+    color.a = alpha;
+  }
+  color.a *= edge_coverage(outer);
+  return color;
+}
+
+}  // namespace brix_windows::shaders

@@ -1,0 +1,199 @@
+#include "framework_windows/shaders/shader_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework_windows/shaders/gpu_params.h"
+#include "host/gpu/program.h"
+
+namespace brix_windows::shaders {
+namespace {
+
+float length2(float x, float y) { return std::sqrt(x * x + y * y); }
+
+float corner_radius(float x, float y, const brix::Corners<float>& radii) {
+  if (x < 0.0f) return y < 0.0f ? radii.top_left : radii.bottom_left;
+  return y < 0.0f ? radii.top_right : radii.bottom_right;
+}
+
+Rgba lerp(const Rgba& a, const Rgba& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Rgba linear_gradient(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
+                     float px, float py) {
+  constexpr float pi = 3.14159265358979f;
+  const float angle = background.gradient_angle_or_pattern_height;
+  const float theta = (std::fmod(angle / 360.0f, 1.0f) * 360.0f - 90.0f) * (pi / 180.0f);
+  const float s = std::sin(theta), c = std::cos(theta);
+  const float w = box.size.width, h = box.size.height;
+  const float dir_x = w > h ? c : (w / h) * c;
+  const float dir_y = w > h ? (h / w) * s : s;
+  const float length = std::fabs(dir_y) < std::fabs(dir_x) ? w : h;
+  const float dir_length = length2(dir_x, dir_y);
+  float t = 0.0f;
+  if (dir_length != 0.0f && length != 0.0f) {
+    const float cx = box.origin.x + w * 0.5f, cy = box.origin.y + h * 0.5f;
+    const float along = ((px - cx) * dir_x + (py - cy) * dir_y) / (length * dir_length);
+    const float p0 = background.colors[0].percentage, p1 = background.colors[1].percentage;
+    const float offset = 0.5f - p0 + along;
+    t = saturate(p1 == p0 ? offset * 1e30f : offset / (p1 - p0));
+  }
+  Rgba color = lerp(stops.first, stops.second, t);
+  if (background.color_space == 1) color = oklab_to_rgb(color);
+  const float d = dither_offset(int32_t(std::floor(px)), int32_t(std::floor(py)));
+  color.r += d / 255.0f;
+  color.g += d / 255.0f;
+  color.b += d / 255.0f;
+  color.a += d * 1.5f / 255.0f;
+  return color;
+}
+
+Rgba slash_pattern(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
+                   float px, float py) {
+  constexpr float diagonal = 0.707107f;
+  const float value = background.gradient_angle_or_pattern_height;
+  const float packed = value / 65535.0f;
+  const float width = packed / 255.0f;
+  const float gap = (packed - std::floor(packed)) * 257.0f;
+  const float period = (width + gap) * diagonal;
+  const float t = (px - box.origin.x) * diagonal + (py - box.origin.y) * diagonal;
+  const float f = std::fmod(t / period, 1.0f) * period;
+  const float distance = std::min(period - f, f) - 0.5f * diagonal * width;
+  Rgba color = stops.first;
+  color.a = edge_coverage(distance) * stops.first.a;
+  return color;
+}
+
+Rgba checkerboard(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
+                  float px, float py) {
+  const float size = background.gradient_angle_or_pattern_height;
+  const float n = std::floor((px - box.origin.x) / size) + std::floor((py - box.origin.y) / size);
+  Rgba color = stops.first;
+  if (std::fmod(n, 2.0f) == 0.0f) color.a = 0.0f;
+  return color;
+}
+
+}  // namespace
+
+Rgba hsla_to_rgba(const brix::Hsla& color) {
+  const float h = color.h, s = color.s, l = color.l;
+  const float c = (1.0f - std::fabs(2.0f * l - 1.0f)) * s;
+  const float x = c * (1.0f - std::fabs(std::fmod(6.0f * h, 2.0f) - 1.0f));
+  const float m = l - c / 2.0f;
+  float r, g, b;
+  if (h < 1.0f / 6.0f) {
+    r = c, g = x, b = 0;
+  } else if (h < 2.0f / 6.0f) {
+    r = x, g = c, b = 0;
+  } else if (h < 3.0f / 6.0f) {
+    r = 0, g = c, b = x;
+  } else if (h < 4.0f / 6.0f) {
+    r = 0, g = x, b = c;
+  } else if (h < 5.0f / 6.0f) {
+    r = x, g = 0, b = c;
+  } else {
+    r = c, g = 0, b = x;
+  }
+  return {r + m, g + m, b + m, color.a};
+}
+
+Rgba rgb_to_oklab(const Rgba& rgb) {
+  const float r = std::pow(rgb.r, 2.2f), g = std::pow(rgb.g, 2.2f), b = std::pow(rgb.b, 2.2f);
+  const float l = std::cbrt(0.412221f * r + 0.536333f * g + 0.051446f * b);
+  const float m = std::cbrt(0.211903f * r + 0.6807f * g + 0.107397f * b);
+  const float s = std::cbrt(0.0883025f * r + 0.281719f * g + 0.629979f * b);
+  return {0.210454f * l + 0.793618f * m - 0.00407205f * s, 1.978f * l - 2.42859f * m + 0.450594f * s,
+          0.025904f * l + 0.782772f * m - 0.808676f * s, rgb.a};
+}
+
+Rgba oklab_to_rgb(const Rgba& lab) {
+  const float l_ = lab.r + 0.396338f * lab.g + 0.215804f * lab.b;
+  const float m_ = lab.r - 0.105561f * lab.g - 0.0638542f * lab.b;
+  const float s_ = lab.r - 0.0894842f * lab.g - 1.29149f * lab.b;
+  const float l = l_ * l_ * l_, m = m_ * m_ * m_, s = s_ * s_ * s_;
+  const float r = 4.07674f * l - 3.30771f * m + 0.230970f * s;
+  const float g = -1.26844f * l + 2.60976f * m - 0.341319f * s;
+  const float b = -0.00419609f * l - 0.703419f * m + 1.70761f * s;
+  return {std::pow(r, 0.454545f), std::pow(g, 0.454545f), std::pow(b, 0.454545f), lab.a};
+}
+
+float rounded_box_distance(float px, float py, const brix::SceneBounds& box, const brix::Corners<float>& radii) {
+  const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
+  const float x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);
+  const float r = corner_radius(x, y, radii);
+  const float qx = std::fabs(x) - half_w + r, qy = std::fabs(y) - half_h + r;
+  if (r == 0.0f) return std::max(qx, qy);
+  return length2(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+float erf7(float x) {
+  const float v = std::clamp(x, -10.0f, 10.0f) * 1.12838f;
+  const float v2 = v * v;
+  const float v3 = v2 * v, v5 = v3 * v2, v7 = v5 * v2;
+  const float y = v + 0.24295f * v3 + 0.03395f * v5 + 0.0104f * v7;
+  return y / std::sqrt(1.0f + y * y);
+}
+
+float dither_offset(int32_t x, int32_t y) {
+  const uint32_t ux = uint32_t(x) & 3u, uy = uint32_t(y) & 3u;
+  const uint32_t v = ((ux ^ uy) & 1u) * 8u + (uy & 1u) * 4u + ((ux ^ uy) & 2u) + (uy >> 1);
+  return (float(v) + 0.5f) / 8.0f - 1.0f;
+}
+
+FillStops fill_stops(const brix::Background& background) {
+  if (background.tag != brix::BackgroundTag::LinearGradient) return {hsla_to_rgba(background.solid), {}};
+  Rgba first = hsla_to_rgba(background.colors[0].color);
+  Rgba second = hsla_to_rgba(background.colors[1].color);
+  if (background.color_space == 1) return {rgb_to_oklab(first), rgb_to_oklab(second)};
+  return {first, second};
+}
+
+Rgba fill_color(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
+                float py) {
+  switch (background.tag) {
+    case brix::BackgroundTag::LinearGradient: return linear_gradient(background, stops, box, px, py);
+    case brix::BackgroundTag::PatternSlash: return slash_pattern(background, stops, box, px, py);
+    case brix::BackgroundTag::Checkerboard: return checkerboard(background, stops, box, px, py);
+    case brix::BackgroundTag::Solid: break;
+  }
+  return stops.first;
+}
+
+float clip_coverage(const host::gpu::StageResources& resources, float px, float py) {
+  if (resources.constant<uint32_t>(fast_clip_params_slot, 0) == 0) return 1.0f;
+  float coverage = 1.0f;
+  const uint32_t clips = resources.texture_height(fast_clip_shapes_slot);
+  for (uint32_t row = 0; row < clips; ++row) {
+    const host::gpu::Float4 rect = resources.load(fast_clip_shapes_slot, 0, int32_t(row));
+    const host::gpu::Float4 rx = resources.load(fast_clip_shapes_slot, 1, int32_t(row));
+    const host::gpu::Float4 ry = resources.load(fast_clip_shapes_slot, 2, int32_t(row));
+    const float w = rect.z - rect.x, h = rect.w - rect.y;
+    if (!(w > 0.0f) || !(h > 0.0f)) return 0.0f;
+    const float dx = px - rect.x, dy = py - rect.y;
+    float distance = std::max(std::max(-dx, -dy), std::max(dx - w, dy - h));
+    // Corners in the order top-left, top-right, bottom-right, bottom-left; each with the
+    // pixel's offset from its ellipse centre when the pixel lies in its corner region.
+    const float radii_x[4] = {rx.x, rx.y, rx.z, rx.w};
+    const float radii_y[4] = {ry.x, ry.y, ry.z, ry.w};
+    for (int corner = 0; corner < 4; ++corner) {
+      const float cx = radii_x[corner], cy = radii_y[corner];
+      if (!(cx > 0.0f) || !(cy > 0.0f)) continue;
+      const bool right = corner == 1 || corner == 2, bottom = corner == 2 || corner == 3;
+      const float ox = right ? dx - (w - cx) : dx - cx;
+      const float oy = bottom ? dy - (h - cy) : dy - cy;
+      const bool inside_x = right ? w - dx < cx : dx < cx;
+      const bool inside_y = bottom ? h - dy < cy : dy < cy;
+      if (!inside_x || !inside_y) continue;
+      const float ux = ox / cx, uy = oy / cy;
+      const float k0 = length2(ux, uy);
+      const float k1 = length2(ux / cx, uy / cy);
+      const float e = (k0 - 1.0f) / std::max(k1 / std::max(k0, 1e-6f), 1e-6f);
+      distance = std::max(distance, e);
+    }
+    coverage = std::min(coverage, edge_coverage(distance));
+  }
+  return coverage;
+}
+
+}  // namespace brix_windows::shaders

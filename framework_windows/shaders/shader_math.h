@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/color.h"
+#include "framework/geometry.h"
+#include "framework/scene/background.h"
+#include "framework/scene/bounds_ops.h"
+
+namespace host::gpu {
+struct StageResources;
+}
+
+// The arithmetic every renderer program shares, as scalar functions of one pixel: colour
+// conversion, edge coverage, rounded boxes, fills and clip shapes. All in IEEE single
+// precision without contraction, so that a pixel is the same on every machine.
+namespace brix_windows::shaders {
+
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// Clamps to [0, 1]; NaN gives 0.
+inline float saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+// Coverage of a pixel at signed distance d from an edge (negative inside).
+inline float edge_coverage(float d) { return saturate(0.5f - d); }
+
+Rgba hsla_to_rgba(const brix::Hsla& color);
+
+// Oklab with sRGB taken as a 2.2 power; alpha passes through.
+Rgba rgb_to_oklab(const Rgba& rgb);
+Rgba oklab_to_rgb(const Rgba& lab);
+
+// Signed distance of (px, py) from a box with rounded corners; the corner radius is the one of
+// the point's quadrant around the box's centre.
+float rounded_box_distance(float px, float py, const brix::SceneBounds& box, const brix::Corners<float>& radii);
+inline float rounded_box_coverage(float px, float py, const brix::SceneBounds& box,
+                                  const brix::Corners<float>& radii) {
+  return edge_coverage(rounded_box_distance(px, py, box, radii));
+}
+
+// The error function to about 1e-4, as the shadow programs use it.
+float erf7(float x);
+
+// The ordered-dither offset d in [-15/16, 15/16] of the pixel at whole coordinates (x, y).
+float dither_offset(int32_t x, int32_t y);
+
+// The two colours a vertex program passes for a fill: a gradient's stops (in Oklab when the
+// gradient asks for it), else the solid colour and zero.
+struct FillStops {
+  Rgba first;
+  Rgba second;
+};
+FillStops fill_stops(const brix::Background& background);
+
+// The fill's colour at the pixel centre (px, py) of a box; gradients are dithered.
+Rgba fill_color(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
+                float py);
+
+// Coverage of the clip shapes bound to a pixel program at the pixel centre (px, py); 1 when
+// clipping is off.
+float clip_coverage(const host::gpu::StageResources& resources, float px, float py);
+
+}  // namespace brix_windows::shaders

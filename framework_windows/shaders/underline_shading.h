@@ -1,0 +1,10 @@
+#pragma once
+
+#include "framework/scene/primitives.h"
+
+namespace brix_windows::shaders {
+
+// Coverage of a wavy underline's wave at the pixel centre (px, py).
+float wavy_underline_coverage(const brix::Underline& underline, float px, float py);
+
+}  // namespace brix_windows::shaders
