@@ -6,11 +6,13 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "framework/action_registry.h"
 #include "framework/app/asset_source.h"
 #include "framework/app/async_context.h"
 #include "framework/app/backtrace.h"
 #include "framework/app/http_client.h"
 #include "framework/app/system_window_tabs.h"
+#include "framework/keymap/keymap.h"
 #include "framework/text_system/text_system.h"
 #include "framework/window/focus_map.h"
 #include "framework/window/window.h"
@@ -49,6 +51,8 @@ App::App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor backgro
       power_state_(platform_->power_state()),
       self_handle_(std::move(self_handle)),
       focus_handles_(std::make_shared<FocusMap>()),
+      action_registry_(std::make_unique<ActionRegistry>(ActionRegistry::from_registrations())),
+      keymap_(std::make_shared<KeymapCell>()),
       element_arena_(kElementArenaChunkSize),
       event_arena_(kElementArenaChunkSize),
       asset_source_(std::make_shared<NoAssetSource>()),

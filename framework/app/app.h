@@ -35,17 +35,20 @@
 
 namespace brix {
 
+class ActionRegistry;
 class AppCell;
 class AssetSource;
 class AsyncApp;
 class FocusMap;
 class HttpClient;
+class Keymap;
 class TextSystem;
 class Window;
 class WindowInvalidator;
 struct KeystrokeEvent;
 template <class T>
 class Context;
+using KeymapCell = base::BorrowCell<Keymap>;
 
 // A window taken out of its slot for an update, innermost last.
 struct WindowStackEntry {
@@ -248,6 +251,10 @@ class App {
   void on_action(F&& f);  // f(const A&, DispatchPhase, App&)
 
   ActionListeners& global_action_listeners() { return global_action_listeners_; }
+  // Every action type the program registered, by name.
+  const ActionRegistry& action_registry() const { return *action_registry_; }
+  // The application's key bindings, shared with every window's dispatch trees.
+  const std::shared_ptr<KeymapCell>& keymap() const { return keymap_; }
 
   // ---- Quit
   // `handler(App&)` runs once at quit and returns work that quitting waits for, briefly.
@@ -321,6 +328,8 @@ class App {
   std::optional<std::pair<WindowId, std::optional<AnyBox>>> parked_drag_;
   base::FxHashMap<WindowId, AnyWindowHandle> window_records_;
   ActionListeners global_action_listeners_;
+  std::unique_ptr<ActionRegistry> action_registry_;
+  std::shared_ptr<KeymapCell> keymap_;
 
   SubscriberSet<EntityId, SequencedObserver> observers_;
   SubscriberSet<EntityId, EventListener> event_listeners_;

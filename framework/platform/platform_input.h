@@ -1,25 +1,10 @@
 #pragma once
 
-#include <string>
 #include <variant>
 
+#include "framework/platform/keystroke.h"
+
 namespace brix {
-
-struct Modifiers {
-  bool control = false;
-  bool alt = false;
-  bool shift = false;
-  bool platform = false;
-  bool function = false;
-  friend bool operator==(const Modifiers&, const Modifiers&) = default;
-};
-
-// One key with the modifiers held: "a", "enter", "f5".
-struct Keystroke {
-  std::string key;
-  Modifiers modifiers;
-  friend bool operator==(const Keystroke&, const Keystroke&) = default;
-};
 
 struct KeyDownEvent {
   Keystroke keystroke;
