@@ -18,6 +18,8 @@ struct ImageView {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t row_pitch = 0;
+  // The picture is opaque whatever its alpha bytes say.
+  bool ignore_alpha = false;
 };
 
 // `rect` clipped to a width x height picture; empty when nothing is left.

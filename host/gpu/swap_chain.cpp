@@ -77,7 +77,8 @@ Status SwapChain::present1(uint32_t sync_interval, uint32_t, std::span<const Rec
     Status made = make_back_buffer();
     if (made != Status::ok) return made;
   }
-  const ImageView image{back_->data(), desc_.width, desc_.height, back_->row_pitch()};
+  const ImageView image{back_->data(), desc_.width, desc_.height, back_->row_pitch(),
+                        desc_.alpha_mode == AlphaMode::ignore};
   if (window_) {
     Status shown = window_->present(image, dirty_rects);
     if (shown != Status::ok) return shown;

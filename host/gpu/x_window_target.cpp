@@ -108,12 +108,22 @@ struct XWindowTarget::State {
     return false;
   }
 
+  // A window that keeps alpha would show an opaque picture's stray alpha bytes.
+  bool makes_opaque(const ImageView& image) const { return image.ignore_alpha && depth == 32; }
+
+  static void copy_row(uint8_t* dest, const uint8_t* source, size_t pixels, bool opaque) {
+    std::memcpy(dest, source, pixels * 4);
+    if (opaque) {
+      for (size_t i = 0; i < pixels; ++i) dest[i * 4 + 3] = 0xFF;
+    }
+  }
+
   void put_shared(const ImageView& image, const Rect& r) {
     const uint32_t pitch = image.width * 4;
-    const size_t bytes = size_t(r.right - r.left) * 4;
+    const bool opaque = makes_opaque(image);
     for (int32_t y = r.top; y < r.bottom; ++y) {
-      std::memcpy(segment_memory + size_t(y) * pitch + size_t(r.left) * 4,
-                  image.pixels + size_t(y) * image.row_pitch + size_t(r.left) * 4, bytes);
+      copy_row(segment_memory + size_t(y) * pitch + size_t(r.left) * 4,
+               image.pixels + size_t(y) * image.row_pitch + size_t(r.left) * 4, size_t(r.right - r.left), opaque);
     }
     xcb_shm_put_image(c(), window, gc, uint16_t(image.width), uint16_t(image.height), uint16_t(r.left),
                       uint16_t(r.top), uint16_t(r.right - r.left), uint16_t(r.bottom - r.top), int16_t(r.left),
@@ -127,14 +137,17 @@ struct XWindowTarget::State {
     const uint32_t band_rows =
         uint32_t(std::max<uint64_t>(1, std::min<uint64_t>((max_request - put_image_header) / row_bytes, 0xFFFF)));
     // Rows that already lie side by side in the picture go out as they are.
-    const bool contiguous = image.row_pitch == row_bytes;
+    const bool opaque = makes_opaque(image);
+    const bool contiguous = image.row_pitch == row_bytes && !opaque;
     for (int32_t top = r.top; top < r.bottom; top += int32_t(band_rows)) {
       const uint32_t rows = std::min<uint32_t>(band_rows, uint32_t(r.bottom - top));
       const uint8_t* first = image.pixels + size_t(top) * image.row_pitch + size_t(r.left) * 4;
       const uint8_t* data = first;
       if (!contiguous) {
         band.resize(row_bytes * rows);
-        for (uint32_t y = 0; y < rows; ++y) std::memcpy(band.data() + y * row_bytes, first + size_t(y) * image.row_pitch, row_bytes);
+        for (uint32_t y = 0; y < rows; ++y) {
+          copy_row(band.data() + y * row_bytes, first + size_t(y) * image.row_pitch, width, opaque);
+        }
         data = band.data();
       }
       xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(width), uint16_t(rows), int16_t(r.left),

@@ -92,6 +92,18 @@ TEST_P(GpuXPresentTest, TransparentWindowKeepsAlphaAndShowsOverBlack) {
   EXPECT_EQ(colours(screen), colours(picture));
 }
 
+// An opaque swap chain in a window that keeps alpha shows opaque whatever its alpha bytes.
+TEST_P(GpuXPresentTest, OpaquePictureInAnArgbWindowIsMadeOpaque) {
+  const uint16_t width = 40, height = 20;
+  xcb_window_t window = display->create_window(0, 0, width, height, 32);
+  auto chain = chain_for(target_for(window), width, height, AlphaMode::ignore);
+  auto picture = known_picture(width, height, false);
+  testing::fill(*created.context, *made(chain->get_buffer(0)), picture);
+  ASSERT_EQ(chain->present(0, 0), Status::ok);
+  for (size_t i = 3; i < picture.size(); i += 4) picture[i] = 0xFF;
+  EXPECT_EQ(display->read(window, 0, 0, width, height), picture);
+}
+
 TEST_P(GpuXPresentTest, PartialPresentChangesOnlyItsRectangles) {
   const uint16_t width = 200, height = 100;
   xcb_window_t window = display->create_window(0, 0, width, height);
