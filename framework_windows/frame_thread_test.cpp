@@ -40,6 +40,16 @@ TEST(BrixWindowsFramePacingTest, TheSoftwareBlankTicksAtItsInterval) {
   EXPECT_EQ(vsync.next_blank(epoch - 3ms), epoch);
 }
 
+// The wait ends on a blank of the provider's own clock: never before the next one.
+TEST(BrixWindowsFramePacingTest, TheWaitEndsOnTheNextBlank) {
+  VSyncProvider vsync(4ms);
+  for (int i = 0; i < 3; ++i) {
+    Clock::time_point start = Clock::now();
+    vsync.wait_for_vsync();
+    EXPECT_GE(Clock::now(), vsync.next_blank(start));
+  }
+}
+
 struct PacerFixture {
   std::shared_ptr<FrameRequestSignal> signal = std::make_shared<FrameRequestSignal>();
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
