@@ -62,6 +62,7 @@ std::optional<AtlasAllocator::Allocation> AtlasAllocator::place(uint32_t shelf_i
     id = uint32_t(slots_.size());
   }
   const int32_t x = span->x;
+  const bool was_largest = span->width == shelf.largest_free;
   if (span->width > width) {
     const Span rest{x + width, span->width - width, 0};
     span->width = width;
@@ -71,7 +72,7 @@ std::optional<AtlasAllocator::Allocation> AtlasAllocator::place(uint32_t shelf_i
     span->id = id;
   }
   slots_[id - 1] = {shelf_index, x};
-  refresh_largest_free(shelf);
+  if (was_largest) refresh_largest_free(shelf);
   ++live_;
   return Allocation{id, {x, shelf.y}};
 }
