@@ -7,6 +7,8 @@ namespace host::gpu {
 
 PresentTarget::~PresentTarget() = default;
 
+std::shared_ptr<uint8_t> PresentTarget::lend_buffer(uint32_t, uint32_t) { return nullptr; }
+
 Rect clip_rect(const Rect& rect, uint32_t width, uint32_t height) {
   Rect out{std::max(rect.left, 0), std::max(rect.top, 0), int32_t(std::min<int64_t>(rect.right, width)),
            int32_t(std::min<int64_t>(rect.bottom, height))};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -32,6 +33,9 @@ class PresentTarget {
   // Shows the rectangles of `image` (all of it when there are none) at the same place in the
   // target; the rest of the target keeps what it showed.
   virtual Status present(const ImageView& image, std::span<const Rect> rects) = 0;
+  // Memory for a width x height back buffer (rows of width * 4 bytes) that the target
+  // presents from without a copy; null when it has none to lend.
+  virtual std::shared_ptr<uint8_t> lend_buffer(uint32_t width, uint32_t height);
 };
 
 // A target in memory. It takes the size of each picture presented to it; a size change

@@ -9,8 +9,12 @@
 // Textures and buffers of the software device: plain zeroed memory.
 namespace host::gpu {
 
+// Frees memory of allocate_zeroed; memory lent by another owner is only handed back.
 struct FreeMemory {
-  void operator()(uint8_t* memory) const { std::free(memory); }
+  std::shared_ptr<void> lender;
+  void operator()(uint8_t* memory) const {
+    if (!lender) std::free(memory);
+  }
 };
 using Memory = std::unique_ptr<uint8_t, FreeMemory>;
 

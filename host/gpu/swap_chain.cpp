@@ -36,7 +36,10 @@ SwapChain::~SwapChain() = default;
 Status SwapChain::make_back_buffer() {
   TextureDesc texture{desc_.width, desc_.height, desc_.format, Usage::default_usage,
                       bind_render_target | bind_shader_resource};
-  Memory memory = allocate_zeroed(uint64_t{desc_.width} * desc_.height * bytes_per_texel(desc_.format));
+  // Drawing straight into memory the window presents from saves a copy of every frame.
+  std::shared_ptr<uint8_t> lent = window_ ? window_->lend_buffer(desc_.width, desc_.height) : nullptr;
+  Memory memory = lent ? Memory(lent.get(), FreeMemory{lent})
+                       : allocate_zeroed(uint64_t{desc_.width} * desc_.height * bytes_per_texel(desc_.format));
   if (!memory) return Status::out_of_memory;
   back_ = std::make_shared<SoftwareTexture>(next_object_id(), texture, std::move(memory));
   return Status::ok;

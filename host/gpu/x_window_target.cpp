@@ -54,6 +54,55 @@ base::Result<std::shared_ptr<XPresentConnection>> connect_x_present(const char* 
   return std::make_shared<XPresentConnection>(connection);
 }
 
+namespace {
+
+// A shared-memory segment the server has attached.
+struct Segment {
+  std::shared_ptr<XPresentConnection> connection;
+  xcb_shm_seg_t id = 0;
+  uint8_t* memory = nullptr;
+  uint64_t bytes = 0;
+  ~Segment() {
+    xcb_shm_detach(connection->get(), id);
+    xcb_flush(connection->get());
+    shmdt(memory);
+  }
+};
+
+// A new zeroed segment of `bytes`, or null (with the reason) when none can be had.
+std::shared_ptr<Segment> attach_segment(const std::shared_ptr<XPresentConnection>& connection, uint64_t bytes,
+                                        const char*& why) {
+  xcb_connection_t* c = connection->get();
+  int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) {
+    why = "shmget failed";
+    return nullptr;
+  }
+  void* memory = shmat(id, nullptr, 0);
+  // Marked for removal at once: the segment goes away with the last process that holds it.
+  shmctl(id, IPC_RMID, nullptr);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    why = "shmat failed";
+    return nullptr;
+  }
+  xcb_shm_seg_t segment = xcb_generate_id(c);
+  xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(id), 1));
+  if (error) {
+    std::free(error);
+    shmdt(memory);
+    why = "the server cannot attach the segment";
+    return nullptr;
+  }
+  auto attached = std::make_shared<Segment>();
+  attached->connection = connection;
+  attached->id = segment;
+  attached->memory = static_cast<uint8_t*>(memory);
+  attached->bytes = bytes;
+  return attached;
+}
+
+}  // namespace
+
 struct XWindowTarget::State {
   std::shared_ptr<XPresentConnection> connection;
   xcb_window_t window = 0;
@@ -61,45 +110,21 @@ struct XWindowTarget::State {
   uint8_t depth = 0;
   bool shared_memory = false;
   uint64_t max_request_bytes = 0;
-  // The attached segment, laid out as one picture of segment_width x segment_height.
-  xcb_shm_seg_t segment = 0;
-  uint8_t* segment_memory = nullptr;
-  uint64_t segment_bytes = 0;
+  // The segment pictures are copied into, laid out as one picture of the image's size.
+  std::shared_ptr<Segment> copy_segment;
+  // The segment lent to a back buffer, which is presented without a copy.
+  std::weak_ptr<Segment> lent;
   std::vector<uint8_t> band;
 
   xcb_connection_t* c() const { return connection->get(); }
 
-  void detach_segment() {
-    if (!segment_memory) return;
-    xcb_shm_detach(c(), segment);
-    shmdt(segment_memory);
-    segment_memory = nullptr;
-    segment_bytes = 0;
-  }
-
-  // A segment of at least `bytes`; false (and shared memory given up) when none can be had.
+  // A copy segment of at least `bytes`; false (and shared memory given up) when none can be had.
   bool ensure_segment(uint64_t bytes) {
-    if (segment_memory && segment_bytes >= bytes) return true;
-    detach_segment();
-    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return give_up_shared_memory("shmget failed");
-    void* memory = shmat(id, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
-      shmctl(id, IPC_RMID, nullptr);
-      return give_up_shared_memory("shmat failed");
-    }
-    segment = xcb_generate_id(c());
-    xcb_generic_error_t* error = xcb_request_check(c(), xcb_shm_attach_checked(c(), segment, uint32_t(id), 1));
-    // Marked for removal now: the segment goes away with the last process that holds it.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-      std::free(error);
-      shmdt(memory);
-      return give_up_shared_memory("the server cannot attach the segment");
-    }
-    segment_memory = static_cast<uint8_t*>(memory);
-    segment_bytes = bytes;
-    return true;
+    if (copy_segment && copy_segment->bytes >= bytes) return true;
+    copy_segment.reset();
+    const char* why = "";
+    copy_segment = attach_segment(connection, bytes, why);
+    return copy_segment || give_up_shared_memory(why);
   }
 
   bool give_up_shared_memory(const char* why) {
@@ -118,13 +143,17 @@ struct XWindowTarget::State {
     }
   }
 
-  void put_shared(const ImageView& image, const Rect& r) {
+  void copy_to_segment(const ImageView& image, const Rect& r) {
     const uint32_t pitch = image.width * 4;
     const bool opaque = makes_opaque(image);
     for (int32_t y = r.top; y < r.bottom; ++y) {
-      copy_row(segment_memory + size_t(y) * pitch + size_t(r.left) * 4,
+      copy_row(copy_segment->memory + size_t(y) * pitch + size_t(r.left) * 4,
                image.pixels + size_t(y) * image.row_pitch + size_t(r.left) * 4, size_t(r.right - r.left), opaque);
     }
+  }
+
+  // Shows the rectangle of a picture that fills the segment from its start.
+  void put_shared(xcb_shm_seg_t segment, const ImageView& image, const Rect& r) {
     xcb_shm_put_image(c(), window, gc, uint16_t(image.width), uint16_t(image.height), uint16_t(r.left),
                       uint16_t(r.top), uint16_t(r.right - r.left), uint16_t(r.bottom - r.top), int16_t(r.left),
                       int16_t(r.top), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
@@ -173,24 +202,39 @@ struct XWindowTarget::State {
 XWindowTarget::XWindowTarget(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 XWindowTarget::~XWindowTarget() {
-  state_->detach_segment();
+  state_->copy_segment.reset();
   xcb_free_gc(state_->c(), state_->gc);
   xcb_flush(state_->c());
 }
 
 uint8_t XWindowTarget::depth() const { return state_->depth; }
+
+std::shared_ptr<uint8_t> XWindowTarget::lend_buffer(uint32_t width, uint32_t height) {
+  State& s = *state_;
+  if (!s.shared_memory || width == 0 || height == 0) return nullptr;
+  const char* why = "";
+  std::shared_ptr<Segment> segment = attach_segment(s.connection, uint64_t{width} * height * 4, why);
+  if (!segment) return nullptr;
+  s.lent = segment;
+  return std::shared_ptr<uint8_t>(segment, segment->memory);
+}
 bool XWindowTarget::uses_shared_memory() const { return state_->shared_memory; }
 
 Status XWindowTarget::present(const ImageView& image, std::span<const Rect> rects) {
   State& s = *state_;
   const Rect whole{0, 0, int32_t(image.width), int32_t(image.height)};
   if (rects.empty()) rects = {&whole, 1};
-  if (s.shared_memory) s.ensure_segment(uint64_t{image.width} * image.height * 4);
+  std::shared_ptr<Segment> lent = s.lent.lock();
+  const bool direct = lent && image.pixels == lent->memory && image.row_pitch == image.width * 4 && !s.makes_opaque(image);
+  if (s.shared_memory && !direct) s.ensure_segment(uint64_t{image.width} * image.height * 4);
   for (const Rect& asked : rects) {
     Rect r = clip_rect(asked, std::min<uint32_t>(image.width, 0x7FFF), std::min<uint32_t>(image.height, 0x7FFF));
     if (rect_empty(r)) continue;
-    if (s.shared_memory) {
-      s.put_shared(image, r);
+    if (direct) {
+      s.put_shared(lent->id, image, r);
+    } else if (s.shared_memory) {
+      s.copy_to_segment(image, r);
+      s.put_shared(s.copy_segment->id, image, r);
     } else {
       s.put_banded(image, r);
     }
