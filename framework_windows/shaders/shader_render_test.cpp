@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,31 @@ TEST(ShaderRenderTest, AGreyPolychromeSpriteWithoutRadiiStillTurnsGrey) {
   EXPECT_EQ(t.pixel(4, 4), (Pixel{gray, gray, gray, 255}));
 }
 
+TEST(ShaderRenderTest, ASubpixelSpriteWithBgrTakesRedCoverageFromTheBlueChannel) {
+  for (uint32_t bgr : {0u, 1u}) {
+    ShaderTarget t(8, 8);
+    t.clear(0, 0, 0, 1);
+    t.globals.is_bgr = bgr;
+    t.context->set_blend_state(testing::made(t.device->create_blend_state(
+        {true, host::gpu::BlendFactor::src1_color, host::gpu::BlendFactor::inv_src1_color, host::gpu::BlendOp::add,
+         host::gpu::BlendFactor::one, host::gpu::BlendFactor::zero, host::gpu::BlendOp::add, 0x7})));
+    // Coverage: full in red, none in green and blue.
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); i += 4) texels[i] = 255, texels[i + 3] = 255;
+    t.bind_sprite_texture(host::gpu::Format::rgba8_unorm, 4, 4, texels.data());
+    brix::SubpixelSprite sprite;
+    sprite.tile.bounds = {{0, 0}, {4, 4}};
+    sprite.bounds = rect(0, 0, 8, 8);
+    sprite.content_mask.bounds = everything;
+    sprite.color = white;
+    t.draw(sprite_vertex, subpixel_sprite_pixel, std::vector<brix::SubpixelSprite>{sprite});
+    const Pixel p = t.pixel(4, 4);
+    EXPECT_EQ(p[2], bgr ? 0 : 255) << bgr;  // red
+    EXPECT_EQ(p[0], bgr ? 255 : 0) << bgr;  // blue
+    EXPECT_EQ(p[1], 0) << bgr;
+  }
+}
+
 // One picture with every program, saved for a look; a few of its pixels are checked.
 TEST(ShaderRenderTest, EveryProgramDrawsIntoOnePicture) {
   ShaderTarget t(320, 200);
@@ -252,8 +278,20 @@ TEST(ShaderRenderTest, EveryProgramDrawsIntoOnePicture) {
   turned.transformation.translation[1] = 128;
   t.draw(sprite_vertex, monochrome_sprite_pixel, std::vector<brix::MonochromeSprite>{glyph, turned});
 
+  // The picture against its reference, each channel within 2 of it: the programs call the C
+  // library's sine, power and cube root, which may differ in the last bit between builds.
+  const char* source = std::getenv("KIVORA_SOURCE_DIR");
+  const std::string reference = std::string(source ? source : ".") + "/framework_windows/shaders/testdata/shader_programs.png";
   const std::string path = t.save_png("shader_programs");
-  SCOPED_TRACE(path);
+  SCOPED_TRACE("drawn as " + path + ", expected as " + reference);
+  std::vector<uint8_t> pixels = t.pixels();
+  std::vector<uint8_t> expected = t.read_png(reference);
+  ASSERT_EQ(pixels.size(), expected.size());
+  int worst = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(pixels[i + c]) - int(expected[i + c])));
+  }
+  EXPECT_LE(worst, 2);
   EXPECT_EQ(t.pixel(56, 48), (Pixel{255, 255, 255, 255}));  // inside the white card
   EXPECT_EQ(t.pixel(134, 164), (Pixel{255, 0, 0, 255}));    // the plain blue square
   const Pixel card_corner = t.pixel(20, 20);
