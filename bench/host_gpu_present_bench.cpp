@@ -1,12 +1,14 @@
 // Presents into an X window (run under scripts/test-env.sh, which gives Xvfb): a whole
 // 1920x1080 frame, and one 64x64 dirty rectangle of it, through shared memory (MIT-SHM) and
-// through image requests. Each present waits until the server has taken the pixels.
+// through image requests, and a whole frame through the window's composition. Each present
+// waits until the server has taken the pixels.
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "host/gpu/composition.h"
 #include "host/gpu/device.h"
 #include "host/gpu/factory.h"
 #include "host/gpu/x_window_target.h"
@@ -78,12 +80,38 @@ void present(benchmark::State& state, bool shared_memory, bool dirty_rect) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The default path of a window: its swap chain is the content of the root visual of the
+// window's composition, and each present composes the window again.
+void BM_FullFrameThroughComposition(benchmark::State& state) {
+  const auto& connection = ::connection();
+  const Window& window = ::window();
+  if (!connection.ok() || !window.id) {
+    state.SkipWithError("no X display; run under scripts/test-env.sh");
+    return;
+  }
+  auto target = gpu::create_x_window_target(*connection, window.id);
+  const gpu::FeatureLevel levels[] = {gpu::FeatureLevel::level_11_1};
+  auto device = gpu::create_device(gpu::software_adapter(), levels, {std::make_shared<gpu::ProgramLibrary>(), 1});
+  auto composition = gpu::create_composition_device(device.device).object;
+  auto window_target = composition->create_target_for_window(*target).object;
+  auto chain = gpu::create_factory()->create_swap_chain_for_composition(device.device, {width, height}).object;
+  auto root = composition->create_visual().object;
+  root->set_content(chain);
+  window_target->set_root(root);
+  composition->commit();
+  for (auto _ : state) {
+    if (chain->present(0, 0) != gpu::Status::ok) state.SkipWithError("present failed");
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{width} * height * 4);
+}
+
 void BM_FullFrameSharedMemory(benchmark::State& state) { present(state, true, false); }
 void BM_FullFrameImageRequests(benchmark::State& state) { present(state, false, false); }
 void BM_DirtyRect64SharedMemory(benchmark::State& state) { present(state, true, true); }
 void BM_DirtyRect64ImageRequests(benchmark::State& state) { present(state, false, true); }
 
 BENCHMARK(BM_FullFrameSharedMemory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrameThroughComposition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullFrameImageRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirtyRect64SharedMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirtyRect64ImageRequests)->Unit(benchmark::kMicrosecond);

@@ -90,16 +90,28 @@ ComposedPicture compose_visual_tree(const CompositionVisual& root) {
   }
 
   ComposedPicture picture;
-  for (const Placed& p : placed) {
-    picture.width = uint32_t(std::max<int64_t>(picture.width, std::min<int64_t>(p.visible.right, max_texture_size)));
-    picture.height = uint32_t(std::max<int64_t>(picture.height, std::min<int64_t>(p.visible.bottom, max_texture_size)));
+  // A window that shows one whole picture, unmoved and unfaded, shows it as it is.
+  if (placed.size() == 1) {
+    const Placed& only = placed.front();
+    const Region whole{0, 0, only.image.width, only.image.height};
+    if (only.x == 0 && only.y == 0 && only.opacity == 255 && only.visible.left == 0 && only.visible.top == 0 &&
+        only.visible.right == whole.right && only.visible.bottom == whole.bottom) {
+      picture.image = only.image;
+      return picture;
+    }
   }
-  picture.pixels.assign(size_t{picture.width} * picture.height * 4, 0);
+  uint32_t width = 0, height = 0;
   for (const Placed& p : placed) {
-    const Region r = p.visible.intersect({0, 0, picture.width, picture.height});
+    width = uint32_t(std::max<int64_t>(width, std::min<int64_t>(p.visible.right, max_texture_size)));
+    height = uint32_t(std::max<int64_t>(height, std::min<int64_t>(p.visible.bottom, max_texture_size)));
+  }
+  picture.pixels.assign(size_t{width} * height * 4, 0);
+  picture.image = {picture.pixels.data(), width, height, width * 4};
+  for (const Placed& p : placed) {
+    const Region r = p.visible.intersect({0, 0, width, height});
     if (r.empty()) continue;
     for (int64_t y = r.top; y < r.bottom; ++y) {
-      uint8_t* dest = picture.pixels.data() + (size_t(y) * picture.width + size_t(r.left)) * 4;
+      uint8_t* dest = picture.pixels.data() + (size_t(y) * width + size_t(r.left)) * 4;
       const uint8_t* source = p.image.pixels + size_t(y - p.y) * p.image.row_pitch + size_t(r.left - p.x) * 4;
       blend_row(dest, source, r.right - r.left, p.opacity);
     }

@@ -106,7 +106,7 @@ Status CompositionDevice::compose_targets() {
   for (const auto& target : live(targets_)) {
     if (!target->committed_root_) continue;
     ComposedPicture picture = compose_visual_tree(*target->committed_root_);
-    Status shown = target->window_->present({picture.pixels.data(), picture.width, picture.height, picture.width * 4}, {});
+    Status shown = target->window_->present(picture.image, {});
     if (shown != Status::ok && result == Status::ok) result = shown;
   }
   return result;

@@ -120,9 +120,10 @@ Created<CompositionDevice> create_composition_device(std::shared_ptr<Device> dev
 // The picture a committed tree shows: from (0, 0) to the farthest right and bottom edge of
 // any content it shows, premultiplied BGRA8, transparent black where nothing is drawn.
 struct ComposedPicture {
+  ImageView image;
+  // The pixels `image` shows, unless the tree shows one picture as it is: then `image` is
+  // that swap chain's, valid until its next present.
   std::vector<uint8_t> pixels;
-  uint32_t width = 0;
-  uint32_t height = 0;
 };
 
 // Draws the committed tree under `root`: each visual's content, then its children in order,

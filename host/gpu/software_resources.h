@@ -28,6 +28,12 @@ class SoftwareTexture final : public Texture {
   uint8_t* data() const { return memory_.get(); }
   uint32_t row_pitch() const { return desc().width * bytes_per_texel(desc().format); }
   uint8_t* row(uint32_t y) const { return memory_.get() + uint64_t{y} * row_pitch(); }
+  // Puts other memory of the same size under the texture and hands back its own, as a swap
+  // chain flips buffers under the one texture a renderer keeps. Not during a draw.
+  Memory exchange_memory(Memory memory) {
+    std::swap(memory_, memory);
+    return memory;
+  }
 
  private:
   Memory memory_;

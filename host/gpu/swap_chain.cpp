@@ -64,6 +64,8 @@ Status SwapChain::resize_buffers(uint32_t count, uint32_t width, uint32_t height
   if (back_ && back_.use_count() > 1) return Status::invalid_call;
   if (device_->removed_reason() != Status::ok) return Status::device_removed;
   back_.reset();
+  // Only the picture shown stays, until the next present replaces it.
+  if (presented_.size() > 1) presented_.resize(1);
   desc_.buffer_count = count;
   desc_.width = width;
   desc_.height = height;
@@ -86,7 +88,9 @@ Status SwapChain::present1(uint32_t sync_interval, uint32_t, std::span<const Rec
     Status shown = window_->present(image, dirty_rects);
     if (shown != Status::ok) return shown;
   } else {
-    keep_front(dirty_rects);
+    // The whole back buffer becomes the picture: dirty rectangles only say what changed.
+    Status flipped = flip();
+    if (flipped != Status::ok) return flipped;
   }
   ++presents_;
   if (poison_discarded_ && desc_.swap_effect == SwapEffect::flip_discard) poison(*back_);
@@ -101,26 +105,24 @@ Status SwapChain::present1(uint32_t sync_interval, uint32_t, std::span<const Rec
   return Status::ok;
 }
 
-void SwapChain::keep_front(std::span<const Rect> rects) {
-  const Rect whole{0, 0, int32_t(desc_.width), int32_t(desc_.height)};
-  if (front_width_ != desc_.width || front_height_ != desc_.height) {
-    front_width_ = desc_.width;
-    front_height_ = desc_.height;
-    front_.assign(size_t{front_width_} * front_height_ * 4, 0);
-    rects = {&whole, 1};
+Status SwapChain::flip() {
+  Memory memory;
+  if (presented_.size() + 1 >= desc_.buffer_count) {
+    Picture oldest = std::move(presented_.back());
+    presented_.pop_back();
+    if (oldest.width == desc_.width && oldest.height == desc_.height) memory = std::move(oldest.memory);
   }
-  if (rects.empty()) rects = {&whole, 1};
-  for (const Rect& asked : rects) {
-    Rect r = clip_rect(asked, desc_.width, desc_.height);
-    if (rect_empty(r)) continue;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-      std::memcpy(front_.data() + (size_t(y) * front_width_ + r.left) * 4, back_->row(y) + size_t(r.left) * 4,
-                  size_t(r.right - r.left) * 4);
-    }
-  }
+  if (!memory) memory = allocate_zeroed(uint64_t{desc_.width} * desc_.height * 4);
+  if (!memory) return Status::out_of_memory;
+  presented_.insert(presented_.begin(), Picture{back_->exchange_memory(std::move(memory)), desc_.width, desc_.height});
+  return Status::ok;
 }
 
-ImageView SwapChain::front() const { return {front_.data(), front_width_, front_height_, front_width_ * 4}; }
+ImageView SwapChain::front() const {
+  if (presented_.empty()) return {};
+  const Picture& front = presented_.front();
+  return {front.memory.get(), front.width, front.height, front.width * 4};
+}
 
 void SwapChain::add_observer(std::weak_ptr<ContentObserver> observer) {
   auto wanted = observer.lock();

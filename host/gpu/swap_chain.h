@@ -8,6 +8,7 @@
 #include "host/gpu/descriptors.h"
 #include "host/gpu/objects.h"
 #include "host/gpu/present_target.h"
+#include "host/gpu/software_resources.h"
 #include "host/gpu/status.h"
 
 // Swap chains: the buffers a device draws a window's frames into and the presents that show
@@ -15,7 +16,6 @@
 namespace host::gpu {
 
 class Device;
-class SoftwareTexture;
 
 enum class Scaling : uint8_t { stretch, none };
 // Sequential keeps the back buffer's contents across a present; discard gives them up.
@@ -56,7 +56,9 @@ class SwapChain {
   bool for_composition() const { return window_ == nullptr; }
 
   // The back buffer drawn into: buffer 0, the same texture from one resize to the next. The
-  // other buffers are queued pictures that only the presenter reads.
+  // other buffers are pictures already presented; a composition swap chain flips its memory
+  // with them at each present, so its back buffer then holds the picture presented
+  // buffer_count - 1 presents before (poison after a discarding present).
   Created<Texture> get_buffer(uint32_t index);
 
   // New buffers of the given size; a count of 0 or an unknown format keeps the present one.
@@ -77,16 +79,22 @@ class SwapChain {
 
  private:
   Status make_back_buffer();
-  void keep_front(std::span<const Rect> rects);
+  // Makes the back buffer the front picture and takes the oldest picture's memory as the
+  // new back buffer.
+  Status flip();
 
   std::shared_ptr<Device> device_;
   SwapChainDesc desc_;
   std::shared_ptr<PresentTarget> window_;
   bool poison_discarded_;
   std::shared_ptr<SoftwareTexture> back_;
-  std::vector<uint8_t> front_;
-  uint32_t front_width_ = 0;
-  uint32_t front_height_ = 0;
+  // Pictures presented through composition, newest (the front) first.
+  struct Picture {
+    Memory memory;
+    uint32_t width = 0;
+    uint32_t height = 0;
+  };
+  std::vector<Picture> presented_;
   uint64_t presents_ = 0;
   std::vector<std::weak_ptr<ContentObserver>> observers_;
 };

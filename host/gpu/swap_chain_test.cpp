@@ -109,6 +109,33 @@ TEST_F(GpuSwapChainTest, DiscardingPresentPoisonsTheBackBuffer) {
   }
 }
 
+// A composition swap chain flips its three buffers under the one back-buffer texture: the
+// front is the picture just presented, and the back buffer comes round again two presents
+// later.
+TEST_F(GpuSwapChainTest, CompositionSwapChainFlipsItsBuffers) {
+  SwapChainDesc desc{6, 3};
+  desc.swap_effect = SwapEffect::flip_sequential;
+  auto chain = made(factory->create_swap_chain_for_composition(created.device, desc));
+  auto buffer = made(chain->get_buffer(0));
+  EXPECT_EQ(chain->front().width, 0u);
+  std::vector<std::vector<uint8_t>> pictures;
+  for (uint8_t seed = 1; seed <= 3; ++seed) {
+    pictures.push_back(known_picture(6, 3, true, seed));
+    testing::fill(*created.context, *buffer, pictures.back());
+    ASSERT_EQ(chain->present(0, 0), Status::ok);
+    ImageView front = chain->front();
+    EXPECT_EQ(std::vector<uint8_t>(front.pixels, front.pixels + 6 * 3 * 4), pictures.back());
+  }
+  EXPECT_EQ(made(chain->get_buffer(0)), buffer);
+  EXPECT_EQ(created.context->read_texture(*buffer), pictures[0]);
+  // A resize keeps the picture shown until the next present.
+  buffer.reset();
+  ASSERT_EQ(chain->resize_buffers(3, 4, 4, Format::bgra8_unorm), Status::ok);
+  EXPECT_EQ(chain->front().width, 6u);
+  ASSERT_EQ(chain->present(0, 0), Status::ok);
+  EXPECT_EQ(chain->front().width, 4u);
+}
+
 TEST_F(GpuSwapChainTest, ResizeFailsWhileTheBackBufferIsHeldAndKeepsTheOldSize) {
   auto chain = window_chain(8, 8);
   auto buffer = made(chain->get_buffer(0));

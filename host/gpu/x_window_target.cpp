@@ -222,6 +222,8 @@ bool XWindowTarget::uses_shared_memory() const { return state_->shared_memory; }
 
 Status XWindowTarget::present(const ImageView& image, std::span<const Rect> rects) {
   State& s = *state_;
+  // An empty picture changes nothing (and a segment of no bytes cannot be made).
+  if (image.width == 0 || image.height == 0) return Status::ok;
   const Rect whole{0, 0, int32_t(image.width), int32_t(image.height)};
   if (rects.empty()) rects = {&whole, 1};
   std::shared_ptr<Segment> lent = s.lent.lock();

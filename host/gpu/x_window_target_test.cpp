@@ -153,7 +153,8 @@ TEST_P(GpuXPresentTest, CompositionTreeShowsInTheWindow) {
   const uint16_t width = 160, height = 90;
   xcb_window_t window = display->create_window(0, 0, width, height, 32);
   auto composition = made(create_composition_device(created.device));
-  auto target = made(composition->create_target_for_window(target_for(window)));
+  auto x_target = target_for(window);
+  auto target = made(composition->create_target_for_window(x_target));
   auto factory = create_factory();
   SwapChainDesc desc{width, height};
   auto base = made(factory->create_swap_chain_for_composition(created.device, desc));
@@ -161,8 +162,10 @@ TEST_P(GpuXPresentTest, CompositionTreeShowsInTheWindow) {
   testing::fill(*created.context, *made(base->get_buffer(0)), base_picture);
   ASSERT_EQ(base->present(0, 0), Status::ok);
   auto root = made(composition->create_visual());
-  ASSERT_EQ(root->set_content(base), Status::ok);
   target->set_root(root);
+  // An empty tree shows nothing and leaves the target's way of presenting as it was.
+  ASSERT_EQ(composition->commit(), Status::ok);
+  ASSERT_EQ(root->set_content(base), Status::ok);
   ASSERT_EQ(composition->commit(), Status::ok);
   EXPECT_EQ(display->read(window, 0, 0, width, height), base_picture);
 
@@ -179,6 +182,7 @@ TEST_P(GpuXPresentTest, CompositionTreeShowsInTheWindow) {
   ASSERT_EQ(composition->commit(), Status::ok);
   auto shown = display->read(window, 0, 0, width, height);
   save("composition_window", shown, width, height);
+  EXPECT_EQ(x_target->uses_shared_memory(), GetParam());
   EXPECT_EQ(std::vector<uint8_t>(shown.begin(), shown.begin() + 4 * width * 50),
             std::vector<uint8_t>(base_picture.begin(), base_picture.begin() + 4 * width * 50));
   // Where the layer is opaque it hides the base.
