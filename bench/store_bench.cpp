@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include "host/shell/testing/temp_dir.h"
-#include "src/store/load.h"
-#include "src/store/save_lock.h"
-#include "src/store/state.h"
+#include "src/core/store/load.h"
+#include "src/core/store/save_lock.h"
+#include "src/core/store/state.h"
 
 namespace {
 

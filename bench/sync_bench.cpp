@@ -20,7 +20,7 @@
 #include <httplib.h>
 
 #include "src/runtime/runtime.h"
-#include "src/store/save_lock.h"
+#include "src/core/store/save_lock.h"
 #include "src/sync/refresh/sync_refresh.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "src/net/http_client.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/mutex.h"
-#include "src/service_records/account_status.h"
+#include "src/core/service_records/account_status.h"
 
 namespace kivora::account {
 

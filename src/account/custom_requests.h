@@ -20,7 +20,7 @@
 #include "src/account/wire_records.h"
 #include "src/net/http_client.h"
 #include "src/runtime/async.h"
-#include "src/service_records/custom_catalog.h"
+#include "src/core/service_records/custom_catalog.h"
 
 namespace kivora::account {
 

@@ -5,8 +5,8 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "src/account/log_target.h"
-#include "src/config/site_url.h"
-#include "src/deployment/deployment.h"
+#include "src/core/config/site_url.h"
+#include "src/core/deployment/deployment.h"
 
 namespace kivora::account {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "src/deployment/deployment.h"
+#include "src/core/deployment/deployment.h"
 
 namespace kivora::account {
 namespace {

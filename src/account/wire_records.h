@@ -16,8 +16,8 @@
 #include "base/result.h"
 #include "lib/json/declare.h"
 #include "lib/json/value.h"
-#include "src/service_records/account_status.h"
-#include "src/service_records/custom_subscription.h"
+#include "src/core/service_records/account_status.h"
+#include "src/core/service_records/custom_subscription.h"
 
 namespace kivora::account {
 

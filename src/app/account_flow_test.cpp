@@ -4,7 +4,7 @@
 #include "src/app/coordinator_test_support.h"
 #include "src/app/custom_form.h"
 #include "host/shell/testing/scoped_env.h"
-#include "src/config/config_file.h"
+#include "src/core/config/config_file.h"
 
 namespace kivora::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "src/app/view_text.h"
-#include "src/service_records/account_status.h"
+#include "src/core/service_records/account_status.h"
 
 namespace kivora::app {
 

@@ -12,11 +12,11 @@
 #include "base/locked.h"
 #include "base/result.h"
 #include "src/app/app_command.h"
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 #include "src/net/http_client.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/async.h"
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 #include "src/wallpaper/backdrop.h"
 
 namespace kivora::net {

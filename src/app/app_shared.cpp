@@ -1,6 +1,6 @@
 #include "src/app/app_shared.h"
 
-#include "src/config/config_file.h"
+#include "src/core/config/config_file.h"
 #include "src/runtime/blocking.h"
 
 namespace kivora::app {

@@ -20,12 +20,12 @@
 #include "src/app/app_command.h"
 #include "src/app/app_services.h"
 #include "src/app/custom_form.h"
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 #include "src/net/http_client.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/task.h"
-#include "src/store/save_lock.h"
-#include "src/store/state.h"
+#include "src/core/store/save_lock.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app {
 

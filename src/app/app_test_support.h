@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/shell/testing/temp_dir.h"
-#include "src/config/selection_test_support.h"
-#include "src/feed/cache_records.h"
+#include "src/core/config/selection_test_support.h"
+#include "src/core/feed/cache_records.h"
 #include "lib/json/date_time.h"
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app::testing {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "src/feed/cache_path.h"
+#include "src/core/feed/cache_path.h"
 
 namespace kivora::app {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app {
 

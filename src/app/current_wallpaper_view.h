@@ -16,8 +16,8 @@
 #include "host/shell/wallpaper_image.h"
 #include "src/app/view_text.h"
 #include "src/app/wallpaper_item.h"
-#include "src/config/config.h"
-#include "src/feed/channel_wire.h"
+#include "src/core/config/config.h"
+#include "src/core/feed/channel_wire.h"
 #include "lib/json/date_time.h"
 #include "src/platform/accent.h"
 

@@ -9,7 +9,7 @@
 #include "src/app/cached_image.h"
 #include "src/app/news_per_day.h"
 #include "src/app/resolution_tier.h"
-#include "src/config/desktop_sources.h"
+#include "src/core/config/desktop_sources.h"
 #include "src/designer_capabilities/designer_capabilities.h"
 
 namespace kivora::app {

@@ -10,10 +10,10 @@
 
 #include "src/app/custom_form.h"
 #include "src/app/view_text.h"
-#include "src/config/config.h"
-#include "src/service_records/custom_catalog.h"
-#include "src/service_records/custom_subscription.h"
-#include "src/store/state.h"
+#include "src/core/config/config.h"
+#include "src/core/service_records/custom_catalog.h"
+#include "src/core/service_records/custom_subscription.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app {
 

@@ -5,7 +5,7 @@
 
 #include "src/app/cached_image.h"
 #include "src/app/news_per_day.h"
-#include "src/source_groups/source_groups.h"
+#include "src/core/source_groups/source_groups.h"
 
 namespace kivora::app {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "base/fx_hash.h"
 #include "src/app/view_text.h"
-#include "src/config/bundle_channels.h"
-#include "src/config/config.h"
-#include "src/store/state.h"
+#include "src/core/config/bundle_channels.h"
+#include "src/core/config/config.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app {
 

@@ -6,7 +6,7 @@
 #include "src/app/imported_feeds.h"
 #include "src/app/ui_snapshot.h"
 #include "src/fetch/feed_fetch.h"
-#include "src/i18n/translate.h"
+#include "src/core/i18n/translate.h"
 #include "src/rss/title_from_url.h"
 #include "src/rss/xml_feed.h"
 #include "src/sync/check_feed_url.h"

@@ -12,8 +12,8 @@
 
 #include "src/app/designer_view.h"
 #include "src/app/view_text.h"
-#include "src/config/config.h"
-#include "src/store/state.h"
+#include "src/core/config/config.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/ascii.h"
-#include "src/config/desktop_sources.h"
-#include "src/digest/sha256.h"
+#include "src/core/config/desktop_sources.h"
+#include "src/core/digest/sha256.h"
 #include "src/sync/check_feed_url.h"
 
 namespace kivora::app {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/config/config.h"
-#include "src/feed/thumb_feed.h"
+#include "src/core/config/config.h"
+#include "src/core/feed/thumb_feed.h"
 
 namespace kivora::app {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/config/bundle_channels.h"
+#include "src/core/config/bundle_channels.h"
 
 namespace kivora::app {
 namespace {

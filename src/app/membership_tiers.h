@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "src/config/config.h"
-#include "src/feed/thumb_feed.h"
+#include "src/core/config/config.h"
+#include "src/core/feed/thumb_feed.h"
 
 namespace kivora::app {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/config/selection_test_support.h"
+#include "src/core/config/selection_test_support.h"
 
 namespace kivora::app {
 namespace {

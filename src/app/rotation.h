@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/app/wallpaper_item.h"
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 #include "lib/json/date_time.h"
 
 namespace kivora::app {

@@ -1,6 +1,6 @@
 #include "src/app/source_selection.h"
 
-#include "src/config/desktop_sources.h"
+#include "src/core/config/desktop_sources.h"
 
 namespace kivora::app {
 

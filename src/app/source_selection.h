@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "src/config/config.h"
-#include "src/feed/cache_records.h"
-#include "src/service_records/custom_subscription.h"
+#include "src/core/config/config.h"
+#include "src/core/feed/cache_records.h"
+#include "src/core/service_records/custom_subscription.h"
 
 namespace kivora::app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 
 namespace kivora::app {
 

@@ -9,7 +9,7 @@
 #include "src/app/republish.h"
 #include "src/app/rotation.h"
 #include "src/app/wallpaper_list.h"
-#include "src/feed/cache_path.h"
+#include "src/core/feed/cache_path.h"
 #include "src/fetch/failed_images.h"
 #include "src/runtime/blocking.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "src/config/config.h"
-#include "src/feed/channel_feed.h"
-#include "src/store/state.h"
+#include "src/core/config/config.h"
+#include "src/core/feed/channel_feed.h"
+#include "src/core/store/state.h"
 
 namespace kivora::app {
 

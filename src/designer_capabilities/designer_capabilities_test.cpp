@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/service_records/custom_catalog.h"
+#include "src/core/service_records/custom_catalog.h"
 
 namespace kivora::app {
 namespace {

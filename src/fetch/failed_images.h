@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/fx_hash.h"
-#include "src/feed/channel_feed.h"
+#include "src/core/feed/channel_feed.h"
 
 namespace kivora::net {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "src/feed/channel_feed.h"
-#include "src/feed/thumb_feed.h"
+#include "src/core/feed/channel_feed.h"
+#include "src/core/feed/thumb_feed.h"
 #include "src/net/fetch.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/async.h"

@@ -13,7 +13,7 @@
 #include "src/image_names/image_file_name.h"
 #include "src/net/errors.h"
 #include "src/net/fetch.h"
-#include "src/paths/paths.h"
+#include "src/core/paths/paths.h"
 #include "src/runtime/blocking.h"
 #include "src/runtime/clock.h"
 

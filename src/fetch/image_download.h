@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "src/feed/cache_records.h"
+#include "src/core/feed/cache_records.h"
 #include "src/net/limiter.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/async.h"

@@ -3,8 +3,8 @@
 #include <limits>
 #include <system_error>
 
-#include "src/feed/cache_path.h"
-#include "src/paths/paths.h"
+#include "src/core/feed/cache_path.h"
+#include "src/core/paths/paths.h"
 
 namespace kivora::net {
 

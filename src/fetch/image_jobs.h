@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "src/feed/channel_feed.h"
+#include "src/core/feed/channel_feed.h"
 #include "src/net/limiter.h"
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 
 namespace kivora::net {
 

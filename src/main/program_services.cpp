@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "src/fetch/failed_images.h"
-#include "src/paths/paths.h"
+#include "src/core/paths/paths.h"
 #include "src/sync/refresh/sync_refresh.h"
 #include "src/telemetry/flush.h"
 

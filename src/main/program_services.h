@@ -4,7 +4,7 @@
 
 #include "src/app/app_services.h"
 #include "src/account/account_client.h"
-#include "src/store/save_lock.h"
+#include "src/core/store/save_lock.h"
 #include "src/update/update_shared.h"
 
 namespace kivora {

@@ -14,7 +14,7 @@
 #include "host/shell/single_instance.h"
 #include "src/account/account_client.h"
 #include "src/app/app_shared.h"
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 #include "src/update/update_shared.h"
 
 namespace kivora {

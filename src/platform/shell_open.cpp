@@ -7,8 +7,8 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "host/shell/shell_open.h"
-#include "src/deployment/deployment.h"
-#include "src/paths/paths.h"
+#include "src/core/deployment/deployment.h"
+#include "src/core/paths/paths.h"
 
 namespace kivora::platform {
 

@@ -12,8 +12,8 @@
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
-#include "src/deployment/deployment.h"
-#include "src/paths/paths.h"
+#include "src/core/deployment/deployment.h"
+#include "src/core/paths/paths.h"
 
 namespace kivora::platform {
 namespace {

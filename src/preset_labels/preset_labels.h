@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/i18n/language.h"
+#include "src/core/i18n/language.h"
 #include "lib/json/date_time.h"
 
 namespace kivora::app {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/ascii.h"
-#include "src/feed/service_address.h"
+#include "src/core/feed/service_address.h"
 #include "src/rss/feed_date.h"
 #include "src/rss/html_text.h"
 #include "src/rss/web_address.h"

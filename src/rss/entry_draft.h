@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/feed/channel_feed.h"
+#include "src/core/feed/channel_feed.h"
 
 namespace kivora::rss {
 

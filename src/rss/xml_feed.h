@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "src/feed/channel_feed.h"
-#include "src/feed/newest_items.h"
+#include "src/core/feed/channel_feed.h"
+#include "src/core/feed/newest_items.h"
 
 namespace kivora::rss {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/deployment/deployment.h"
+#include "src/core/deployment/deployment.h"
 
 namespace kivora::rss {
 namespace {

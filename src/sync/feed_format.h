@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "base/result.h"
-#include "src/feed/channel_feed.h"
-#include "src/feed/thumb_feed.h"
+#include "src/core/feed/channel_feed.h"
+#include "src/core/feed/thumb_feed.h"
 
 namespace kivora::sync {
 

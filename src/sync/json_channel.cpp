@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "src/feed/newest_items.h"
+#include "src/core/feed/newest_items.h"
 #include "lib/json/json.h"
 #include "src/rss/xml_feed.h"
 #include "src/text_truncation/truncate_chars.h"

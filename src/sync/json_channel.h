@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "base/result.h"
-#include "src/feed/channel_feed.h"
-#include "src/feed/newest_items.h"
+#include "src/core/feed/channel_feed.h"
+#include "src/core/feed/newest_items.h"
 #include "lib/json/value.h"
 
 namespace kivora::sync {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "src/deployment/deployment.h"
-#include "src/digest/sha256.h"
-#include "src/feed/service_address.h"
+#include "src/core/deployment/deployment.h"
+#include "src/core/digest/sha256.h"
+#include "src/core/feed/service_address.h"
 #include "lib/json/json.h"
 #include "src/rss/title_from_url.h"
 #include "src/rss/web_address.h"

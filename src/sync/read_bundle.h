@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/feed/thumb_feed.h"
+#include "src/core/feed/thumb_feed.h"
 #include "lib/json/value.h"
 
 namespace kivora::sync {

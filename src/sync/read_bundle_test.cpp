@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "src/deployment/deployment.h"
-#include "src/digest/sha256.h"
+#include "src/core/deployment/deployment.h"
+#include "src/core/digest/sha256.h"
 #include "lib/json/json.h"
 
 namespace kivora::sync {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 #include "lib/json/date_time.h"
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 #include "src/telemetry/report.h"
 
 namespace kivora::telemetry {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "src/store/telemetry_state.h"
+#include "src/core/store/telemetry_state.h"
 
 namespace kivora::telemetry {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "src/deployment/deployment.h"
+#include "src/core/deployment/deployment.h"
 #include "src/telemetry/display_profile.h"
 #include "src/telemetry/endpoint.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/ascii.h"
 #include "src/account/service_address.h"
-#include "src/deployment/deployment.h"
+#include "src/core/deployment/deployment.h"
 
 namespace kivora::telemetry {
 

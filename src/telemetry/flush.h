@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "base/locked.h"
-#include "src/config/config.h"
+#include "src/core/config/config.h"
 #include "src/net/http_client.h"
 #include "src/runtime/async.h"
-#include "src/store/save_lock.h"
-#include "src/store/state.h"
+#include "src/core/store/save_lock.h"
+#include "src/core/store/state.h"
 
 namespace kivora::telemetry {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "src/i18n/language.h"
+#include "src/core/i18n/language.h"
 
 namespace kivora::tray {
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.h"
-#include "src/config/site_url.h"
+#include "src/core/config/site_url.h"
 #include "lib/json/json.h"
 #include "src/net/net_clients.h"
 #include "src/net/redact_url.h"

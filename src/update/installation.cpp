@@ -8,7 +8,7 @@
 
 #include "lib/json/json.h"
 #include "lib/json/writer.h"
-#include "src/paths/paths.h"
+#include "src/core/paths/paths.h"
 
 namespace kivora::update {
 

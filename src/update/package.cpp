@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "host/shell/unique_fd.h"
-#include "src/digest/sha256.h"
+#include "src/core/digest/sha256.h"
 
 namespace kivora::update {
 

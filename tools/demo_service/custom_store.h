@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/service_records/account_status.h"
-#include "src/service_records/custom_catalog.h"
-#include "src/service_records/custom_subscription.h"
+#include "src/core/service_records/account_status.h"
+#include "src/core/service_records/custom_catalog.h"
+#include "src/core/service_records/custom_subscription.h"
 
 namespace kivora::demo {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/service_records/account_status.h"
-#include "src/service_records/custom_subscription.h"
+#include "src/core/service_records/account_status.h"
+#include "src/core/service_records/custom_subscription.h"
 #include "tools/demo_service/demo_options.h"
 #include "tools/demo_service/members.h"
 #include "tools/demo_service/recorder.h"

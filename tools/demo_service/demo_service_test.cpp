@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "src/digest/sha256.h"
+#include "src/core/digest/sha256.h"
 #include "lib/json/json.h"
 
 namespace kivora::demo {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "lib/json/date_time.h"
-#include "src/service_records/custom_subscription.h"
+#include "src/core/service_records/custom_subscription.h"
 #include "tools/demo_service/content.h"
 
 namespace kivora::demo {

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "src/digest/sha256.h"
+#include "src/core/digest/sha256.h"
 #include "tools/demo_service/content.h"
 #include "tools/demo_service/documents.h"
 #include "tools/demo_service/router.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "src/digest/sha256.h"
+#include "src/core/digest/sha256.h"
 
 namespace kivora::demo {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/fx_hash.h"
-#include "src/store/save_lock.h"
-#include "src/store/state.h"
-#include "src/store/state_snapshot.h"
+#include "src/core/store/save_lock.h"
+#include "src/core/store/state.h"
+#include "src/core/store/state_snapshot.h"
 
 namespace kivora::sync {
 

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "src/app/source_selection.h"
-#include "src/config/bundle_channels.h"
-#include "src/feed/newest_items.h"
-#include "src/feed/service_address.h"
+#include "src/core/config/bundle_channels.h"
+#include "src/core/feed/newest_items.h"
+#include "src/core/feed/service_address.h"
 #include "src/fetch/feed_fetch.h"
-#include "src/i18n/language.h"
+#include "src/core/i18n/language.h"
 
 namespace kivora::sync {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "src/config/config.h"
-#include "src/feed/channel_feed.h"
-#include "src/feed/thumb_feed.h"
+#include "src/core/config/config.h"
+#include "src/core/feed/channel_feed.h"
+#include "src/core/feed/thumb_feed.h"
 #include "src/net/fetch.h"
 #include "src/net/net_clients.h"
 #include "src/runtime/async.h"
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 #include "src/sync/feed_format.h"
 
 namespace kivora::sync {

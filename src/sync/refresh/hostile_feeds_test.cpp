@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "host/shell/testing/recording_logger.h"
-#include "src/config/selection_test_support.h"
-#include "src/feed/newest_items.h"
+#include "src/core/config/selection_test_support.h"
+#include "src/core/feed/newest_items.h"
 #include "src/net/test_server.h"
 #include "src/runtime/runtime.h"
 #include "src/sync/refresh/sync_refresh.h"

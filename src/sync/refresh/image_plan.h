@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/feed/channel_feed.h"
+#include "src/core/feed/channel_feed.h"
 #include "src/fetch/image_jobs.h"
-#include "src/store/state.h"
+#include "src/core/store/state.h"
 
 namespace kivora::sync {
 

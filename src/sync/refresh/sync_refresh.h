@@ -13,7 +13,7 @@
 #include "src/fetch/failed_images.h"
 #include "src/app/app_services.h"
 #include "src/runtime/async.h"
-#include "src/store/save_lock.h"
+#include "src/core/store/save_lock.h"
 
 namespace kivora::sync {
 

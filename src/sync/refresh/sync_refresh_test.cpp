@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "host/shell/testing/eventually.h"
-#include "src/config/selection_test_support.h"
+#include "src/core/config/selection_test_support.h"
 #include "lib/json/json.h"
 #include "src/net/test_server.h"
 #include "src/runtime/runtime.h"
-#include "src/store/load.h"
+#include "src/core/store/load.h"
 #include "src/sync/refresh/cache_sweep.h"
 #include "tools/demo_service/demo_service.h"
 
