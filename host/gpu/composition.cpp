@@ -93,20 +93,25 @@ Status CompositionDevice::commit() {
     if (visual->committed_.content) visual->committed_.content->add_observer(weak_from_this());
   }
   for (const auto& target : live(targets_)) target->committed_root_ = target->pending_root_;
-  return compose_targets();
+  return compose_targets(nullptr, {});
 }
 
-void CompositionDevice::content_presented() {
+void CompositionDevice::content_presented(const SwapChain& content, std::span<const Rect> dirty_rects) {
   // A present has no way to report the window's failure; the next commit does.
-  (void)compose_targets();
+  (void)compose_targets(&content, dirty_rects);
 }
 
-Status CompositionDevice::compose_targets() {
+Status CompositionDevice::compose_targets(const SwapChain* content, std::span<const Rect> dirty_rects) {
   Status result = Status::ok;
   for (const auto& target : live(targets_)) {
     if (!target->committed_root_) continue;
     ComposedPicture picture = compose_visual_tree(*target->committed_root_);
-    Status shown = target->window_->present(picture.image, {});
+    // The rest of the window still shows the previous picture of the same content only when
+    // the window showed that content as it is before too.
+    const bool shows_content_as_is = content && picture.pixels.empty() && picture.image.pixels == content->front().pixels;
+    const bool partial = shows_content_as_is && target->shown_as_is_ == content->id();
+    target->shown_as_is_ = shows_content_as_is ? content->id() : 0;
+    Status shown = target->window_->present(picture.image, partial ? dirty_rects : std::span<const Rect>{});
     if (shown != Status::ok && result == Status::ok) result = shown;
   }
   return result;

@@ -90,6 +90,8 @@ class CompositionTarget {
   std::shared_ptr<PresentTarget> window_;
   std::shared_ptr<CompositionVisual> pending_root_;
   std::shared_ptr<CompositionVisual> committed_root_;
+  // The swap chain whose front picture the window shows as it is, by id; 0 for a composed one.
+  uint64_t shown_as_is_ = 0;
 };
 
 class CompositionDevice final : public ContentObserver, public std::enable_shared_from_this<CompositionDevice> {
@@ -104,10 +106,11 @@ class CompositionDevice final : public ContentObserver, public std::enable_share
   // Makes every change so far visible and composes each target. device_removed once the
   // graphics device is gone; a window's failure to show the picture is returned.
   Status commit();
-  void content_presented() override;
+  void content_presented(const SwapChain& content, std::span<const Rect> dirty_rects) override;
 
  private:
-  Status compose_targets();
+  // A window that shows `content`'s front picture as it is gets only the dirty rectangles.
+  Status compose_targets(const SwapChain* content, std::span<const Rect> dirty_rects);
 
   std::shared_ptr<Device> device_;
   std::vector<std::weak_ptr<CompositionVisual>> visuals_;

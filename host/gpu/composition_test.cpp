@@ -142,6 +142,40 @@ TEST_F(GpuCompositionTest, PresentOfShownContentComposesAgainWithoutCommit) {
   EXPECT_EQ(at(5, 5), blue);
 }
 
+// A target that notes the rectangles of each present.
+class RectRecordingTarget : public PresentTarget {
+ public:
+  Status present(const ImageView& image, std::span<const Rect> rects) override {
+    presents.emplace_back(rects.begin(), rects.end());
+    return shown.present(image, rects);
+  }
+  std::vector<std::vector<Rect>> presents;
+  OffscreenTarget shown;
+};
+
+// A window that shows one swap chain as it is takes only its dirty rectangles, once it showed
+// that swap chain's previous picture.
+TEST_F(GpuCompositionTest, DirtyRectanglesOfTheShownContentReachTheWindow) {
+  auto recording = std::make_shared<RectRecordingTarget>();
+  auto recorded = made(composition->create_target_for_window(recording));
+  auto content = solid(8, 8, red);
+  auto root = visual(content);
+  recorded->set_root(root);
+  ASSERT_EQ(composition->commit(), Status::ok);
+  const Rect dirty[] = {{1, 1, 3, 3}};
+  paint(*content, blue);  // the first present after a commit shows all
+  ASSERT_EQ(content->present1(0, 0, dirty), Status::ok);
+  // Moved: composed, so whole again.
+  root->set_offset_x(1);
+  ASSERT_EQ(composition->commit(), Status::ok);
+  ASSERT_EQ(content->present1(0, 0, dirty), Status::ok);
+  ASSERT_EQ(recording->presents.size(), 5u);
+  EXPECT_TRUE(recording->presents[1].empty());
+  EXPECT_EQ(recording->presents[2], std::vector<Rect>(dirty, dirty + 1));
+  EXPECT_TRUE(recording->presents[3].empty());
+  EXPECT_TRUE(recording->presents[4].empty());
+}
+
 TEST_F(GpuCompositionTest, ChildOrderFollowsTheReference) {
   auto root = visual(nullptr);
   auto a = visual(solid(2, 2, red));

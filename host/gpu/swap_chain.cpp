@@ -29,7 +29,7 @@ ContentObserver::~ContentObserver() = default;
 
 SwapChain::SwapChain(std::shared_ptr<Device> device, const SwapChainDesc& desc, std::shared_ptr<PresentTarget> window,
                      bool poison_discarded)
-    : device_(std::move(device)), desc_(desc), window_(std::move(window)), poison_discarded_(poison_discarded) {}
+    : id_(next_object_id()), device_(std::move(device)), desc_(desc), window_(std::move(window)), poison_discarded_(poison_discarded) {}
 
 SwapChain::~SwapChain() = default;
 
@@ -100,7 +100,7 @@ Status SwapChain::present1(uint32_t sync_interval, uint32_t, std::span<const Rec
     for (const auto& weak : observers_) {
       if (auto observer = weak.lock()) live.push_back(std::move(observer));
     }
-    for (const auto& observer : live) observer->content_presented();
+    for (const auto& observer : live) observer->content_presented(*this, dirty_rects);
   }
   return Status::ok;
 }

@@ -36,11 +36,15 @@ struct SwapChainDesc {
 // relies on old contents: opaque magenta (BGRA bytes FF 00 FF FF).
 inline constexpr uint8_t poisoned_texel[4] = {0xFF, 0x00, 0xFF, 0xFF};
 
+class SwapChain;
+
 // Told when a swap chain it shows has presented a new picture.
 class ContentObserver {
  public:
   virtual ~ContentObserver();
-  virtual void content_presented() = 0;
+  // `dirty_rects` are the parts of `content`'s new front picture that changed (all of it when
+  // there are none).
+  virtual void content_presented(const SwapChain& content, std::span<const Rect> dirty_rects) = 0;
 };
 
 class SwapChain {
@@ -53,6 +57,8 @@ class SwapChain {
   SwapChain& operator=(const SwapChain&) = delete;
 
   const SwapChainDesc& desc() const { return desc_; }
+  // Unique among the objects of the process.
+  uint64_t id() const { return id_; }
   bool for_composition() const { return window_ == nullptr; }
 
   // The back buffer drawn into: buffer 0, the same texture from one resize to the next. The
@@ -83,6 +89,7 @@ class SwapChain {
   // new back buffer.
   Status flip();
 
+  uint64_t id_;
   std::shared_ptr<Device> device_;
   SwapChainDesc desc_;
   std::shared_ptr<PresentTarget> window_;
