@@ -28,6 +28,13 @@ uint64_t PreparedPath::content_hash() const {
   return content_hash_;
 }
 
+Bounds<float> PreparedPath::paint_bounds() const {
+  if (tiles.empty()) return bounds;
+  constexpr float kMargin = 0.50390625f;
+  return {{bounds.origin.x - kMargin, bounds.origin.y - kMargin},
+          {bounds.size.width + 2 * kMargin, bounds.size.height + 2 * kMargin}};
+}
+
 void append_tiles(const std::vector<PathTile>& tiles, uint32_t paint_index, uint32_t curve_base,
                   std::vector<PathTile>& out) {
   for (PathTile tile : tiles) {

@@ -49,6 +49,10 @@ struct PreparedPath {
   // whatever address it lives at.
   uint64_t content_hash() const;
 
+  // The area a path primitive of this geometry may touch: the bounds grown by half a pixel and
+  // 1/256 on every side when there is anything to draw.
+  Bounds<float> paint_bounds() const;
+
  private:
   mutable uint64_t content_hash_ = 0;
   mutable bool content_hashed_ = false;
