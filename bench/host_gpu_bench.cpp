@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/control_shapes.h"
 #include "host/gpu/device.h"
 #include "host/gpu/lane_math.h"
 
@@ -17,45 +18,12 @@ namespace gpu = host::gpu;
 
 namespace {
 
-constexpr uint32_t width = 1280;
-constexpr uint32_t height = 800;
-constexpr int shape_count = 2000;
+constexpr uint32_t width = bench::picture_width;
+constexpr uint32_t height = bench::picture_height;
+using bench::Shape;
+using bench::shape_count;
 
-struct Shape {
-  float x, y, w, h;
-  float radius;
-  float r, g, b, a;
-};
-
-std::vector<Shape> shapes() {
-  std::vector<Shape> out;
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1u << 24);
-  };
-  for (int i = 0; i < shape_count; ++i) {
-    float pick = next();
-    // As in a window of controls: mostly small (badges, buttons, fields), some panels and
-    // rows, a few large cards.
-    float w, h;
-    if (pick < 0.75f) {
-      w = 8 + 72 * next();
-      h = 8 + 32 * next();
-    } else if (pick < 0.99f) {
-      w = 60 + 180 * next();
-      h = 20 + 60 * next();
-    } else {
-      w = 240 + 400 * next();
-      h = 120 + 280 * next();
-    }
-    float x = next() * (width - 20) - w / 4;
-    float y = next() * (height - 20) - h / 4;
-    float radius = std::fmin(std::fmin(w, h) * 0.5f, 2 + 14 * next());
-    out.push_back({x, y, w, h, radius, next(), next(), next(), 0.3f + 0.6f * next()});
-  }
-  return out;
-}
+std::vector<Shape> shapes() { return bench::control_shapes(); }
 
 enum Program : gpu::ProgramId { rounded_rect_vertices = 1, rounded_rect_pixels };
 

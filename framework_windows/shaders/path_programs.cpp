@@ -34,13 +34,14 @@ std::span<const brix::PathCurve> bound_curves(const StageResources& r) {
 }
 
 void path_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const brix::PathTile& tile = r.structured_ref<brix::PathTile>(instances_slot, in.flat[0]);
   const brix::PathPaint& paint = r.structured_ref<brix::PathPaint>(path_paints_slot, tile.paint);
   const std::span<const brix::PathCurve> curves = bound_curves(r);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float cx = std::floor(in.x[i]) + 0.5f, cy = std::floor(in.y[i]) + 0.5f;
-    const float clip = clip_coverage(r, in.x[i], in.y[i]);
+    const float clip = clips.at(in.x[i], in.y[i]);
     const FillStops stops{lane_color(in, 0, i), lane_color(in, 4, i)};
     // A solid fill outside the box of the tile's curves is covered by the backdrop alone.
     if (in.flat[1] == 0 && (cx < tile.curves_top_left.x || cy < tile.curves_top_left.y ||

@@ -48,6 +48,20 @@ inline host::gpu::Float4 rect_corner(const StageResources& r, const VertexInput&
                        rect.origin.y + corner_y(in) * rect.size.height, z);
 }
 
+// The clip shapes' coverage of the pixels of one program call: 1 everywhere while clipping
+// is off, which is asked once per call rather than per pixel.
+class ClipShapes {
+ public:
+  explicit ClipShapes(const StageResources& r)
+      : resources_(r), enabled_(r.constant<uint32_t>(fast_clip_params_slot, 0) != 0) {}
+  bool enabled() const { return enabled_; }
+  float at(float px, float py) const { return enabled_ ? clip_coverage(resources_, px, py) : 1.0f; }
+
+ private:
+  const StageResources& resources_;
+  bool enabled_;
+};
+
 inline void put_color(VertexOutput& out, int first, const Rgba& c) {
   out.varying[first] = c.r;
   out.varying[first + 1] = c.g;

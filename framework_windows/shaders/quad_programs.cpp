@@ -30,7 +30,13 @@ void quad_vertex_program(const StageResources& r, const VertexInput& in, VertexO
 }
 
 void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const bool plain = (in.flat[0] & index_flag) != 0;
+  if (plain && !clips.enabled()) {
+    // One flat colour: the lanes copy it as they are.
+    for (int c = 0; c < 4; ++c) out.target0[c] = in.varying[fill_first + c];
+    return;
+  }
   const brix::Quad& quad = r.structured_ref<brix::Quad>(instances_slot, in.flat[0] & ~index_flag);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
@@ -42,7 +48,7 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
       const FillStops stops{lane_color(in, fill_first, i), lane_color(in, fill_second, i)};
       color = shade_quad(quad, stops, lane_color(in, border_color, i), px, py);
     }
-    color.a *= clip_coverage(r, px, py);
+    color.a *= clips.at(px, py);
     set_target0(out, i, color);
   }
 }

@@ -141,7 +141,9 @@ float dash_coverage(const brix::Quad& quad, float px, float py) {
 }
 
 Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& border, float px, float py) {
-  const Rgba fill = fill_color(quad.background, stops, quad.bounds, px, py);
+  const Rgba fill = quad.background.tag == brix::BackgroundTag::Solid
+                        ? stops.first
+                        : fill_color(quad.background, stops, quad.bounds, px, py);
   const brix::SceneBounds& box = quad.bounds;
   const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
   const float x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);
@@ -155,11 +157,12 @@ Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& bord
   if (bx == 0.0f) bx = -0.5f;
   if (by == 0.0f) by = -0.5f;
 
-  const float outer = rounded_box_distance(px, py, box, radii);
   const float ix = std::fabs(x) - half_w + bx, iy = std::fabs(y) - half_h + by;
   const float qx = std::fabs(x) - half_w + r, qy = std::fabs(y) - half_h + r;
   const bool in_corner = qx >= 0.0f && qy >= 0.0f;
+  // Inside the border's inner edge and away from the corners: the fill alone.
   if (ix < -0.5f && iy < -0.5f && !in_corner) return fill;
+  const float outer = rounded_box_distance(px, py, box, radii);
 
   float inner;
   if (qx <= 0.0f || qy <= 0.0f) {

@@ -42,6 +42,7 @@ void shadow_vertex_program(const StageResources& r, const VertexInput& in, Verte
 }
 
 void shadow_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const brix::Shadow& shadow = r.structured_ref<brix::Shadow>(instances_slot, in.flat[0]);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
@@ -56,7 +57,7 @@ void shadow_pixel_program(const StageResources& r, const PixelLanes& in, PixelOu
       p.scale[c] = in.varying[scale_at + c][i];
     }
     Rgba color = lane_color(in, color_at, i);
-    color.a *= shadow_alpha(shadow, p, in.x[i], in.y[i]) * clip_coverage(r, in.x[i], in.y[i]);
+    color.a *= shadow_alpha(shadow, p, in.x[i], in.y[i]) * clips.at(in.x[i], in.y[i]);
     set_target0(out, i, color);
   }
 }

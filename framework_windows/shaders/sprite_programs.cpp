@@ -46,24 +46,26 @@ host::gpu::Float4 sample_sprite(const StageResources& r, const PixelLanes& in, i
 }
 
 void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const GlobalParams params = global_params(r);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     Rgba color = lane_color(in, 0, i);
     const float a = sample_sprite(r, in, i).x;
-    color.a *= monochrome_glyph_alpha(a, color, params) * clip_coverage(r, in.x[i], in.y[i]);
+    color.a *= monochrome_glyph_alpha(a, color, params) * clips.at(in.x[i], in.y[i]);
     set_target0(out, i, color);
   }
 }
 
 void subpixel_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const GlobalParams params = global_params(r);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const Rgba color = lane_color(in, 0, i);
     const host::gpu::Float4 s = sample_sprite(r, in, i);
     const Rgba alpha = subpixel_glyph_alpha({s.x, s.y, s.z, s.w}, color, params);
-    const float clip = clip_coverage(r, in.x[i], in.y[i]);
+    const float clip = clips.at(in.x[i], in.y[i]);
     set_target0(out, i, {color.r, color.g, color.b, 1.0f});
     out.target1[0][i] = alpha.r * clip;
     out.target1[1][i] = alpha.g * clip;
@@ -95,6 +97,7 @@ void polychrome_sprite_vertex_program(const StageResources& r, const VertexInput
 }
 
 void polychrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const bool plain = (in.flat[0] & index_flag) != 0;
   const brix::PolychromeSprite& sprite =
       r.structured_ref<brix::PolychromeSprite>(instances_slot, in.flat[0] & ~index_flag);
@@ -111,7 +114,7 @@ void polychrome_sprite_pixel_program(const StageResources& r, const PixelLanes& 
       }
       color.a = rounded_box_coverage(px, py, sprite.bounds, sprite.corner_radii) * opacity * s.w;
     }
-    color.a *= clip_coverage(r, px, py);
+    color.a *= clips.at(px, py);
     set_target0(out, i, color);
   }
 }

@@ -16,13 +16,14 @@ void underline_vertex_program(const StageResources& r, const VertexInput& in, Ve
 }
 
 void underline_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const ClipShapes clips(r);
   const bool straight = (in.flat[0] & index_flag) != 0;
   const brix::Underline& underline = r.structured_ref<brix::Underline>(instances_slot, in.flat[0] & ~index_flag);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     Rgba color = lane_color(in, 0, i);
     if (!straight) color.a *= wavy_underline_coverage(underline, in.x[i], in.y[i]);
-    color.a *= clip_coverage(r, in.x[i], in.y[i]);
+    color.a *= clips.at(in.x[i], in.y[i]);
     set_target0(out, i, color);
   }
 }
