@@ -82,7 +82,7 @@ void present(benchmark::State& state, bool shared_memory, bool dirty_rect) {
 
 // The default path of a window: its swap chain is the content of the root visual of the
 // window's composition, and each present composes the window again.
-void BM_FullFrameThroughComposition(benchmark::State& state) {
+void present_through_composition(benchmark::State& state, bool dirty_rect) {
   const auto& connection = ::connection();
   const Window& window = ::window();
   if (!connection.ok() || !window.id) {
@@ -99,11 +99,16 @@ void BM_FullFrameThroughComposition(benchmark::State& state) {
   root->set_content(chain);
   window_target->set_root(root);
   composition->commit();
+  const gpu::Rect rect{900, 500, 964, 564};
   for (auto _ : state) {
-    if (chain->present(0, 0) != gpu::Status::ok) state.SkipWithError("present failed");
+    gpu::Status status = dirty_rect ? chain->present1(0, 0, {&rect, 1}) : chain->present(0, 0);
+    if (status != gpu::Status::ok) state.SkipWithError("present failed");
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{width} * height * 4);
+  state.SetBytesProcessed(state.iterations() * (dirty_rect ? 64 * 64 * 4 : int64_t{width} * height * 4));
 }
+
+void BM_FullFrameThroughComposition(benchmark::State& state) { present_through_composition(state, false); }
+void BM_DirtyRect64ThroughComposition(benchmark::State& state) { present_through_composition(state, true); }
 
 void BM_FullFrameSharedMemory(benchmark::State& state) { present(state, true, false); }
 void BM_FullFrameImageRequests(benchmark::State& state) { present(state, false, false); }
@@ -115,6 +120,7 @@ BENCHMARK(BM_FullFrameThroughComposition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullFrameImageRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirtyRect64SharedMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirtyRect64ImageRequests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirtyRect64ThroughComposition)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
