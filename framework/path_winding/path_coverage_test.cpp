@@ -9,6 +9,7 @@
 #include "base/overloaded.h"
 #include "framework/path_winding/path_winding.h"
 #include "framework/path_winding/vector_path_builder.h"
+#include "framework/testing/circle_path.h"
 
 namespace brix {
 namespace {
@@ -180,17 +181,7 @@ VectorPathBuilder ring(FillRule rule) {
   // Two circles of cubics in the same direction: a ring with even-odd, a disc with non-zero.
   VectorPathBuilder b;
   b.style = FillStyle{rule};
-  for (float r : {36.0f, 18.0f}) {
-    float k = 0.5522847f * r;
-    float cx = 42;
-    float cy = 42;
-    b.move_to({cx + r, cy});
-    b.cubic_to({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r});
-    b.cubic_to({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy});
-    b.cubic_to({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r});
-    b.cubic_to({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy});
-    b.close();
-  }
+  for (float r : {36.0f, 18.0f}) testing::add_circle(b, 42, 42, r);
   return b;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/path_winding/path_winding.h"
 #include "framework/path_winding/vector_path_builder.h"
 #include "framework/scene/primitives.h"
+#include "framework/testing/circle_path.h"
 #include "framework_windows/shaders/program_ids.h"
 #include "framework_windows/shaders/testing/shader_target.h"
 
@@ -20,15 +21,7 @@ using testing::ShaderTarget;
 brix::VectorPathBuilder circles(std::initializer_list<float> radii, float cx, float cy, brix::FillRule rule) {
   brix::VectorPathBuilder b;
   b.style = brix::FillStyle{rule};
-  for (float r : radii) {
-    const float k = r * 0.5522847f;
-    b.move_to({cx + r, cy});
-    b.cubic_to({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r});
-    b.cubic_to({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy});
-    b.cubic_to({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r});
-    b.cubic_to({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy});
-    b.close();
-  }
+  for (float r : radii) brix::testing::add_circle(b, cx, cy, r);
   return b;
 }
 
