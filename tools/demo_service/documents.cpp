@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/xml_escape.h"
 #include "lib/json/writer.h"
 
 namespace kivora::demo {
@@ -19,20 +20,6 @@ void member(json::Writer& w, std::string_view key, std::string_view value) {
 }
 
 json::UtcTime hours_before(json::UtcTime now, int64_t hours) { return {now.unix_secs - hours * 3600, 0}; }
-
-std::string escape_xml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
 
 std::string rfc822(json::UtcTime time) {
   const std::time_t seconds = static_cast<std::time_t>(time.unix_secs);
@@ -292,16 +279,16 @@ std::string photo_rss(std::string_view origin, json::UtcTime now) {
       "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\">\n<channel>\n"
       "<title>Demo Wire</title>\n<link>{0}/</link>\n"
       "<description>An RSS 2.0 channel whose items carry their pictures as enclosures.</description>\n",
-      escape_xml(origin));
+      base::escape_xml(origin));
   for (int n = 1; n <= 3; ++n) {
     const std::string id = fmt::format("wire-{}", n);
-    const std::string image = escape_xml(image_url(origin, id));
+    const std::string image = base::escape_xml(image_url(origin, id));
     out += fmt::format(
         "<item>\n<title>Wire story {0}</title>\n<link>{1}/articles/{2}</link>\n<guid>{1}/articles/{2}</guid>\n"
         "<description>The {0}. story on the demo wire.</description>\n<pubDate>{3}</pubDate>\n"
         "<enclosure url=\"{4}\" type=\"image/png\" length=\"0\"/>\n"
         "<media:content url=\"{4}\" medium=\"image\" type=\"image/png\"/>\n</item>\n",
-        n, escape_xml(origin), id, rfc822(hours_before(now, n * 2)), image);
+        n, base::escape_xml(origin), id, rfc822(hours_before(now, n * 2)), image);
   }
   out += "</channel>\n</rss>\n";
   return out;
@@ -311,7 +298,7 @@ std::string article_html(std::string_view id) {
   return fmt::format(
       "<!doctype html><html><head><meta charset=\"utf-8\"><title>{0}</title></head>"
       "<body><h1>{0}</h1><p>This is the article behind a demo wallpaper.</p></body></html>",
-      escape_xml(id));
+      base::escape_xml(id));
 }
 
 }  // namespace kivora::demo
