@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/log.h"
@@ -34,14 +35,34 @@ class XPresentConnection {
   ~XPresentConnection() { xcb_disconnect(connection_); }
   xcb_connection_t* get() const { return connection_; }
 
-  xcb_atom_t atom(const char* name) {
-    auto cookie = xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name);
+  // The window-state atoms, asked of the server once: the frame thread reads window states
+  // at every tick.
+  struct StateAtoms {
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t hidden = XCB_ATOM_NONE;
+  };
+  const StateAtoms& state_atoms() {
+    std::call_once(atoms_once_, [&] {
+      auto state = intern("_NET_WM_STATE");
+      auto hidden = intern("_NET_WM_STATE_HIDDEN");
+      atoms_.state = reply_atom(state);
+      atoms_.hidden = reply_atom(hidden);
+    });
+    return atoms_;
+  }
+
+ private:
+  xcb_intern_atom_cookie_t intern(const char* name) {
+    return xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name);
+  }
+  xcb_atom_t reply_atom(xcb_intern_atom_cookie_t cookie) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 
- private:
   xcb_connection_t* connection_;
+  std::once_flag atoms_once_;
+  StateAtoms atoms_;
 };
 
 base::Result<std::shared_ptr<XPresentConnection>> connect_x_present(const char* display_name) {
@@ -281,18 +302,17 @@ base::Result<std::shared_ptr<XWindowTarget>> create_x_window_target(std::shared_
 
 base::Result<bool> x_window_cloaked(XPresentConnection& connection, uint32_t window) {
   xcb_connection_t* c = connection.get();
+  const auto& atoms = connection.state_atoms();
   auto attributes_cookie = xcb_get_window_attributes(c, window);
-  const xcb_atom_t state_atom = connection.atom("_NET_WM_STATE");
-  const xcb_atom_t hidden_atom = connection.atom("_NET_WM_STATE_HIDDEN");
-  auto state_cookie = xcb_get_property(c, 0, window, state_atom, XCB_ATOM_ATOM, 0, 64);
+  auto state_cookie = xcb_get_property(c, 0, window, atoms.state, XCB_ATOM_ATOM, 0, 64);
   Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributes_cookie, nullptr));
   Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, state_cookie, nullptr));
   if (!attributes) return base::Error(fmt::format("X window {:#x} does not exist", window));
   if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return true;
   if (state && state->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
     const int count = xcb_get_property_value_length(state.get()) / 4;
-    if (std::find(atoms, atoms + count, hidden_atom) != atoms + count) return true;
+    if (std::find(values, values + count, atoms.hidden) != values + count) return true;
   }
   return false;
 }
