@@ -27,15 +27,6 @@ Message make(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lpa
 thread_local int session_signal_fd = -1;
 constexpr uint64_t kSessionSignalWatch = 1;  // X connections use their own numbers from 2 on
 
-void deliver_session_end(detail::ThreadQueue& q) {
-  bool any = false;
-  for (auto& record : detail::windows_of_thread(q.id())) {
-    if (!record->top_level() || record->destroying) continue;
-    any = q.post(make(record->handle, msg::end_session, 1, 0)).ok() || any;
-  }
-  if (!any) (void)q.post(make(WindowHandle{}, msg::end_session, 1, 0));
-}
-
 }  // namespace
 
 ThreadId current_thread() { return queue().id(); }
@@ -138,11 +129,12 @@ base::Result<void> watch_session_end_signals() {
   int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return base::Error::from_errno(errno).context("watch the session-end signals");
   auto watched = q.watch(fd, kSessionSignalWatch, [fd, &q](bool readable) {
-    if (!readable) return;
+    if (!readable) return detail::Watching::keep;
     signalfd_siginfo info;
     bool ended = false;
     while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) ended = true;
-    if (ended) deliver_session_end(q);
+    if (ended) q.post_session_end();
+    return detail::Watching::keep;
   });
   if (!watched.ok()) {
     close(fd);

@@ -228,9 +228,16 @@ bool ThreadQueue::poll(int timeout_ms) {
   }
   // Handlers run every time: the X connection may hold events it read while waiting for a
   // reply, which epoll cannot see.
+  std::vector<uint64_t> ended;
   for (size_t i = 0; i < watches_.size(); ++i) {
     bool readable = std::exchange(watches_[i].readable, false);
-    watches_[i].on_ready(readable);
+    if (watches_[i].on_ready(readable) == Watching::stop) ended.push_back(watches_[i].owner);
+  }
+  for (uint64_t owner : ended) {
+    auto it = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.owner == owner; });
+    if (it == watches_.end()) continue;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, it->fd, nullptr);
+    watches_.erase(it);
   }
   return any;
 }
@@ -341,7 +348,7 @@ void ThreadQueue::forget_window(WindowHandle window) {
   cancel_paint(window);
 }
 
-base::Result<void> ThreadQueue::watch(int fd, uint64_t owner, base::UniqueFunction<void(bool)> on_ready) {
+base::Result<void> ThreadQueue::watch(int fd, uint64_t owner, base::UniqueFunction<Watching(bool)> on_ready) {
   auto existing = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.fd == fd; });
   if (existing != watches_.end()) {
     if (existing->owner == owner) return {};
@@ -355,6 +362,18 @@ base::Result<void> ThreadQueue::watch(int fd, uint64_t owner, base::UniqueFuncti
     return base::Error::from_errno(errno).context("watch a descriptor in the message queue");
   watches_.push_back(Watch{fd, owner, std::move(on_ready)});
   return {};
+}
+
+void ThreadQueue::post_session_end() {
+  auto end_session = [&](WindowHandle window) {
+    return post(Message{.window = window, .message = msg::end_session, .wparam = 1, .time_ms = now_ms()}).ok();
+  };
+  bool any = false;
+  for (auto& record : windows_of_thread(id_)) {
+    if (!record->top_level() || record->destroying) continue;
+    any = end_session(record->handle) || any;
+  }
+  if (!any) end_session(WindowHandle{});
 }
 
 void ThreadQueue::shut_down() {

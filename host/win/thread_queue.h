@@ -17,6 +17,9 @@
 
 namespace host::win::detail {
 
+// What a watch handler asks of the queue after it ran.
+enum class Watching : uint8_t { keep, stop };
+
 // The message queue of one thread: posted messages and input (any thread may add), work
 // that must run on the thread (cross-thread sends, window-system notifications), quit,
 // pending paints and the thread's timers. It sleeps in epoll on an eventfd (woken by the
@@ -54,10 +57,14 @@ class ThreadQueue {
   bool kill_timer(WindowHandle window, uint64_t id);
   void forget_window(WindowHandle window);
   // Watches a file descriptor for its owner; `on_ready(readable)` runs on every retrieval,
-  // with readable set when epoll reported the descriptor readable. Watching again for the
-  // same owner does nothing; for another owner (a descriptor number reused after the old
-  // one closed) the new watch replaces the old.
-  base::Result<void> watch(int fd, uint64_t owner, base::UniqueFunction<void(bool readable)> on_ready);
+  // with readable set when epoll reported the descriptor readable, until it answers stop
+  // (a descriptor that can only report its hang-up again would wake every wait at once).
+  // Watching again for the same owner does nothing; for another owner (a descriptor number
+  // reused after the old one closed) the new watch replaces the old.
+  base::Result<void> watch(int fd, uint64_t owner, base::UniqueFunction<Watching(bool readable)> on_ready);
+  // Ends the session for this thread as the session-end signals do: end_session (wparam 1)
+  // to each of its top-level windows, or as a thread message when it has none.
+  void post_session_end();
 
   // Called when the thread ends: later posts fail, waiting senders are released.
   void shut_down();
@@ -74,7 +81,7 @@ class ThreadQueue {
   struct Watch {
     int fd;
     uint64_t owner;
-    base::UniqueFunction<void(bool)> on_ready;
+    base::UniqueFunction<Watching(bool)> on_ready;
     bool readable = false;
   };
 

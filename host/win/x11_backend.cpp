@@ -253,8 +253,13 @@ class X11Backend final : public Backend {
   base::Result<void> watch_from_current_thread() override {
     ThreadQueue* queue = TRY(current_queue());
     std::weak_ptr<XConnection> weak = x_;
-    return queue->watch(x_->fd(), x_->serial(), [weak](bool readable) {
-      if (auto x = weak.lock()) x->pump(readable);
+    return queue->watch(x_->fd(), x_->serial(), [weak, queue](bool readable) {
+      auto x = weak.lock();
+      if (!x || x->pump(readable)) return Watching::keep;
+      // Without its X server the desktop session is over: end it as a session-end signal
+      // does, so the state is saved and the program exits normally.
+      queue->post_session_end();
+      return Watching::stop;
     });
   }
 

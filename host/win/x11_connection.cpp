@@ -260,7 +260,7 @@ void XConnection::forget_window(xcb_window_t window) {
   last_configure_.erase(window);
 }
 
-void XConnection::pump(bool readable) {
+bool XConnection::pump(bool readable) {
   std::lock_guard lock(event_mutex_);
   for (;;) {
     xcb_generic_event_t* event = readable ? xcb_poll_for_event(connection_) : xcb_poll_for_queued_event(connection_);
@@ -268,6 +268,11 @@ void XConnection::pump(bool readable) {
     handle(event);
     std::free(event);
   }
+  int error = xcb_connection_has_error(connection_);
+  if (error == 0) return true;
+  if (!std::exchange(loss_logged_, true))
+    LOG_ERROR(kLogTarget, "the connection to the X server broke (xcb error {}); ending the session", error);
+  return false;
 }
 
 void XConnection::handle(const xcb_generic_event_t* event) {

@@ -67,8 +67,9 @@ class XConnection {
   base::Result<std::vector<Monitor>> monitors();
 
   // Reads the events that arrived (from the socket when `readable`, else only those xcb
-  // already holds) and hands them to the input translator.
-  void pump(bool readable);
+  // already holds) and hands them to the input translator. False once the connection has
+  // broken (the server went away): nothing will arrive on it again.
+  [[nodiscard]] bool pump(bool readable);
 
   // Remembers the request that last changed a window's geometry: notifications the server
   // made before it handled that request are stale and are not reported as changes.
@@ -102,6 +103,7 @@ class XConnection {
   std::unique_ptr<XdndReceiver> xdnd_;
 
   std::mutex event_mutex_;
+  bool loss_logged_ = false;  // under event_mutex_
   std::mutex cursor_mutex_;
   std::array<xcb_cursor_t, 13> cursors_{};  // by Cursor value; 0 is the blank cursor
 
