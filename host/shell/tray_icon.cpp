@@ -238,7 +238,10 @@ class TrayIcon::Impl {
       }
       case XCB_CLIENT_MESSAGE: {
         auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (e->type == manager_ && e->data.data32[1] == selection_) dock(e->data.data32[2]);
+        // A host that starts with the session may announce itself after the icon already
+        // found it and asked; asked twice, it embeds the icon twice and loses it.
+        if (e->type == manager_ && e->data.data32[1] == selection_ && e->data.data32[2] != owner_)
+          dock(e->data.data32[2]);
         break;
       }
       case XCB_REPARENT_NOTIFY: {

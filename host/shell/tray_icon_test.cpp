@@ -1,7 +1,16 @@
 #include "host/shell/tray_icon.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "host/shell/testing/eventually.h"
+#include "host/shell/testing/required_peer.h"
 #include "host/shell/tray_popup.h"
 #include "host/win/x11_test_support.h"
 
@@ -18,6 +27,89 @@ TEST(TrayIconTest, WithoutATrayHostTheIconFails) {
   auto icon = TrayIcon::create({PixelBuffer{1, 1, 4, {0, 0, 0, 255}}, "kivora", nullptr});
   ASSERT_FALSE(icon);
   EXPECT_EQ(icon.error().outermost(), "no system tray");
+}
+
+// A tray host played by the test on a connection of its own: its windows take the system-tray
+// selection and count the dock requests they receive.
+class PlayedTrayHost {
+ public:
+  explicit PlayedTrayHost(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    selection_ = atom("_NET_SYSTEM_TRAY_S0");
+    opcode_ = atom("_NET_SYSTEM_TRAY_OPCODE");
+    manager_ = atom("MANAGER");
+  }
+  ~PlayedTrayHost() { xcb_disconnect(c_); }
+  PlayedTrayHost(const PlayedTrayHost&) = delete;
+  PlayedTrayHost& operator=(const PlayedTrayHost&) = delete;
+
+  // A new window of the host that owns the selection from now on.
+  xcb_window_t take_selection() {
+    const xcb_window_t window = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c_, window, selection_, XCB_CURRENT_TIME);
+    std::free(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr));
+    return window;
+  }
+
+  // Tells the clients on the screen that `window` manages the tray, as a starting host does.
+  void announce(xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = root_;
+    event.type = manager_;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = selection_;
+    event.data.data32[2] = window;
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    xcb_flush(c_);
+  }
+
+  // The dock requests that `window` received so far.
+  int dock_requests(xcb_window_t window) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+      const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->type == opcode_ &&
+          message->data.data32[1] == 0)
+        ++received_[message->window];
+      std::free(event);
+    }
+    return received_[window];
+  }
+
+ private:
+  xcb_atom_t atom(std::string_view name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_;
+  xcb_atom_t selection_, opcode_, manager_;
+  std::map<xcb_window_t, int> received_;
+};
+
+// A host that announces itself just after the icon found it (both start with the session) is
+// asked once: a second request for the same icon makes a host embed it twice and lose it.
+TEST(TrayIconTest, EachHostIsAskedToDockTheIconOnce) {
+  auto server = host::win::testing::PrivateXServer::start();
+  KIVORA_REQUIRE_PEER(server, "Xvfb");
+  PlayedTrayHost tray_host(server->display());
+  const xcb_window_t first = tray_host.take_selection();
+  auto icon = TrayIcon::create({PixelBuffer{1, 1, 4, {0, 0, 0, 255}}, "kivora", nullptr});
+  ASSERT_TRUE(icon) << icon.error().to_string();
+  ASSERT_TRUE(testing::eventually([&] { return tray_host.dock_requests(first) == 1; }));
+  tray_host.announce(first);
+  // A host that replaces the first is asked too; the icon handles the announcements in order,
+  // so once the second host is asked the first announcement has been handled.
+  const xcb_window_t second = tray_host.take_selection();
+  tray_host.announce(second);
+  ASSERT_TRUE(testing::eventually([&] { return tray_host.dock_requests(second) == 1; }));
+  EXPECT_EQ(tray_host.dock_requests(first), 1);
 }
 
 TEST(TrayPopupTest, OnlyEnabledItemsCanBeHit) {

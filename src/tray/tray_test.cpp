@@ -48,11 +48,10 @@ class TrayTest : public ::testing::Test {
     ASSERT_TRUE(created) << created.error().to_string();
     handle_ = std::move(*created);
     const xcb_window_t icon = handle_->icon->window();
-    // Docked: the tray host took the icon into its own window and shows it.
-    ASSERT_TRUE(host::win::testing::pump_until(
-        [&] { return desktop_->parent(icon) != desktop_->root() && desktop_->viewable(icon); }));
-    icon_ = desktop_->bounds(icon);
-    ASSERT_GT(icon_.width, 0);
+    // Docked: the tray host took the icon into its own window and shows it where a click reaches it.
+    std::optional<host::shell::testing::ScreenBounds> docked;
+    ASSERT_TRUE(host::win::testing::pump_until([&] { return (docked = desktop_->docked_in_view(icon)).has_value(); }));
+    icon_ = *docked;
   }
   void TearDown() override {
     if (handle_) tray_remove(std::move(handle_));
@@ -106,11 +105,11 @@ TEST_F(TrayTest, ANewTrayHostTakesTheIconAgain) {
   EXPECT_TRUE(host::win::testing::pump_until([&] { return !desktop_->viewable(icon); }));
   tray_host_ = host::shell::testing::TrayHost::start();
   ASSERT_TRUE(tray_host_);
-  EXPECT_TRUE(host::win::testing::pump_until([&] {
-    const xcb_window_t parent = desktop_->parent(icon);
-    return parent != desktop_->root() && parent != first_parent && desktop_->viewable(icon);
+  std::optional<host::shell::testing::ScreenBounds> docked;
+  ASSERT_TRUE(host::win::testing::pump_until([&] {
+    return desktop_->parent(icon) != first_parent && (docked = desktop_->docked_in_view(icon)).has_value();
   }));
-  icon_ = desktop_->bounds(icon);
+  icon_ = *docked;
   host::shell::testing::ScreenBounds menu = open_menu();
   desktop_->click(menu.x + 40, menu.y + 14, 1);
   EXPECT_TRUE(host::win::testing::pump_until([&] { return calls_.next_wallpaper == 1; }));

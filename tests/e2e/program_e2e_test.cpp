@@ -100,16 +100,15 @@ TEST_F(ProgramTest, TheTrayMenuShowsTheNextWallpaperAndRefreshes) {
   ASSERT_TRUE(program.started());
   host::shell::testing::ScreenUser desktop;
   std::optional<xcb_window_t> icon;
-  ASSERT_TRUE(eventually([&] { return (icon = desktop.docked_icon()).has_value(); }))
+  std::optional<host::shell::testing::ScreenBounds> at;
+  ASSERT_TRUE(eventually([&] { return (icon = desktop.docked_icon()) && (at = desktop.docked_in_view(*icon)); }))
       << ::testing::PrintToString(folders.log_lines());
   // Once refreshed there are pictures to move on to and "Refresh now" is enabled again.
   ASSERT_TRUE(eventually([&] { return count_lines(folders, kRefreshed) >= 1; }))
       << ::testing::PrintToString(folders.log_lines());
-  const host::shell::testing::ScreenBounds at = desktop.bounds(*icon);
-  ASSERT_GT(at.width, 0);
 
   auto choose_row = [&](int row) {
-    desktop.click(at.centre_x(), at.centre_y(), 3);
+    desktop.click(at->centre_x(), at->centre_y(), 3);
     std::optional<host::shell::testing::ScreenBounds> menu;
     ASSERT_TRUE(eventually([&] { return (menu = desktop.menu()).has_value(); }));
     // Rows of 26 pixels below a one-pixel frame.

@@ -26,7 +26,10 @@ struct ScreenBounds {
 // and keyboard as a user would (the XTEST extension).
 class ScreenUser {
  public:
-  ScreenUser() : c_(xcb_connect(nullptr, nullptr)) { root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+  ScreenUser()
+      : c_(xcb_connect(nullptr, nullptr)),
+        screen_(xcb_setup_roots_iterator(xcb_get_setup(c_)).data),
+        root_(screen_->root) {}
   ~ScreenUser() { xcb_disconnect(c_); }
   ScreenUser(const ScreenUser&) = delete;
   ScreenUser& operator=(const ScreenUser&) = delete;
@@ -51,6 +54,17 @@ class ScreenUser {
         xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr), &std::free);
     if (!g || !t) return {};
     return {t->dst_x, t->dst_y, g->width, g->height};
+  }
+
+  // The bounds of a tray icon once the tray host shows it docked and wholly on the screen,
+  // where a click reaches it. A tray host that grows for a new icon may first show it past the
+  // screen's edge and move it into view after.
+  std::optional<ScreenBounds> docked_in_view(xcb_window_t icon) {
+    if (parent(icon) == root_ || !viewable(icon)) return std::nullopt;
+    const ScreenBounds b = bounds(icon);
+    const bool in_view = b.width > 0 && b.height > 0 && b.x >= 0 && b.y >= 0 &&
+                         b.x + b.width <= screen_->width_in_pixels && b.y + b.height <= screen_->height_in_pixels;
+    return in_view ? std::optional<ScreenBounds>(b) : std::nullopt;
   }
 
   // A docked tray icon: a viewable window with the embedding property inside another window
@@ -116,6 +130,7 @@ class ScreenUser {
   }
 
   xcb_connection_t* c_;
+  const xcb_screen_t* screen_;
   xcb_window_t root_;
 };
 
