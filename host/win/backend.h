@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,9 @@ class Backend {
   virtual base::Result<void> watch_from_current_thread() = 0;
 };
 
-Backend& backend();
+// The current back end, alive for as long as the caller holds it even when use_window_system
+// replaces it meanwhile.
+std::shared_ptr<Backend> backend();
 
 // The dots per inch the environment fixes for tests, if any.
 std::optional<uint32_t> dpi_override();

@@ -66,7 +66,7 @@ base::Result<void> register_drag_drop(WindowHandle window, std::shared_ptr<DropT
     if (record->drop_target) return base::Error("the window already has a drop target");
     record->drop_target = std::move(target);
   }
-  detail::backend().set_drop_aware(*record, true);
+  detail::backend()->set_drop_aware(*record, true);
   return {};
 }
 
@@ -79,7 +79,7 @@ base::Result<void> revoke_drag_drop(WindowHandle window) {
     if (!record->drop_target) return base::Error("the window has no drop target");
     released = std::exchange(record->drop_target, nullptr);
   }
-  detail::backend().set_drop_aware(*record, false);
+  detail::backend()->set_drop_aware(*record, false);
   return {};
 }
 

@@ -68,7 +68,7 @@ std::optional<Monitor> pick_monitor_for(const std::vector<Monitor>& list, Rect r
   return fallback_of(list, Point{r.x + r.width / 2, r.y + r.height / 2}, fallback);
 }
 
-base::Result<std::vector<Monitor>> monitors() { return detail::backend().monitors(); }
+base::Result<std::vector<Monitor>> monitors() { return detail::backend()->monitors(); }
 
 std::optional<Monitor> monitor_info(MonitorHandle handle) {
   for (Monitor& m : current_list())
@@ -88,6 +88,6 @@ std::optional<Monitor> monitor_from_window(WindowHandle window, MonitorFallback 
   return pick_monitor_for(current_list(), *bounds, fallback);
 }
 
-uint32_t system_dpi() { return detail::backend().dpi(); }
+uint32_t system_dpi() { return detail::backend()->dpi(); }
 
 }  // namespace host::win

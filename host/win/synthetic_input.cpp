@@ -70,7 +70,7 @@ base::Result<void> inject_key(WindowHandle window, uint32_t virtual_key, bool do
   }
   if (!keycode) return base::Error("the layout has no key for this virtual key");
   // Under X11 the server keeps the keymap's state; headless, nobody else does.
-  bool track_state = detail::backend().kind() == WindowSystem::headless;
+  bool track_state = detail::backend()->kind() == WindowSystem::headless;
   detail::deliver_key(window, keycode, down, detail::now_ms(), track_state);
   return {};
 }

@@ -52,7 +52,7 @@ void apply_bounds(WindowRecord& record, Rect next, bool keep_as_normal, bool tel
   }
   bool moved = prev.x != next.x || prev.y != next.y;
   bool sized = prev.width != next.width || prev.height != next.height;
-  if (tell_native && !record.message_only && (moved || sized)) detail::backend().set_geometry(record, next);
+  if (tell_native && !record.message_only && (moved || sized)) detail::backend()->set_geometry(record, next);
   send_geometry(record, moved, sized);
 }
 
@@ -65,7 +65,7 @@ void make_visible(WindowRecord& record, bool activate) {
   if (!record.visible) {
     send(record, msg::show_window, 1, 0);
     record.visible = true;
-    if (!record.message_only && !record.minimized) detail::backend().set_mapped(record, true);
+    if (!record.message_only && !record.minimized) detail::backend()->set_mapped(record, true);
     (void)invalidate(record.handle);
   }
   if (activate && !(record.get_ex_style() & ex_style::no_activate)) detail::activate_window(record.handle, false);
@@ -129,11 +129,12 @@ base::Result<WindowHandle> create_window(const CreateWindowRequest& request) {
   record->normal_bounds = record->bounds;
   record->owner = request.owner;
 
+  std::shared_ptr<detail::Backend> native = detail::backend();
   if (!record->message_only) {
-    TRY_CONTEXT(detail::backend().create_surface(*record), "create window");
-    auto watched = detail::backend().watch_from_current_thread();
+    TRY_CONTEXT(native->create_surface(*record), "create window");
+    auto watched = native->watch_from_current_thread();
     if (!watched.ok()) {
-      detail::backend().destroy_surface(*record);
+      native->destroy_surface(*record);
       return std::move(watched).error().context("create window");
     }
   }
@@ -145,7 +146,7 @@ base::Result<WindowHandle> create_window(const CreateWindowRequest& request) {
     record->destroying = true;
     send(*record, msg::nc_destroy, 0, 0);
     detail::remove_window(record->handle);
-    if (!record->message_only) detail::backend().destroy_surface(*record);
+    if (!record->message_only) native->destroy_surface(*record);
     return base::Error("window creation refused");
   }
   if (send(*record, msg::create, 0, info_param) == -1) {
@@ -171,11 +172,11 @@ base::Result<void> destroy_window(WindowHandle window) {
     }
     if (owned) (void)destroy_window(other->handle);
   }
-  if (record->visible && !record->message_only) detail::backend().set_mapped(*record, false);
+  if (record->visible && !record->message_only) detail::backend()->set_mapped(*record, false);
   detail::forget_window_state(window);
   send(*record, msg::destroy, 0, 0);
   if (auto queue = record->queue.lock()) queue->forget_window(window);
-  if (!record->message_only) detail::backend().destroy_surface(*record);
+  if (!record->message_only) detail::backend()->destroy_surface(*record);
   send(*record, msg::nc_destroy, 0, 0);
   detail::remove_window(window);
   return {};
@@ -265,19 +266,19 @@ bool show_window(WindowHandle window, ShowCommand command) {
   auto record = detail::find_own_window(window);
   if (!record || record->destroying) return false;
   bool was_visible = record->visible;
-  auto& native = detail::backend();
+  auto native = detail::backend();
   switch (command) {
     case ShowCommand::hide:
       if (!was_visible) break;
       send(*record, msg::show_window, 0, 0);
       record->visible = false;
-      if (!record->message_only) native.set_mapped(*record, false);
+      if (!record->message_only) native->set_mapped(*record, false);
       if (detail::active_window_of_thread() == window) detail::activate_window(WindowHandle{}, false);
       break;
     case ShowCommand::minimize:
       if (!record->minimized) {
         record->minimized = true;
-        if (!record->message_only && record->visible) native.set_mapped(*record, false);
+        if (!record->message_only && record->visible) native->set_mapped(*record, false);
         send(*record, msg::size, msg::size_minimized, 0);
         if (detail::active_window_of_thread() == window) detail::activate_window(WindowHandle{}, false);
       }
@@ -286,11 +287,11 @@ bool show_window(WindowHandle window, ShowCommand command) {
     case ShowCommand::show_maximized:
       if (record->minimized) {
         record->minimized = false;
-        if (!record->message_only && record->visible) native.set_mapped(*record, true);
+        if (!record->message_only && record->visible) native->set_mapped(*record, true);
       }
       if (!record->maximized) {
         record->maximized = true;
-        if (!record->message_only) native.apply_styles(*record);
+        if (!record->message_only) native->apply_styles(*record);
         apply_bounds(*record, work_area_for(*record), false);
       }
       make_visible(*record, true);
@@ -298,10 +299,10 @@ bool show_window(WindowHandle window, ShowCommand command) {
     case ShowCommand::show_normal:
     case ShowCommand::restore: {
       bool was_minimized = record->minimized.exchange(false);
-      if (was_minimized && !record->message_only && record->visible) native.set_mapped(*record, true);
+      if (was_minimized && !record->message_only && record->visible) native->set_mapped(*record, true);
       if (record->maximized && !was_minimized) {
         record->maximized = false;
-        if (!record->message_only) native.apply_styles(*record);
+        if (!record->message_only) native->apply_styles(*record);
         Rect normal;
         {
           std::lock_guard lock(record->mutex);
@@ -337,14 +338,14 @@ base::Result<void> set_window_pos(WindowHandle window, ZOrder z_order, Rect boun
     next.height = std::max(bounds.height, 0);
   }
   if (!record->message_only) {
-    if (flags.frame_changed) detail::backend().apply_styles(*record);
+    if (flags.frame_changed) detail::backend()->apply_styles(*record);
     if (z_order != ZOrder::unchanged) {
       {
         std::lock_guard lock(record->mutex);
         if (z_order == ZOrder::topmost) record->ex_style |= ex_style::topmost;
         if (z_order == ZOrder::not_topmost) record->ex_style &= ~ex_style::topmost;
       }
-      detail::backend().restack(*record, z_order);
+      detail::backend()->restack(*record, z_order);
     }
   }
   apply_bounds(*record, next, !record->maximized && !record->minimized);
@@ -410,7 +411,7 @@ base::Result<void> set_window_text(WindowHandle window, std::string_view text) {
     std::lock_guard lock(record->mutex);
     record->title = std::string(text);
   }
-  if (!record->message_only) detail::backend().set_title(*record);
+  if (!record->message_only) detail::backend()->set_title(*record);
   return {};
 }
 
@@ -442,7 +443,7 @@ uint32_t set_window_style(WindowHandle window, uint32_t new_style) {
     record->style = new_style & ~(style::visible | style::disabled);
   }
   record->enabled = !(new_style & style::disabled);
-  if (!record->message_only) detail::backend().apply_styles(*record);
+  if (!record->message_only) detail::backend()->apply_styles(*record);
   return previous;
 }
 
@@ -455,7 +456,7 @@ uint32_t set_window_ex_style(WindowHandle window, uint32_t new_ex_style) {
     previous = record->ex_style;
     record->ex_style = new_ex_style;
   }
-  if (!record->message_only) detail::backend().apply_styles(*record);
+  if (!record->message_only) detail::backend()->apply_styles(*record);
   return previous;
 }
 
@@ -474,7 +475,7 @@ base::Result<void> set_window_owner(WindowHandle window, WindowHandle owner) {
     std::lock_guard lock(record->mutex);
     record->owner = owner;
   }
-  if (!record->message_only) detail::backend().apply_styles(*record);
+  if (!record->message_only) detail::backend()->apply_styles(*record);
   return {};
 }
 
@@ -510,13 +511,13 @@ void validate(WindowHandle window) {
 }
 
 Point cursor_position() {
-  if (auto p = detail::backend().pointer_position()) return *p;
+  if (auto p = detail::backend()->pointer_position()) return *p;
   return detail::last_pointer_position();
 }
 
 uint32_t dpi_for_window(WindowHandle window) {
   if (!detail::find_window(window)) return 96;
-  return detail::backend().dpi();
+  return detail::backend()->dpi();
 }
 
 std::optional<NativeSurface> native_surface(WindowHandle window) {

@@ -47,7 +47,7 @@ void activate_window(WindowHandle window, bool from_native) {
   if (active != window) return;
   send_if_alive(window, msg::set_focus, previous.value, 0);
   auto record = find_own_window(window);
-  if (!from_native && record && !record->message_only) backend().focus(*record, false);
+  if (!from_native && record && !record->message_only) backend()->focus(*record, false);
 }
 
 void deactivate_from_native(WindowHandle window) {
@@ -96,7 +96,7 @@ bool set_foreground_window(WindowHandle window) {
   auto record = detail::find_own_window(window);
   if (!record) return false;
   detail::activate_window(window, false);
-  if (!record->message_only) detail::backend().focus(*record, true);
+  if (!record->message_only) detail::backend()->focus(*record, true);
   return true;
 }
 
@@ -115,7 +115,7 @@ Cursor set_cursor(Cursor next) {
   Cursor previous = cursor;
   cursor = next;
   if (auto record = detail::find_own_window(window_with_pointer()); record && !record->message_only)
-    detail::backend().show_cursor(*record, next);
+    detail::backend()->show_cursor(*record, next);
   return previous;
 }
 

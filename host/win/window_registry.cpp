@@ -87,7 +87,7 @@ void forget_thread_windows(ThreadId thread) {
   for (auto& record : windows_of_thread(thread)) {
     record->destroying = true;
     remove_window(record->handle);
-    if (!record->message_only) backend().destroy_surface(*record);
+    if (!record->message_only) backend()->destroy_surface(*record);
   }
 }
 

@@ -13,7 +13,7 @@ namespace host::win {
 namespace {
 
 std::mutex selection_mutex;
-std::unique_ptr<detail::Backend> current;
+std::shared_ptr<detail::Backend> current;
 std::vector<Monitor> headless_monitor_list;
 uint32_t headless_dpi = 96;
 
@@ -32,10 +32,10 @@ std::unique_ptr<detail::Backend> choose() {
 
 namespace detail {
 
-Backend& backend() {
+std::shared_ptr<Backend> backend() {
   std::lock_guard lock(selection_mutex);
   if (!current) current = choose();
-  return *current;
+  return current;
 }
 
 base::Result<std::vector<Monitor>> HeadlessBackend::monitors() {
@@ -63,7 +63,7 @@ std::optional<uint32_t> dpi_override() {
 
 }  // namespace detail
 
-WindowSystem window_system() { return detail::backend().kind(); }
+WindowSystem window_system() { return detail::backend()->kind(); }
 
 base::Result<void> use_window_system(WindowSystem system) {
   for (const auto& record : detail::all_windows())
@@ -88,12 +88,13 @@ void set_headless_monitors(std::vector<Monitor> list) {
 }
 
 void set_headless_dpi(uint32_t dpi) {
-  uint32_t before = detail::backend().dpi();
+  std::shared_ptr<detail::Backend> native = detail::backend();
+  uint32_t before = native->dpi();
   {
     std::lock_guard lock(selection_mutex);
     headless_dpi = dpi;
   }
-  if (detail::backend().kind() == WindowSystem::headless) detail::deliver_dpi_change(before, detail::backend().dpi());
+  if (native->kind() == WindowSystem::headless) detail::deliver_dpi_change(before, native->dpi());
 }
 
 }  // namespace host::win
