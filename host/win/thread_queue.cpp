@@ -56,18 +56,19 @@ base::Result<std::shared_ptr<ThreadQueue>> ThreadQueue::create() {
   if (epoll_fd < 0) return base::Error::from_errno(errno).context("create the message queue's epoll");
   int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   int timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (wake_fd < 0 || timer_fd < 0) {
-    int err = errno;
+  auto fail = [&](int err, const char* what) {
     close(epoll_fd);
     if (wake_fd >= 0) close(wake_fd);
     if (timer_fd >= 0) close(timer_fd);
-    return base::Error::from_errno(err).context("create the message queue's descriptors");
-  }
+    return base::Error::from_errno(err).context(what);
+  };
+  if (wake_fd < 0 || timer_fd < 0) return fail(errno, "create the message queue's descriptors");
+  // A queue that epoll does not watch for its wake-ups would sleep through every post.
   for (int fd : {wake_fd, timer_fd}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
-    epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev);
+    if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) return fail(errno, "watch the message queue's descriptors");
   }
   ThreadId id{next_thread_id.fetch_add(1)};
   return std::shared_ptr<ThreadQueue>(new ThreadQueue(id, epoll_fd, wake_fd, timer_fd));
