@@ -12,14 +12,12 @@ struct Disconnect {
   void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
 
-// One connection for the life of the process, opened on first use and again after it broke.
+// One connection for the life of the process, opened on first use and never again: a server
+// that went away ended the session, and one that could not be reached is not retried at every
+// tick of the idle trimmer.
 xcb_connection_t* connection() {
-  static std::unique_ptr<xcb_connection_t, Disconnect> held;
-  if (!held || xcb_connection_has_error(held.get())) {
-    held.reset(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(held.get())) return nullptr;
-  }
-  return held.get();
+  static const std::unique_ptr<xcb_connection_t, Disconnect> held(xcb_connect(nullptr, nullptr));
+  return xcb_connection_has_error(held.get()) ? nullptr : held.get();
 }
 
 }  // namespace

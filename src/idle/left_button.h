@@ -3,7 +3,7 @@
 namespace kivora::idle {
 
 // Whether the left mouse button is held down right now, anywhere on the screen; false when
-// no X display can be reached.
+// the X display could not be reached at the first call or has gone away since.
 bool left_button_down();
 
 }  // namespace kivora::idle
