@@ -58,6 +58,13 @@ class Program {
   // The exit code after SIGTERM, or nothing when it did not end normally within ten seconds.
   std::optional<int> terminate() {
     if (pid_ <= 0 || kill(pid_, SIGTERM) != 0) return std::nullopt;
+    return wait_for_end();
+  }
+
+  // The exit code once the program ended on its own, or nothing when it did not end normally
+  // within ten seconds.
+  std::optional<int> wait_for_end() {
+    if (pid_ <= 0) return std::nullopt;
     int status = 0;
     const bool ended = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10s);
     if (!ended) return std::nullopt;

@@ -57,7 +57,17 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<demo::DemoService> service_;
 };
 
-TEST_F(ProgramTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSavesTheCurrentItem) {
+// How the session ends: SIGTERM, or the X server going away.
+class ProgramSessionEndTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::optional<int> end_session(Program& program) {
+    if (!GetParam()) return program.terminate();
+    display_.reset();
+    return program.wait_for_end();
+  }
+};
+
+TEST_P(ProgramSessionEndTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSavesTheCurrentItem) {
   UserFolders folders;
   write_config(folders);
   const int16_t cx = 640, cy = 360;
@@ -80,9 +90,12 @@ TEST_F(ProgramTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSavesTheCurre
   EXPECT_EQ(root, pixmap);
   EXPECT_NE(root, background);
 
-  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(end_session(program), 0);
   lines = folders.log_lines();
   EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
+  if (GetParam())
+    EXPECT_NE(line_index(lines, "ERROR host::win::x11: the connection to the X server broke"), -1)
+        << ::testing::PrintToString(lines);
   const std::string wallpaper = lines[line_index(lines, kWallpaperSet)];
   // "wallpaper: <title> (<item id>)"
   const std::string id = wallpaper.substr(wallpaper.rfind('(') + 1, wallpaper.size() - wallpaper.rfind('(') - 2);
@@ -90,6 +103,11 @@ TEST_F(ProgramTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSavesTheCurre
   EXPECT_NE(read_file(folders.state_file()).find(R"("current":")" + id + '"'), std::string::npos)
       << id << " in " << read_file(folders.state_file());
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProgramSessionEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "XServerGone" : "Signal";
+                         });
 
 TEST_F(ProgramTest, TheTrayMenuShowsTheNextWallpaperAndRefreshes) {
   auto tray_host = host::shell::testing::TrayHost::start();
