@@ -136,7 +136,7 @@ class WindowsPlatform final : public brix::Platform {
   host::win::WindowHandle platform_window_;
   std::shared_ptr<WindowsPlatformState> state_;
   std::shared_ptr<WindowHandleList> windows_;
-  std::shared_ptr<brix::PlatformTextSystem> text_system_ = std::make_shared<brix::NoopTextSystem>();
+  std::shared_ptr<brix::PlatformTextSystem> text_system_ = std::make_shared<brix::HeadlessTextSystem>();
   brix::BackgroundExecutor background_executor_;
   brix::ForegroundExecutor foreground_executor_;
   std::optional<WindowingMode> windowing_request_;

@@ -6,7 +6,7 @@ TestPlatform::TestPlatform()
     : dispatcher_(std::make_shared<TestDispatcher>()),
       background_(dispatcher_),
       foreground_(dispatcher_),
-      text_system_(std::make_shared<NoopTextSystem>()),
+      text_system_(std::make_shared<HeadlessTextSystem>()),
       keyboard_mapper_(std::make_shared<PlatformKeyboardMapper>()) {}
 
 std::unique_ptr<PlatformKeyboardLayout> TestPlatform::keyboard_layout() const {

@@ -54,6 +54,12 @@ void UpgradableRwLock::upgrade() {
   state_.fetch_and(~kUpgrader, std::memory_order_seq_cst);
 }
 
+void UpgradableRwLock::downgrade() {
+  // No reader holds the lock beside a writer, and no upgrader can take it: swap the two bits.
+  state_.fetch_xor(kWriter | kUpgrader, std::memory_order_seq_cst);
+  wake_waiters();
+}
+
 void UpgradableRwLock::lock() {
   acquire(kWriter | kUpgrader, kWriter);
   wait_for_readers_to_leave();

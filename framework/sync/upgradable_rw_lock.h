@@ -17,6 +17,8 @@ class UpgradableRwLock {
   void unlock_upgradable();
   // Turns the upgradable lock this thread holds into the exclusive lock.
   void upgrade();
+  // Turns the exclusive lock this thread holds into the upgradable lock, letting readers in.
+  void downgrade();
 
   void lock();
   void unlock();
@@ -75,6 +77,11 @@ class UpgradableLockGuard {
   void upgrade() {
     lock_.upgrade();
     upgraded_ = true;
+  }
+
+  void downgrade() {
+    lock_.downgrade();
+    upgraded_ = false;
   }
 
  private:

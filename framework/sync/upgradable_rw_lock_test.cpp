@@ -9,7 +9,7 @@
 namespace brix {
 namespace {
 
-// Writers through all three exclusive paths must never overlap each other or a reader.
+// Writers through both exclusive paths, and upgraders back from one, must never overlap each other or a reader.
 TEST(UpgradableRwLockTest, ExclusiveHoldersNeverOverlapReadersOrEachOther) {
   UpgradableRwLock lock;
   std::atomic<int> readers{0};
@@ -31,6 +31,9 @@ TEST(UpgradableRwLockTest, ExclusiveHoldersNeverOverlapReadersOrEachOther) {
         if (writers.load() != 0) overlap = true;
         guard.upgrade();
         write();
+        // Downgraded, it still keeps writers and other upgraders out.
+        guard.downgrade();
+        if (writers.load() != 0) overlap = true;
       }
     });
     threads.emplace_back([&] {

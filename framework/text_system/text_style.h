@@ -2,55 +2,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "framework/color.h"
 #include "framework/elements/shared_string.h"
 #include "framework/geometry.h"
 #include "framework/length.h"
+#include "framework/text_system/font.h"
+#include "framework/text_system/text_run.h"
 
 namespace brix {
-
-// A font weight on the usual 100-900 scale.
-struct FontWeight {
-  float value = 400;
-  friend constexpr bool operator==(FontWeight, FontWeight) = default;
-};
-
-enum class FontStyle : uint8_t { Normal, Italic, Oblique };
-
-// OpenType feature settings: a shared, immutable list of (tag, value).
-struct FontFeatures {
-  std::shared_ptr<const std::vector<std::pair<SharedString, uint32_t>>> settings;
-  friend bool operator==(const FontFeatures& a, const FontFeatures& b) {
-    if (a.settings == b.settings) return true;
-    if (!a.settings || !b.settings) return (a.settings ? a.settings->empty() : b.settings->empty());
-    return *a.settings == *b.settings;
-  }
-};
-
-// Family names a style gives as its own fallbacks: a shared, immutable list.
-struct FontFallbacks {
-  std::shared_ptr<const std::vector<SharedString>> families;
-  friend bool operator==(const FontFallbacks& a, const FontFallbacks& b) {
-    return a.families == b.families || (a.families && b.families && *a.families == *b.families);
-  }
-};
-
-struct UnderlineStyle {
-  Pixels thickness;
-  std::optional<Hsla> color;  // absent: the text's colour
-  bool wavy = false;
-  friend bool operator==(const UnderlineStyle&, const UnderlineStyle&) = default;
-};
-
-struct StrikethroughStyle {
-  Pixels thickness;
-  std::optional<Hsla> color;  // absent: the text's colour
-  friend bool operator==(const StrikethroughStyle&, const StrikethroughStyle&) = default;
-};
 
 enum class WhiteSpace : uint8_t { Normal = 0, Nowrap = 1 };
 enum class TextAlign : uint8_t { Left = 0, Center = 1, Right = 2 };
@@ -94,5 +60,50 @@ struct TextStyleRefinement {
 
   friend bool operator==(const TextStyleRefinement&, const TextStyleRefinement&) = default;
 };
+
+// A complete text style: the framework default refined by every refinement in effect.
+struct TextStyle {
+  SharedString font_family;
+  FontFeatures font_features;
+  std::optional<FontFallbacks> font_fallbacks;
+  AbsoluteLength font_size;
+  DefiniteLength line_height;  // pixels, rems, or a fraction of the font size
+  FontWeight font_weight;
+  FontStyle font_style = FontStyle::Normal;
+  Hsla color;
+  std::optional<Hsla> background_color;
+  std::optional<UnderlineStyle> underline;
+  std::optional<StrikethroughStyle> strikethrough;
+  WhiteSpace white_space = WhiteSpace::Normal;
+  std::optional<TextOverflow> text_overflow;
+  TextAlign text_align = TextAlign::Left;
+  std::optional<uint64_t> line_clamp;
+
+  // ".SystemUIFont" at 1 rem, line height 1.618034 × the font size, weight 400, opaque black.
+  static TextStyle default_style();
+
+  // Every field the refinement sets replaces this style's; a refinement cannot clear one.
+  void refine(const TextStyleRefinement& refinement);
+  Font font() const;
+  // A run of `len` bytes in this style's font and colours.
+  TextRun to_run(size_t len) const;
+};
+
+// The element's own runs when it has any; otherwise one run of the style over the whole text,
+// written into `storage`.
+std::span<const TextRun> effective_runs(std::span<const TextRun> element_runs, const TextStyle& style,
+                                        std::string_view text, TextRun& storage);
+
+// Red, green, blue and alpha in 0..1.
+struct Rgba {
+  float r = 0;
+  float g = 0;
+  float b = 0;
+  float a = 0;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa", with white space around it allowed.
+base::Result<Rgba> parse_hex_color(std::string_view text);
 
 }  // namespace brix
