@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,11 +19,15 @@ namespace brix::testing {
 // metrics are the headless system's. Counts the lookups and shapings it is asked for.
 class FontListTextSystem final : public PlatformTextSystem {
  public:
-  explicit FontListTextSystem(std::set<std::string> families) : families_(std::move(families)) {}
+  explicit FontListTextSystem(std::set<std::string> families = {}) : families_(std::move(families)) {}
 
   std::atomic<int> font_id_calls{0};
   std::atomic<int> layout_calls{0};
   std::vector<std::string> names;
+  // When set, shapes in place of the headless system.
+  std::function<LineLayout(std::string_view, Pixels, std::span<const FontRun>)> shaper;
+  // The runs of the latest shaping.
+  std::vector<FontRun> last_runs;
 
   // The font that was given the id.
   Font font_of(FontId id) {
@@ -60,7 +65,8 @@ class FontListTextSystem final : public PlatformTextSystem {
   }
   LineLayout layout_line(std::string_view text, Pixels size, std::span<const FontRun> runs) override {
     ++layout_calls;
-    return headless_.layout_line(text, size, runs);
+    last_runs.assign(runs.begin(), runs.end());
+    return shaper ? shaper(text, size, runs) : headless_.layout_line(text, size, runs);
   }
   uint8_t antialias_mode(FontId id, Pixels size) override { return headless_.antialias_mode(id, size); }
   bool text_color_flag(Hsla color) override { return headless_.text_color_flag(color); }

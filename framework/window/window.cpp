@@ -9,6 +9,7 @@
 #include "framework/app/app.h"
 #include "framework/app/system_window_tabs.h"
 #include "framework/elements/arena.h"
+#include "framework/text_system/window_text_system.h"
 #include "framework/window/reentrant_window.h"
 #include "framework/window/window_placement.h"
 
@@ -29,10 +30,12 @@ static bool environment_switch_on(const char* name) {
   return value == nullptr || std::string_view(value) != "0";
 }
 
-Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds)
+Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
+               std::shared_ptr<TextSystem> text_system)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
       invalidator_(std::make_shared<WindowInvalidator>()),
+      text_system_(std::make_unique<WindowTextSystem>(std::move(text_system))),
       display_(platform_window_->display()),
       bounds_(bounds),
       view_retention_(environment_switch_on("BRIX_VIEW_RETENTION")),
@@ -63,7 +66,7 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   params.bounds = placement.bounds;
   std::unique_ptr<PlatformWindow> opened = TRY(app.platform().open_window(handle, std::move(params)));
   auto window = std::make_unique<Window>(Passkey{}, handle, std::shared_ptr<PlatformWindow>(std::move(opened)),
-                                         placement.bounds);
+                                         placement.bounds, app.text_system());
   PlatformWindow& native = *window->platform_window_;
   app::SystemWindowTabController::set_if_unset(app, native.tab_bar_visible());
   if (std::optional<std::vector<SystemWindowTab>> tabs = native.tabbed_windows()) {
@@ -127,6 +130,9 @@ void Window::draw(App& app) {
   }
   invalidator_->end_draw();
   finish_frame();
+  // A layout neither used in this frame nor held elsewhere goes now.
+  text_system_->line_layout_cache().sync_generation();
+  text_system_->line_layout_cache().finish_frame();
   EntityIdSet read = std::exchange(app.entities().accessed_entities().borrow_mut()->base, {});
   app.register_entity_dependents(id(), invalidator_, read);
   full_redraw_ = false;

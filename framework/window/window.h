@@ -13,6 +13,7 @@
 #include "framework/app/async_context.h"
 #include "framework/platform/platform_window.h"
 #include "framework/subscription.h"
+#include "framework/text_system/text_style_stack.h"
 #include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
 #include "framework/window/focus_map.h"
@@ -24,6 +25,8 @@
 namespace brix {
 
 class App;
+class TextSystem;
+class WindowTextSystem;
 
 // A keystroke as the App's keystroke interceptors see it: the action it dispatched, if any.
 struct KeystrokeEvent {
@@ -84,6 +87,24 @@ class Window {
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
   // Raised whenever the focus changes.
   uint64_t focus_changes() const { return focus_changes_; }
+
+  // The window's text facade, with its line layout cache.
+  WindowTextSystem& text_system() { return *text_system_; }
+  // The text style in effect: the default refined by every pushed refinement.
+  std::shared_ptr<const TextStyle> text_style() { return text_style_stack_.text_style(); }
+  TextAlign text_align() const { return text_style_stack_.text_align(); }
+  TextStyleStack& text_style_stack() { return text_style_stack_; }
+  // Runs `f` with the refinement pushed, when there is one.
+  template <class F>
+  decltype(auto) with_text_style(std::optional<TextStyleRefinement> refinement, F&& f) {
+    if (!refinement) return f();
+    text_style_stack_.push(std::move(*refinement));
+    struct Pop {
+      TextStyleStack& stack;
+      ~Pop() { stack.pop(); }
+    } pop{text_style_stack_};
+    return f();
+  }
 
   // The view being built is rendered again on the next frame.
   void request_animation_frame();
@@ -148,7 +169,8 @@ class Window {
   struct Passkey {};
 
  public:
-  Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds);
+  Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
+         std::shared_ptr<TextSystem> text_system);
 
  private:
   void install_callbacks(App& app);
@@ -158,6 +180,8 @@ class Window {
   AnyWindowHandle handle_;
   std::shared_ptr<PlatformWindow> platform_window_;
   std::shared_ptr<WindowInvalidator> invalidator_;
+  std::unique_ptr<WindowTextSystem> text_system_;
+  TextStyleStack text_style_stack_;
   std::optional<AnyView> root_view_;
   bool removed_ = false;
   std::optional<DisplayId> display_;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/color.h"
+#include "framework/elements/shared_string.h"
+#include "framework/text_system/line_layout.h"
+#include "framework/text_system/line_layout_cache.h"
+#include "framework/text_system/text_run.h"
+
+namespace brix {
+
+// A stretch of a shaped text painted alike: colour, background and decorations.
+struct DecorationRun {
+  uint32_t len = 0;
+  Hsla color;
+  std::optional<Hsla> background_color;
+  std::optional<UnderlineStyle> underline;
+  std::optional<StrikethroughStyle> strikethrough;
+
+  // The same colour, background and decorations (colours by their bits).
+  bool paints_like(const TextRun& run) const {
+    return color == run.color && background_color == run.background_color && underline == run.underline &&
+           strikethrough == run.strikethrough;
+  }
+  static DecorationRun of(const TextRun& run, uint32_t len) {
+    return {len, run.color, run.background_color, run.underline, run.strikethrough};
+  }
+};
+
+// One shaped line of a label or an input, with its paint.
+struct ShapedLine {
+  std::shared_ptr<const LineLayout> layout;
+  SharedString text;
+  std::vector<DecorationRun> decoration_runs;
+};
+
+// One paragraph, shaped and wrapped, with its paint.
+struct WrappedLine {
+  std::shared_ptr<const WrappedLineLayout> layout;
+  SharedString text;
+  std::vector<DecorationRun> decoration_runs;
+};
+
+}  // namespace brix
