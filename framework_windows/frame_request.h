@@ -12,6 +12,9 @@ struct FrameRequestSignal {
   std::mutex mutex;
   std::condition_variable condition;
   bool requested = false;
+  // Set while a window draws on the main thread: a paint that arrives meanwhile waits for
+  // the next tick.
+  std::atomic<bool> drawing{false};
 
   void raise() {
     {

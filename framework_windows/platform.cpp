@@ -9,9 +9,12 @@
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
 #include "framework_windows/display.h"
+#include "framework_windows/events.h"
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/platform_window.h"
 #include "framework_windows/power_broadcast.h"
+#include "framework_windows/window.h"
+#include "host/win/cursor.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/window.h"
@@ -203,14 +206,38 @@ std::shared_ptr<brix::PlatformKeyboardMapper> WindowsPlatform::keyboard_mapper()
 }
 
 std::optional<brix::AnyWindowHandle> WindowsPlatform::active_window() const {
-  // Only framework windows count, and none is open while native windows cannot be made.
+  // Only framework windows count.
+  if (std::shared_ptr<NativeWindowState> state = window_state(host::win::active_window()))
+    return state->framework_handle;
   return std::nullopt;
 }
 
-base::Result<std::unique_ptr<brix::PlatformWindow>> WindowsPlatform::open_window(brix::AnyWindowHandle,
-                                                                                 brix::WindowParams) {
+WindowCreationInfo WindowsPlatform::window_creation_info() const {
+  WindowCreationInfo info;
+  info.current_cursor = host::win::current_cursor();
+  info.cursor_visible = state_->cursor_visible;
+  info.frame_thread = state_->frame_request;
+  info.main_thread = foreground_executor_;
+  info.run_main_thread_tasks = [weak = std::weak_ptr<WindowsPlatformState>(state_)] {
+    if (std::shared_ptr<WindowsPlatformState> state = weak.lock()) state->dispatcher->drain(state->main_receiver);
+  };
+  info.validation_number = validation_number();
+  info.platform_window = platform_window_;
+  return info;
+}
+
+base::Result<std::unique_ptr<brix::PlatformWindow>> WindowsPlatform::open_window(brix::AnyWindowHandle handle,
+                                                                                 brix::WindowParams params) {
   if (!frame_thread_stop_) return base::Error("cannot open windows while headless");
-  return base::Error("native framework windows are not available on this platform yet");
+  WindowOpenRequest request;
+  request.display_id = params.display_id;
+  if (params.bounds) request.bounds = params.bounds->bounds;
+  // Shown by map once the framework has registered its callbacks.
+  request.show = false;
+  std::unique_ptr<WindowsWindow> window = TRY(create_window(handle, std::move(request), window_creation_info()));
+  const std::shared_ptr<NativeWindowState>& state = window->state();
+  add_window(std::make_unique<WindowHandleEntry>(state, state->frame_request_handle, state->hwnd));
+  return std::unique_ptr<brix::PlatformWindow>(std::move(window));
 }
 
 void WindowsPlatform::add_window(std::unique_ptr<WindowHandleEntry> entry) {

@@ -19,6 +19,8 @@
 
 namespace brix_windows {
 
+struct WindowCreationInfo;
+
 // Whether windows are shown (in the given session, when one is named) or not at all.
 struct WindowingMode {
   enum class Kind : uint8_t { Windowed, Headless };
@@ -127,6 +129,8 @@ class WindowsPlatform final : public brix::Platform {
 
  private:
   base::Result<void> start_frame_thread();
+  // What every native window of this platform is given.
+  WindowCreationInfo window_creation_info() const;
   // Fills an empty registration slot; a failure leaves it empty for the next try.
   void register_power_watch(std::optional<host::shell::PowerEvents::Watch>& registration,
                             base::Result<host::shell::PowerEvents::Watch> (host::shell::PowerEvents::*watch)(),

@@ -23,6 +23,8 @@ class PlatformCallback<R(Args...)> {
 
   void set(Callback callback) { callback_ = std::move(callback); }
   bool is_set() const { return static_cast<bool>(callback_); }
+  // Moves the callback out, leaving the slot empty.
+  Callback take() { return std::exchange(callback_, nullptr); }
 
   Answer call(Args... args) {
     if (!callback_) return Answer{};

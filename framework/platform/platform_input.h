@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "framework/geometry.h"
 #include "framework/platform/keystroke.h"
 
 namespace brix {
@@ -19,8 +23,18 @@ struct ModifiersChangedEvent {
   Modifiers modifiers;
 };
 
+// Files dragged from another program over a window: entered with their paths, pending while
+// the drag moves, submitted when dropped, exited when the drag leaves.
+enum class FileDropPhase : uint8_t { Entered = 0, Pending = 1, Submit = 2, Exited = 3 };
+
+struct FileDropEvent {
+  FileDropPhase phase = FileDropPhase::Exited;
+  Point<Pixels> position;           // client area, logical pixels; none when exited
+  std::vector<std::string> paths;   // with entered only
+};
+
 // An input event a native window hands to the framework.
-using PlatformInputEvent = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent>;
+using PlatformInputEvent = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, FileDropEvent>;
 
 // What the dispatch of an input event tells the platform.
 struct DispatchEventResult {

@@ -434,6 +434,17 @@ uint32_t window_ex_style(WindowHandle window) {
   return record ? record->get_ex_style() : 0;
 }
 
+base::Result<void> set_app_drawn_frame(WindowHandle window, bool app_drawn) {
+  auto record = detail::find_own_window(window);
+  if (!record) return base::Error("not a window of this thread");
+  {
+    std::lock_guard lock(record->mutex);
+    record->app_drawn_frame = app_drawn;
+  }
+  if (!record->message_only) detail::backend().apply_styles(*record);
+  return {};
+}
+
 uint32_t set_window_style(WindowHandle window, uint32_t new_style) {
   auto record = detail::find_own_window(window);
   if (!record) return 0;

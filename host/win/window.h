@@ -126,6 +126,10 @@ std::string window_text(WindowHandle window);
 
 uint32_t window_style(WindowHandle window);
 uint32_t window_ex_style(WindowHandle window);
+// A window whose frame the application draws itself gets no title bar or border from the
+// desktop. Others have them when their style has a caption or is not a popup.
+base::Result<void> set_app_drawn_frame(WindowHandle window, bool app_drawn);
+
 // Applies a new style; returns the previous one.
 uint32_t set_window_style(WindowHandle window, uint32_t style);
 uint32_t set_window_ex_style(WindowHandle window, uint32_t ex_style);

@@ -48,6 +48,7 @@ struct WindowRecord {
   WindowHandle owner;
   std::unordered_map<std::string, uintptr_t> props;
   std::shared_ptr<DropTarget> drop_target;
+  bool app_drawn_frame = false;
 
   std::atomic<bool> track_leave{false};  // one mouse_leave is wanted
 

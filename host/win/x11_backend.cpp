@@ -139,8 +139,10 @@ class X11Backend final : public Backend {
     uint32_t window_style, extended;
     WindowHandle owner;
     Rect bounds;
+    bool app_drawn_frame;
     {
       std::lock_guard lock(record.mutex);
+      app_drawn_frame = record.app_drawn_frame;
       window_style = record.style;
       extended = record.ex_style;
       owner = record.owner;
@@ -153,8 +155,11 @@ class X11Backend final : public Backend {
                                                                   : a.net_wm_window_type_normal;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 1, &type);
 
-    // Decorations only for windows with a title bar.
-    const uint32_t motif[5] = {2, 0, (window_style & style::caption) == style::caption ? 1u : 0u, 0, 0};
+    // Decorations only for windows with a title bar: a caption, or an overlapped window, as
+    // long as the application does not draw the frame itself.
+    bool decorated = !app_drawn_frame &&
+                     ((window_style & style::caption) == style::caption || !(window_style & style::popup));
+    const uint32_t motif[5] = {2, 0, decorated ? 1u : 0u, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.motif_wm_hints, a.motif_wm_hints, 32, 5, motif);
 
     std::vector<xcb_atom_t> states;

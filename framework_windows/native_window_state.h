@@ -1,0 +1,158 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "framework/geometry.h"
+#include "framework/platform/platform_input.h"
+#include "framework/platform/platform_window.h"
+#include "framework/window/window_id.h"
+#include "framework/scheduler/executor.h"
+#include "framework_windows/display.h"
+#include "framework_windows/frame_request.h"
+#include "framework_windows/platform_callback.h"
+#include "framework_windows/tile_cache.h"
+#include "host/win/cursor.h"
+#include "host/win/types.h"
+#include "host/win/window.h"
+
+namespace brix_windows {
+
+enum class PendingShow : uint8_t { Maximize = 0, Fullscreen = 1, Normal = 2, None = 255 };
+enum class SystemAppearance : uint8_t { Light = 0, Dark = 2 };
+enum class BackdropKind : uint8_t { Opaque = 0, Transparent = 1, Blurred = 2, Mica = 3, MicaAlternate = 4 };
+
+// The window style and window rectangle to go back to when fullscreen ends.
+struct FullscreenRestore {
+  uint32_t style = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+struct WheelScrollSettings {
+  uint32_t scroll_chars = 3;
+  uint32_t scroll_lines = 3;
+};
+
+// Window rectangle minus client rectangle, device pixels.
+struct BorderSize {
+  int32_t width = 0;
+  int32_t height = 0;
+  friend bool operator==(BorderSize, BorderSize) = default;
+};
+
+// What multi-click counting remembers. Button codes: 0 back, 1 forward, 2 left, 3 right,
+// 4 middle.
+struct ClickCounter {
+  std::chrono::steady_clock::time_point last_click{};
+  std::chrono::milliseconds double_click_interval{500};
+  host::win::Point last_position{};
+  uint64_t click_count = 0;
+  int32_t double_click_width = 4;
+  int32_t double_click_height = 4;
+  uint8_t last_button = 2;
+};
+
+// The native handle as the platform and other holders see it. `in_use` is held by whoever
+// works with the handle on another thread; the teardown waits for it before destroying.
+struct WindowHandleRecord {
+  explicit WindowHandleRecord(host::win::WindowHandle h) : hwnd(h) {}
+  host::win::WindowHandle hwnd;
+  std::atomic<bool> closed{false};
+  std::mutex in_use;
+};
+
+struct RequestFrameOptions {
+  bool force_render = false;
+};
+
+// The window's renderer as the window procedure drives it.
+class WindowRenderer {
+ public:
+  virtual ~WindowRenderer() = default;
+  // Device pixels; applied now or at the next paint.
+  virtual void resize(int32_t width, int32_t height) = 0;
+  // A resize asked for but not yet applied is applied.
+  virtual void apply_pending_resize() = 0;
+  // The next present shows the whole frame, not only what changed.
+  virtual void clear_present_flag() = 0;
+  virtual TileCache& tile_cache() = 0;
+};
+
+// The framework's callbacks, each called by taking it out of its slot and putting it back.
+struct NativeWindowCallbacks {
+  PlatformCallback<void(RequestFrameOptions)> request_frame;
+  PlatformCallback<std::optional<brix::DispatchEventResult>(brix::PlatformInputEvent)> input;
+  PlatformCallback<void(bool)> active_status_change;
+  PlatformCallback<void(bool)> visibility_change;  // the argument: hidden
+  PlatformCallback<void(bool)> hover_status_change;
+  PlatformCallback<void(brix::Size<brix::Pixels>, float)> resize;
+  PlatformCallback<void()> moved;
+  PlatformCallback<void()> display_change;
+  PlatformCallback<bool()> should_close;
+  PlatformCallback<void()> close;
+  PlatformCallback<std::optional<brix::WindowControlArea>()> hit_test_window_control;
+  PlatformCallback<void()> appearance_changed;
+};
+
+// Everything the back end knows of one framework window; main thread only. Held strongly by
+// the WindowsWindow, the drop target and the tasks the window posts, weakly by the native
+// window.
+struct NativeWindowState {
+  NativeWindowState(host::win::WindowHandle window, WindowsDisplay window_display);
+  ~NativeWindowState();
+  NativeWindowState(const NativeWindowState&) = delete;
+  NativeWindowState& operator=(const NativeWindowState&) = delete;
+
+  host::win::WindowHandle modal_owner{};
+  NativeWindowCallbacks callbacks;
+  ClickCounter click_counter;
+  PlatformCallback<void(RequestFrameOptions)>::Callback parked_request_frame;
+  std::unique_ptr<brix::PlatformInputHandler> input_handler;
+  brix::Bounds<brix::Pixels> restore_bounds{};
+  std::optional<host::win::Cursor> current_cursor;
+  host::win::Placement pending_placement{};
+  PendingShow pending_show = PendingShow::None;
+  brix::Bounds<brix::Pixels> bounds{};  // the client area, logical pixels
+  BorderSize border_size{};
+  std::unique_ptr<WindowRenderer> renderer;
+  WindowsDisplay display;
+  std::optional<FullscreenRestore> fullscreen_restore;
+  std::shared_ptr<WindowFrameRequest> frame_request_handle;
+  std::shared_ptr<std::atomic<bool>> cursor_visible;
+  std::shared_ptr<std::atomic<bool>> device_recovery_flag;
+  std::shared_ptr<FrameRequestSignal> frame_thread;
+  float scale_factor = 1.0f;
+  uint16_t pending_high_surrogate = 0;
+  std::optional<brix::Size<brix::Pixels>> min_content_size;
+  SystemAppearance appearance = SystemAppearance::Light;
+  BackdropKind backdrop = BackdropKind::Opaque;
+  bool ime_enabled = true;
+  std::optional<brix::Modifiers> last_modifiers;
+  std::optional<bool> last_capslock;
+  bool hovered = false;
+  bool force_redraw = false;
+  std::optional<bool> last_hidden;
+  bool destroyed = false;
+  std::shared_ptr<WindowHandleRecord> handle_record;
+  brix::AnyWindowHandle framework_handle{};
+  std::optional<brix::ForegroundExecutor> main_thread;
+  std::function<void()> run_main_thread_tasks;  // while the desktop holds a modal loop
+  host::win::WindowHandle hwnd;
+  WheelScrollSettings wheel_settings;
+  uint64_t platform_validation_number = 0;
+  host::win::WindowHandle platform_hwnd{};
+  bool hide_title_bar = false;
+  bool is_movable = true;
+  bool is_resizable = true;
+  bool is_minimizable = true;
+};
+
+}  // namespace brix_windows

@@ -1,0 +1,357 @@
+#include "framework_windows/window.h"
+
+#include <cmath>
+
+#include "base/log.h"
+#include "base/numeric.h"
+#include "framework/scheduler/future.h"
+#include "framework_windows/drop_target.h"
+#include "framework_windows/events.h"
+#include "framework_windows/window_creation_context.h"
+#include "host/win/drop_target.h"
+#include "host/win/monitors.h"
+#include "host/win/styles.h"
+
+namespace brix_windows {
+
+namespace {
+
+namespace win = host::win;
+
+constexpr const char* kLogTarget = "brix_windows::window";
+
+// Logical to device pixels: halves away from zero, saturating, NaN as 0.
+int32_t to_device(float logical, float scale) {
+  return base::saturating_cast<int32_t>(std::round(logical * scale));
+}
+
+struct Styles {
+  uint32_t style;
+  uint32_t ex_style;
+};
+
+Styles styles_for(const WindowOpenRequest& request, bool composition_disabled) {
+  uint32_t resizable = request.resizable ? win::style::thick_frame | win::style::maximize_box : 0;
+  uint32_t minimizable = request.minimizable ? win::style::minimize_box : 0;
+  Styles s{};
+  switch (request.role) {
+    case kOverlayRole:
+      s = {win::style::overlapped, win::ex_style::tool_window | win::ex_style::topmost};
+      break;
+    case kDialogRole:
+      s = {win::style::popup | win::style::caption | win::style::system_menu | resizable | minimizable,
+           win::ex_style::dialog_modal_frame};
+      break;
+    default:
+      s = {win::style::system_menu | resizable | minimizable, win::ex_style::app_window};
+      break;
+  }
+  if (!composition_disabled) s.ex_style |= win::ex_style::no_redirection_bitmap;
+  return s;
+}
+
+// The requested bounds when their centre lies on the chosen display, else the display's
+// default bounds.
+brix::Bounds<brix::Pixels> initial_bounds(const WindowOpenRequest& request, const WindowsDisplay& display) {
+  float scale = display.scale_factor();
+  brix::Bounds<brix::Pixels> b = request.bounds;
+  win::Point centre{to_device(b.origin.x.value + b.size.width.value / 2, scale),
+                    to_device(b.origin.y.value + b.size.height.value / 2, scale)};
+  if (std::optional<win::Monitor> monitor = win::monitor_from_point(centre, win::MonitorFallback::none)) {
+    if (WindowsDisplay(*monitor).uuid() == display.uuid()) return b;
+  }
+  return display.default_bounds();
+}
+
+win::Rect device_rect(brix::Bounds<brix::Pixels> b, float scale) {
+  return {to_device(b.origin.x.value, scale), to_device(b.origin.y.value, scale), to_device(b.size.width.value, scale),
+          to_device(b.size.height.value, scale)};
+}
+
+std::optional<WindowsDisplay> chosen_display(const WindowOpenRequest& request) {
+  if (request.display_id) {
+    if (std::optional<WindowsDisplay> named = display_from_monitor(win::MonitorHandle{request.display_id->value}))
+      return named;
+  }
+  return primary_display();
+}
+
+void log_failure(const base::Result<void>& result, std::string_view what) {
+  if (!result.ok()) LOG_ERROR(kLogTarget, "{}: {}", what, result.error().to_string());
+}
+
+// The restored bounds from the window's placement, logical pixels, with whether the window
+// is maximised.
+brix::WindowBounds placement_bounds(const NativeWindowState& s) {
+  std::optional<win::Placement> placement = win::window_placement(s.hwnd);
+  if (!placement) LOG_ERROR(kLogTarget, "failed to get window placement");
+  win::Placement p = placement.value_or(win::Placement{});
+  int32_t hx = s.border_size.width / 2, hy = s.border_size.height / 2;
+  win::Rect n = p.normal_bounds;
+  float scale = s.scale_factor;
+  brix::Bounds<brix::Pixels> bounds{
+      {brix::Pixels((n.x + hx) / scale), brix::Pixels((n.y + hy) / scale)},
+      {brix::Pixels((n.width - s.border_size.width) / scale), brix::Pixels((n.height - s.border_size.height) / scale)}};
+  if (p.state == win::ShowCommand::show_maximized) return brix::WindowBounds::maximized(bounds);
+  return brix::WindowBounds::windowed(bounds);
+}
+
+// Shows a window that was created hidden at its pending placement and state, once.
+void apply_pending_show(const std::shared_ptr<NativeWindowState>& state);
+
+// Enters or leaves fullscreen on the display's whole area.
+void toggle_fullscreen_now(NativeWindowState& state) {
+  std::optional<FullscreenRestore> restore = std::exchange(state.fullscreen_restore, std::nullopt);
+  uint32_t style;
+  win::Rect target;
+  if (!restore) {
+    state.restore_bounds = placement_bounds(state).bounds;
+    style = win::window_style(state.hwnd);
+    win::Rect rect = win::window_rect(state.hwnd).value_or(win::Rect{});
+    state.fullscreen_restore = FullscreenRestore{style, rect.x, rect.y, rect.width, rect.height};
+    style &= ~(win::style::caption | win::style::system_menu | win::style::thick_frame | win::style::minimize_box |
+               win::style::maximize_box);
+    PhysicalBounds p = state.display.physical_bounds();
+    target = {p.x, p.y, p.width, p.height};
+  } else {
+    style = restore->style;
+    target = {restore->x, restore->y, restore->width, restore->height};
+  }
+  if (state.fullscreen_restore) {
+    win::remove_prop(state.hwnd, kNonRudeProperty);
+  } else if (!win::set_prop(state.hwnd, kNonRudeProperty, 1)) {
+    LOG_ERROR(kLogTarget, "unable to set the {} property", kNonRudeProperty);
+  }
+  win::set_window_style(state.hwnd, style);
+  log_failure(win::set_window_pos(state.hwnd, win::ZOrder::unchanged, target,
+                                  {.no_activate = true, .frame_changed = true}),
+              "unable to set the fullscreen window position");
+}
+
+void apply_pending_show(const std::shared_ptr<NativeWindowState>& state) {
+  PendingShow pending = std::exchange(state->pending_show, PendingShow::None);
+  if (pending == PendingShow::None) return;
+  win::Placement placement = state->pending_placement;
+  placement.state = pending == PendingShow::Maximize ? win::ShowCommand::show_maximized : win::ShowCommand::show_normal;
+  if (auto placed = win::set_window_placement(state->hwnd, placement); !placed.ok()) {
+    LOG_ERROR(kLogTarget, "failed to set window placement: {}", placed.error().to_string());
+  }
+  if (pending == PendingShow::Fullscreen) toggle_fullscreen_now(*state);
+}
+
+}  // namespace
+
+SystemAppearance appearance_from_foreground(uint8_t red, uint8_t green, uint8_t blue) {
+  return 5 * green + 2 * red + blue > 1024 ? SystemAppearance::Dark : SystemAppearance::Light;
+}
+
+base::Result<SystemAppearance> system_appearance() {
+  // The desktop publishes no text colour that the window layer reads yet.
+  return base::Error("the desktop reports no text colour");
+}
+
+base::Result<BorderSize> window_border_size(win::WindowHandle window) {
+  std::optional<win::Rect> outer = win::window_rect(window);
+  std::optional<win::Rect> inner = win::client_rect(window);
+  if (!outer || !inner) return base::Error("invalid window handle");
+  return BorderSize{outer->width - inner->width, outer->height - inner->height};
+}
+
+win::Rect normal_position(win::Rect client, BorderSize border) {
+  int32_t hx = border.width / 2, hy = border.height / 2;
+  return {client.x - hx, client.y - hy, client.width + border.width, client.height + border.height};
+}
+
+void register_window_class(std::shared_ptr<const win::WindowIcon> icon) {
+  if (win::is_class_registered(kWindowClass)) return;
+  (void)win::register_class({kWindowClass, window_procedure, std::move(icon)});
+}
+
+void post_to_main_thread(const NativeWindowState& state, base::UniqueFunction<void()> closure,
+                         base::SourceLocation location) {
+  if (!state.main_thread) return;
+  state.main_thread
+      ->spawn(brix::poll_fn([closure = std::move(closure)](const brix::Waker&) mutable {
+                if (closure) std::exchange(closure, nullptr)();
+                return brix::Poll<brix::Unit>(brix::Unit{});
+              }),
+              location)
+      .detach();
+}
+
+void post_display_change(const std::shared_ptr<NativeWindowState>& state) {
+  post_to_main_thread(*state, [state] { state->callbacks.display_change.call(); });
+}
+
+void post_active_status_change(const std::shared_ptr<NativeWindowState>& state, bool active) {
+  post_to_main_thread(*state, [state, active] { state->callbacks.active_status_change.call(active); });
+}
+
+void post_visibility_check(const std::shared_ptr<NativeWindowState>& state) {
+  if (!state->last_hidden) return;
+  post_to_main_thread(*state, [state] {
+    bool hidden = !win::is_window_visible(state->hwnd) || win::is_iconic(state->hwnd);
+    if (state->last_hidden == hidden) return;
+    state->last_hidden = hidden;
+    state->callbacks.visibility_change.call(hidden);
+  });
+}
+
+base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle handle, WindowOpenRequest request,
+                                                           WindowCreationInfo info) {
+  if (request.role == kPopupRole || request.role == kPopupMenuRole) return base::Error(kPopupNotSupported);
+  register_window_class(info.app_icon);
+
+  NativeWindowCreationContext context;
+  if (request.role == kDialogRole) {
+    if (win::WindowHandle owner = win::active_window()) {
+      win::enable_window(owner, false);
+      context.modal_owner = owner;
+    }
+  }
+  std::string title = request.titlebar && request.titlebar->title ? *request.titlebar->title : std::string();
+  context.hide_title_bar = !request.titlebar || request.titlebar->app_drawn;
+  Styles styles = styles_for(request, info.composition_disabled);
+
+  context.display = chosen_display(request);
+  if (!context.display) return base::Error("failed to find any monitor");
+  base::Result<SystemAppearance> appearance = system_appearance();
+  context.appearance = appearance.ok() ? *appearance : SystemAppearance::Light;
+  context.info = &info;
+  context.framework_handle = handle;
+  context.role = request.role;
+  context.is_movable = request.movable;
+  context.is_resizable = request.resizable;
+  context.is_minimizable = request.minimizable;
+  context.min_size = request.min_size;
+
+  float scale = context.display->scale_factor();
+  win::Rect device = device_rect(initial_bounds(request, *context.display), scale);
+  base::Result<win::WindowHandle> made = win::create_window({.class_name = kWindowClass,
+                                                             .title = title,
+                                                             .style = styles.style,
+                                                             .ex_style = styles.ex_style,
+                                                             .bounds = device,
+                                                             .owner = context.modal_owner,
+                                                             .create_param = &context});
+  if (auto* error = std::get_if<base::Error>(&context.result)) return std::move(*error);
+  auto* created = std::get_if<std::shared_ptr<NativeWindowState>>(&context.result);
+  if (!created) {
+    if (!made.ok()) return std::move(made).error();
+    base::fatal("a window was created without its state");
+  }
+  if (!made.ok()) return std::move(made).error();
+  std::shared_ptr<NativeWindowState> state = *created;
+  auto window = std::make_unique<WindowsWindow>(state);
+
+  if (auto registered = win::register_drag_drop(state->hwnd, std::make_shared<WindowDropTarget>(state));
+      !registered.ok()) {
+    return base::Error("unable to register drag-drop event: " + registered.error().to_string());
+  }
+  if (!win::set_prop(state->hwnd, kNonRudeProperty, 1)) LOG_ERROR(kLogTarget, "unable to set the {} property", kNonRudeProperty);
+  state->border_size = TRY(window_border_size(state->hwnd));
+
+  std::optional<win::Placement> placement = win::window_placement(state->hwnd);
+  if (!placement) return base::Error("invalid window handle");
+  win::Rect again = device_rect(initial_bounds(request, state->display), scale);
+  placement->normal_bounds = normal_position(again, state->border_size);
+  if (request.show) {
+    if (!request.focus) placement->state = win::ShowCommand::show_no_activate;
+    TRY(win::set_window_placement(state->hwnd, *placement));
+  } else {
+    state->pending_placement = *placement;
+    state->pending_show = PendingShow::Normal;
+  }
+  return window;
+}
+
+WindowsWindow::WindowsWindow(std::shared_ptr<NativeWindowState> state) : state_(std::move(state)) {}
+
+WindowsWindow::~WindowsWindow() {
+  std::shared_ptr<NativeWindowState> state = std::move(state_);
+  state->handle_record->closed = true;
+  if (!state->destroyed) win::show_window(state->hwnd, win::ShowCommand::hide);
+  state->callbacks.visibility_change.take();
+  post_to_main_thread(*state, [state] {
+    // Whoever still works with the handle on another thread finishes first.
+    { std::lock_guard wait(state->handle_record->in_use); }
+    if (!state->destroyed) log_failure(win::destroy_window(state->hwnd), "unable to destroy the window");
+  });
+}
+
+brix::WindowBounds WindowsWindow::window_bounds() const {
+  if (state_->fullscreen_restore) return brix::WindowBounds::fullscreen(state_->restore_bounds);
+  return placement_bounds(*state_);
+}
+
+std::optional<brix::DisplayId> WindowsWindow::display() const { return state_->display.id(); }
+
+void WindowsWindow::request_frame() { state_->frame_request_handle->request(); }
+
+std::function<void()> WindowsWindow::frame_request_handle() {
+  return [request = state_->frame_request_handle] { request->request(); };
+}
+
+void WindowsWindow::activate() {
+  post_to_main_thread(*state_, [state = state_] {
+    apply_pending_show(state);
+    if (win::is_iconic(state->hwnd)) win::show_window(state->hwnd, win::ShowCommand::restore);
+    win::set_active_window(state->hwnd);
+    win::set_focus(state->hwnd);
+    win::set_foreground_window(state->hwnd);
+  });
+}
+
+void WindowsWindow::zoom() {
+  if (!win::is_window_visible(state_->hwnd)) {
+    if (state_->pending_show != PendingShow::None) state_->pending_show = PendingShow::Maximize;
+    return;
+  }
+  win::show_window(state_->hwnd, win::ShowCommand::show_maximized);
+}
+
+void WindowsWindow::toggle_fullscreen() {
+  if (!win::is_window_visible(state_->hwnd)) {
+    if (state_->pending_show != PendingShow::None) state_->pending_show = PendingShow::Fullscreen;
+    return;
+  }
+  post_to_main_thread(*state_, [state = state_] { toggle_fullscreen_now(*state); });
+}
+
+base::Result<void> WindowsWindow::map() {
+  activate();
+  return {};
+}
+
+void WindowsWindow::set_input_handler(std::unique_ptr<brix::PlatformInputHandler> handler) {
+  state_->input_handler = std::move(handler);
+}
+
+void WindowsWindow::on_request_frame(base::UniqueFunction<void()> callback) {
+  state_->callbacks.request_frame.set(
+      [callback = std::move(callback)](RequestFrameOptions) mutable { callback(); });
+}
+
+void WindowsWindow::on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) {
+  state_->callbacks.resize.set(std::move(callback));
+}
+
+void WindowsWindow::on_moved(base::UniqueFunction<void()> callback) { state_->callbacks.moved.set(std::move(callback)); }
+
+void WindowsWindow::on_display_change(base::UniqueFunction<void()> callback) {
+  state_->callbacks.display_change.set(std::move(callback));
+}
+
+void WindowsWindow::on_input(
+    base::UniqueFunction<std::optional<brix::DispatchEventResult>(brix::PlatformInputEvent)> callback) {
+  state_->callbacks.input.set(std::move(callback));
+}
+
+void WindowsWindow::on_hit_test_window_control(
+    base::UniqueFunction<std::optional<brix::WindowControlArea>()> callback) {
+  state_->callbacks.hit_test_window_control.set(std::move(callback));
+}
+
+void WindowsWindow::on_close(base::UniqueFunction<void()> callback) { state_->callbacks.close.set(std::move(callback)); }
+
+}  // namespace brix_windows

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "base/source_location.h"
+#include "base/unique_function.h"
+#include "framework/platform/platform_window.h"
+#include "framework/scheduler/executor.h"
+#include "framework/window/window_id.h"
+#include "framework_windows/native_window_state.h"
+
+// The framework's native windows: their class, creation, per-window state and teardown.
+namespace brix_windows {
+
+inline constexpr const char* kWindowClass = "BrixFast::Window";
+// Set on every window that is not fullscreen, so the desktop never takes it for a
+// fullscreen application.
+inline constexpr const char* kNonRudeProperty = "NonRudeHWND";
+inline constexpr const char* kPopupNotSupported = "popups are not supported on this platform";
+
+// What a window is for. Popups are refused; the others differ in style.
+inline constexpr uint8_t kPopupRole = 0;
+inline constexpr uint8_t kPopupMenuRole = 1;
+inline constexpr uint8_t kNormalRole = 2;
+inline constexpr uint8_t kOverlayRole = 3;
+inline constexpr uint8_t kDialogRole = 6;
+
+struct TitleBarOptions {
+  std::optional<std::string> title;
+  bool app_drawn = false;  // the application draws the title bar in the client area
+};
+
+struct WindowOpenRequest {
+  std::optional<brix::DisplayId> display_id;
+  std::optional<TitleBarOptions> titlebar;
+  uint8_t role = kNormalRole;
+  brix::Bounds<brix::Pixels> bounds{};  // logical pixels
+  std::optional<brix::Size<brix::Pixels>> min_size;
+  bool movable = true;
+  bool resizable = true;
+  bool minimizable = true;
+  bool focus = true;  // activate when shown
+  bool show = true;   // show at creation
+};
+
+// What the platform hands every new window.
+struct WindowCreationInfo {
+  std::optional<host::win::Cursor> current_cursor;
+  std::shared_ptr<std::atomic<bool>> cursor_visible = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<std::atomic<bool>> device_recovery_flag = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<FrameRequestSignal> frame_thread = std::make_shared<FrameRequestSignal>();
+  // Makes the window's renderer; none leaves the window without one.
+  std::function<base::Result<std::unique_ptr<WindowRenderer>>(host::win::WindowHandle)> make_renderer;
+  std::optional<brix::ForegroundExecutor> main_thread;
+  // Runs the main thread's queued tasks now (while the desktop holds the loop in a move or
+  // size of its own).
+  std::function<void()> run_main_thread_tasks;
+  std::shared_ptr<const host::win::WindowIcon> app_icon;
+  uint64_t validation_number = 0;
+  host::win::WindowHandle platform_window{};
+  bool composition_disabled = false;
+};
+
+// The framework's handle of a native window: the one strong owner of its state besides
+// short-lived tasks. Dropping it hides the window and destroys it from a main-thread task.
+class WindowsWindow final : public brix::PlatformWindow {
+ public:
+  explicit WindowsWindow(std::shared_ptr<NativeWindowState> state);
+  ~WindowsWindow() override;
+  WindowsWindow(const WindowsWindow&) = delete;
+  WindowsWindow& operator=(const WindowsWindow&) = delete;
+
+  const std::shared_ptr<NativeWindowState>& state() const { return state_; }
+
+  brix::WindowBounds window_bounds() const override;
+  std::optional<brix::DisplayId> display() const override;
+  void request_frame() override;
+  std::function<void()> frame_request_handle() override;
+  void activate() override;
+  void zoom() override;
+  void toggle_fullscreen() override;
+  base::Result<void> map() override;
+  bool tab_bar_visible() const override { return false; }
+  std::optional<std::vector<brix::SystemWindowTab>> tabbed_windows() const override { return std::nullopt; }
+  void set_input_handler(std::unique_ptr<brix::PlatformInputHandler> handler) override;
+
+  void on_request_frame(base::UniqueFunction<void()> callback) override;
+  void on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) override;
+  void on_moved(base::UniqueFunction<void()> callback) override;
+  void on_display_change(base::UniqueFunction<void()> callback) override;
+  void on_input(
+      base::UniqueFunction<std::optional<brix::DispatchEventResult>(brix::PlatformInputEvent)> callback) override;
+  void on_hit_test_window_control(base::UniqueFunction<std::optional<brix::WindowControlArea>()> callback) override;
+  void on_close(base::UniqueFunction<void()> callback) override;
+
+ private:
+  std::shared_ptr<NativeWindowState> state_;
+};
+
+// Makes the native window of a framework window (main thread).
+base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle handle, WindowOpenRequest request,
+                                                           WindowCreationInfo info);
+
+// Registers the window class once per process.
+void register_window_class(std::shared_ptr<const host::win::WindowIcon> icon);
+
+// Light or dark, as the desktop's text colour says.
+base::Result<SystemAppearance> system_appearance();
+// Dark when the text colour is light: 5 G + 2 R + B above 1024.
+SystemAppearance appearance_from_foreground(uint8_t red, uint8_t green, uint8_t blue);
+
+base::Result<BorderSize> window_border_size(host::win::WindowHandle window);
+
+// The window rectangle to restore a window to whose client area is `client`: the border
+// goes around it, its odd pixel to the right and bottom.
+host::win::Rect normal_position(host::win::Rect client, BorderSize border);
+
+// Runs the closure as a main-thread task after the current message; the task is detached.
+void post_to_main_thread(const NativeWindowState& state, base::UniqueFunction<void()> closure,
+                         base::SourceLocation location = base::SourceLocation::current());
+
+// The three window events the framework hears from a task of their own, each holding the
+// window's state.
+void post_display_change(const std::shared_ptr<NativeWindowState>& state);
+void post_active_status_change(const std::shared_ptr<NativeWindowState>& state, bool active);
+// Reports the hidden state when it differs from the last one reported.
+void post_visibility_check(const std::shared_ptr<NativeWindowState>& state);
+
+}  // namespace brix_windows

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "framework_windows/platform.h"
+#include "framework_windows/window.h"
+#include "host/shell/testing/required_peer.h"
+#include "host/win/message_loop.h"
+#include "host/win/test_support.h"
+#include "host/win/window.h"
+#include "host/win/window_system.h"
+#include "host/win/x11_drag_source.h"
+#include "host/win/x11_test_support.h"
+
+namespace brix_windows {
+namespace {
+
+namespace win = host::win;
+using win::testing::pump_until;
+
+// A framework window on a real X server of its own; a second connection plays the user's
+// window manager and a file manager.
+class BrixWindowsX11WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = win::testing::PrivateXServer::start();
+    KIVORA_REQUIRE_PEER(server, "Xvfb");
+    ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
+    auto made = WindowsPlatform::create(true);
+    ASSERT_TRUE(made.ok()) << made.error().to_string();
+    platform = std::move(made).take();
+    peer = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+  }
+  void TearDown() override {
+    if (window) window->state()->callbacks = NativeWindowCallbacks{};
+    window.reset();
+    while (auto m = win::peek_message()) win::dispatch_message(*m);
+    platform.reset();
+    while (win::peek_message()) {
+    }
+    if (peer) xcb_disconnect(peer);
+    (void)win::use_window_system(win::WindowSystem::headless);
+    std::filesystem::remove_all(folder);
+  }
+
+  xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_atom_t value = reply->atom;
+    free(reply);
+    return value;
+  }
+
+  std::unique_ptr<win::testing::PrivateXServer> server;
+  std::unique_ptr<WindowsPlatform> platform;
+  std::unique_ptr<WindowsWindow> window;
+  xcb_connection_t* peer = nullptr;
+  std::filesystem::path folder;
+};
+
+TEST_F(BrixWindowsX11WindowTest, AWindowIsResizedMovedGivenAFileAndClosedByTheDesktop) {
+  WindowCreationInfo info;
+  info.frame_thread = platform->frame_request();
+  info.main_thread = platform->foreground_executor();
+  info.validation_number = platform->validation_number();
+  info.platform_window = platform->platform_window();
+  WindowOpenRequest request;
+  request.titlebar = TitleBarOptions{.title = "Drop here", .app_drawn = false};
+  request.bounds = {{brix::Pixels(100), brix::Pixels(80)}, {brix::Pixels(400), brix::Pixels(300)}};
+  auto made = create_window(brix::AnyWindowHandle{}, request, std::move(info));
+  ASSERT_TRUE(made.ok()) << made.error().to_string();
+  window = std::move(made).take();
+  NativeWindowState& state = *window->state();
+  xcb_window_t surface = win::native_surface(state.hwnd)->x_window;
+
+  std::vector<brix::Size<brix::Pixels>> sizes;
+  int moves = 0, closes = 0;
+  std::vector<brix::FileDropEvent> drops;
+  window->on_resize([&](brix::Size<brix::Pixels> size, float) { sizes.push_back(size); });
+  window->on_moved([&] { ++moves; });
+  window->on_close([&] { ++closes; });
+  window->on_input([&](brix::PlatformInputEvent e) -> std::optional<brix::DispatchEventResult> {
+    if (auto* drop = std::get_if<brix::FileDropEvent>(&e)) drops.push_back(*drop);
+    return brix::DispatchEventResult{true, false};
+  });
+
+  // The desktop resizes and moves the window.
+  const uint32_t size[] = {640, 480};
+  xcb_configure_window(peer, surface, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return !sizes.empty(); }));
+  EXPECT_EQ(sizes.back(), (brix::Size<brix::Pixels>{brix::Pixels(640), brix::Pixels(480)}));
+  const uint32_t position[] = {300, 200};
+  xcb_configure_window(peer, surface, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return moves > 0 && state.bounds.origin.x.value == 300; }));
+  EXPECT_EQ(state.bounds.origin.y.value, 200);
+
+  // A file manager drops a file on it.
+  char pattern[] = "/tmp/brix-drop-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  folder = pattern;
+  std::ofstream(folder / "wallpaper one.png") << "x";
+  win::testing::DragScript script{.target = surface,
+                                  .path = {{350, 260}, {360, 270}},
+                                  .data = "file://" + (folder / "wallpaper%20one.png").string() + "\r\n"};
+  std::atomic<bool> dragged{false};
+  win::testing::DragOutcome outcome;
+  std::thread file_manager([&] {
+    outcome = win::testing::XdndDragSource::run(server->display(), script);
+    dragged = true;
+  });
+  bool finished = pump_until([&] { return dragged.load(); });
+  file_manager.join();
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(outcome.accepted);
+  ASSERT_EQ(drops.size(), 3u);
+  EXPECT_EQ(drops[0].phase, brix::FileDropPhase::Entered);
+  EXPECT_EQ(drops[0].paths, (std::vector<std::string>{(folder / "wallpaper one.png").string()}));
+  EXPECT_EQ(drops[0].position, (brix::Point<brix::Pixels>{brix::Pixels(50), brix::Pixels(60)}));
+  EXPECT_EQ(drops[1].phase, brix::FileDropPhase::Pending);
+  EXPECT_EQ(drops[2].phase, brix::FileDropPhase::Submit);
+  EXPECT_EQ(drops[2].position, (brix::Point<brix::Pixels>{brix::Pixels(60), brix::Pixels(70)}));
+
+  // The desktop asks it to close; with nobody objecting it goes.
+  xcb_client_message_event_t close{};
+  close.response_type = XCB_CLIENT_MESSAGE;
+  close.format = 32;
+  close.window = surface;
+  close.type = atom("WM_PROTOCOLS");
+  close.data.data32[0] = atom("WM_DELETE_WINDOW");
+  xcb_send_event(peer, 0, surface, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+  xcb_flush(peer);
+  ASSERT_TRUE(pump_until([&] { return closes == 1; }));
+  EXPECT_TRUE(state.destroyed);
+  EXPECT_FALSE(win::is_window(state.hwnd));
+}
+
+}  // namespace
+}  // namespace brix_windows
