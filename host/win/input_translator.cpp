@@ -1,6 +1,9 @@
 #include "host/win/input_translator.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 #include "host/win/keyboard.h"
 #include "host/win/messages.h"
@@ -13,6 +16,60 @@ namespace host::win::detail {
 namespace {
 
 std::atomic<uint64_t> buttons_down{0};  // mk_* bits of the mouse buttons
+
+// A move or size the layer runs itself, following the pointer.
+struct MoveResize {
+  WindowHandle window;
+  MoveResizeEdge edge;
+  Point start;        // the pointer, screen coordinates
+  Rect start_bounds;  // the window's client area then
+};
+std::mutex move_resize_mutex;
+std::optional<MoveResize> move_resize;
+
+Rect dragged_bounds(const MoveResize& m, Point now) {
+  int32_t dx = now.x - m.start.x, dy = now.y - m.start.y;
+  Rect b = m.start_bounds;
+  auto grow_left = [&] { b.x += std::min(dx, b.width - 1); b.width = std::max(b.width - dx, 1); };
+  auto grow_top = [&] { b.y += std::min(dy, b.height - 1); b.height = std::max(b.height - dy, 1); };
+  auto grow_right = [&] { b.width = std::max(b.width + dx, 1); };
+  auto grow_bottom = [&] { b.height = std::max(b.height + dy, 1); };
+  switch (m.edge) {
+    case MoveResizeEdge::move: b.x += dx; b.y += dy; break;
+    case MoveResizeEdge::top_left: grow_left(); grow_top(); break;
+    case MoveResizeEdge::top: grow_top(); break;
+    case MoveResizeEdge::top_right: grow_right(); grow_top(); break;
+    case MoveResizeEdge::right: grow_right(); break;
+    case MoveResizeEdge::bottom_right: grow_right(); grow_bottom(); break;
+    case MoveResizeEdge::bottom: grow_bottom(); break;
+    case MoveResizeEdge::bottom_left: grow_left(); grow_bottom(); break;
+    case MoveResizeEdge::left: grow_left(); break;
+  }
+  return b;
+}
+
+// Follows the pointer during a move or size; true when the event belonged to it.
+bool follow_move_resize(const PointerEvent& e) {
+  std::optional<MoveResize> running;
+  {
+    std::lock_guard lock(move_resize_mutex);
+    if (!move_resize || (e.kind != PointerKind::move && e.kind != PointerKind::release)) return false;
+    running = move_resize;
+    if (e.kind == PointerKind::release && e.button == 1) move_resize.reset();
+  }
+  auto record = find_window(running->window);
+  if (!record) return true;
+  Rect next = dragged_bounds(*running, e.screen);
+  bool ended = e.kind == PointerKind::release && e.button == 1;
+  WindowHandle window = running->window;
+  run_on_window_thread(*record, [window, next, ended] {
+    auto own = find_own_window(window);
+    if (!own || own->destroying) return;
+    (void)set_window_pos(window, ZOrder::unchanged, next, {.no_activate = true});
+    if (ended) call_procedure(*own, msg::exit_size_move, 0, 0);
+  });
+  return true;
+}
 
 uint64_t button_bit(uint8_t button) {
   switch (button) {
@@ -72,7 +129,16 @@ void toggle_lock_keys(XkbKeyboard& keyboard) {
 
 }  // namespace
 
+void track_move_resize(WindowRecord& record, MoveResizeEdge edge, Point screen) {
+  {
+    std::lock_guard lock(move_resize_mutex);
+    move_resize = MoveResize{record.handle, edge, screen, record.get_bounds()};
+  }
+  call_procedure(record, msg::enter_size_move, 0, 0);
+}
+
 void deliver_pointer(const PointerEvent& e) {
+  if (follow_move_resize(e)) return;
   auto record = find_window(e.window);
   if (!record || record->destroying) return;
   if (e.kind == PointerKind::leave) {

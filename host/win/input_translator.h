@@ -3,10 +3,13 @@
 #include <cstdint>
 
 #include "host/win/types.h"
+#include "host/win/window.h"
 
 // Turns what the window system (or a test) reports into the layer's messages and state.
 // Callable from any thread: work that belongs to a window runs on the window's thread.
 namespace host::win::detail {
+
+struct WindowRecord;
 
 enum class PointerKind : uint8_t { move, press, release, wheel, horizontal_wheel, enter, leave };
 
@@ -32,6 +35,10 @@ void deliver_expose(WindowHandle window);
 // The window system moved or resized the window (client area, screen coordinates).
 void deliver_geometry(WindowHandle window, Rect bounds);
 void deliver_window_state(WindowHandle window, bool minimized, bool maximized);
+// Moves or sizes the window with the pointer until the left button is released (no window
+// manager does it). On the window's thread.
+void track_move_resize(WindowRecord& record, MoveResizeEdge edge, Point screen);
+
 // The desktop's dots per inch changed: every top-level window receives dpi_changed with its
 // bounds scaled around their origin as the suggested rectangle.
 void deliver_dpi_change(uint32_t old_dpi, uint32_t new_dpi);

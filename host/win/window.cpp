@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "host/win/backend.h"
+#include "host/win/input_translator.h"
 #include "host/win/messages.h"
 #include "host/win/monitors.h"
 #include "host/win/thread_queue.h"
@@ -496,6 +497,16 @@ bool enable_window(WindowHandle window, bool enable) {
   bool was_disabled = !record->enabled.exchange(enable);
   if (!enable && detail::active_window_of_thread() == window) detail::activate_window(WindowHandle{}, false);
   return was_disabled;
+}
+
+base::Result<void> begin_move_resize(WindowHandle window, MoveResizeEdge edge) {
+  auto record = detail::find_own_window(window);
+  if (!record || record->destroying) return base::Error("not a window of this thread");
+  if (!record->visible) return base::Error("the window is not shown");
+  Point pointer = cursor_position();
+  if (!record->message_only && detail::backend().begin_native_move_resize(*record, edge, pointer)) return {};
+  detail::track_move_resize(*record, edge, pointer);
+  return {};
 }
 
 base::Result<void> track_mouse_leave(WindowHandle window) {

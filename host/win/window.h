@@ -155,6 +155,24 @@ WindowHandle set_capture(WindowHandle window);
 void release_capture();
 WindowHandle capture_window();
 
+// Where a move or size that the user starts from an application-drawn frame holds the
+// window; the values are the desktop's own (_NET_WM_MOVERESIZE).
+enum class MoveResizeEdge : uint8_t {
+  top_left = 0,
+  top = 1,
+  top_right = 2,
+  right = 3,
+  bottom_right = 4,
+  bottom = 5,
+  bottom_left = 6,
+  left = 7,
+  move = 8,
+};
+// Lets the user move or size the window while the left button stays down, as dragging a
+// title bar or border does: a window manager does it when one runs; without one the window
+// follows the pointer here, between an enter_size_move and an exit_size_move message.
+base::Result<void> begin_move_resize(WindowHandle window, MoveResizeEdge edge);
+
 // Arms one mouse_leave message for when the pointer next leaves the window.
 base::Result<void> track_mouse_leave(WindowHandle window);
 

@@ -4,6 +4,7 @@
 
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
+#include "host/win/synthetic_input.h"
 #include "host/win/test_support.h"
 #include "host/win/window_system.h"
 
@@ -214,6 +215,38 @@ TEST_F(HostWinWindowTest, MonitorRules) {
   set_headless_monitors({});
   EXPECT_TRUE(monitors()->empty());
   EXPECT_FALSE(primary_monitor());
+}
+
+}  // namespace
+}  // namespace host::win
+
+namespace host::win {
+namespace {
+
+TEST_F(HostWinWindowTest, WithoutAWindowManagerTheWindowFollowsThePointerWhileMovedOrSized) {
+  auto r = std::make_shared<Recorder>();
+  WindowHandle w = make(r, style::visible);
+  ASSERT_TRUE(inject_mouse_button(w, MouseButton::left, true, {10, 10}).ok());
+  ASSERT_TRUE(testing::pump_until([&] { return r->count(msg::left_button_down) == 1; }));
+  ASSERT_TRUE(begin_move_resize(w, MoveResizeEdge::move).ok());
+  EXPECT_EQ(r->count(msg::enter_size_move), 1u);
+  ASSERT_TRUE(inject_mouse_move(w, {60, 40}).ok());
+  ASSERT_TRUE(testing::pump_until([&] { return window_rect(w)->x == 150; }));
+  EXPECT_EQ(*window_rect(w), (Rect{150, 80, 800, 600}));
+  ASSERT_TRUE(inject_mouse_button(w, MouseButton::left, false, {10, 10}).ok());
+  ASSERT_TRUE(testing::pump_until([&] { return r->count(msg::exit_size_move) == 1; }));
+  EXPECT_EQ(r->count(msg::left_button_up), 0u);  // the move took the release
+
+  // Sizing from the top-left corner keeps the bottom-right one where it is.
+  ASSERT_TRUE(inject_mouse_button(w, MouseButton::left, true, {0, 0}).ok());
+  ASSERT_TRUE(testing::pump_until([&] { return r->count(msg::left_button_down) == 2; }));
+  ASSERT_TRUE(begin_move_resize(w, MoveResizeEdge::top_left).ok());
+  ASSERT_TRUE(inject_mouse_move(w, {-20, 30}).ok());
+  ASSERT_TRUE(testing::pump_until([&] { return window_rect(w)->x == 130; }));
+  EXPECT_EQ(*window_rect(w), (Rect{130, 110, 820, 570}));
+  ASSERT_TRUE(inject_mouse_button(w, MouseButton::left, false, {0, 0}).ok());
+  ASSERT_TRUE(testing::pump_until([&] { return r->count(msg::exit_size_move) == 2; }));
+  EXPECT_FALSE(begin_move_resize(WindowHandle{999999}, MoveResizeEdge::move).ok());
 }
 
 }  // namespace

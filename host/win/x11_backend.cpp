@@ -25,7 +25,10 @@ uint16_t x_size(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 1, 65535
 
 class X11Backend final : public Backend {
  public:
-  explicit X11Backend(std::shared_ptr<XConnection> x) : x_(std::move(x)) {}
+  explicit X11Backend(std::shared_ptr<XConnection> x)
+      : x_(std::move(x)),
+        supporting_wm_check_(intern("_NET_SUPPORTING_WM_CHECK")),
+        move_resize_(intern("_NET_WM_MOVERESIZE")) {}
 
   WindowSystem kind() const override { return WindowSystem::x11; }
 
@@ -238,6 +241,27 @@ class X11Backend final : public Backend {
     xcb_flush(x_->raw());
   }
 
+  bool begin_native_move_resize(WindowRecord& record, MoveResizeEdge edge, Point screen) override {
+    if (!window_manager_runs()) return false;
+    // The window manager takes the pointer from the press that started it.
+    xcb_ungrab_pointer(x_->raw(), XCB_CURRENT_TIME);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = record.x_window;
+    event.type = move_resize_;
+    event.data.data32[0] = static_cast<uint32_t>(screen.x);
+    event.data.data32[1] = static_cast<uint32_t>(screen.y);
+    event.data.data32[2] = static_cast<uint32_t>(edge);
+    event.data.data32[3] = 1;  // the left button
+    event.data.data32[4] = 1;  // asked by an application
+    xcb_send_event(x_->raw(), 0, x_->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x_->raw());
+    return true;
+  }
+
   void set_drop_aware(WindowRecord& record, bool aware) override {
     if (record.x_window) x_->drag_drop().set_aware(record.x_window, aware);
   }
@@ -269,6 +293,24 @@ class X11Backend final : public Backend {
   }
 
  private:
+  xcb_atom_t intern(std::string_view name) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        x_->raw(), xcb_intern_atom(x_->raw(), 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+
+  // A window manager runs when the root names a check window that names itself.
+  bool window_manager_runs() {
+    auto checked = [&](xcb_window_t window) -> xcb_window_t {
+      Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+          x_->raw(), xcb_get_property(x_->raw(), 0, window, supporting_wm_check_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+      if (!reply || xcb_get_property_value_length(reply.get()) < 4) return XCB_NONE;
+      return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    };
+    xcb_window_t check = checked(x_->root());
+    return check != XCB_NONE && checked(check) == check;
+  }
+
   // A mapped window's states change through requests to the window manager.
   void ask_window_manager_for_states(WindowRecord& record, const std::vector<xcb_atom_t>& states) {
     const Atoms& a = x_->atoms();
@@ -293,6 +335,8 @@ class X11Backend final : public Backend {
   }
 
   std::shared_ptr<XConnection> x_;
+  xcb_atom_t supporting_wm_check_;
+  xcb_atom_t move_resize_;
 };
 
 }  // namespace

@@ -39,7 +39,11 @@ class XdndDragSource {
 
  private:
   explicit XdndDragSource(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
-  ~XdndDragSource() { xcb_disconnect(c_); }
+  ~XdndDragSource() {
+    // A round trip first: the server then has delivered everything this client sent.
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    xcb_disconnect(c_);
+  }
 
   xcb_atom_t atom(const char* name) {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
