@@ -54,10 +54,13 @@ CurlDriver::~CurlDriver() {
 
 // Callers hold the driver, so it is never stopping while they add or cancel.
 void CurlDriver::add(std::shared_ptr<Transfer> transfer) {
+  std::optional<std::string> broken;
   {
     std::lock_guard lock(mutex_);
-    adding_.push_back(std::move(transfer));
+    broken = broken_;
+    if (!broken) adding_.push_back(transfer);
   }
+  if (broken) return transfer->driver_failed(*broken);
   curl_multi_wakeup(multi_);
 }
 
@@ -128,7 +131,10 @@ void CurlDriver::run() {
     }
 
     int still_running = 0;
-    curl_multi_perform(multi_, &still_running);
+    if (CURLMcode code = curl_multi_perform(multi_, &still_running); code != CURLM_OK) {
+      stop_broken(code);
+      return;
+    }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
@@ -141,7 +147,11 @@ void CurlDriver::run() {
       running_.erase(it);
       transfer->finished(code);
     }
-    curl_multi_poll(multi_, nullptr, 0, end_read_time_outs(), nullptr);
+    // A poll that keeps failing would turn this loop into a spin.
+    if (CURLMcode code = curl_multi_poll(multi_, nullptr, 0, end_read_time_outs(), nullptr); code != CURLM_OK) {
+      stop_broken(code);
+      return;
+    }
   }
 
   for (auto& [easy, transfer] : running_) {
@@ -154,6 +164,24 @@ void CurlDriver::run() {
   adding_.clear();
   cancelling_.clear();
   resuming_.clear();
+}
+
+void CurlDriver::stop_broken(CURLMcode code) {
+  const std::string cause = curl_multi_strerror(code);
+  std::vector<std::shared_ptr<Transfer>> adding;
+  {
+    std::lock_guard lock(mutex_);
+    broken_ = cause;
+    adding.swap(adding_);
+    cancelling_.clear();
+    resuming_.clear();
+  }
+  for (auto& [easy, transfer] : running_) {
+    curl_multi_remove_handle(multi_, easy);
+    transfer->driver_failed(cause);
+  }
+  running_.clear();
+  for (auto& transfer : adding) transfer->driver_failed(cause);
 }
 
 }  // namespace kivora::net::detail

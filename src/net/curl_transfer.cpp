@@ -39,9 +39,14 @@ bool is_final(const ResponseHead& head) {
   return !(redirect && head.headers.get("location"));
 }
 
+// A transfer runs only with every option it asked for: one left out without a word (the
+// protocol restriction, the trusted certificates) would run it under rules it did not choose.
 template <class Value>
-void set(CURL* easy, CURLoption option, Value value) {
-  curl_easy_setopt(easy, option, value);
+base::Result<void> set(CURL* easy, CURLoption option, Value value) {
+  const CURLcode code = curl_easy_setopt(easy, option, value);
+  if (code == CURLE_OK) return {};
+  return base::Error(fmt::format("curl refused option {}: {}", static_cast<int>(option), curl_easy_strerror(code)))
+      .context("set up the HTTP transfer");
 }
 
 }  // namespace
@@ -54,29 +59,29 @@ base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& pr
   transfer->easy_ = easy;
   transfer->max_body_bytes_ = profile.max_body_bytes;
 
-  set(easy, CURLOPT_URL, request.url.c_str());
-  set(easy, CURLOPT_NOSIGNAL, 1L);
-  set(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer_);
-  set(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  set(easy, CURLOPT_HEADERDATA, transfer.get());
-  set(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-  set(easy, CURLOPT_WRITEDATA, transfer.get());
+  TRY(set(easy, CURLOPT_URL, request.url.c_str()));
+  TRY(set(easy, CURLOPT_NOSIGNAL, 1L));
+  TRY(set(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer_));
+  TRY(set(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header));
+  TRY(set(easy, CURLOPT_HEADERDATA, transfer.get()));
+  TRY(set(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body));
+  TRY(set(easy, CURLOPT_WRITEDATA, transfer.get()));
 
   // Only the web's own protocols, on the first request and on every redirect; credentials
   // stay with the host they were meant for.
-  set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  set(easy, CURLOPT_MAXREDIRS, 10L);
-  set(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  TRY(set(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  TRY(set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  TRY(set(easy, CURLOPT_FOLLOWLOCATION, 1L));
+  TRY(set(easy, CURLOPT_MAXREDIRS, 10L));
+  TRY(set(easy, CURLOPT_UNRESTRICTED_AUTH, 0L));
 
-  if (profile.user_agent) set(easy, CURLOPT_USERAGENT, profile.user_agent->c_str());
+  if (profile.user_agent) TRY(set(easy, CURLOPT_USERAGENT, profile.user_agent->c_str()));
   if (profile.connect_timeout) {
-    set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile.connect_timeout->count()));
+    TRY(set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile.connect_timeout->count())));
   }
   std::optional<std::chrono::milliseconds> total_timeout = profile.total_timeout;
   if (request.timeout) total_timeout = std::min(total_timeout.value_or(*request.timeout), *request.timeout);
-  if (total_timeout) set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total_timeout->count()));
+  if (total_timeout) TRY(set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total_timeout->count())));
   // The read time-out is the driver's: curl's low-speed limit averages over seconds.
   transfer->read_timeout_ = profile.read_timeout;
   if (profile.trusted_certificates_pem) {
@@ -84,7 +89,7 @@ base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& pr
     blob.data = const_cast<char*>(profile.trusted_certificates_pem->data());
     blob.len = profile.trusted_certificates_pem->size();
     blob.flags = CURL_BLOB_COPY;
-    set(easy, CURLOPT_CAINFO_BLOB, &blob);
+    TRY(set(easy, CURLOPT_CAINFO_BLOB, &blob));
   }
 
   for (const auto& [name, value] : request.headers.fields()) {
@@ -92,19 +97,19 @@ base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& pr
         curl_slist_append(transfer->header_list_, fmt::format("{}: {}", name, value).c_str());
   }
   if (request.body) transfer->header_list_ = curl_slist_append(transfer->header_list_, "Expect:");
-  if (transfer->header_list_ != nullptr) set(easy, CURLOPT_HTTPHEADER, transfer->header_list_);
+  if (transfer->header_list_ != nullptr) TRY(set(easy, CURLOPT_HTTPHEADER, transfer->header_list_));
 
   if (request.method == "POST") {
-    set(easy, CURLOPT_POST, 1L);
+    TRY(set(easy, CURLOPT_POST, 1L));
   } else if (request.method == "HEAD") {
-    set(easy, CURLOPT_NOBODY, 1L);
+    TRY(set(easy, CURLOPT_NOBODY, 1L));
   } else if (request.method != "GET") {
-    set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    TRY(set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
   }
   if (request.body || request.method == "POST") {
     const std::string& body = request.body ? *request.body : std::string();
-    set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    set(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    TRY(set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
+    TRY(set(easy, CURLOPT_COPYPOSTFIELDS, body.c_str()));
   }
   return transfer;
 }
@@ -202,6 +207,14 @@ void Transfer::dropped() {
   waiters_.wake_all();
 }
 
+void Transfer::driver_failed(std::string cause) {
+  std::lock_guard lock(mutex_);
+  if (end_ != End::Running) return;
+  end_ = End::DriverFailed;
+  driver_failure_ = std::move(cause);
+  waiters_.wake_all();
+}
+
 bool Transfer::ended() {
   std::lock_guard lock(mutex_);
   return end_ != End::Running;
@@ -212,6 +225,7 @@ base::Error Transfer::failure() const {
     return permanent_error(fmt::format("response body larger than {} bytes", max_body_bytes_));
   }
   if (end_ == End::Dropped) return base::Error("the HTTP client stopped");
+  if (end_ == End::DriverFailed) return base::Error(driver_failure_).context("the HTTP client stopped");
   if (read_timed_out_) {
     return base::Error(
         fmt::format("read timed out: nothing arrived for {} ms", read_timeout_->count()));

@@ -39,6 +39,8 @@ class Transfer {
   void finished(CURLcode code);
   void read_timed_out();
   void dropped();
+  // The driver could not go on: curl's multi interface failed for the reason given.
+  void driver_failed(std::string cause);
   bool ended();
   // When the transfer times out unless more of the response arrives; none without a limit,
   // and none while it is paused for its reader.
@@ -88,9 +90,10 @@ class Transfer {
   bool too_large_ = false;
   bool read_timed_out_ = false;
   std::chrono::steady_clock::time_point last_progress_ = std::chrono::steady_clock::now();
-  enum class End { Running, Finished, Dropped };
+  enum class End { Running, Finished, Dropped, DriverFailed };
   End end_ = End::Running;
   CURLcode code_ = CURLE_OK;
+  std::string driver_failure_;
 };
 
 // One curl multi handle, its pool of connections and the thread that drives it.
@@ -111,6 +114,9 @@ class CurlDriver {
   CurlDriver() = default;
   static base::Result<std::shared_ptr<CurlDriver>> start();
   void run();
+  // Ends the thread when curl's multi interface fails: every transfer, running or still to
+  // come, fails with the cause.
+  void stop_broken(CURLMcode code);
   // Ends the transfers whose read time-out has passed; gives how long the driver may wait
   // before the next one could pass, in milliseconds (without limit when nothing runs).
   int end_read_time_outs();
@@ -118,6 +124,9 @@ class CurlDriver {
   CURLM* multi_ = nullptr;
   std::mutex mutex_;
   bool stopping_ = false;
+  // Why curl's multi interface failed, after which the driver's thread has ended and every
+  // transfer fails with it.
+  std::optional<std::string> broken_;
   std::vector<std::shared_ptr<Transfer>> adding_;
   std::vector<std::shared_ptr<Transfer>> cancelling_;
   std::vector<std::shared_ptr<Transfer>> resuming_;

@@ -121,6 +121,24 @@ TEST_F(HttpClientTest, TrustsOnlyTheCertificatesItIsGiven) {
       << refused.error().to_string();
 }
 
+// An option curl refuses (here a user agent over its 8 MB limit for texts) stops the request
+// before it is sent, rather than sending it without the option.
+TEST_F(HttpClientTest, AnOptionCurlRefusesStopsTheRequest) {
+  TestServer server;
+  std::atomic<int> requests{0};
+  server.server().Get("/", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content("sent", "text/plain");
+  });
+  server.start();
+  ClientProfile oversized = standard_client_profile();
+  oversized.user_agent = std::string(9'000'000, 'k');
+  auto got = get(client(oversized), server.url("/"));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().outermost(), "set up the HTTP transfer");
+  EXPECT_EQ(requests, 0);
+}
+
 TEST_F(HttpClientTest, FollowsRedirectsButNotForEver) {
   TestServer server;
   server.server().Get("/old", [](const httplib::Request&, httplib::Response& response) {
