@@ -155,19 +155,19 @@ Subscription App::on_system_resume(AppObserver observer) {
   return insert_active(resume_observers_, std::move(observer));
 }
 
-Subscription App::observe_notice_a(AppObserver observer) {
+Subscription App::observe_platform_notify_a(AppObserver observer) {
   return insert_active(platform_notify_a_, std::move(observer));
 }
 
-Subscription App::observe_notice_b(AppObserver observer) {
+Subscription App::observe_platform_notify_b(AppObserver observer) {
   return insert_active(platform_notify_b_, std::move(observer));
 }
 
-Subscription App::observe_notice_c(ByteObserver observer) {
+Subscription App::observe_platform_notify_c(ByteObserver observer) {
   return insert_active(platform_notify_c_, std::move(observer));
 }
 
-Subscription App::observe_notice_d(AppObserver observer) {
+Subscription App::observe_platform_notify_d(AppObserver observer) {
   return insert_active(platform_notify_d_, std::move(observer));
 }
 

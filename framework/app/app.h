@@ -238,10 +238,12 @@ class App {
   Subscription observe_keyboard_layout(AppObserver observer);
   Subscription on_system_suspend(AppObserver observer);
   Subscription on_system_resume(AppObserver observer);
-  Subscription observe_notice_a(AppObserver observer);
-  Subscription observe_notice_b(AppObserver observer);
-  Subscription observe_notice_c(ByteObserver observer);
-  Subscription observe_notice_d(AppObserver observer);
+  // Observers of the four notifications a platform may raise through Platform::on_notice_a
+  // to on_notice_d (their meaning is the platform's; the Windows platform never raises them).
+  Subscription observe_platform_notify_a(AppObserver observer);
+  Subscription observe_platform_notify_b(AppObserver observer);
+  Subscription observe_platform_notify_c(ByteObserver observer);
+  Subscription observe_platform_notify_d(AppObserver observer);
   // Keystrokes of every window, before they are dispatched.
   Subscription intercept_keystrokes(KeystrokeObserver observer);
   void call_keystroke_interceptors(const KeystrokeEvent& event, Window& window);

@@ -59,11 +59,11 @@ TEST(AppTest, NoticesReachTheirObserversAndNoticeCCarriesItsByte) {
   std::vector<Subscription> subscriptions;
   {
     AppMut app = test.borrow();
-    subscriptions.push_back(app->observe_notice_a([&](App&) { seen.push_back("a"); }));
-    subscriptions.push_back(app->observe_notice_b([&](App&) { seen.push_back("b"); }));
+    subscriptions.push_back(app->observe_platform_notify_a([&](App&) { seen.push_back("a"); }));
+    subscriptions.push_back(app->observe_platform_notify_b([&](App&) { seen.push_back("b"); }));
     subscriptions.push_back(
-        app->observe_notice_c([&](uint8_t value, App&) { seen.push_back("c" + std::to_string(value)); }));
-    subscriptions.push_back(app->observe_notice_d([&](App&) { seen.push_back("d"); }));
+        app->observe_platform_notify_c([&](uint8_t value, App&) { seen.push_back("c" + std::to_string(value)); }));
+    subscriptions.push_back(app->observe_platform_notify_d([&](App&) { seen.push_back("d"); }));
   }
   test.platform->notice_d.call();
   test.platform->notice_c.call(7);
