@@ -15,7 +15,7 @@
 
 #include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
-#include "src/wallpaper/backdrop.h"
+#include "src/desktop/wallpaper/backdrop.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include "src/account/service_address.h"
 #include "src/account/wire_records.h"
 #include "lib/json/writer.h"
-#include "src/platform/shell_open.h"
+#include "src/desktop/platform/shell_open.h"
 #include "src/runtime/clock.h"
 
 namespace kivora::account {

@@ -17,7 +17,7 @@
 #include "src/net/net_clients.h"
 #include "src/runtime/async.h"
 #include "src/core/store/state.h"
-#include "src/wallpaper/backdrop.h"
+#include "src/desktop/wallpaper/backdrop.h"
 
 namespace kivora::net {
 class FailedImages;

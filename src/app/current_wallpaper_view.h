@@ -19,7 +19,7 @@
 #include "src/core/config/config.h"
 #include "src/core/feed/channel_wire.h"
 #include "lib/json/date_time.h"
-#include "src/platform/accent.h"
+#include "src/desktop/platform/accent.h"
 
 namespace kivora::app {
 

@@ -5,7 +5,7 @@
 #include "src/app/rotation.h"
 #include "src/app/ui_posts.h"
 #include "src/app/wallpaper_list.h"
-#include "src/platform/accent.h"
+#include "src/desktop/platform/accent.h"
 
 namespace kivora::app {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/app/coordinator_test_support.h"
-#include "src/platform/autostart.h"
+#include "src/desktop/platform/autostart.h"
 
 namespace kivora::app {
 namespace {

@@ -1,5 +1,5 @@
 #include "src/app/app_services.h"
-#include "src/wallpaper/blocking_task.h"
+#include "src/desktop/wallpaper/blocking_task.h"
 
 namespace kivora::app {
 namespace {

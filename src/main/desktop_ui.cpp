@@ -1,6 +1,6 @@
 #include "src/main/desktop_ui.h"
 
-#include "src/idle/activity.h"
+#include "src/desktop/idle/activity.h"
 #include "src/tray/tray.h"
 #include "src/update/update_loop.h"
 

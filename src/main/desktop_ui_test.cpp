@@ -4,7 +4,7 @@
 
 #include "framework/testing/test_app.h"
 #include "host/shell/testing/eventually.h"
-#include "src/idle/activity.h"
+#include "src/desktop/idle/activity.h"
 
 namespace kivora {
 namespace {

@@ -14,10 +14,10 @@
 #include "host/win/message_loop.h"
 #include "src/app/republish.h"
 #include "src/app/ui_posts.h"
-#include "src/idle/idle_trim.h"
+#include "src/desktop/idle/idle_trim.h"
 #include "src/main/bridge_task.h"
 #include "src/main/log_target.h"
-#include "src/platform/single_instance.h"
+#include "src/desktop/platform/single_instance.h"
 #include "src/tray/tray.h"
 #include "src/ui_bridge/bridge.h"
 

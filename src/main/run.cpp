@@ -16,7 +16,7 @@
 #include "src/net/net_clients.h"
 #include "src/core/paths/leftover_temporaries.h"
 #include "src/core/paths/paths.h"
-#include "src/platform/single_instance.h"
+#include "src/desktop/platform/single_instance.h"
 #include "src/runtime/runtime.h"
 #include "src/core/store/load.h"
 #include "src/core/store/save_lock.h"

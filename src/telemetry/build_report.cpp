@@ -9,7 +9,7 @@
 #include "base/ascii.h"
 
 #include "lib/json/desc.h"
-#include "src/platform/registry.h"
+#include "src/desktop/platform/registry.h"
 
 namespace kivora::telemetry {
 

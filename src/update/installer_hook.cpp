@@ -12,7 +12,7 @@
 
 #include "base/log.h"
 #include "host/shell/unique_fd.h"
-#include "src/platform/autostart.h"
+#include "src/desktop/platform/autostart.h"
 #include "src/update/log_target.h"
 #include "src/update/start_program.h"
 

@@ -1,4 +1,4 @@
-#include "src/wallpaper/backdrop.h"
+#include "src/desktop/wallpaper/backdrop.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "src/platform/shell_open.h"
+#include "src/desktop/platform/shell_open.h"
 
 #include <filesystem>
 #include <string>

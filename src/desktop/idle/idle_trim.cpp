@@ -1,12 +1,12 @@
-#include "src/idle/idle_trim.h"
+#include "src/desktop/idle/idle_trim.h"
 
 #include <chrono>
 
 #include "base/log.h"
 #include "host/shell/working_set.h"
-#include "src/idle/activity.h"
-#include "src/idle/idle_trimmer.h"
-#include "src/idle/left_button.h"
+#include "src/desktop/idle/activity.h"
+#include "src/desktop/idle/idle_trimmer.h"
+#include "src/desktop/idle/left_button.h"
 
 namespace kivora::idle {
 

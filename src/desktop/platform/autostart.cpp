@@ -1,11 +1,11 @@
-#include "src/platform/autostart.h"
+#include "src/desktop/platform/autostart.h"
 
 #include "base/ascii.h"
 #include "base/log.h"
 #include "host/shell/autostart_entry.h"
 #include "host/shell/executable_path.h"
 #include "host/shell/registry.h"
-#include "src/platform/registry.h"
+#include "src/desktop/platform/registry.h"
 
 namespace kivora::platform {
 

@@ -1,4 +1,4 @@
-#include "src/idle/idle_trimmer.h"
+#include "src/desktop/idle/idle_trimmer.h"
 
 namespace kivora::idle {
 

@@ -1,4 +1,4 @@
-#include "src/platform/single_instance.h"
+#include "src/desktop/platform/single_instance.h"
 
 #include "base/log.h"
 

@@ -1,4 +1,4 @@
-#include "src/idle/activity.h"
+#include "src/desktop/idle/activity.h"
 
 #include <chrono>
 

@@ -1,11 +1,11 @@
-#include "src/platform/accent.h"
+#include "src/desktop/platform/accent.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
 
-#include "src/platform/registry.h"
+#include "src/desktop/platform/registry.h"
 
 namespace kivora::platform {
 

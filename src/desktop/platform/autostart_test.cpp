@@ -1,4 +1,4 @@
-#include "src/platform/autostart.h"
+#include "src/desktop/platform/autostart.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
-#include "src/platform/registry.h"
+#include "src/desktop/platform/registry.h"
 
 namespace kivora::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/platform/accent.h"
+#include "src/desktop/platform/accent.h"
 
 #include <gtest/gtest.h>
 

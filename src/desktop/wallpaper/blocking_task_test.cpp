@@ -1,4 +1,4 @@
-#include "src/wallpaper/blocking_task.h"
+#include "src/desktop/wallpaper/blocking_task.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "host/shell/testing/scoped_env.h"
 #include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
-#include "src/wallpaper/set_wallpaper.h"
+#include "src/desktop/wallpaper/set_wallpaper.h"
 
 namespace kivora::app {
 namespace {

@@ -3,7 +3,7 @@
 // became the first instance itself.
 #include <cstdio>
 
-#include "src/platform/single_instance.h"
+#include "src/desktop/platform/single_instance.h"
 
 int main() {
   auto guard = kivora::platform::single_instance();

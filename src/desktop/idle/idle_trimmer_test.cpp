@@ -1,10 +1,10 @@
-#include "src/idle/idle_trimmer.h"
+#include "src/desktop/idle/idle_trimmer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "src/idle/activity.h"
+#include "src/desktop/idle/activity.h"
 
 namespace kivora::idle {
 namespace {

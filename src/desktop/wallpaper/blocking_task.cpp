@@ -1,6 +1,6 @@
-#include "src/wallpaper/blocking_task.h"
+#include "src/desktop/wallpaper/blocking_task.h"
 
-#include "src/wallpaper/set_wallpaper.h"
+#include "src/desktop/wallpaper/set_wallpaper.h"
 
 namespace kivora::app::blocking_task {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "src/wallpaper/backdrop.h"
+#include "src/desktop/wallpaper/backdrop.h"
 
 // The wallpaper jobs that the coordinator hands to the run time's blocking pool.
 namespace kivora::app::blocking_task {

@@ -1,4 +1,4 @@
-#include "src/platform/cover_point.h"
+#include "src/desktop/platform/cover_point.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/platform/registry.h"
+#include "src/desktop/platform/registry.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "src/idle/left_button.h"
+#include "src/desktop/idle/left_button.h"
 
 #include <xcb/xcb.h>
 

@@ -1,4 +1,4 @@
-#include "src/wallpaper/set_wallpaper.h"
+#include "src/desktop/wallpaper/set_wallpaper.h"
 
 #include "host/shell/wallpaper.h"
 
