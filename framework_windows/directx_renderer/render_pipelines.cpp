@@ -2,6 +2,7 @@
 
 #include "framework/path_winding/prepared_path.h"
 #include "framework/scene/primitives.h"
+#include "framework_windows/directx_renderer/created_object.h"
 #include "framework_windows/shaders/program_ids.h"
 #include "host/gpu/device.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 using host::gpu::BlendFactor;
 using host::gpu::BlendOp;
-
-template <class T>
-base::Result<std::shared_ptr<T>> made(host::gpu::Created<T> created, const char* what) {
-  if (!host::gpu::succeeded(created.status)) return host::gpu::status_error(created.status);
-  if (!created.object) return base::Error(std::string("the device returned no ") + what);
-  return std::move(created.object);
-}
 
 base::Result<std::shared_ptr<host::gpu::BlendState>> alpha_blend(host::gpu::Device& device) {
   return made(device.create_blend_state({true, BlendFactor::src_alpha, BlendFactor::inv_src_alpha, BlendOp::add,

@@ -10,6 +10,7 @@
 
 #include "framework_windows/shaders/gpu_params.h"
 #include "framework_windows/shaders/program_ids.h"
+#include "framework_windows/testing/png_files.h"
 #include "host/gpu/device.h"
 
 // A small render target on the software device with the renderer's programs, for drawing
@@ -131,14 +132,7 @@ class ShaderTarget {
   // Writes the target as a PNG (alpha set to 255) into the test's temporary folder, so a
   // developer can look at it; returns the path.
   std::string save_png(const std::string& name) {
-    std::vector<uint8_t> p = pixels();
-    for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
-    const std::string path = ::testing::TempDir() + name + ".png";
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(p.data(), CAIRO_FORMAT_ARGB32, int(width_), int(height_), int(width_ * 4));
-    cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    return path;
+    return brix_windows::testing::save_png(name, pixels(), width_, height_);
   }
 
   // Pixels of a PNG of the target's size, as BGRA bytes; empty when it cannot be read.

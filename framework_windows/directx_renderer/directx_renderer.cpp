@@ -1,0 +1,164 @@
+#include "framework_windows/directx_renderer/directx_renderer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/log.h"
+#include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_renderer/renderer_resources.h"
+#include "framework_windows/fast/dynamic_textures.h"
+#include "framework_windows/window_present_target.h"
+#include "host/gpu/composition.h"
+#include "host/gpu/device.h"
+#include "host/gpu/factory.h"
+#include "host/gpu/swap_chain.h"
+
+namespace brix_windows {
+namespace {
+
+constexpr const char* log_target = "brix_windows::directx_renderer";
+
+// "0" off, "1" on; anything else (unset included) on only for a software adapter.
+bool switch_on(const char* variable, const host::gpu::Adapter* adapter) {
+  if (const char* value = std::getenv(variable)) {
+    if (std::strcmp(value, "0") == 0) return false;
+    if (std::strcmp(value, "1") == 0) return true;
+  }
+  host::gpu::AdapterDesc desc;
+  if (adapter == nullptr || !host::gpu::succeeded(adapter->get_desc(desc))) return false;
+  return (desc.flags & host::gpu::adapter_flag_software) != 0 || (desc.vendor_id == 0x1414 && desc.device_id == 0x8C);
+}
+
+}  // namespace
+
+bool overdraw_culling_enabled(const host::gpu::Adapter* adapter) {
+  return switch_on("BRIX_OVERDRAW_CULLING", adapter);
+}
+
+PartialPresentState PartialPresentState::create(const host::gpu::Adapter* adapter) {
+  return {switch_on("BRIX_PARTIAL_REDRAW", adapter)};
+}
+
+DirectXRenderer::DirectXRenderer() = default;
+DirectXRenderer::~DirectXRenderer() = default;
+
+base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create(host::win::WindowHandle hwnd,
+                                                                       const DirectXDevices& devices,
+                                                                       bool composition_disabled) {
+  return create_for_target(hwnd, TRY(window_present_target(hwnd)), devices, composition_disabled);
+}
+
+base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create_for_target(
+    host::win::WindowHandle hwnd, std::shared_ptr<host::gpu::PresentTarget> target, const DirectXDevices& devices,
+    bool composition_disabled) {
+  if (composition_disabled) LOG_INFO(log_target, "Direct Composition is disabled.");
+  std::unique_ptr<DirectXRenderer> renderer(new DirectXRenderer());
+  renderer->hwnd_ = hwnd;
+  renderer->window_target_ = std::move(target);
+  DirectXRendererDevices device_set =
+      TRY(DirectXRendererDevices::create(devices, composition_disabled).context("Creating DirectX devices"));
+  renderer->atlas_ = std::make_shared<DirectXAtlas>(device_set.device, device_set.device_context);
+  DynamicTextureRegistry::install(device_set.device, device_set.device_context);
+  DirectXResources resources =
+      TRY(create_resources(device_set, 1, 1, renderer->window_target_, composition_disabled)
+              .context("Creating DirectX resources"));
+  DirectXGlobalElements globals =
+      TRY(DirectXGlobalElements::create(*device_set.device).context("Creating DirectX global elements"));
+  renderer->pipelines_ =
+      TRY(DirectXRenderPipelines::create(*device_set.device).context("Creating DirectX render pipelines"));
+  renderer->devices_ = std::move(device_set);
+  renderer->apply_overdraw_culling_switch();
+  renderer->partial_present_ = PartialPresentState::create(renderer->devices_->adapter.get());
+  if (!composition_disabled) {
+    RendererComposition composition =
+        TRY(create_renderer_composition(renderer->devices_->dxgi_device, renderer->window_target_)
+                .context("Creating DirectComposition"));
+    TRY(show_swap_chain(composition, resources.swap_chain).context("Setting swap chain for DirectComposition"));
+    renderer->composition_ = std::move(composition);
+  }
+  renderer->resources_ = std::move(resources);
+  renderer->globals_ = std::move(globals);
+  renderer->text_params_ = &text_rendering_params();
+  return renderer;
+}
+
+void DirectXRenderer::apply_overdraw_culling_switch() {
+  fast_.overdraw_culling_disabled = !overdraw_culling_enabled(devices_ ? devices_->adapter.get() : nullptr);
+  atlas_->set_overdraw_culling_disabled(fast_.overdraw_culling_disabled);
+}
+
+base::Result<void> DirectXRenderer::present_swap_chain(brix::Scene& scene, bool transparent) {
+  if (presents_suspended_ || !devices_ || !resources_ || !resources_->render_target_view) return {};
+  TRY(draw(scene, transparent));
+  const host::gpu::Status presented = resources_->swap_chain->present(0, 0);
+  if (!host::gpu::succeeded(presented)) {
+    return host::gpu::status_error(presented).context("Presenting swap chain failed");
+  }
+  return {};
+}
+
+base::Result<void> DirectXRenderer::resize(uint32_t width, uint32_t height) {
+  const uint32_t clamped_width = int32_t(width) < 2 ? 1 : width;
+  const uint32_t clamped_height = int32_t(height) < 2 ? 1 : height;
+  if (clamped_width == width_ && clamped_height == height_) return {};
+  width_ = clamped_width;
+  height_ = clamped_height;
+  if (!devices_) return base::Error("devices missing");
+  devices_->device_context->set_render_target(nullptr, nullptr);
+  if (!resources_) return base::Error("resources missing");
+  resources_->render_target_view.reset();
+  resources_->back_buffer.reset();
+  const host::gpu::Status resized =
+      resources_->swap_chain->resize_buffers(3, width_, height_, host::gpu::Format::bgra8_unorm);
+  if (!host::gpu::succeeded(resized)) return host::gpu::status_error(resized).context("Failed to resize swap chain");
+  RenderTargets targets = TRY(create_targets(*devices_, *resources_->swap_chain, width_, height_));
+  resources_->back_buffer = std::move(targets.back_buffer);
+  resources_->render_target_view = std::move(targets.render_target_view);
+  resources_->depth_texture = std::move(targets.depth_texture);
+  resources_->depth_stencil_view = std::move(targets.depth_stencil_view);
+  resources_->viewport = targets.viewport;
+  devices_->device_context->set_render_target(resources_->render_target_view, resources_->depth_stencil_view);
+  return {};
+}
+
+base::Result<void> DirectXRenderer::handle_device_lost(const DirectXDevices& devices) {
+  const bool composition_disabled = !composition_;
+  resources_.reset();
+  if (devices_) {
+    devices_->device_context->set_render_target(nullptr, nullptr);
+    devices_->device_context->clear_state();
+    devices_->device_context->flush();
+  }
+  drop_frame_target_views(fast_.bound_state);
+  fast_.global_params = {};
+  fast_.fast_clip = {};
+  composition_.reset();
+  devices_.reset();
+  DirectXRendererDevices device_set =
+      TRY(DirectXRendererDevices::create(devices, composition_disabled).context("Recreating DirectX devices"));
+  fast_.overdraw_culling_disabled = !overdraw_culling_enabled(device_set.adapter.get());
+  atlas_->set_overdraw_culling_disabled(fast_.overdraw_culling_disabled);
+  partial_present_ = PartialPresentState::create(device_set.adapter.get());
+  DirectXResources resources = TRY(create_resources(device_set, width_, height_, window_target_, composition_disabled)
+                                       .context("Creating DirectX resources"));
+  DirectXGlobalElements globals =
+      TRY(DirectXGlobalElements::create(*device_set.device).context("Creating DirectXGlobalElements"));
+  DirectXRenderPipelines pipelines =
+      TRY(DirectXRenderPipelines::create(*device_set.device).context("Creating DirectXRenderPipelines"));
+  std::optional<RendererComposition> composition;
+  if (!composition_disabled) {
+    composition = TRY(create_renderer_composition(device_set.dxgi_device, window_target_));
+    TRY(show_swap_chain(*composition, resources.swap_chain));
+  }
+  atlas_->handle_device_lost(device_set.device, device_set.device_context);
+  device_set.device_context->set_render_target(resources.render_target_view, resources.depth_stencil_view);
+  devices_ = std::move(device_set);
+  resources_ = std::move(resources);
+  globals_ = std::move(globals);
+  pipelines_ = std::move(pipelines);
+  composition_ = std::move(composition);
+  presents_suspended_ = true;
+  return {};
+}
+
+}  // namespace brix_windows

@@ -1,0 +1,263 @@
+#include "framework_windows/fast/frame.h"
+
+#include <algorithm>
+
+#include "framework/scene/batches.h"
+#include "framework/scene/scene.h"
+#include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_renderer/created_object.h"
+#include "framework_windows/fast/occlusion_culling.h"
+#include "framework_windows/fast/rounded_clip_rendering.h"
+#include "host/gpu/device.h"
+
+namespace brix_windows {
+namespace {
+
+PipelineState path_tile_pipeline(const PathPipeline& path) {
+  return {path.vertex_shader, path.pixel_shader, path.tiles, path.blend_state, path.depth_stencil_state};
+}
+
+void set_viewport_depth(host::gpu::Context& context, host::gpu::Viewport viewport, float min_depth, float max_depth) {
+  viewport.min_depth = min_depth;
+  viewport.max_depth = max_depth;
+  context.set_viewports({&viewport, 1});
+}
+
+// The clip content record a polychrome batch names, when it names one.
+const brix::LayerTileRecord* clip_content_record(const brix::Scene& scene, const brix::PrimitiveBatch& batch) {
+  if (batch.kind != brix::BatchKind::PolychromeSprites || batch.texture_id.index <= brix::kLayerTileTextureLast ||
+      scene.layer_tiles.empty()) {
+    return nullptr;
+  }
+  const uint32_t id = batch.texture_id.index + 0x10000000u;
+  for (const brix::LayerTileRecord& record : scene.layer_tiles) {
+    if (record.id == id && record.tile_size == 0) return &record;
+  }
+  return nullptr;
+}
+
+bool names_layer_tile(const brix::PrimitiveBatch& batch) {
+  return batch.texture_id.index >= brix::kLayerTileTextureBase && batch.texture_id.index <= brix::kLayerTileTextureLast &&
+         batch.texture_id.kind == brix::kLayerTileTextureKind;
+}
+
+struct BatchDraw {
+  InstanceDrawContext& draw;
+  DirectXRenderPipelines& pipelines;
+  DirectXRenderer& renderer;
+  const brix::Scene& scene;
+  const std::vector<Occluder>& occluders;
+  size_t& path_tile_offset;
+};
+
+template <class Cull>
+base::Result<void> draw_culled(BatchDraw& b, const PipelineState& pipeline, const brix::PrimitiveBatch& batch,
+                               Cull&& cull) {
+  if (b.occluders.empty()) {
+    return draw_instances(b.draw, pipeline, batch.start, batch.end > batch.start ? batch.end - batch.start : 0);
+  }
+  const std::vector<InstanceRun> runs = cull(batch.start, batch.end, b.occluders, b.scene);
+  return draw_instance_runs(runs, b.draw, pipeline);
+}
+
+template <class Cull>
+base::Result<void> draw_culled_sprites(BatchDraw& b, const PipelineState& pipeline, const brix::PrimitiveBatch& batch,
+                                       Cull&& cull) {
+  const std::shared_ptr<host::gpu::ShaderResourceView> view = b.renderer.sprite_texture(batch.texture_id);
+  if (!view) return {};
+  if (b.occluders.empty()) {
+    return draw_instances(b.draw, pipeline, batch.start, batch.end > batch.start ? batch.end - batch.start : 0, view);
+  }
+  const std::vector<InstanceRun> runs = cull(batch.start, batch.end, b.occluders, b.scene);
+  return draw_sprite_instance_runs(runs, b.draw, pipeline, view);
+}
+
+base::Result<void> draw_batch(BatchDraw& b, const brix::PrimitiveBatch& batch) {
+  DirectXRenderPipelines& p = b.pipelines;
+  switch (batch.kind) {
+    case brix::BatchKind::Shadows: return draw_culled(b, p.shadow, batch, cull_shadows);
+    case brix::BatchKind::Quads: return draw_culled(b, p.quad, batch, cull_quads);
+    case brix::BatchKind::Underlines:
+      return draw_instances(b.draw, p.underline, batch.start, batch.end > batch.start ? batch.end - batch.start : 0);
+    case brix::BatchKind::Paths: {
+      size_t tiles = 0;
+      for (size_t i = batch.start; i < batch.end; ++i) tiles += b.scene.paths[i].geometry->tiles.size();
+      if (tiles == 0) return {};
+      TRY(draw_instances(b.draw, path_tile_pipeline(p.path), b.path_tile_offset, tiles));
+      b.path_tile_offset += tiles;
+      return {};
+    }
+    case brix::BatchKind::MonochromeSprites:
+      return draw_culled_sprites(b, p.monochrome_sprite, batch, cull_monochrome_sprites);
+    case brix::BatchKind::SubpixelSprites:
+      return draw_culled_sprites(b, p.subpixel_sprite, batch, cull_subpixel_sprites);
+    case brix::BatchKind::PolychromeSprites:
+      // Retained layers' tiles come from the layer tile cache; no tile is cached here, so
+      // their runs draw nothing.
+      if (names_layer_tile(batch)) return {};
+      return draw_culled_sprites(b, p.polychrome_sprite, batch, cull_polychrome_sprites);
+    case brix::BatchKind::Surfaces:
+    case brix::BatchKind::NativeViews: return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+void adopt_device(FastClipBinding& binding, const std::shared_ptr<host::gpu::Device>& device) {
+  if (binding.device == device && device) return;
+  binding.device = device;
+  binding.params.reset();
+  binding.shapes.clear();
+}
+
+base::Result<void> bind_fast_clip(const FrameDrawContext& context, FastClipBinding& binding,
+                                  const std::shared_ptr<host::gpu::ShaderResourceView>& clip_view) {
+  adopt_device(binding, context.device);
+  if (clip_view) {
+    if (!binding.params) {
+      const FastClipParams params{1, {}};
+      const host::gpu::InitialData initial{&params, 0};
+      binding.params = TRY(made(context.device->create_buffer(
+                                    {sizeof params, host::gpu::Usage::immutable, host::gpu::bind_constant_buffer}, &initial),
+                                "clip parameters buffer"));
+    }
+    context.device_context->ps_set_constant_buffers(fast_clip_params_slot, {&binding.params, 1});
+    context.device_context->ps_set_shader_resources(fast_clip_shapes_slot, {&clip_view, 1});
+  } else {
+    const std::shared_ptr<host::gpu::Buffer> no_buffer;
+    const std::shared_ptr<host::gpu::ShaderResourceView> no_view;
+    context.device_context->ps_set_constant_buffers(fast_clip_params_slot, {&no_buffer, 1});
+    context.device_context->ps_set_shader_resources(fast_clip_shapes_slot, {&no_view, 1});
+  }
+  return {};
+}
+
+base::Result<void> upload_scene_instances(const FrameDrawContext& context, DirectXRenderPipelines& pipelines,
+                                          const brix::Scene& scene) {
+  const auto upload = [&](InstanceBuffer& buffer, const auto& records) -> base::Result<void> {
+    if (records.empty()) return {};
+    return buffer.upload(*context.device, *context.device_context, records.data(), records.size());
+  };
+  TRY(upload(pipelines.shadow.instances, scene.shadows));
+  TRY(upload(pipelines.quad.instances, scene.quads));
+  TRY(upload(pipelines.underline.instances, scene.underlines));
+  TRY(upload(pipelines.monochrome_sprite.instances, scene.monochrome_sprites));
+  TRY(upload(pipelines.subpixel_sprite.instances, scene.subpixel_sprites));
+  TRY(upload(pipelines.polychrome_sprite.instances, scene.polychrome_sprites));
+  return {};
+}
+
+base::Result<void> upload_scene_paths(DirectXRenderer& renderer, const brix::Scene& scene) {
+  if (scene.paths.empty()) return {};
+  if (!renderer.devices()) return base::Error("devices missing");
+  host::gpu::Device& device = *renderer.devices()->device;
+  host::gpu::Context& context = *renderer.devices()->device_context;
+  brix::PathBatch& scratch = renderer.fast_frame().path_scratch;
+  scratch.tiles.clear();
+  scratch.curves.clear();
+  scratch.paints.clear();
+  scratch.paints.reserve(scene.paths.size());
+  for (const brix::Path& path : scene.paths) scratch.push(path);
+  PathPipeline& path = renderer.pipelines().path;
+  if (!scratch.tiles.empty()) TRY(path.tiles.upload(device, context, scratch.tiles.data(), scratch.tiles.size()));
+  if (!scratch.curves.empty()) TRY(path.curves.upload(device, context, scratch.curves.data(), scratch.curves.size()));
+  TRY(path.paints.upload(device, context, scratch.paints.data(), scratch.paints.size()));
+  const std::shared_ptr<host::gpu::ShaderResourceView> views[] = {path.curves.view, path.paints.view};
+  context.vs_set_shader_resources(path_curves_slot, views);
+  context.ps_set_shader_resources(path_curves_slot, views);
+  return {};
+}
+
+base::Result<bool> DirectXRenderer::draw_fast_frame(brix::Scene& scene) {
+  if (!devices_) return base::Error("devices missing");
+  if (devices_->annotation != nullptr && devices_->annotation->get_status() != 0 && scene.layer_tiles.empty()) {
+    return false;
+  }
+  FrameDrawContext context{1, brix::depth_step_for_count(scene.quads.size()), devices_->device,
+                           devices_->device_context, atlas_, globals_ ? &*globals_ : nullptr};
+  base::Result<void> drawn = draw_scene_batches(context, pipelines_, *this, scene, nullptr);
+  TRY(bind_fast_clip(context, fast_.fast_clip, nullptr));
+  TRY(std::move(drawn));
+  return true;
+}
+
+base::Result<void> draw_scene_batches(const FrameDrawContext& context, DirectXRenderPipelines& pipelines,
+                                      DirectXRenderer& renderer, brix::Scene& scene,
+                                      const std::shared_ptr<host::gpu::ShaderResourceView>& clip_view) {
+  if (context.global_elements == nullptr || !context.global_elements->batch_params_buffer) {
+    return base::Error("batch params buffer missing");
+  }
+  FastFrameState& fast = renderer.fast_frame();
+  drop_frame_target_views(fast.bound_state);
+  std::vector<Occluder> occluders;
+  if (!clip_view && !fast.overdraw_culling_disabled) {
+    occluders = select_occluders(scene.quads, scene.polychrome_sprites, *context.atlas);
+  }
+  host::gpu::Context& device_context = *context.device_context;
+  const bool depth_mode = context.depth_mode != 0;
+  host::gpu::Viewport saved{};
+  if (depth_mode) {
+    const std::vector<host::gpu::Viewport> bound = device_context.viewports();
+    if (bound.size() != 1) return base::Error("no viewport bound");
+    saved = bound[0];
+    if (!scene.quads.empty()) {
+      set_viewport_depth(device_context, saved, 0.0f, 1.0f);
+      TRY(renderer.draw_opaque_quads(scene.quads.size()));
+    }
+  } else {
+    TRY(upload_scene_paths(renderer, scene));
+  }
+  drop_frame_target_views(fast.bound_state);
+
+  InstanceDrawContext draw{device_context, fast.bound_state, context.global_elements->batch_params_buffer,
+                           context.global_elements->sampler};
+  uint32_t quads_drawn = 0;
+  size_t path_tile_offset = 0;
+  bool restore_needed = false;
+  BatchDraw batch_draw{draw, pipelines, renderer, scene, occluders, path_tile_offset};
+  brix::BatchIterator batches(scene);
+  while (std::optional<brix::PrimitiveBatch> batch = batches.next()) {
+    const bool quads = batch->kind == brix::BatchKind::Quads;
+    const float depth = std::min(float(quads_drawn + 1) * context.depth_step, 1.0f);
+    // The batch's own viewport depth: all of 0..1 for quads, which carry their depth, and the
+    // depth just above the quads drawn so far for every other kind.
+    const auto set_batch_viewport = [&] {
+      if (quads) {
+        set_viewport_depth(device_context, saved, 0.0f, 1.0f);
+      } else {
+        set_viewport_depth(device_context, saved, depth, depth);
+      }
+    };
+    if (depth_mode) {
+      set_batch_viewport();
+      fast.current_batch_depth = depth;
+    } else {
+      fast.current_batch_depth.reset();
+    }
+    if (const brix::LayerTileRecord* record = clip_content_record(scene, *batch)) {
+      for (size_t i = batch->start; i < batch->end; ++i) {
+        TRY(draw_rounded_clip_content(context, pipelines, renderer, *record, scene.polychrome_sprites[i], clip_view));
+      }
+      restore_needed = true;
+      continue;
+    }
+    if (quads && batch->end > batch->start) quads_drawn += uint32_t(batch->end - batch->start);
+    if (restore_needed) {
+      // A clip's content filled the shared buffers with its own records: put this scene's
+      // back, and this batch's viewport, which the content draw changed.
+      TRY(upload_scene_instances(context, pipelines, scene));
+      TRY(upload_scene_paths(renderer, scene));
+      if (depth_mode) set_batch_viewport();
+      restore_needed = false;
+    }
+    TRY(bind_fast_clip(context, fast.fast_clip, clip_view));
+    base::Result<void> drawn = draw_batch(batch_draw, *batch);
+    if (!drawn.ok()) return add_scene_size_context(std::move(drawn).error(), scene);
+  }
+  fast.current_batch_depth.reset();
+  if (depth_mode) set_viewport_depth(device_context, saved, 0.0f, 1.0f);
+  return {};
+}
+
+}  // namespace brix_windows
