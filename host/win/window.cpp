@@ -442,7 +442,7 @@ base::Result<void> set_app_drawn_frame(WindowHandle window, bool app_drawn) {
     std::lock_guard lock(record->mutex);
     record->app_drawn_frame = app_drawn;
   }
-  if (!record->message_only) detail::backend().apply_styles(*record);
+  if (!record->message_only) detail::backend()->apply_styles(*record);
   return {};
 }
 
@@ -504,7 +504,7 @@ base::Result<void> begin_move_resize(WindowHandle window, MoveResizeEdge edge) {
   if (!record || record->destroying) return base::Error("not a window of this thread");
   if (!record->visible) return base::Error("the window is not shown");
   Point pointer = cursor_position();
-  if (!record->message_only && detail::backend().begin_native_move_resize(*record, edge, pointer)) return {};
+  if (!record->message_only && detail::backend()->begin_native_move_resize(*record, edge, pointer)) return {};
   detail::track_move_resize(*record, edge, pointer);
   return {};
 }
