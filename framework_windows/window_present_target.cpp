@@ -1,6 +1,9 @@
 #include "framework_windows/window_present_target.h"
 
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "host/gpu/present_target.h"
 #include "host/gpu/x_window_target.h"
@@ -9,12 +12,17 @@
 namespace brix_windows {
 namespace {
 
-// One connection to the X server carries the presents of every window of the process.
+// One connection to an X server carries the presents of every window shown on it; it closes
+// with the last of them.
 base::Result<std::shared_ptr<host::gpu::XPresentConnection>> present_connection() {
   static std::mutex mutex;
-  static std::shared_ptr<host::gpu::XPresentConnection> connection;
+  static std::map<std::string, std::weak_ptr<host::gpu::XPresentConnection>> connections;
+  const char* display = std::getenv("DISPLAY");
   std::lock_guard lock(mutex);
-  if (!connection) connection = TRY(host::gpu::connect_x_present());
+  std::weak_ptr<host::gpu::XPresentConnection>& slot = connections[display ? display : ""];
+  if (auto connection = slot.lock()) return connection;
+  std::shared_ptr<host::gpu::XPresentConnection> connection = TRY(host::gpu::connect_x_present(display));
+  slot = connection;
   return connection;
 }
 
@@ -22,10 +30,12 @@ base::Result<std::shared_ptr<host::gpu::XPresentConnection>> present_connection(
 
 base::Result<std::shared_ptr<host::gpu::PresentTarget>> window_present_target(host::win::WindowHandle hwnd) {
   const std::optional<host::win::NativeSurface> surface = host::win::native_surface(hwnd);
-  if (!surface || surface->x_window == 0) return std::shared_ptr<host::gpu::PresentTarget>(
-      std::make_shared<host::gpu::OffscreenTarget>());
+  if (!surface || surface->x_window == 0) {
+    return std::shared_ptr<host::gpu::PresentTarget>(std::make_shared<host::gpu::OffscreenTarget>());
+  }
   std::shared_ptr<host::gpu::XPresentConnection> connection = TRY(present_connection());
-  return std::shared_ptr<host::gpu::PresentTarget>(TRY(host::gpu::create_x_window_target(connection, surface->x_window)));
+  return std::shared_ptr<host::gpu::PresentTarget>(
+      TRY(host::gpu::create_x_window_target(connection, surface->x_window)));
 }
 
 }  // namespace brix_windows

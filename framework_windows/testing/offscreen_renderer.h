@@ -60,16 +60,17 @@ struct OffscreenRenderer {
     return context().read_texture(*renderer->resources()->back_buffer);
   }
 
-  // An atlas tile of BGRA (colour) or one-byte (mask) pixels.
-  brix::AtlasTile tile(brix::AtlasKey key, int32_t width, int32_t height, std::vector<uint8_t> pixels) {
-    auto made = renderer->atlas()->get_or_insert_with(
-        key, [&]() -> base::Result<std::optional<brix::AtlasImage>> {
-          return brix::AtlasImage{{width, height}, std::move(pixels)};
-        });
-    EXPECT_TRUE(made.ok() && made.value().has_value());
-    return *made.value();
-  }
 };
+
+// An atlas tile of BGRA (colour) or one-byte (mask) pixels.
+inline brix::AtlasTile atlas_tile(DirectXAtlas& atlas, brix::AtlasKey key, int32_t width, int32_t height,
+                                  std::vector<uint8_t> pixels) {
+  auto made = atlas.get_or_insert_with(key, [&]() -> base::Result<std::optional<brix::AtlasImage>> {
+    return brix::AtlasImage{{width, height}, std::move(pixels)};
+  });
+  EXPECT_TRUE(made.ok() && made.value().has_value());
+  return *made.value();
+}
 
 // Channels that differ by more than `tolerance`, as a count.
 inline size_t differing_bytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance = 0) {

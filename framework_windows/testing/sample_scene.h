@@ -66,12 +66,12 @@ inline std::vector<uint8_t> disc(int32_t size) {
   return mask;
 }
 
-// 200 x 150 pixels of everything.
-inline brix::Scene sample_scene(OffscreenRenderer& r) {
+// 200 x 150 pixels of everything; the sprites' tiles go into the atlas.
+inline brix::Scene sample_scene(DirectXAtlas& atlas) {
   brix::Scene scene;
-  const brix::AtlasTile icon = r.tile({brix::AtlasImageKey{1, 0}}, 16, 16, checker(16, false));
-  const brix::AtlasTile photo = r.tile({brix::AtlasImageKey{2, 0}}, 16, 16, checker(16, true));
-  const brix::AtlasTile glyph = r.tile({brix::AtlasSvgKey{"disc", {12, 12}}}, 12, 12, disc(12));
+  const brix::AtlasTile icon = atlas_tile(atlas, {brix::AtlasImageKey{1, 0}}, 16, 16, checker(16, false));
+  const brix::AtlasTile photo = atlas_tile(atlas, {brix::AtlasImageKey{2, 0}}, 16, 16, checker(16, true));
+  const brix::AtlasTile glyph = atlas_tile(atlas, {brix::AtlasSvgKey{"disc", {12, 12}}}, 12, 12, disc(12));
 
   brix::Shadow shadow = brix::testing::shadow(rect(20, 20, 60, 40));
   shadow.blur_radius = 4;
@@ -112,5 +112,7 @@ inline brix::Scene sample_scene(OffscreenRenderer& r) {
   brix::RoundedClipScene::build(scene);
   return scene;
 }
+
+inline brix::Scene sample_scene(OffscreenRenderer& r) { return sample_scene(*r.renderer->atlas()); }
 
 }  // namespace brix_windows::testing

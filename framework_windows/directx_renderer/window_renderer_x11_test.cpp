@@ -1,0 +1,96 @@
+// A native window on a private X server owns a renderer whose presents reach the window.
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include "framework_windows/directx_renderer/directx_renderer.h"
+#include "framework_windows/testing/offscreen_renderer.h"
+#include "framework_windows/testing/png_files.h"
+#include "framework_windows/testing/sample_scene.h"
+#include "host/gpu/present_target.h"
+#include "host/shell/testing/required_peer.h"
+#include "host/win/messages.h"
+#include "host/win/test_support.h"
+#include "host/win/window_system.h"
+#include "host/win/x11_test_support.h"
+
+namespace brix_windows {
+namespace {
+
+constexpr int32_t width = 200;
+constexpr int32_t height = 150;
+
+class WindowRendererX11Test : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    server = host::win::testing::PrivateXServer::start();
+    KIVORA_REQUIRE_PEER(server, "Xvfb");
+    ASSERT_TRUE(host::win::use_window_system(host::win::WindowSystem::x11).ok());
+    peer = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+    auto made = host::win::create_window({.class_name = host::win::testing::recording_class(recorder),
+                                          .title = "renderer",
+                                          .style = host::win::style::visible | host::win::style::overlapped_window,
+                                          .bounds = {40, 30, width, height}});
+    ASSERT_TRUE(made.ok()) << made.error().to_string();
+    window = *made;
+    ASSERT_TRUE(host::win::testing::pump_until([&] { return recorder->count(host::win::msg::paint) > 0; }));
+  }
+
+  void TearDown() override {
+    renderer.reset();
+    if (window) (void)host::win::destroy_window(window);
+    while (host::win::peek_message()) {
+    }
+    if (peer) xcb_disconnect(peer);
+    (void)host::win::use_window_system(host::win::WindowSystem::headless);
+  }
+
+  // The window's pixels as the server keeps them: B, G, R and a byte the server leaves.
+  std::vector<uint8_t> read_window() {
+    const uint32_t x_window = host::win::native_surface(window)->x_window;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, x_window, 0, 0, width, height, ~0u), nullptr);
+    std::vector<uint8_t> pixels;
+    if (reply) {
+      const uint8_t* data = xcb_get_image_data(reply);
+      pixels.assign(data, data + xcb_get_image_data_length(reply));
+      free(reply);
+    }
+    return pixels;
+  }
+
+  std::unique_ptr<host::win::testing::PrivateXServer> server;
+  xcb_connection_t* peer = nullptr;
+  std::shared_ptr<host::win::testing::Recorder> recorder = std::make_shared<host::win::testing::Recorder>();
+  host::win::WindowHandle window;
+  std::unique_ptr<DirectXRenderer> renderer;
+};
+
+TEST_P(WindowRendererX11Test, TheWindowShowsWhatTheRendererDrawsOffscreen) {
+  const bool composition_disabled = GetParam();
+  const DirectXDevices devices = DirectXDevices::create().value();
+  auto made = DirectXRenderer::create(window, devices, composition_disabled);
+  ASSERT_TRUE(made.ok()) << made.error().to_string();
+  renderer = std::move(made).take();
+  ASSERT_TRUE(renderer->resize(width, height).ok());
+
+  brix::Scene scene = testing::sample_scene(*renderer->atlas());
+  ASSERT_TRUE(renderer->present_swap_chain(scene, false).ok());
+  std::vector<uint8_t> shown = read_window();
+
+  testing::OffscreenRenderer offscreen(width, height);
+  brix::Scene offscreen_scene = testing::sample_scene(offscreen);
+  const std::vector<uint8_t> expected = offscreen.draw(offscreen_scene);
+  ASSERT_EQ(shown.size(), expected.size());
+  testing::save_png(composition_disabled ? "x11_window_direct" : "x11_window_composed", shown, width, height);
+  // The server keeps no alpha in a window of depth 24: the colour bytes must match.
+  size_t differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += i % 4 != 3 && shown[i] != expected[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Composition, WindowRendererX11Test, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace brix_windows
