@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "base/panic.h"
 #include "framework/platform/platform_text_system.h"
 #include "framework/text_system/line_breaks.h"
+#include "framework/text_system/linear_probe_map.h"
 
 namespace brix {
 
@@ -47,7 +47,6 @@ using KeyView = LineLayoutCache::KeyView;
 using Key = std::shared_ptr<const LineLayoutKey>;
 
 struct KeyHash {
-  using is_transparent = void;
   size_t operator()(const KeyView& key) const {
     base::FxHasher hasher;
     hasher.add_bytes(key.text);
@@ -71,9 +70,10 @@ struct KeyHash {
 };
 
 struct KeyEqual {
-  using is_transparent = void;
   bool operator()(const KeyView& a, const KeyView& b) const {
-    return a.text == b.text && a.font_size.value == b.font_size.value &&
+    // A text shared with the stored key needs no byte comparison.
+    bool same_text = a.text.data() == b.text.data() ? a.text.size() == b.text.size() : a.text == b.text;
+    return same_text && a.font_size.value == b.font_size.value &&
            std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), b.runs.end()) &&
            same_option(a.wrap_width, b.wrap_width) && a.max_lines == b.max_lines &&
            same_option(a.cell_width, b.cell_width);
@@ -101,7 +101,7 @@ struct LineLayoutCache::WrapScratch {
 
 using LayoutKey = std::shared_ptr<const LineLayoutKey>;
 template <class Layout>
-using LayoutMap = std::unordered_map<LayoutKey, std::shared_ptr<const Layout>, KeyHash, KeyEqual>;
+using LayoutMap = LinearProbeMap<LayoutKey, std::shared_ptr<const Layout>, KeyHash, KeyEqual>;
 
 // What one frame used: keys in the order the frame first obtained them, and the layouts.
 struct FrameLayouts {
@@ -130,24 +130,23 @@ namespace {
 // the current frame and recorded there; none when neither has it. `Layouts` names one kind
 // of record (single or wrapped lines) of a frame.
 template <class Layout, class Layouts>
-std::shared_ptr<const Layout> find_in_frames(base::BorrowCell<LineLayoutFrames>& frames, const KeyView& view,
+std::shared_ptr<const Layout> find_in_frames(base::BorrowCell<LineLayoutFrames>& frames, const KeyView& key_view,
                                              Layouts layouts) {
+  size_t hash = KeyHash()(key_view);
   {
     auto read = frames.borrow();
     const auto& map = std::get<0>(layouts(read->current));
-    if (!map.empty()) {
-      if (auto found = map.find(view); found != map.end()) return found->second;
-    }
+    if (size_t slot = map.find(key_view, hash); slot != map.npos) return map.at(slot).value;
   }
   auto write = frames.borrow_mut();
   auto& previous = std::get<0>(layouts(write->previous));
-  auto found = previous.find(view);
-  if (found == previous.end()) return nullptr;
-  auto node = previous.extract(found);
-  std::shared_ptr<const Layout> layout = node.mapped();
+  size_t slot = previous.find(key_view, hash);
+  if (slot == previous.npos) return nullptr;
+  auto entry = previous.take(slot);
+  std::shared_ptr<const Layout> layout = entry.value;
   auto [current_map, current_keys] = layouts(write->current);
-  current_keys.push_back(node.key());
-  current_map.insert(std::move(node));
+  current_keys.push_back(entry.key);
+  current_map.insert(std::move(entry), hash);
   return layout;
 }
 
@@ -231,7 +230,7 @@ std::shared_ptr<const LineLayout> LineLayoutCache::layout_line_keyed(const KeyVi
       owned_text ? std::move(*owned_text) : SharedString(view.text), view.font_size,
       std::vector<FontRun>(view.runs.begin(), view.runs.end()), std::nullopt, std::nullopt, view.cell_width});
   auto layout = std::make_shared<const LineLayout>(std::move(shaped));
-  frames->current.line_map.insert_or_assign(key, layout);
+  frames->current.line_map.insert({key, layout});
   frames->current.lines.push_back(std::move(key));
   return layout;
 }
@@ -253,7 +252,7 @@ std::shared_ptr<const WrappedLineLayout> LineLayoutCache::layout_wrapped_line(co
       LineLayoutKey{text, font_size, std::vector<FontRun>(runs.begin(), runs.end()), wrap_width, max_lines,
                     std::nullopt});
   auto frames = frames_->borrow_mut();
-  frames->current.wrapped_line_map.insert_or_assign(key, layout);
+  frames->current.wrapped_line_map.insert({key, layout});
   frames->current.wrapped_lines.push_back(std::move(key));
   return layout;
 }
@@ -332,11 +331,8 @@ void carry_range(const std::vector<Key>& keys, size_t start, size_t end, Map& pr
   }
   for (size_t i = start; i < end; ++i) {
     const Key& key = keys[i];
-    if (auto found = previous.find(key); found != previous.end()) {
-      auto node = previous.extract(found);
-      auto inserted = current.insert(std::move(node));
-      if (!inserted.inserted) inserted.position->second = std::move(inserted.node.mapped());
-    }
+    size_t hash = KeyHash()(key);
+    if (size_t slot = previous.find(key, hash); slot != previous.npos) current.insert(previous.take(slot), hash);
     current_keys.push_back(key);
   }
 }
@@ -345,14 +341,8 @@ void carry_range(const std::vector<Key>& keys, size_t start, size_t end, Map& pr
 // table keeps its storage; current's entries win).
 template <class Map>
 void turn_over(Map& previous, Map& current) {
-  std::erase_if(previous, [](const auto& entry) { return entry.second.use_count() <= 1; });
-  if (current.size() > previous.size()) {
-    std::swap(previous, current);
-    for (auto& entry : current) previous.try_emplace(entry.first, std::move(entry.second));
-  } else {
-    for (auto& entry : current) previous.insert_or_assign(entry.first, std::move(entry.second));
-  }
-  current.clear();
+  previous.erase_if([](const auto& entry) { return entry.value.use_count() <= 1; });
+  previous.merge_from(current);
 }
 
 }  // namespace
