@@ -164,10 +164,29 @@ TEST(SvgRendererTest, ExternalReferencesAreNeverLoaded) {
   EXPECT_EQ(mask.value().bytes[4 * 8 + 4], 0);
 }
 
-// Hostile documents end in bounded time with the parser's error. (A document whose use
-// elements refer to each other in a tree ends with librsvg's own limit of 500,000 referenced
-// elements, "SVG rendering failed cause exceeded more than 500000 referenced elements", after
-// several seconds: too slow for a unit test.)
+// Hostile documents end in bounded time with the parser's error.
+// <use> elements that refer to each other as a tree (10 per level, 20 levels): refused on the
+// markup with librsvg's own limit and message, before any drawing; a few uses still draw.
+TEST(SvgRendererTest, UseTreesBeyondTheReferenceLimitAreRefusedBeforeDrawing) {
+  auto tree = [](int levels) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' "
+                      "height='8'><defs><rect id='l0' width='8' height='8'/>";
+    for (int i = 1; i <= levels; ++i) {
+      svg += "<g id='l" + std::to_string(i) + "'>";
+      for (int k = 0; k < 10; ++k) svg += "<use xlink:href='#l" + std::to_string(i - 1) + "'/>";
+      svg += "</g>";
+    }
+    return svg + "</defs><use href='#l" + std::to_string(levels) + "'/></svg>";
+  };
+  SvgRenderer renderer(std::make_shared<NoAssetSource>());
+  auto refused = renderer.render({8, 8}, bytes_of(tree(20)));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().to_string(), "SVG rendering failed cause exceeded more than 500000 referenced elements");
+  auto drawn = renderer.render({8, 8}, bytes_of(tree(2)));
+  ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
+  EXPECT_EQ(drawn.value().bytes[4 * 8 + 4], 255);
+}
+
 TEST(SvgRendererTest, HostileDocumentsEndInBoundedTime) {
   std::string nested = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>";
   for (int i = 0; i < 100000; ++i) nested += "<g>";

@@ -5,8 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "host/svg/use_expansion.h"
+
 namespace host {
 namespace {
+
+// librsvg stops a drawing after following this many references; counted on the markup first, a
+// document of nested <use> trees is refused at once instead of after seconds of drawing.
+constexpr uint64_t kMaxReferencedElements = 500000;
 
 std::string take_message(GError* error) {
   std::string message = error && error->message ? error->message : "unknown error";
@@ -47,8 +53,8 @@ struct SvgDocument::Handle {
   ~Handle() { g_object_unref(rsvg); }
 };
 
-SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, float width, float height)
-    : handle_(std::move(handle)), width_(width), height_(height) {}
+SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, float width, float height, uint64_t use_expansion)
+    : handle_(std::move(handle)), width_(width), height_(height), use_expansion_(use_expansion) {}
 SvgDocument::~SvgDocument() = default;
 
 base::Result<std::unique_ptr<SvgDocument>> SvgDocument::parse(std::span<const uint8_t> bytes) {
@@ -62,13 +68,18 @@ base::Result<std::unique_ptr<SvgDocument>> SvgDocument::parse(std::span<const ui
   float width = 0;
   float height = 0;
   intrinsic_size(rsvg, width, height);
-  return std::unique_ptr<SvgDocument>(new SvgDocument(std::move(handle), width, height));
+  uint64_t use_expansion = count_use_expansion(bytes, kMaxReferencedElements);
+  return std::unique_ptr<SvgDocument>(new SvgDocument(std::move(handle), width, height, use_expansion));
 }
 
 float SvgDocument::width() const { return width_; }
 float SvgDocument::height() const { return height_; }
 
 base::Result<void> SvgDocument::draw(uint8_t* rgba, uint32_t width, uint32_t height, float sx, float sy) const {
+  if (use_expansion_ > kMaxReferencedElements) {
+    return base::Error(fmt::format("SVG rendering failed cause exceeded more than {} referenced elements",
+                                   kMaxReferencedElements));
+  }
   int stride = static_cast<int>(width) * 4;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(rgba, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                                                  static_cast<int>(height), stride);

@@ -28,10 +28,11 @@ class SvgDocument {
 
  private:
   struct Handle;
-  explicit SvgDocument(std::unique_ptr<Handle> handle, float width, float height);
+  SvgDocument(std::unique_ptr<Handle> handle, float width, float height, uint64_t use_expansion);
   std::unique_ptr<Handle> handle_;
   float width_;
   float height_;
+  uint64_t use_expansion_;  // elements its <use> trees instantiate (capped)
 };
 
 }  // namespace host
