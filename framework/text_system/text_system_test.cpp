@@ -79,6 +79,15 @@ TEST(TextSystemTest, TryingAFontThatResolvedThroughAFallbackYieldsNothingWithout
   EXPECT_EQ(f.platform->font_id_calls, calls);
 }
 
+TEST(TextSystemTest, AThreadsCacheNeverAnswersForAnotherTextSystem) {
+  for (int round = 0; round < 3; ++round) {
+    // Text systems made one after another may share an address; each asks its own platform.
+    Fixture f({"Inter"});
+    f.text_system->resolve_font(font("Inter"));
+    EXPECT_EQ(f.platform->font_id_calls, 1) << round;
+  }
+}
+
 TEST(TextSystemTest, ThreadsResolvingOneNewFontAtOnceAgreeOnItsFace) {
   Fixture f({"Inter"});
   std::vector<FontId> ids(8);
