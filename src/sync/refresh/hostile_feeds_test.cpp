@@ -181,8 +181,17 @@ class HostileFeedsTest : public ::testing::Test {
   std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
-TEST_F(HostileFeedsTest, AHundredThousandItemsKeepTheNewestAndBoundTheDownloads) {
-  constexpr size_t kItems = 100'000;
+// Twenty times the items a feed keeps make the point; a hundred thousand, as a hostile feed
+// may hold, cost the sanitizer build half a minute. The memory such a feed may take while it is
+// read is the feed readers' own test.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kHostileItems = 10'000;
+#else
+constexpr size_t kHostileItems = 100'000;
+#endif
+
+TEST_F(HostileFeedsTest, AHugeFeedKeepsTheNewestAndBoundsTheDownloads) {
+  constexpr size_t kItems = kHostileItems;
   server_.serve("/endless.xml", rss_feed(kItems), "application/rss+xml");
   server_.serve("/endless.json", json_feed(kItems), "application/feed+json");
   config_.external_feeds = {
@@ -216,9 +225,10 @@ TEST_F(HostileFeedsTest, AHundredThousandItemsKeepTheNewestAndBoundTheDownloads)
   std::sort(cuts.begin(), cuts.end());
   for (const std::string& held_back : lines_with(lines, "wait for the next refresh")) cuts.push_back(held_back);
   const std::string site = server_.url("");
+  const std::string of_all = fmt::format(": kept the newest 500 of its {} items", kItems);
   EXPECT_EQ(cuts, (std::vector<std::string>{
-                      "WARN kivora::sync: feed " + site + "/endless.json: kept the newest 500 of its 100000 items",
-                      "WARN kivora::sync: feed " + site + "/endless.xml: kept the newest 500 of its 100000 items",
+                      "WARN kivora::sync: feed " + site + "/endless.json" + of_all,
+                      "WARN kivora::sync: feed " + site + "/endless.xml" + of_all,
                       "WARN kivora::sync: refresh: 960 images wait for the next refresh (at most 40 downloads per "
                       "refresh)",
                   }));
