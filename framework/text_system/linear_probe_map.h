@@ -74,13 +74,13 @@ class LinearProbeMap {
     insert(std::move(entry), hash);
   }
 
-  // Removes every entry the predicate holds for.
+  // Removes every entry the predicate holds for, in place. A removal may shift a later
+  // entry into the slot just checked, so that slot is checked again; entries that wrap
+  // around from the table's start are checked twice, which the predicate allows.
   template <class Predicate>
   void erase_if(Predicate predicate) {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size()));
-    size_ = 0;
-    for (Slot& slot : old) {
-      if (slot.entry.key && !predicate(slot.entry)) insert(std::move(slot.entry), slot.hash);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      while (slots_[i].entry.key && predicate(slots_[i].entry)) take(i);
     }
   }
 
