@@ -55,6 +55,44 @@ TEST(FrameDrawing, CullingAndTheDepthPrePassNeverChangeThePicture) {
   EXPECT_NE(pixel(reference, 120, 120), (std::array<uint8_t, 4>{255, 255, 255, 255}));
 }
 
+// The viewport depths one frame sets, in order, after the frame begin.
+std::vector<std::string> batch_depths(OffscreenRenderer& r, brix::Scene& scene, bool annotated) {
+  host::gpu::TestControl& control = r.devices.device->test_control();
+  control.set_annotation_status(annotated ? 1 : 0);
+  control.clear_calls();
+  control.set_recording(true);
+  r.draw(scene);
+  control.set_recording(false);
+  std::vector<std::string> out;
+  for (const host::gpu::LoggedCall& call : control.calls()) {
+    if (call.call == host::gpu::Call::set_viewports) out.push_back(call.detail.substr(call.detail.find("depth ") + 6));
+  }
+  return out;
+}
+
+TEST(FrameDrawing, EveryBatchIsDrawnJustAboveTheQuadsBeforeIt) {
+  OffscreenRenderer r(width, height);
+  brix::Scene scene;
+  scene.insert_primitive(filled(rect(0, 0, 50, 50), hsla(0, 0, 0.5f, 1)));
+  scene.insert_primitive(filled(rect(10, 10, 50, 50), hsla(0, 0, 0.6f, 1)));
+  brix::Shadow shadow = brix::testing::shadow(rect(20, 20, 50, 50));
+  shadow.color = hsla(0, 0, 0, 0.5f);
+  scene.insert_primitive(shadow);
+  scene.insert_primitive(filled(rect(30, 30, 50, 50), hsla(0, 0, 0.7f, 1)));
+  brix::RoundedClipScene::build(scene);
+  // Three quads: steps of 1/4. The frame begin, the pre-pass, two quads, the shadow at
+  // (2 + 1) / 4, the last quad, and the reset at the end.
+  EXPECT_EQ(batch_depths(r, scene, false),
+            (std::vector<std::string>{"0..1", "0..1", "0..1", "0.75..0.75", "0..1", "0..1"}));
+  // The annotated path sets no viewport for the pre-pass and none at the end.
+  EXPECT_EQ(batch_depths(r, scene, true), (std::vector<std::string>{"0..1", "0..1", "0.75..0.75", "0..1"}));
+  // Without quads every batch lies at depth 1.
+  brix::Scene shadows_only;
+  shadows_only.insert_primitive(shadow);
+  brix::RoundedClipScene::build(shadows_only);
+  EXPECT_EQ(batch_depths(r, shadows_only, false), (std::vector<std::string>{"0..1", "1..1", "0..1"}));
+}
+
 TEST(FrameDrawing, ATransparentWindowClearsToNothingAndAnOpaqueOneToWhite) {
   OffscreenRenderer r(4, 4);
   brix::Scene empty;
