@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/scene/scene.h"
+#include "framework/testing/log_capture.h"
 #include "framework_windows/testing/offscreen_renderer.h"
 #include "framework_windows/testing/sample_scene.h"
 #include "host/gpu/composition.h"
@@ -39,6 +40,36 @@ TEST(DirectXRendererLifecycle, TheSwapChainFollowsTheCompositionSwitch) {
     EXPECT_EQ(renderer->composition().has_value(), !disabled);
     EXPECT_EQ(renderer->devices()->dxgi_device != nullptr, !disabled);
     EXPECT_FALSE(renderer->presents_suspended());
+  }
+}
+
+TEST(DirectXRendererLifecycle, ARendererWithoutCompositionSaysSo) {
+  auto& log = brix::testing::LogCapture::installed();
+  const DirectXDevices devices = DirectXDevices::create().value();
+  for (bool disabled : {false, true}) {
+    log.take();
+    ASSERT_TRUE(renderer_on(devices, disabled).ok());
+    size_t said = 0;
+    for (const auto& line : log.take()) {
+      said += line.level == base::log::Level::Info && line.target == "brix_windows::directx_renderer" &&
+              line.message == "Direct Composition is disabled.";
+    }
+    EXPECT_EQ(said, disabled ? 1u : 0u);
+  }
+}
+
+// With culling off the atlas marks no tile opaque, so no sprite becomes an occluder.
+TEST(DirectXRendererLifecycle, TheCullingSwitchReachesTheAtlas) {
+  const DirectXDevices devices = DirectXDevices::create().value();
+  for (const char* value : {"0", "1"}) {
+    setenv("BRIX_OVERDRAW_CULLING", value, 1);
+    auto renderer = renderer_on(devices, false).value();
+    unsetenv("BRIX_OVERDRAW_CULLING");
+    const brix::AtlasTile tile = testing::atlas_tile(*renderer->atlas(), {brix::AtlasImageKey{9, 0}}, 8, 8,
+                                                     testing::checker(8, true));
+    EXPECT_EQ(renderer->atlas()->is_opaque({tile.texture_id.index, tile.texture_id.kind, tile.tile_id}),
+              value[0] == '1');
+    EXPECT_EQ(renderer->overdraw_culling_disabled(), value[0] == '0');
   }
 }
 
