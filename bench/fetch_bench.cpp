@@ -31,7 +31,7 @@
 
 #include "host/shell/testing/temp_dir.h"
 #include "src/fetch/image_download.h"
-#include "src/net/net_clients.h"
+#include "src/service/net/net_clients.h"
 #include "src/runtime/runtime.h"
 
 extern char** environ;

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "base/log.h"
-#include "src/account/custom_requests.h"
-#include "src/account/device_sign_in.h"
-#include "src/account/fetch_me.h"
-#include "src/account/logout.h"
+#include "src/service/account/custom_requests.h"
+#include "src/service/account/device_sign_in.h"
+#include "src/service/account/fetch_me.h"
+#include "src/service/account/logout.h"
 #include "src/app/app_shared.h"
 #include "src/app/log_target.h"
 #include "src/app/refresh.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "src/account/account_client.h"
+#include "src/service/account/account_client.h"
 #include "src/app/app_command.h"
 #include "src/runtime/async.h"
 

@@ -19,7 +19,7 @@
 
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/recording_logger.h"
-#include "src/account/account_test_support.h"
+#include "src/service/account/account_test_support.h"
 #include "src/app/app_shared.h"
 #include "src/app/app_test_support.h"
 #include "src/app/coordinator.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/account/custom_requests.h"
+#include "src/service/account/custom_requests.h"
 #include "src/app/app_shared.h"
 #include "src/app/refresh.h"
 #include "src/app/ui_snapshot.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "lib/json/json.h"
-#include "src/net/errors.h"
+#include "src/service/net/errors.h"
 
 namespace kivora::net {
 

@@ -6,8 +6,8 @@
 #include "base/result.h"
 #include "src/core/feed/channel_feed.h"
 #include "src/core/feed/thumb_feed.h"
-#include "src/net/fetch.h"
-#include "src/net/net_clients.h"
+#include "src/service/net/fetch.h"
+#include "src/service/net/net_clients.h"
 #include "src/runtime/async.h"
 
 namespace kivora::net {

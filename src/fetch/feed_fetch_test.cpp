@@ -7,7 +7,7 @@
 
 #include "src/fetch/fetch_test_support.h"
 #include "lib/json/json.h"
-#include "src/net/errors.h"
+#include "src/service/net/errors.h"
 
 namespace kivora::net {
 namespace {

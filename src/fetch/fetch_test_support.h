@@ -1,15 +1,15 @@
 #pragma once
 
 // A run time on a manual clock and the program's clients, shared by the tests of this folder,
-// which fetch from the loopback servers of src/net/test_server.h.
+// which fetch from the loopback servers of src/service/net/test_server.h.
 
 #include <memory>
 #include <utility>
 
 #include <gtest/gtest.h>
 
-#include "src/net/net_clients.h"
-#include "src/net/test_server.h"
+#include "src/service/net/net_clients.h"
+#include "src/service/net/test_server.h"
 #include "src/runtime/runtime.h"
 
 namespace kivora::net::testing {

@@ -7,8 +7,8 @@
 
 #include "base/result.h"
 #include "src/core/feed/cache_records.h"
-#include "src/net/limiter.h"
-#include "src/net/net_clients.h"
+#include "src/service/net/limiter.h"
+#include "src/service/net/net_clients.h"
 #include "src/runtime/async.h"
 
 namespace kivora::net {

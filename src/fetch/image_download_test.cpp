@@ -14,7 +14,7 @@
 #include "host/shell/testing/temp_dir.h"
 #include "src/fetch/fetch_test_support.h"
 #include "src/image_names/image_file_name.h"
-#include "src/net/errors.h"
+#include "src/service/net/errors.h"
 
 namespace kivora::net {
 namespace {

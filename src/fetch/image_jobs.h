@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "src/core/feed/channel_feed.h"
-#include "src/net/limiter.h"
+#include "src/service/net/limiter.h"
 #include "src/core/store/state.h"
 
 namespace kivora::net {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "src/app/app_shared.h"
-#include "src/update/update_shared.h"
+#include "src/service/update/update_shared.h"
 
 namespace kivora {
 

@@ -2,7 +2,7 @@
 
 #include "src/desktop/idle/activity.h"
 #include "src/tray/tray.h"
-#include "src/update/update_loop.h"
+#include "src/service/update/update_loop.h"
 
 namespace kivora {
 

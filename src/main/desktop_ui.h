@@ -9,7 +9,7 @@
 
 #include "framework/app/app.h"
 #include "src/app/ui_thread.h"
-#include "src/update/update_shared.h"
+#include "src/service/update/update_shared.h"
 
 namespace kivora {
 

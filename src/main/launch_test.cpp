@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "src/account/account_test_support.h"
+#include "src/service/account/account_test_support.h"
 #include "src/app/ui_posts.h"
 #include "src/main/main_test_support.h"
 

@@ -5,7 +5,7 @@
 #include "src/fetch/failed_images.h"
 #include "src/core/paths/paths.h"
 #include "src/sync/refresh/sync_refresh.h"
-#include "src/telemetry/flush.h"
+#include "src/service/telemetry/flush.h"
 
 namespace kivora {
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "src/app/app_services.h"
-#include "src/account/account_client.h"
+#include "src/service/account/account_client.h"
 #include "src/core/store/save_lock.h"
-#include "src/update/update_shared.h"
+#include "src/service/update/update_shared.h"
 
 namespace kivora {
 

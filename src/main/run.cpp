@@ -13,15 +13,15 @@
 #include "src/main/bridge_update_ui.h"
 #include "src/main/log_target.h"
 #include "src/main/program_services.h"
-#include "src/net/net_clients.h"
+#include "src/service/net/net_clients.h"
 #include "src/core/paths/leftover_temporaries.h"
 #include "src/core/paths/paths.h"
 #include "src/desktop/platform/single_instance.h"
 #include "src/runtime/runtime.h"
 #include "src/core/store/load.h"
 #include "src/core/store/save_lock.h"
-#include "src/update/installer_hook.h"
-#include "src/update/update_loop.h"
+#include "src/service/update/installer_hook.h"
+#include "src/service/update/update_loop.h"
 
 namespace kivora {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "base/result.h"
 #include "host/shell/single_instance.h"
-#include "src/account/account_client.h"
+#include "src/service/account/account_client.h"
 #include "src/app/app_shared.h"
 #include "src/core/config/config.h"
-#include "src/update/update_shared.h"
+#include "src/service/update/update_shared.h"
 
 namespace kivora {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/shell/single_instance.h"
-#include "src/account/account_test_support.h"
+#include "src/service/account/account_test_support.h"
 #include "src/main/main_test_support.h"
 
 namespace kivora {

@@ -19,7 +19,7 @@
 #include "host/shell/testing/recording_logger.h"
 #include "src/core/config/selection_test_support.h"
 #include "src/core/feed/newest_items.h"
-#include "src/net/test_server.h"
+#include "src/service/net/test_server.h"
 #include "src/runtime/runtime.h"
 #include "src/sync/refresh/sync_refresh.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "src/account/account_client.h"
+#include "src/service/account/account_client.h"
 #include "src/fetch/failed_images.h"
 #include "src/app/app_services.h"
 #include "src/runtime/async.h"

@@ -15,7 +15,7 @@
 #include "host/shell/testing/eventually.h"
 #include "src/core/config/selection_test_support.h"
 #include "lib/json/json.h"
-#include "src/net/test_server.h"
+#include "src/service/net/test_server.h"
 #include "src/runtime/runtime.h"
 #include "src/core/store/load.h"
 #include "src/sync/refresh/cache_sweep.h"
