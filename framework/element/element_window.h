@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "framework/fast/layout/measure_cache.h"
+#include "framework/geometry.h"
+#include "framework/window/element_id.h"
+#include "framework/window/focus_map.h"
+#include "framework/window/global_element_id.h"
+
+namespace brix {
+
+class LayoutEngine;
+class PathHashStack;
+struct Style;
+
+// What the element phases need of the window that draws them: the path-hash stack, the
+// element-id path, the layout engine, the element offset stack, the dispatch tree's node
+// stack and the focus found during prepaint. The window's draw implements it; tests
+// implement it over a bare layout engine.
+class ElementWindow {
+ public:
+  virtual float scale_factor() const = 0;
+  virtual Pixels rem_size() const = 0;
+
+  virtual PathHashStack& path_hashes() = 0;
+
+  virtual void push_element_id(ElementId id) = 0;
+  virtual void pop_element_id() = 0;
+  // The global id of the element-id path as it stands.
+  virtual GlobalElementId intern_global_element_id() = 0;
+
+  // The engine's slot: empty while a layout computation holds the engine.
+  virtual std::unique_ptr<LayoutEngine>& layout_engine_slot() = 0;
+  // A box with children, keyed by the path hash of the element asking.
+  virtual LayoutId request_layout(const Style& style, std::span<const LayoutId> children) = 0;
+
+  // The top of the element offset stack, (0, 0) when it is empty.
+  virtual Point<Pixels> element_offset() const = 0;
+  virtual void push_element_offset(Point<Pixels> offset) = 0;
+  virtual void pop_element_offset() = 0;
+
+  // Appends a node under the one on top of the node stack and pushes it.
+  virtual uint64_t push_dispatch_node() = 0;
+  virtual void pop_dispatch_node() = 0;
+  // Makes the node stack the path from the root to the node.
+  virtual void reenter_dispatch_node(uint64_t node) = 0;
+
+  // Set during prepaint when the element holding the window's focus registers it.
+  virtual std::optional<FocusId> frame_focus_id() const = 0;
+  virtual std::optional<FocusHandle> focus_handle(FocusId id) const = 0;
+
+ protected:
+  ~ElementWindow() = default;
+};
+
+}  // namespace brix
