@@ -4,34 +4,38 @@
 
 namespace brix {
 
-namespace {
-
-// Runs one phase over the listeners taken out of the map; answers false when there were
-// none. The taken list goes back in front of the listeners registered during the calls.
-bool run_phase(ActionListeners& listeners, const Action& action, DispatchPhase phase, App& app) {
-  auto found = listeners.find(action.type_id());
+bool with_listeners_taken(ActionListeners& listeners, TypeId type,
+                          FunctionRef<void(const std::vector<ActionListener>&)> f) {
+  auto found = listeners.find(type);
   if (found == listeners.end()) return false;
   std::vector<ActionListener> taken = std::move(found->second);
   listeners.erase(found);
-
-  auto call = [&](const ActionListener& listener) {
-    (*listener)(action, phase, app);
-    return app.propagating();
-  };
-  if (phase == DispatchPhase::Capture) {
-    for (const ActionListener& listener : taken) {
-      if (!call(listener)) break;
-    }
-  } else {
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-      if (!call(*it)) break;
-    }
-  }
-
-  std::vector<ActionListener>& now = listeners[action.type_id()];
+  f(taken);
+  std::vector<ActionListener>& now = listeners[type];
   taken.insert(taken.end(), std::make_move_iterator(now.begin()), std::make_move_iterator(now.end()));
   now = std::move(taken);
   return true;
+}
+
+namespace {
+
+// Runs one phase over the listeners; answers false when there were none.
+bool run_phase(ActionListeners& listeners, const Action& action, DispatchPhase phase, App& app) {
+  return with_listeners_taken(listeners, action.type_id(), [&](const std::vector<ActionListener>& taken) {
+    auto call = [&](const ActionListener& listener) {
+      (*listener)(action, phase, app);
+      return app.propagating();
+    };
+    if (phase == DispatchPhase::Capture) {
+      for (const ActionListener& listener : taken) {
+        if (!call(listener)) break;
+      }
+    } else {
+      for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        if (!call(*it)) break;
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -179,6 +179,14 @@ void App::call_keystroke_interceptors(const KeystrokeEvent& event, Window& windo
   notify_all(keystroke_interceptors_, event, window, *this);
 }
 
+Subscription App::observe_keystrokes(KeystrokeObserver observer) {
+  return insert_active(keystroke_observers_, std::move(observer));
+}
+
+void App::notify_keystroke_observers(const KeystrokeEvent& event, Window& window) {
+  notify_all(keystroke_observers_, event, window, *this);
+}
+
 Subscription App::on_window_closed(WindowClosedObserver observer) {
   return insert_active(window_closed_observers_, std::move(observer));
 }

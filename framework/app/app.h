@@ -247,6 +247,9 @@ class App {
   // Keystrokes of every window, before they are dispatched.
   Subscription intercept_keystrokes(KeystrokeObserver observer);
   void call_keystroke_interceptors(const KeystrokeEvent& event, Window& window);
+  // Keystrokes of every window after they were dispatched, with the action they triggered.
+  Subscription observe_keystrokes(KeystrokeObserver observer);
+  void notify_keystroke_observers(const KeystrokeEvent& event, Window& window);
   // App-level listeners of an action type, for when no window has focus.
   void on_action(TypeId action_type, ActionListener listener);
   template <class A, class F>
@@ -336,6 +339,7 @@ class App {
   SubscriberSet<EntityId, SequencedObserver> observers_;
   SubscriberSet<EntityId, EventListener> event_listeners_;
   SubscriberSet<void, KeystrokeObserver> keystroke_interceptors_;
+  SubscriberSet<void, KeystrokeObserver> keystroke_observers_;
   SubscriberSet<void, AppObserver> keyboard_layout_observers_;
   SubscriberSet<void, AppObserver> platform_notify_a_;
   SubscriberSet<void, AppObserver> platform_notify_b_;

@@ -57,7 +57,8 @@ TEST(AppMenuTest, ActionOfTheActiveWindowGoesToTheWindowAtTheEndOfTheUpdate) {
     AppMut app = test.borrow();
     AnyWindowHandle handle = testing::open_test_window(*app);
     test.platform->set_active_window(handle);
-    app->on_action<vesk::NoAction>([&](const vesk::NoAction&, DispatchPhase, App&) { log.push_back("app"); });
+    app->on_action<vesk::NoAction>(
+        [&](const vesk::NoAction&, DispatchPhase phase, App&) { log.push_back("app " + phase_name(phase)); });
     ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App&) {
       window.on_action(TypeId::of<vesk::NoAction>(), listener([&](const Action&, DispatchPhase phase, App&) {
                          log.push_back("window " + phase_name(phase));
@@ -65,7 +66,9 @@ TEST(AppMenuTest, ActionOfTheActiveWindowGoesToTheWindowAtTheEndOfTheUpdate) {
     }));
   }
   test.platform->app_menu_action.call(vesk::NoAction());
-  EXPECT_EQ(log, (Log{"window capture", "window bubble"}));
+  // The App's capture listeners come first; the window handles the action in its bubble
+  // phase, so the App's bubble listener never hears it.
+  EXPECT_EQ(log, (Log{"app capture", "window capture", "window bubble"}));
 }
 
 TEST(AppMenuTest, ItemIsEnabledByTheActiveWindowOrAnAppListener) {

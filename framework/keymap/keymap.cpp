@@ -94,6 +94,7 @@ void Keymap::add_bindings(std::vector<KeyBinding> bindings) {
     } else {
       bindings_by_action_type_[binding.action->type_id()].push_back(index);
     }
+    if (!binding.keystrokes.empty()) bindings_by_first_key_[binding.keystrokes[0].keystroke.key].push_back(index);
     bindings_.push_back(std::move(binding));
   }
   ++version_;
@@ -157,7 +158,21 @@ Keymap::Ranked Keymap::rank(std::span<const Keystroke* const> input, std::span<c
 }
 
 BindingsForInput Keymap::lookup(std::span<const Keystroke* const> input, std::span<const KeyContext> stack) const {
-  Ranked ranked = rank(input, stack, std::views::iota(size_t{0}, bindings_.size()) | std::views::reverse, true);
+  Ranked ranked;
+  if (input.empty()) {
+    ranked = rank(input, stack, std::views::iota(size_t{0}, bindings_.size()) | std::views::reverse, true);
+  } else {
+    // Only bindings whose first key is the typed key, or the text it types, can match.
+    std::vector<size_t> candidates;
+    auto add = [&](std::string_view key) {
+      auto found = bindings_by_first_key_.find(key);
+      if (found != bindings_by_first_key_.end()) candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+    };
+    add(input[0]->key);
+    if (input[0]->key_char && *input[0]->key_char != input[0]->key) add(*input[0]->key_char);
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+    ranked = rank(input, stack, candidates, true);
+  }
   BindingsForInput found;
   // A longer binding older than the best result cannot win over it.
   size_t oldest_relevant = ranked.results.empty() ? 0 : ranked.results[0];

@@ -89,6 +89,10 @@ class Keymap {
   std::vector<KeyBinding> bindings_;
   std::vector<size_t> special_binding_indices_;
   base::FxHashMap<TypeId, std::vector<size_t>> bindings_by_action_type_;
+  // Indices of the bindings by the key of their first keystroke, ascending: a lookup reads
+  // only the bindings the typed key or its text can match.
+  std::unordered_map<std::string, std::vector<size_t>, base::FxHash<std::string>, std::equal_to<>>
+      bindings_by_first_key_;
   uint64_t version_ = 0;
 };
 

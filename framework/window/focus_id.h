@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/fx_hash.h"
+
 namespace brix {
 
 // The name of a focusable element: a slot of the App's focus map and its generation. A live
@@ -17,3 +19,12 @@ struct FocusId {
 };
 
 }  // namespace brix
+
+template <>
+struct base::FxHash<brix::FocusId> {
+  size_t operator()(brix::FocusId id) const {
+    FxHasher hasher;
+    hasher.add_word(id.as_u64());
+    return hasher.finish();
+  }
+};

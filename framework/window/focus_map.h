@@ -69,6 +69,10 @@ class FocusHandle {
   FocusId id() const { return id_; }
   int64_t tab_index() const { return tab_index_; }
   bool tab_stop() const { return tab_stop_; }
+  // Where keyboard navigation puts the element, and whether it stops there; the element
+  // registers the handle's values when it paints.
+  void set_tab_index(int64_t index) { tab_index_ = index; }
+  void set_tab_stop(bool stop) { tab_stop_ = stop; }
 
  private:
   FocusHandle(FocusId id, std::shared_ptr<FocusMap> map, FocusMap::Counted counted);

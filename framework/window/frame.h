@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/fast/tab_stop.h"
+#include "framework/key_dispatch/dispatch_tree.h"
 #include "framework/window/element_state.h"
 
 namespace brix {
@@ -9,9 +11,15 @@ namespace brix {
 // swaps them when it ends.
 struct Frame {
   FrameElementStates element_states;
+  DispatchTree dispatch_tree;
+  TabStopMap tab_stops;
 
   // Readies a frame to be built again; storage is kept.
-  void clear() { element_states.clear(); }
+  void clear() {
+    element_states.clear();
+    dispatch_tree.clear();
+    tab_stops.clear();
+  }
 };
 
 }  // namespace brix

@@ -74,6 +74,8 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   }
   if (placement.bounds.state == WindowState::Maximized) native.zoom();
   if (placement.bounds.state == WindowState::Fullscreen) native.toggle_fullscreen();
+  window->rendered_frame_.dispatch_tree.set_keymap(app.keymap());
+  window->next_frame_.dispatch_tree.set_keymap(app.keymap());
   window->install_callbacks(app);
   if (base::Result<void> mapped = native.map(); !mapped) {
     base::fatal(fmt::format("mapping window {} failed: {}", id, mapped.error().to_string()));
@@ -172,16 +174,8 @@ void Window::display_changed(WindowId id, App& app) {
               fmt::format("notifying display observers for window {}", id));
 }
 
-DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
-  if (auto* key_down = std::get_if<KeyDownEvent>(&event)) {
-    app.call_keystroke_interceptors(KeystrokeEvent{key_down->keystroke, nullptr}, *this);
-    // No binding of the keymap took the keystroke: it goes on to the platform.
-    notify_all(pending_input_observers_, *this, app);
-  }
-  return DispatchEventResult{.propagate = true, .default_prevented = false};
-}
-
 void Window::clear_pending_keystrokes(App& app) {
+  pending_input_.reset();
   app.defer([id = id()](App& app) {
     base::Result<void> ignored = app.update_window(
         id, [](AnyView, Window& window, App& app) { notify_all(window.pending_input_observers_, window, app); });
@@ -225,14 +219,17 @@ void Window::on_action(TypeId action_type, ActionListener listener) {
 
 bool Window::is_action_available(const Action& action) const {
   auto found = action_listeners_.find(action.type_id());
-  return found != action_listeners_.end() && !found->second.empty();
+  if (found != action_listeners_.end() && !found->second.empty()) return true;
+  std::optional<size_t> node = focused_node();
+  return node && rendered_frame_.dispatch_tree.is_action_available(action, *node);
 }
 
 void Window::defer_with_focus(std::unique_ptr<Action> action, App& app) {
-  // Until the element tree files its own listeners by focus, every dispatch starts at the root.
   app.defer([id = id(), action = std::move(action)](App& app) {
-    base::Result<void> dispatched = app.update_window(
-        id, [&](AnyView, Window& window, App& app) { dispatch_action(window.action_listeners_, *action, app); });
+    base::Result<void> dispatched = app.update_window(id, [&](AnyView, Window& window, App& app) {
+      window.rendered_frame_.dispatch_tree.dispatch_action(window, window.focused_node(), *action, app,
+                                                           window.action_listeners_);
+    });
     log_failure(std::move(dispatched), fmt::format("dispatching action for window {}", id));
   });
 }

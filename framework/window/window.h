@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,12 @@ class App;
 class TextSystem;
 class WindowTextSystem;
 
-// A keystroke as the App's keystroke interceptors see it: the action it dispatched, if any.
+// A keystroke as the App's keystroke interceptors and observers see it: the action it
+// dispatched, if any, and the key contexts of the focus path.
 struct KeystrokeEvent {
   Keystroke keystroke;
   const Action* action = nullptr;
+  std::span<const KeyContext> context_stack = {};
 };
 
 // An element's hit-test region, as painted in the last frame.
@@ -140,11 +143,41 @@ class Window {
   // observers, each step in an update of the window.
   static void display_changed(WindowId id, App& app);
   DispatchEventResult dispatch_input(PlatformInputEvent event, App& app);
+  // Drops the keystrokes that wait for the rest of a binding, and tells the pending-input
+  // observers when the App next flushes its effects.
   void clear_pending_keystrokes(App& app);
+  const std::vector<Keystroke>& pending_keystrokes() const;
+  // A second passed without a further key: the pending keystrokes are replayed, unless the
+  // focus moved since they were typed.
+  void handle_pending_input_timeout(App& app);
   // Takes the focus away from the focused element.
   void blur(App& app);
 
-  // Action listeners of the window's root; the element tree files its own per frame.
+  // ---- Keyboard dispatch, on the rendered frame's dispatch tree
+  // The tree and tab stops that the frame being drawn fills.
+  DispatchTree& next_dispatch_tree() { return next_frame_.dispatch_tree; }
+  TabStopMap& next_tab_stops() { return next_frame_.tab_stops; }
+  const DispatchTree& rendered_dispatch_tree() const { return rendered_frame_.dispatch_tree; }
+  // Dispatches the action from the element's node, when the rendered frame painted it.
+  void dispatch_action_at_focus(FocusId focus, const Action& action, App& app);
+  // The key listeners of the path, root first to capture, then target first to bubble.
+  void dispatch_key_listeners(const PlatformInputEvent& event, std::span<const size_t> path, App& app);
+  // The key listeners, the modifiers-changed listeners of a modifiers change, then the App's
+  // keystroke observers.
+  void dispatch_key_to_listeners(const PlatformInputEvent& event, const std::optional<Keystroke>& keystroke,
+                                 std::span<const size_t> path, App& app);
+  // Moves the focus to the next (previous) tab stop of the rendered frame, wrapping around.
+  void focus_next(App& app);
+  void focus_prev(App& app);
+  bool focus_id_contains(FocusId parent, FocusId child) const;
+  // The binding that would trigger the action: in the rendered frame's current contexts, in
+  // those of the focus handle's path (none when the handle was not painted), or in one
+  // context.
+  std::optional<KeyBinding> binding_for_action(const Action& action) const;
+  std::optional<KeyBinding> binding_for_action_in(const Action& action, const FocusHandle& handle) const;
+  std::optional<KeyBinding> binding_for_action_in_context(const Action& action, const KeyContext& context) const;
+
+  // Action listeners of the window's root, above the element tree that files its own per frame.
   void on_action(TypeId action_type, ActionListener listener);
   bool is_action_available(const Action& action) const;
   // Dispatches the action, when the App next flushes its effects, from the element focused now.
@@ -177,6 +210,28 @@ class Window {
   // The end of a draw: element states move into the new frame and the frames swap.
   void finish_frame();
 
+  // Keystrokes that wait for the rest of a binding, with the focus they were typed in.
+  struct PendingInput {
+    std::vector<Keystroke> keystrokes;
+    FocusId focus;
+    // Replayed after a second without another key.
+    bool timed = false;
+    std::optional<Task<void>> timer;
+  };
+  // The rendered frame's nodes from the root to the focused element (the root alone when
+  // nothing focused is painted).
+  DispatchPath focused_path() const;
+  std::optional<size_t> focused_node() const;
+  // Handles a key press (or a lone modifier tap): answers whether it was consumed.
+  bool dispatch_keystroke(const KeyDownEvent& event, App& app);
+  // Dispatches the bindings' actions in order until one is handled, and reports it.
+  bool dispatch_bindings(const std::vector<KeyBinding>& bindings, const Keystroke& keystroke,
+                         std::span<const KeyContext> context_stack, App& app);
+  void replay(const Replay& step, std::span<const size_t> path, std::span<const KeyContext> context_stack, App& app);
+  void arm_pending_timer(App& app);
+  // Follows modifier presses; a lone tap comes back as its keystroke.
+  std::optional<Keystroke> lone_modifier_tap(const Modifiers& modifiers);
+
   AnyWindowHandle handle_;
   std::shared_ptr<PlatformWindow> platform_window_;
   std::shared_ptr<WindowInvalidator> invalidator_;
@@ -200,6 +255,9 @@ class Window {
   Frame rendered_frame_;
   Frame next_frame_;
   ActionListeners action_listeners_;
+  std::optional<PendingInput> pending_input_;
+  Modifiers held_modifiers_;
+  std::optional<Keystroke> lone_modifier_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
   std::vector<HitboxId> hit_test_;
   SubscriberSet<void, WindowObserver> bounds_observers_;

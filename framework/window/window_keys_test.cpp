@@ -1,0 +1,300 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/testing/test_actions.h"
+#include "framework/testing/test_app.h"
+#include "framework/window/window.h"
+
+namespace brix {
+namespace {
+
+using testing::ActionX;
+using testing::ActionY;
+using testing::TestApp;
+using Log = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+std::string phase_name(DispatchPhase phase) { return phase == DispatchPhase::Capture ? "capture" : "bubble"; }
+
+Keystroke key(std::string_view text) { return Keystroke::parse(text).take(); }
+
+// A window whose rendered frame has a root node ("Workspace") and two focusable children
+// ("Editor" and "Panel"), with the keymap's bindings, logging what reaches them.
+struct KeyFixture {
+  TestApp test;
+  AnyWindowHandle handle = testing::open_test_window(*test.borrow());
+  FocusHandle editor{test.borrow()->focus_handles()};
+  FocusHandle panel{test.borrow()->focus_handles()};
+  Log log;
+  std::vector<Subscription> subscriptions;
+
+  explicit KeyFixture(std::initializer_list<std::pair<std::string_view, char>> bindings = {}) {
+    std::vector<KeyBinding> list;
+    for (auto [keys, action] : bindings) {
+      list.push_back(action == 'X' ? KeyBinding::make(keys, ActionX()) : KeyBinding::make(keys, ActionY()));
+    }
+    test.borrow()->keymap()->borrow_mut()->add_bindings(std::move(list));
+    subscriptions.push_back(test.borrow()->observe_keystrokes([this](const KeystrokeEvent& e, Window&, App&) {
+      log.push_back("observed " + keystroke_text(e.keystroke) +
+                    (e.action ? " " + std::string(e.action->name()) : std::string()));
+    }));
+    in_window([&](Window& window, App& app) {
+      subscriptions.push_back(window.observe_pending_input([this](Window& w, App&) {
+        log.push_back("pending [" + keystrokes_text(std::span<const Keystroke>(w.pending_keystrokes())) + "]");
+      }));
+      DispatchTree& tree = window.next_dispatch_tree();
+      tree.push_node();
+      tree.set_key_context(KeyContext::parse("Workspace"));
+      listen(tree, "root");
+      tree.push_node();
+      tree.set_key_context(KeyContext::parse("Editor"));
+      tree.set_focus_id(editor.id());
+      listen(tree, "editor");
+      tree.pop_node();
+      tree.push_node();
+      tree.set_focus_id(panel.id());
+      tree.pop_node();
+      tree.pop_node();
+      window.draw(app);
+    });
+    log.clear();
+  }
+
+  void listen(DispatchTree& tree, std::string name) {
+    for (TypeId type : {TypeId::of<ActionX>(), TypeId::of<ActionY>()}) {
+      tree.on_action(type, std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+                               [this, name](const Action& a, DispatchPhase phase, Window&, App& app) {
+                                 log.push_back(name + " " + phase_name(phase) + " " + std::string(a.name()));
+                                 // Only the editor handles actions; the root lets them through.
+                                 if (name == "root") app.set_propagate_event(true);
+                               }));
+    }
+    tree.add_node_listener(std::make_shared<base::UniqueFunction<void(const PlatformInputEvent&, DispatchPhase,
+                                                                      Window&, App&)>>(
+        [this, name](const PlatformInputEvent& e, DispatchPhase phase, Window&, App&) {
+          if (const auto* down = std::get_if<KeyDownEvent>(&e); down && phase == DispatchPhase::Bubble) {
+            log.push_back(name + " key " + keystroke_text(down->keystroke));
+          }
+        }));
+  }
+
+  template <class F>
+  void in_window(F&& f) {
+    AppMut app = test.borrow();
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) { f(window, app); }));
+  }
+  DispatchEventResult press(std::string_view text) {
+    DispatchEventResult result;
+    in_window([&](Window& window, App& app) { result = window.dispatch_input(KeyDownEvent{key(text), false}, app); });
+    return result;
+  }
+  void modifiers(Modifiers held) {
+    in_window([&](Window& window, App& app) { window.dispatch_input(ModifiersChangedEvent{held}, app); });
+  }
+  void focus(const FocusHandle& target) {
+    in_window([&](Window& window, App& app) { window.focus(target, app); });
+    test.run_until_parked();
+  }
+  std::vector<Keystroke> pending() {
+    std::vector<Keystroke> keys;
+    in_window([&](Window& window, App&) { keys = window.pending_keystrokes(); });
+    return keys;
+  }
+  void wait(Duration span) {
+    test.platform->dispatcher()->advance_clock(span);
+    test.run_until_parked();
+  }
+};
+
+TEST(WindowKeysTest, ASequenceWaitsWithoutATimerThenFires) {
+  KeyFixture f{{"ctrl-k ctrl-s", 'X'}};
+  f.focus(f.editor);
+  f.log.clear();
+  EXPECT_FALSE(f.press("ctrl-k").propagate) << "the first key is consumed for now";
+  EXPECT_EQ(f.log, (Log{"pending [ctrl-k]"}));
+  f.wait(5s);
+  EXPECT_EQ(f.pending().size(), 1u) << "no timer: it waits for the next key";
+
+  f.log.clear();
+  EXPECT_FALSE(f.press("ctrl-s").propagate);
+  EXPECT_EQ(f.log, (Log{"root capture test::X", "editor capture test::X", "editor bubble test::X",
+                        "observed ctrl-s test::X", "pending []"}));
+}
+
+TEST(WindowKeysTest, AnUnboundContinuationReplaysThePrefixFirst) {
+  KeyFixture f{{"ctrl-k ctrl-s", 'X'}};
+  f.focus(f.editor);
+  f.press("ctrl-k");
+  f.log.clear();
+  EXPECT_TRUE(f.press("ctrl-x").propagate) << "nothing handled ctrl-x";
+  EXPECT_EQ(f.log, (Log{"editor key ctrl-k", "root key ctrl-k", "editor key ctrl-x", "root key ctrl-x",
+                        "observed ctrl-x", "pending []"}));
+}
+
+TEST(WindowKeysTest, APrefixWithItsOwnBindingFiresItAfterASecond) {
+  KeyFixture f{{"ctrl-k", 'Y'}, {"ctrl-k ctrl-s", 'X'}};
+  f.focus(f.editor);
+  f.press("ctrl-k");
+  f.log.clear();
+  f.wait(999ms);
+  EXPECT_EQ(f.log, Log{});
+  f.wait(1ms);
+  EXPECT_EQ(f.log, (Log{"pending []", "root capture test::Y", "editor capture test::Y", "editor bubble test::Y",
+                        "observed ctrl-k test::Y"}));
+  EXPECT_TRUE(f.pending().empty());
+}
+
+TEST(WindowKeysTest, AFurtherKeyRestartsTheSecond) {
+  KeyFixture f{{"ctrl-k", 'Y'}, {"ctrl-k ctrl-s", 'X'}, {"ctrl-k ctrl-s ctrl-t", 'X'}};
+  f.focus(f.editor);
+  f.press("ctrl-k");
+  f.wait(600ms);
+  f.press("ctrl-s");
+  f.log.clear();
+  f.wait(600ms);
+  EXPECT_EQ(f.log, Log{}) << "the extended input stays timed, from its last key";
+  f.wait(400ms);
+  EXPECT_EQ(f.log, (Log{"pending []", "root capture test::X", "editor capture test::X", "editor bubble test::X",
+                        "observed ctrl-s test::X"}));
+}
+
+TEST(WindowKeysTest, MovingTheFocusDropsPendingKeystrokes) {
+  KeyFixture f{{"ctrl-k", 'Y'}, {"ctrl-k ctrl-s", 'X'}};
+  f.focus(f.editor);
+  f.press("ctrl-k");
+  f.focus(f.panel);
+  EXPECT_TRUE(f.pending().empty());
+  f.log.clear();
+  f.wait(2s);
+  EXPECT_EQ(f.log, Log{}) << "dropped without replay";
+  f.press("ctrl-s");
+  EXPECT_EQ(f.log, (Log{"root key ctrl-s", "observed ctrl-s", "pending []"}));
+}
+
+TEST(WindowKeysTest, ALoneModifierTapIsAKeystrokeNamedAfterIt) {
+  KeyFixture f{{"shift", 'X'}};
+  f.modifiers(Modifiers{.shift = true});
+  f.modifiers(Modifiers{});
+  // Nothing focused: the root alone hears it, and lets the action through to the keys.
+  EXPECT_EQ(f.log,
+            (Log{"root capture test::X", "root bubble test::X", "root key shift", "observed shift", "pending []"}));
+
+  f.log.clear();
+  f.modifiers(Modifiers{.shift = true});
+  f.press("shift-a");
+  f.modifiers(Modifiers{});
+  f.modifiers(Modifiers{.control = true});
+  f.modifiers(Modifiers{.control = true, .shift = true});
+  f.modifiers(Modifiers{.shift = true});
+  f.modifiers(Modifiers{});
+  for (const std::string& line : f.log) EXPECT_EQ(line.find("test::X"), std::string::npos) << line;
+}
+
+TEST(WindowKeysTest, ActionsAtAnUnpaintedFocusGoNowhere) {
+  KeyFixture f;
+  FocusHandle unpainted(f.test.borrow()->focus_handles());
+  f.in_window([&](Window& window, App& app) {
+    window.dispatch_action_at_focus(unpainted.id(), ActionX(), app);
+    window.dispatch_action_at_focus(f.editor.id(), ActionY(), app);
+  });
+  EXPECT_EQ(f.log, (Log{"root capture test::Y", "editor capture test::Y", "editor bubble test::Y"}));
+}
+
+// Global and node listeners around one dispatch from the editor.
+TEST(WindowKeysTest, CaptureRunsRootFirstBubbleTargetFirstAndGlobalsLastInReverse) {
+  struct Case {
+    std::string what;
+    bool root_capture_stops;
+    bool editor_bubble_lets_through;
+    Log expected;
+  };
+  for (const Case& c : {
+           Case{"the editor handles it", false, false,
+                {"global 1 capture", "global 2 capture", "root capture", "editor capture", "editor bubble"}},
+           Case{"a capture listener on the root stops it", true, false, {"global 1 capture", "global 2 capture",
+                                                                         "root capture"}},
+           Case{"unhandled by nodes it reaches the globals in reverse until one keeps it", false, true,
+                {"global 1 capture", "global 2 capture", "root capture", "editor capture", "editor bubble",
+                 "root bubble", "global 2 bubble"}},
+       }) {
+    TestApp test;
+    AnyWindowHandle handle = testing::open_test_window(*test.borrow());
+    FocusHandle editor(test.borrow()->focus_handles());
+    Log log;
+    AppMut app = test.borrow();
+    for (std::string name : {"global 1", "global 2"}) {
+      app->on_action<ActionX>([&log, name](const ActionX&, DispatchPhase phase, App& app) {
+        log.push_back(name + " " + phase_name(phase));
+        if (name == "global 1") app.set_propagate_event(true);
+      });
+    }
+    auto node_listener = [&](std::string name) {
+      return std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+          [&log, &c, name](const Action&, DispatchPhase phase, Window&, App& app) {
+            log.push_back(name + " " + phase_name(phase));
+            if (name == "root" && phase == DispatchPhase::Capture && c.root_capture_stops) app.stop_propagation();
+            if (name == "root" && phase == DispatchPhase::Bubble) app.set_propagate_event(true);
+            if (name == "editor" && phase == DispatchPhase::Bubble && c.editor_bubble_lets_through) {
+              app.set_propagate_event(true);
+            }
+          });
+    };
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+      DispatchTree& tree = window.next_dispatch_tree();
+      tree.push_node();
+      tree.on_action(TypeId::of<ActionX>(), node_listener("root"));
+      tree.push_node();
+      tree.set_focus_id(editor.id());
+      tree.on_action(TypeId::of<ActionX>(), node_listener("editor"));
+      window.draw(app);
+      window.dispatch_action_at_focus(editor.id(), ActionX(), app);
+    }));
+    EXPECT_EQ(log, c.expected) << c.what;
+  }
+}
+
+TEST(WindowKeysTest, TabNavigationFollowsTheRenderedTabStops) {
+  KeyFixture f;
+  f.editor.set_tab_index(2);
+  f.editor.set_tab_stop(true);
+  f.panel.set_tab_index(1);
+  f.panel.set_tab_stop(true);
+  FocusId focused;
+  f.in_window([&](Window& window, App& app) {
+    window.next_tab_stops().insert(f.editor);
+    window.next_tab_stops().insert(f.panel);
+    window.focus_next(app);
+    EXPECT_EQ(window.focus_id(), FocusId{}) << "the map filled is the next frame's";
+    window.draw(app);
+    window.focus_next(app);
+    EXPECT_EQ(window.focus_id(), f.panel.id());
+    window.focus_next(app);
+    EXPECT_EQ(window.focus_id(), f.editor.id());
+    window.focus_next(app);
+    EXPECT_EQ(window.focus_id(), f.panel.id());
+    window.focus_prev(app);
+    focused = window.focus_id();
+  });
+  EXPECT_EQ(focused, f.editor.id());
+}
+
+TEST(WindowKeysTest, BindingForActionReadsTheContextsOfThePath) {
+  KeyFixture f;
+  f.test.borrow()->keymap()->borrow_mut()->add_bindings(
+      {KeyBinding::make("ctrl-w", ActionX(), "Workspace"), KeyBinding::make("ctrl-e", ActionX(), "Editor")});
+  f.in_window([&](Window& window, App&) {
+    auto keys = [](const std::optional<KeyBinding>& b) {
+      return b ? keystrokes_text(std::span<const BindingKeystroke>(b->keystrokes)) : std::string("none");
+    };
+    EXPECT_EQ(keys(window.binding_for_action_in(ActionX(), f.editor)), "ctrl-e");
+    EXPECT_EQ(keys(window.binding_for_action_in(ActionX(), f.panel)), "ctrl-w");
+    EXPECT_EQ(keys(window.binding_for_action_in_context(ActionX(), KeyContext::parse("Menu"))), "none");
+    EXPECT_FALSE(window.focus_id_contains(f.editor.id(), f.panel.id()));
+  });
+}
+
+}  // namespace
+}  // namespace brix
