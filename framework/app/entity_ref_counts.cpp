@@ -94,4 +94,9 @@ uint32_t EntityRefCounts::occupied() const {
   return occupied_;
 }
 
+bool EntityRefCounts::holds(EntityId id) const {
+  SharedLockGuard guard(lock_);
+  return id.index < counts_.size() && counts_[id.index].version == id.version;
+}
+
 }  // namespace brix

@@ -35,6 +35,9 @@ class EntityRefCounts {
 
   // How many ids are live (counted or waiting to be taken).
   uint32_t occupied() const;
+  // Whether the id's slot exists and still carries its version: false once the slot was
+  // freed or reused. Takes the lock shared.
+  bool holds(EntityId id) const;
 
  private:
   struct Slot {

@@ -18,7 +18,20 @@
 namespace brix {
 
 class App;
+class DispatchTree;
 class Window;
+
+namespace fast_dispatch {
+// The source indices of copied nodes that are open on the target's node stack, outermost
+// first: how a reused subtree and the painting around it nest.
+using SpliceRecord = std::vector<size_t>;
+// Copies the source (rendered) tree's nodes [start, end) of a view reused without painting
+// into the target tree, under its current node; their listeners move over. With a splice
+// record, painting then continues inside the copied subtree, whose open chain joins the
+// node stack and the record. Answers whether the focused element's node was copied.
+bool copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t start, size_t end, SpliceRecord* splice,
+                         FocusId focused);
+}  // namespace fast_dispatch
 
 // Key listeners see the key event (key down or key up) they were registered for.
 using KeyListener =
@@ -137,7 +150,8 @@ class DispatchTree {
                        ActionListeners& window_listeners) const;
 
  private:
-  friend class DispatchTreeCopier;
+  friend bool fast_dispatch::copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
+                                                 fast_dispatch::SpliceRecord* splice, FocusId focused);
 
   std::vector<size_t> node_stack_;
   std::vector<KeyContext> context_stack_;
