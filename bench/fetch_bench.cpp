@@ -30,7 +30,7 @@
 #include <httplib.h>
 
 #include "host/shell/testing/temp_dir.h"
-#include "src/fetch/image_download.h"
+#include "src/feeds/fetch/image_download.h"
 #include "src/service/net/net_clients.h"
 #include "src/runtime/runtime.h"
 

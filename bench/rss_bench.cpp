@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "src/rss/xml_feed.h"
+#include "src/feeds/rss/xml_feed.h"
 
 extern char** environ;
 

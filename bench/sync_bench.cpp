@@ -21,7 +21,7 @@
 
 #include "src/runtime/runtime.h"
 #include "src/core/store/save_lock.h"
-#include "src/sync/refresh/sync_refresh.h"
+#include "src/app/sync_refresh/sync_refresh.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "src/app/app_test_support.h"
 #include "src/app/coordinator.h"
 #include "src/app/ui_thread.h"
-#include "src/fetch/failed_images.h"
+#include "src/feeds/fetch/failed_images.h"
 #include "src/runtime/oneshot.h"
 #include "src/runtime/runtime.h"
 #include "src/ui_bridge/bridge.h"

@@ -5,12 +5,12 @@
 #include "src/app/app_shared.h"
 #include "src/app/imported_feeds.h"
 #include "src/app/ui_snapshot.h"
-#include "src/fetch/feed_fetch.h"
+#include "src/feeds/fetch/feed_fetch.h"
 #include "src/core/i18n/translate.h"
-#include "src/rss/title_from_url.h"
-#include "src/rss/xml_feed.h"
-#include "src/sync/check_feed_url.h"
-#include "src/sync/feed_format.h"
+#include "src/feeds/rss/title_from_url.h"
+#include "src/feeds/rss/xml_feed.h"
+#include "src/feeds/sync/check_feed_url.h"
+#include "src/feeds/sync/feed_format.h"
 
 namespace kivora::app {
 namespace {

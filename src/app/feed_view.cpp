@@ -9,7 +9,7 @@
 #include "base/fx_hash.h"
 #include "src/app/cached_image.h"
 #include "src/app/news_per_day.h"
-#include "src/rss/web_address.h"
+#include "src/feeds/rss/web_address.h"
 
 namespace kivora::app {
 namespace {

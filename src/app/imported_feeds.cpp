@@ -5,7 +5,7 @@
 #include "base/ascii.h"
 #include "src/core/config/desktop_sources.h"
 #include "src/core/digest/sha256.h"
-#include "src/sync/check_feed_url.h"
+#include "src/feeds/sync/check_feed_url.h"
 
 namespace kivora::app {
 namespace {

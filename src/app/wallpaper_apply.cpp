@@ -10,7 +10,7 @@
 #include "src/app/rotation.h"
 #include "src/app/wallpaper_list.h"
 #include "src/core/feed/cache_path.h"
-#include "src/fetch/failed_images.h"
+#include "src/feeds/fetch/failed_images.h"
 #include "src/runtime/blocking.h"
 
 namespace kivora::app {

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "src/fetch/failed_images.h"
+#include "src/feeds/fetch/failed_images.h"
 #include "src/core/paths/paths.h"
-#include "src/sync/refresh/sync_refresh.h"
+#include "src/app/sync_refresh/sync_refresh.h"
 #include "src/service/telemetry/flush.h"
 
 namespace kivora {
