@@ -163,6 +163,11 @@ class GridAlgorithm {
     return inline_alignment(s) == AlignItems::Stretch && s.size.width.is_auto() && !s.margin.left.is_auto() &&
            !s.margin.right.is_auto();
   }
+  // A width that normal alignment stretched gives way to a height stretched on purpose, which
+  // then sets the width through the ratio; only an explicit stretch keeps the width.
+  bool width_stretched(const Style& s) const {
+    return stretches_width(s) && (s.justify_self || style_.justify_items);
+  }
   AlignItems block_alignment(const Style& s) const {
     bool ratio_start = has_ratio(s) && (stretches_width(s) || !s.size.width.is_auto());
     return s.align_self.value_or(style_.align_items.value_or(ratio_start ? AlignItems::Start : AlignItems::Stretch));
@@ -310,9 +315,18 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
-      // A box with a ratio that its width did not stretch takes its width from this height.
-      if (has_ratio(s) && s.size.width.is_auto() && !stretches_width(s)) {
-        ib.width = clamp_size(*in.height * *s.aspect_ratio, item_limits.min_width, item_limits.max_width);
+      // A box with a ratio that its width did not stretch takes its width from this height, and
+      // no less than its content's least width.
+      if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
+        float width = *in.height * *s.aspect_ratio;
+        if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
+          // A fixed maximum height bounds that least width through the ratio.
+          float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
+          if (auto cap = resolve(s.max_size.height, std::nullopt))
+            least = std::min(least, std::max(*cap, item_box.inset_height()) * *s.aspect_ratio);
+          width = std::max(width, least);
+        }
+        ib.width = clamp_size(width, item_limits.min_width, item_limits.max_width);
         in.width = ib.width;
       }
     }
