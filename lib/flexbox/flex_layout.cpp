@@ -551,27 +551,33 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   }
 
   collect_items(perform);
+  // A column whose height its ratio gives still grows to fit its content, its automatic minimum
+  // (a percentage height that has nothing to resolve against is no ratio-given height).
+  bool grows_with_content =
+      !row_ && inner_main_ && style_.size.height.is_auto() && height_needs_content(style_, input_);
   LayoutOutput output;
   if (!items_.empty()) {
     break_lines();
     float longest = 0;
     for (FlexLine& line : lines_) {
       float main_size;
-      if (inner_main_) {
+      if (inner_main_ && !grows_with_content) {
         main_size = *inner_main_;
       } else {
-        // A column without a definite height is as tall as its content, within its limits.
+        // A column without a definite height is as tall as its content, within its limits; one
+        // whose height comes from its ratio is at least that tall.
         main_size = main_gap_ * static_cast<float>(line.end - line.begin - 1);
         for (size_t i = line.begin; i < line.end; ++i)
           main_size += items_[i].hypothetical + main_margins(items_[i]);
-        main_size = clamp_size(main_size, *limits_.min_height - box_.inset_height(),
+        float least = std::max(*limits_.min_height - box_.inset_height(), inner_main_.value_or(0));
+        main_size = clamp_size(main_size, least,
                                limits_.max_height ? std::optional<float>(*limits_.max_height - box_.inset_height())
                                                   : std::nullopt);
       }
       resolve_flexible_lengths(line, main_size);
       longest = std::max(longest, main_size);
     }
-    used_main_ = inner_main_.value_or(longest);
+    used_main_ = grows_with_content ? longest : inner_main_.value_or(longest);
     if (row_) {
       for (FlexItem& item : items_) measure_cross(item);
     } else {
