@@ -22,7 +22,7 @@ void transfer_height_limits(const Style& style, Size<std::optional<float>> conta
 namespace {
 
 bool content_sets_minimum(const Style& style) {
-  return style.min_size.height.is_auto() && !is_scroll_container(style);
+  return style.min_size.height.is_auto() && content_minimum_along(style, style.overflow.y);
 }
 
 std::optional<float> ratio_height(const Style& style, const LayoutInput& input) {
@@ -88,7 +88,7 @@ std::optional<float> width_from_height(LayoutContext& context, NodeId id, const 
   std::optional<float> height = resolve(style.size.height, height_base);
   if (!height) return std::nullopt;
   float width = clamp_size(*height, limits.min_height, limits.max_height) * *style.aspect_ratio;
-  if (style.min_size.width.is_auto() && !is_scroll_container(style))
+  if (style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x))
     width = std::max(width, context.content_width(id, ContentWidth::Min) + box.inset_width());
   return width;
 }

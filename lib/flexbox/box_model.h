@@ -50,6 +50,12 @@ inline bool is_scroll_container(const Style& style) {
   return scrolls(style.overflow.x) || scrolls(style.overflow.y);
 }
 
+// Whether a box's automatic minimum along an axis follows its content: not for a scroll
+// container, unless it clips along that axis, where it never scrolls.
+inline bool content_minimum_along(const Style& style, Overflow along) {
+  return along == Overflow::Clip || !is_scroll_container(style);
+}
+
 // Padding, border and the scrollbar gutters of a box, resolved against its containing
 // block's width.
 struct BoxModel {

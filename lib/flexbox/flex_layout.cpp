@@ -219,7 +219,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   float min_main = 0;
   if (auto m = resolve(min_style, row_ ? std::optional<float>(inner_width_) : inner_height_)) {
     min_main = *m;
-  } else if (min_style.is_auto() && !is_scroll_container(s)) {
+  } else if (min_style.is_auto() && content_minimum_along(s, row_ ? s.overflow.x : s.overflow.y)) {
     float content;
     if (ratio && item.definite_cross && row_) {
       // The item's content can make it wider, or (in a column) taller, than its ratio would.
@@ -646,7 +646,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   item.max_main = limits.max_width.value_or(kInfinity);
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
-  } else if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
+  } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
     float floor = ratio_min_width(context, child, box, limits);
     float minimum = std::min(std::max(context.content_width(child, ContentWidth::Min) + inset, floor), item.max_main);
     item.min_main = width ? std::min(minimum, *width) : minimum;

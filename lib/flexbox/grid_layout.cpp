@@ -71,7 +71,7 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
       BoxModel box = resolve_box(*s, std::nullopt);
       float outer = horizontal(resolve_edges(s->margin, std::nullopt));
       if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.inset_width()) + outer;
-      if (content_based && s->min_size.width.is_auto() && !is_scroll_container(*s))
+      if (content_based && s->min_size.width.is_auto() && content_minimum_along(*s, s->overflow.x))
         return inline_contribution(context, id, ContentWidth::Min);
       return box.inset_width() + outer;
     };
@@ -256,7 +256,7 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
       if (resolve(s->size.height, std::nullopt)) return outer();
       float inset = resolve_box(*s, in.containing_block.width).inset_height();
       if (auto m = resolve(s->min_size.height, std::nullopt)) return std::max(*m, inset) + margins;
-      if (content_based && s->min_size.height.is_auto() && !is_scroll_container(*s)) return outer();
+      if (content_based && s->min_size.height.is_auto() && content_minimum_along(*s, s->overflow.y)) return outer();
       return inset + margins;
     };
     items.push_back(std::move(t));
@@ -319,7 +319,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       // no less than its content's least width.
       if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
         float width = *in.height * *s.aspect_ratio;
-        if (s.min_size.width.is_auto() && !is_scroll_container(s)) {
+        if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
           // A fixed maximum height bounds that least width through the ratio.
           float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
           if (auto cap = resolve(s.max_size.height, std::nullopt))
