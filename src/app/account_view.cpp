@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "src/preset_labels/preset_labels.h"
+#include "src/app/preset_labels/preset_labels.h"
 
 namespace kivora::app {
 namespace {

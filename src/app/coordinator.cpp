@@ -18,7 +18,7 @@
 #include "src/app/wallpaper_apply.h"
 #include "src/app/wallpaper_list.h"
 #include "src/desktop/platform/autostart.h"
-#include "src/preset_labels/preset_labels.h"
+#include "src/app/preset_labels/preset_labels.h"
 #include "src/runtime/clock.h"
 #include "src/runtime/select.h"
 

@@ -27,7 +27,7 @@
 #include "src/feeds/fetch/failed_images.h"
 #include "src/runtime/oneshot.h"
 #include "src/runtime/runtime.h"
-#include "src/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/bridge.h"
 
 namespace kivora::app::testing {
 

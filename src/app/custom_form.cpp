@@ -3,7 +3,7 @@
 #include "src/app/app_shared.h"
 #include "src/app/custom_view.h"
 #include "src/app/ui_snapshot.h"
-#include "src/designer_capabilities/designer_capabilities.h"
+#include "src/app/designer_capabilities/designer_capabilities.h"
 
 namespace kivora::app {
 namespace {

@@ -10,7 +10,7 @@
 #include "src/app/news_per_day.h"
 #include "src/app/resolution_tier.h"
 #include "src/core/config/desktop_sources.h"
-#include "src/designer_capabilities/designer_capabilities.h"
+#include "src/app/designer_capabilities/designer_capabilities.h"
 
 namespace kivora::app {
 namespace {

@@ -3,7 +3,7 @@
 #include "src/app/app_shared.h"
 #include "src/app/ui_thread.h"
 #include "src/desktop/platform/autostart.h"
-#include "src/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/bridge.h"
 
 namespace kivora::ui_bridge {
 

@@ -11,7 +11,7 @@
 #include "src/app/designer_view.h"
 #include "src/app/feed_view.h"
 #include "src/app/view_text.h"
-#include "src/preset_labels/preset_labels.h"
+#include "src/app/preset_labels/preset_labels.h"
 
 namespace kivora::app {
 

@@ -10,7 +10,7 @@
 #include "src/app/current_wallpaper_view.h"
 #include "src/app/tray_model.h"
 #include "src/app/ui_snapshot.h"
-#include "src/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/bridge.h"
 
 namespace kivora::app {
 struct AppShared;

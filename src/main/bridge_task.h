@@ -8,7 +8,7 @@
 #include "framework/app/async_context.h"
 #include "framework/scheduler/task.h"
 #include "src/main/desktop_ui.h"
-#include "src/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/bridge.h"
 
 namespace kivora {
 

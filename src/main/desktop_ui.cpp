@@ -1,7 +1,7 @@
 #include "src/main/desktop_ui.h"
 
 #include "src/desktop/idle/activity.h"
-#include "src/tray/tray.h"
+#include "src/app/tray/tray.h"
 #include "src/service/update/update_loop.h"
 
 namespace kivora {

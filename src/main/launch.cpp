@@ -18,8 +18,8 @@
 #include "src/main/bridge_task.h"
 #include "src/main/log_target.h"
 #include "src/desktop/platform/single_instance.h"
-#include "src/tray/tray.h"
-#include "src/ui_bridge/bridge.h"
+#include "src/app/tray/tray.h"
+#include "src/app/ui_bridge/bridge.h"
 
 namespace kivora {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/bridge.h"
 
 #include <atomic>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "src/tray/menu.h"
+#include "src/app/tray/menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/tray/menu_labels.h"
+#include "src/app/tray/menu_labels.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "src/preset_labels/preset_labels.h"
+#include "src/app/preset_labels/preset_labels.h"
 
 #include <time.h>
 

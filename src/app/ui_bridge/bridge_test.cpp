@@ -1,4 +1,4 @@
-#include "src/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/bridge.h"
 
 #include <atomic>
 #include <string>
@@ -7,16 +7,28 @@
 
 #include <gtest/gtest.h>
 
-// The app declares the real interface; these tests only need something to run messages with.
-namespace kivora::ui_bridge {
-class UiThread {
- public:
-  std::vector<std::string> ran;
-};
-}  // namespace kivora::ui_bridge
+#include "src/app/ui_thread.h"
 
 namespace kivora::ui_bridge {
 namespace {
+
+// A UI thread that only notes which messages ran.
+class NotingUi final : public UiThread {
+ public:
+  void take_current_wallpaper(app::CurrentWallpaperView) override {}
+  void take_account_view(app::AccountView) override {}
+  void take_snapshot(app::UiSnapshot) override {}
+  void take_tray_model(app::TrayMenuModel) override {}
+  void take_hotspots(app::HotspotOverlayData) override {}
+  void set_show_widget(const std::shared_ptr<app::AppShared>&, bool) override {}
+  void open_settings(const std::shared_ptr<app::AppShared>&) override {}
+  void quit() override {}
+  void update_ready(const std::shared_ptr<app::AppShared>&) override {}
+
+  std::vector<std::string> ran;
+};
+
+std::vector<std::string>& ran(UiThread& ui) { return static_cast<NotingUi&>(ui).ran; }
 
 // Notes the thread that destroys it.
 class Payload {
@@ -32,11 +44,11 @@ class Payload {
 };
 
 BridgeMessage note(std::string text) {
-  return [text = std::move(text)](UiThread& ui) { ui.ran.push_back(text); };
+  return [text = std::move(text)](UiThread& ui) { ran(ui).push_back(text); };
 }
 
 std::vector<std::string> run_all(BridgeReceiver& receiver) {
-  UiThread ui;
+  NotingUi ui;
   while (auto message = receiver.try_recv()) (*message)(ui);
   return ui.ran;
 }
@@ -67,7 +79,7 @@ TEST(UiBridgeTest, AMessageForAGoneReceiverIsDestroyedUnrunOnThePostingThread) {
   std::thread::id poster;
   std::thread background([&, sender = BridgeSender(sender)] {
     poster = std::this_thread::get_id();
-    sent = sender.send([payload = Payload(&destroyed_on)](UiThread& ui) { ui.ran.push_back("ran"); });
+    sent = sender.send([payload = Payload(&destroyed_on)](UiThread& ui) { ran(ui).push_back("ran"); });
   });
   background.join();
   EXPECT_FALSE(sent);

@@ -1,6 +1,6 @@
-#include "src/tray/menu.h"
+#include "src/app/tray/menu.h"
 
-#include "src/tray/menu_labels.h"
+#include "src/app/tray/menu_labels.h"
 
 namespace kivora::tray {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/designer_capabilities/designer_capabilities.h"
+#include "src/app/designer_capabilities/designer_capabilities.h"
 
 #include <gtest/gtest.h>
 

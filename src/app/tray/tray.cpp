@@ -1,4 +1,4 @@
-#include "src/tray/tray.h"
+#include "src/app/tray/tray.h"
 
 #include <atomic>
 
@@ -7,7 +7,7 @@
 #include "host/win/window.h"
 #include "src/app/app_shared.h"
 #include "src/app/ui_posts.h"
-#include "src/tray/icon_image.h"
+#include "src/app/tray/icon_image.h"
 
 namespace kivora::tray {
 namespace {

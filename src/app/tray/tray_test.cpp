@@ -1,4 +1,4 @@
-#include "src/tray/tray.h"
+#include "src/app/tray/tray.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "host/shell/tray_icon.h"
 #include "host/win/types.h"
 #include "src/app/tray_model.h"
-#include "src/tray/menu.h"
+#include "src/app/tray/menu.h"
 
 namespace kivora::app {
 struct AppShared;

@@ -1,4 +1,4 @@
-#include "src/tray/icon_image.h"
+#include "src/app/tray/icon_image.h"
 
 #include <algorithm>
 #include <cmath>
