@@ -157,7 +157,7 @@ void App::call_new_entity_observers(TypeId entity_type, const AnyEntity& entity,
 
 void App::request_frames() {
   for (Window* window : windows_.present()) {
-    if (window->invalidator()->is_dirty() || window->pending_frame() || window->has_next_frame_callbacks()) {
+    if (window->invalidator()->is_dirty() || window->needs_present() || window->has_next_frame_callbacks()) {
       window->platform_window().request_frame();
     }
   }

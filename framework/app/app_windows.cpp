@@ -74,7 +74,7 @@ base::Result<AnyWindowHandle> App::open_window(WindowParams params, TypeId root_
   AnyView root = update([&](App& app) { return build(*window, app); });
   window_stack_.pop_back();
   window->set_root_view(std::move(root));
-  window->draw(*this);
+  window->draw(*this).clear(element_arena_);
   AnyWindowHandle handle = window->handle();
   window_records_.emplace(id, handle);
   if (windows_.put(id, std::move(window))) base::fatal("the slot of a window being opened vanished");

@@ -1,6 +1,7 @@
 #include "framework/elements/arena.h"
 
 #include <bit>
+#include <utility>
 #include <optional>
 
 #include <fmt/format.h>
@@ -114,15 +115,36 @@ void Arena::begin_write() {
   writing_ = true;
 }
 
-ElementArenaScope::ElementArenaScope(Arena& arena) : arena_(arena), previous_(current_element_arena) {
+ElementArenaScope::ElementArenaScope(Arena& arena) : arena_(&arena), previous_(current_element_arena) {
   if (arena.is_writing()) base::fatal("already borrowed");
   arena.begin_scope();
   current_element_arena = &arena;
 }
 
-ElementArenaScope::~ElementArenaScope() {
+void ElementArenaScope::close() {
   current_element_arena = previous_;
-  arena_.end_scope();
+  std::exchange(arena_, nullptr)->end_scope();
+}
+
+ElementArenaScope::~ElementArenaScope() {
+  if (!arena_) return;
+  close();
+  if (!exited_) {
+    LOG_ERROR("brix::window",
+              "ElementArenaScope dropped without calling exit(); the arena clear for this draw was never requested");
+  }
+}
+
+ArenaClearNeeded ElementArenaScope::exit(Arena& arena) && {
+  if (&arena != arena_) base::fatal("ElementArenaScope::exit called with a different arena than was entered");
+  exited_ = true;
+  close();
+  return ArenaClearNeeded(&arena);
+}
+
+void ArenaClearNeeded::clear(Arena& arena) const {
+  if (&arena != arena_) base::fatal("ArenaClearNeeded::clear called with a different App than the draw ran against");
+  arena.clear_unless_scoped();
 }
 
 Arena* ElementArenaScope::current() { return current_element_arena; }

@@ -180,6 +180,20 @@ class Arena {
   bool writing_ = false;
 };
 
+// What a draw leaves its caller: the elements of the frame stay alive until the frame is
+// presented, then this clears the arena the draw ran against.
+class [[nodiscard]] ArenaClearNeeded {
+ public:
+  // Clears the arena unless scopes are still open on it (an outer draw clears it later).
+  // Ends the program when `arena` is not the arena the draw ran against.
+  void clear(Arena& arena) const;
+
+ private:
+  friend class ElementArenaScope;
+  explicit ArenaClearNeeded(const Arena* arena) : arena_(arena) {}
+  const Arena* arena_;
+};
+
 // Makes an arena the thread's element arena for as long as it lives, with a scope open on
 // it: the arena of the window that draws or dispatches input.
 class ElementArenaScope {
@@ -187,14 +201,22 @@ class ElementArenaScope {
   explicit ElementArenaScope(Arena& arena);
   ElementArenaScope(const ElementArenaScope&) = delete;
   ElementArenaScope& operator=(const ElementArenaScope&) = delete;
+  // Logs an error when a draw's scope goes without exit(): nobody will clear its arena.
   ~ElementArenaScope();
+
+  // Closes the scope of a draw and answers the clear its caller owes once it presented.
+  // Ends the program when `arena` is not the arena entered.
+  ArenaClearNeeded exit(Arena& arena) &&;
 
   // The element arena of an open scope on this thread, or null.
   static Arena* current();
 
  private:
-  Arena& arena_;
+  void close();
+
+  Arena* arena_;
   Arena* previous_;
+  bool exited_ = false;
 };
 
 // Element arenas are created with chunks of 1 MiB.

@@ -163,5 +163,52 @@ TEST(ArenaTest, ElementValuesGoToTheOpenScopesArenaElseTheThreadsFallback) {
   EXPECT_FALSE(fallback.is_valid());
 }
 
+TEST(ArenaTest, ANestedDrawLeavesTheClearToTheOuterDraw) {
+  ArenaLog log;
+  Arena arena(kElementArenaChunkSize);
+  ElementArenaScope outer(arena);
+  ArenaRef<int> outer_value = alloc_in_element_arena(1);
+  {
+    ElementArenaScope inner(arena);
+    ArenaRef<int> inner_value = alloc_in_element_arena(2);
+    std::move(inner).exit(arena).clear(arena);
+    EXPECT_TRUE(inner_value.is_valid());
+  }
+  EXPECT_THAT(log.messages(), ::testing::ElementsAre("deferring arena clear; 1 enclosing scope(s) still active"));
+  ArenaClearNeeded clear = std::move(outer).exit(arena);
+  EXPECT_EQ(ElementArenaScope::current(), nullptr);
+  EXPECT_TRUE(outer_value.is_valid()) << "alive until the caller presented";
+  clear.clear(arena);
+  EXPECT_FALSE(outer_value.is_valid());
+}
+
+TEST(ArenaTest, AScopeDroppedWithoutExitSaysNobodyClearsItsArena) {
+  testing::LogCapture::installed().take();
+  Arena arena(64);
+  { ElementArenaScope forgotten(arena); }
+  std::vector<std::string> errors;
+  for (auto& line : testing::LogCapture::installed().take()) {
+    if (line.target == "brix::window" && line.level == base::log::Level::Error) errors.push_back(line.message);
+  }
+  EXPECT_THAT(errors, ::testing::ElementsAre("ElementArenaScope dropped without calling exit(); the arena clear for "
+                                             "this draw was never requested"));
+}
+
+TEST(ArenaDeathTest, ExitAndClearMustNameTheArenaOfTheDraw) {
+  Arena arena(64), other(64);
+  EXPECT_DEATH(
+      {
+        ElementArenaScope scope(arena);
+        (void)std::move(scope).exit(other);
+      },
+      "ElementArenaScope::exit called with a different arena than was entered");
+  EXPECT_DEATH(
+      {
+        ElementArenaScope scope(arena);
+        std::move(scope).exit(arena).clear(other);
+      },
+      "ArenaClearNeeded::clear called with a different App than the draw ran against");
+}
+
 }  // namespace
 }  // namespace brix

@@ -31,6 +31,9 @@ class Platform {
   virtual std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const = 0;
   // 1 while the system saves power (battery saver), 3 otherwise.
   virtual uint8_t power_state() const = 0;
+  // How hard the system finds it to keep up with frames; 2 and above limit frame rates.
+  // Platforms that do not measure it answer 0.
+  virtual int8_t frame_pressure_level() const { return 0; }
   virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() const = 0;
   // The display the system calls primary; null when there is none.
   virtual std::shared_ptr<PlatformDisplay> primary_display() const = 0;

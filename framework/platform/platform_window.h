@@ -14,6 +14,7 @@
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_input.h"
 #include "framework/platform/system_window_tab.h"
+#include "framework/scheduler/time.h"
 
 namespace brix {
 
@@ -66,6 +67,19 @@ struct WindowParams {
   std::optional<WindowBounds> bounds;
   // The display to open on; when absent, the active window's or the primary one.
   std::optional<DisplayId> display_id;
+  // The shortest time between two frames while the window is inactive, while the system
+  // saves power, and while the platform reports frame pressure; none means no limit.
+  std::optional<Duration> inactive_frame_interval;
+  std::optional<Duration> power_saving_frame_interval;
+  std::optional<Duration> pressure_frame_interval;
+};
+
+// Why the platform asks a window for a frame.
+struct FrameRequest {
+  // Present this frame even when nothing changed, without waiting for the frame interval.
+  bool present_now = false;
+  // Draw even when nothing changed (after a resize, or when the platform lost the picture).
+  bool force_draw = false;
 };
 
 // A native window as the framework sees it. Each callback registration replaces the
@@ -75,6 +89,10 @@ class PlatformWindow {
   virtual ~PlatformWindow() = default;
 
   virtual WindowBounds window_bounds() const = 0;
+  // The size of the drawable area and the device pixels per logical pixel.
+  virtual Size<Pixels> content_size() const = 0;
+  virtual float scale_factor() const = 0;
+  virtual bool is_active() const = 0;
   // The display the window is on, when the platform knows it.
   virtual std::optional<DisplayId> display() const = 0;
   // Asks for a frame: the platform calls the request-frame callback when it may draw.
@@ -93,7 +111,7 @@ class PlatformWindow {
   virtual std::optional<std::vector<SystemWindowTab>> tabbed_windows() const = 0;
   virtual void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) = 0;
 
-  virtual void on_request_frame(base::UniqueFunction<void()> callback) = 0;
+  virtual void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) = 0;
   virtual void on_resize(base::UniqueFunction<void(Size<Pixels> size, float scale_factor)> callback) = 0;
   virtual void on_moved(base::UniqueFunction<void()> callback) = 0;
   virtual void on_display_change(base::UniqueFunction<void()> callback) = 0;

@@ -55,6 +55,7 @@ class TestPlatform final : public Platform {
   std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() const override;
   std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
   uint8_t power_state() const override { return power_state_; }
+  int8_t frame_pressure_level() const override { return frame_pressure_level_; }
   std::vector<std::shared_ptr<PlatformDisplay>> displays() const override { return displays_; }
   // The first display the test set.
   std::shared_ptr<PlatformDisplay> primary_display() const override {
@@ -113,6 +114,7 @@ class TestPlatform final : public Platform {
   void set_displays(std::vector<std::shared_ptr<PlatformDisplay>> displays) { displays_ = std::move(displays); }
   void set_active_window(std::optional<AnyWindowHandle> window) { active_window_ = window; }
   void set_power_state(uint8_t state) { power_state_ = state; }
+  void set_frame_pressure_level(int8_t level) { frame_pressure_level_ = level; }
   void set_keyboard_layout(std::string id) { keyboard_layout_id_ = std::move(id); }
   void set_keyboard_mapper(std::shared_ptr<PlatformKeyboardMapper> mapper) { keyboard_mapper_ = std::move(mapper); }
   // The next open_window fails with this message.
@@ -152,6 +154,7 @@ class TestPlatform final : public Platform {
   std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper_;
   std::string keyboard_layout_id_ = "us";
   uint8_t power_state_ = 3;
+  int8_t frame_pressure_level_ = 0;
   std::vector<std::shared_ptr<PlatformDisplay>> displays_;
   std::optional<AnyWindowHandle> active_window_;
   size_t quit_requests_ = 0;

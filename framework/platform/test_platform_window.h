@@ -19,6 +19,9 @@ struct TestWindowState {
   WindowParams params;
   WindowBounds bounds;
   std::optional<DisplayId> display;
+  Size<Pixels> content_size{Pixels(800), Pixels(600)};
+  float scale_factor = 1;
+  bool active = true;
   bool tab_bar_visible = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows;
 
@@ -32,7 +35,7 @@ struct TestWindowState {
   bool closed = false;  // the framework dropped the window
   std::unique_ptr<PlatformInputHandler> input_handler;
 
-  CallbackSlot<void()> on_request_frame;
+  CallbackSlot<void(const FrameRequest&)> on_request_frame;
   CallbackSlot<void(Size<Pixels>, float)> on_resize;
   CallbackSlot<void()> on_moved;
   CallbackSlot<void()> on_display_change;
@@ -48,6 +51,9 @@ class TestPlatformWindow final : public PlatformWindow {
 
   WindowBounds window_bounds() const override { return state_->bounds; }
   std::optional<DisplayId> display() const override { return state_->display; }
+  Size<Pixels> content_size() const override { return state_->content_size; }
+  float scale_factor() const override { return state_->scale_factor; }
+  bool is_active() const override { return state_->active; }
   void request_frame() override { ++state_->frame_requests; }
   std::function<void()> frame_request_handle() override {
     return [weak = std::weak_ptr<TestWindowState>(state_)] {
@@ -67,7 +73,7 @@ class TestPlatformWindow final : public PlatformWindow {
     state_->input_handler = std::move(handler);
   }
 
-  void on_request_frame(base::UniqueFunction<void()> callback) override {
+  void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) override {
     register_callback("on_request_frame", state_->on_request_frame, std::move(callback));
   }
   void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {

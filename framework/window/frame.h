@@ -1,8 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "framework/fast/composition/composition_surface.h"
 #include "framework/fast/tab_stop.h"
 #include "framework/key_dispatch/dispatch_tree.h"
+#include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
+#include "framework/window/hitbox.h"
+#include "framework/window/sprite_animation.h"
 
 namespace brix {
 
@@ -13,13 +21,19 @@ struct Frame {
   FrameElementStates element_states;
   DispatchTree dispatch_tree;
   TabStopMap tab_stops;
+  Scene scene;
+  std::vector<SurfaceRangeStart> surface_starts;
+  std::vector<Hitbox> hitboxes;
+  // The surface the frame paints its root into, and the one painted into now; a hitbox
+  // registered on another surface than the root's belongs to the overlay.
+  std::optional<CompositionSurfaceId> root_surface;
+  std::optional<CompositionSurfaceId> current_surface;
+  std::vector<HitboxId> overlay_hitboxes;
+  std::vector<SpriteAnimation> sprite_animations;
+  bool window_active = false;
 
   // Readies a frame to be built again; storage is kept.
-  void clear() {
-    element_states.clear();
-    dispatch_tree.clear();
-    tab_stops.clear();
-  }
+  void clear();
 };
 
 }  // namespace brix

@@ -122,7 +122,7 @@ TEST(ReentrantWindowTest, FrameRequestsWhileBusyCoalesceIntoOneFullRedraw) {
   size_t frames = f.native->frame_requests;
   {
     AppMut busy = f.test.borrow();
-    for (int i = 0; i < 3; ++i) f.native->on_request_frame.call();
+    for (int i = 0; i < 3; ++i) f.native->on_request_frame.call(FrameRequest{});
   }
   std::vector<testing::LogCapture::Line> lines = lines_of(ReentrantWindow::kLogTarget);
   ASSERT_EQ(lines.size(), 3u);
@@ -147,7 +147,7 @@ TEST(ReentrantWindowTest, FrameRequestOfAFreeAppDrawsAndOneDuringADrawIsDropped)
   Arena other(64);
   {
     ElementArenaScope drawing(other);
-    f.native->on_request_frame.call();
+    f.native->on_request_frame.call(FrameRequest{});
   }
   EXPECT_TRUE(lines_of(ReentrantWindow::kLogTarget).empty());
   auto dirty = [&] {
@@ -156,7 +156,7 @@ TEST(ReentrantWindowTest, FrameRequestOfAFreeAppDrawsAndOneDuringADrawIsDropped)
                                [](AnyView, Window& window, App&) { return window.invalidator()->is_dirty(); });
   };
   EXPECT_TRUE(dirty());
-  f.native->on_request_frame.call();
+  f.native->on_request_frame.call(FrameRequest{});
   EXPECT_FALSE(dirty());
 }
 

@@ -10,6 +10,8 @@
 #include "framework/app/system_window_tabs.h"
 #include "framework/elements/arena.h"
 #include "framework/text_system/window_text_system.h"
+#include "framework/fast/composition/window_composition.h"
+#include "framework/scene/rounded_clip_scene.h"
 #include "framework/window/reentrant_window.h"
 #include "framework/window/window_placement.h"
 
@@ -31,10 +33,12 @@ static bool environment_switch_on(const char* name) {
 }
 
 Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
-               std::shared_ptr<TextSystem> text_system)
+               std::shared_ptr<TextSystem> text_system, Instant created)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
       invalidator_(std::make_shared<WindowInvalidator>()),
+      frame_cycle_(std::make_shared<FrameCycleState>(created, platform_window_->is_active())),
+      composition_(std::make_unique<WindowComposition>()),
       text_system_(std::make_unique<WindowTextSystem>(std::move(text_system))),
       display_(platform_window_->display()),
       bounds_(bounds),
@@ -54,19 +58,21 @@ Window::~Window() {
   view_stack_.clear();
   rendered_frame_.clear();
   next_frame_.clear();
-  next_frame_callbacks_.clear();
+  frame_cycle_->next_frame_callbacks.clear();
   bounds_observers_ = {};
   pending_input_observers_ = {};
 }
 
 base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_type, WindowParams params, App& app) {
   AnyWindowHandle handle{id, root_type};
+  FrameIntervals intervals{params.inactive_frame_interval, params.power_saving_frame_interval,
+                           params.pressure_frame_interval};
   WindowPlacement placement = place_window(app, params);
   params.display_id = placement.display_id;
   params.bounds = placement.bounds;
   std::unique_ptr<PlatformWindow> opened = TRY(app.platform().open_window(handle, std::move(params)));
   auto window = std::make_unique<Window>(Passkey{}, handle, std::shared_ptr<PlatformWindow>(std::move(opened)),
-                                         placement.bounds, app.text_system());
+                                         placement.bounds, app.text_system(), app.background_executor().now());
   PlatformWindow& native = *window->platform_window_;
   app::SystemWindowTabController::set_if_unset(app, native.tab_bar_visible());
   if (std::optional<std::vector<SystemWindowTab>> tabs = native.tabbed_windows()) {
@@ -76,14 +82,14 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   if (placement.bounds.state == WindowState::Fullscreen) native.toggle_fullscreen();
   window->rendered_frame_.dispatch_tree.set_keymap(app.keymap());
   window->next_frame_.dispatch_tree.set_keymap(app.keymap());
-  window->install_callbacks(app);
+  window->install_callbacks(app, intervals);
   if (base::Result<void> mapped = native.map(); !mapped) {
     base::fatal(fmt::format("mapping window {} failed: {}", id, mapped.error().to_string()));
   }
   return window;
 }
 
-void Window::install_callbacks(App& app) {
+void Window::install_callbacks(App& app, FrameIntervals intervals) {
   AsyncWindowContext context(id(), app.async_handle());
   platform_window_->on_close([context] {
     WindowId id = context.window_id();
@@ -91,14 +97,9 @@ void Window::install_callbacks(App& app) {
     if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
     log_failure(std::move(closed), fmt::format("handling close for window {}", id));
   });
-  platform_window_->on_request_frame([context, handle = handle_] {
-    if (ReentrantWindow::defer_frame_request(handle, context)) {
-      LOG_DEBUG(kLogTarget, "deferring re-entrant window draw request");
-      return;
-    }
-    log_failure(context.update_window([](AnyView, Window& window, App& app) { window.draw(app); }),
-                fmt::format("drawing window {}", handle.id));
-  });
+  platform_window_->on_request_frame(
+      FrameRequestCallback(handle_, context, intervals, frame_cycle_, invalidator_,
+                           [executor = app.background_executor()] { return executor.now(); }));
   // The invalidator starts dirty: the first frame is asked for before any other callback can
   // dirty the window, and before the caller builds the root view.
   invalidator_->set_frame_request_handle(platform_window_->frame_request_handle());
@@ -112,41 +113,46 @@ void Window::refresh() {
   invalidator_->set_dirty(true);
 }
 
-void Window::draw(App& app) {
-  std::vector<WindowObserver> callbacks = std::move(next_frame_callbacks_);
-  next_frame_callbacks_.clear();
-  for (WindowObserver& callback : callbacks) callback(*this, app);
-
+ArenaClearNeeded Window::draw(App& app) {
+  ElementArenaScope scope(app.element_arena());
+  EntityIdSet dirty_views = invalidator_->take_dirty_views();
   {
     auto accessed = app.entities().accessed_entities().borrow_mut();
     accessed->stack.clear();
     accessed->base.clear();
   }
-  EntityIdSet dirty_views = invalidator_->take_dirty_views();
   invalidator_->set_dirty(false);
   invalidator_->set_draw_phase(DrawPhase::Prepaint);
-  {
-    ElementArenaScope scope(app.element_arena());
-    // Rendering the root view reads it, so the view's own notifications redraw the window.
-    if (root_view_) app.entities().read(root_view_->entity_id());
-  }
-  invalidator_->end_draw();
-  finish_frame();
+  // Rendering the root view reads it, so the view's own notifications redraw the window.
+  if (root_view_) app.entities().read(root_view_->entity_id());
+  next_frame_.window_active = frame_cycle_->active;
   // A layout neither used in this frame nor held elsewhere goes now.
   text_system_->line_layout_cache().sync_generation();
   text_system_->line_layout_cache().finish_frame();
+  finish_frame();
   EntityIdSet read = std::exchange(app.entities().accessed_entities().borrow_mut()->base, {});
   app.register_entity_dependents(id(), invalidator_, read);
   full_redraw_ = false;
-  pending_frame_ = false;
-  app.element_arena().clear();
+  invalidator_->end_draw();
+  frame_cycle_->needs_present = true;
+  return std::move(scope).exit(app.element_arena());
 }
 
 void Window::finish_frame() {
-  FrameElementStates::carry_over(next_frame_.element_states, rendered_frame_.element_states);
-  std::swap(rendered_frame_, next_frame_);
-  next_frame_.clear();
   global_ids_.rotate();
+  FrameElementStates::carry_over(next_frame_.element_states, rendered_frame_.element_states);
+  RoundedClipScene::build(next_frame_.scene);
+  invalidator_->set_draw_phase(DrawPhase::Focus);
+  std::swap(rendered_frame_, next_frame_);
+  frame_cycle_->continuous_frame_interval = brix::continuous_frame_interval(rendered_frame_.sprite_animations);
+  next_frame_.clear();
+}
+
+void Window::active_status_changed(bool active, App& app) {
+  frame_cycle_->active = active;
+  bounds_changed(app);
+  refresh();
+  app::SystemWindowTabController::record_activation(app, id());
 }
 
 void Window::bounds_changed(App& app) {

@@ -12,20 +12,26 @@
 #include "framework/action.h"
 #include "framework/app/action_listeners.h"
 #include "framework/app/async_context.h"
+#include "framework/elements/arena.h"
 #include "framework/platform/platform_window.h"
 #include "framework/subscription.h"
 #include "framework/text_system/text_style_stack.h"
 #include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
 #include "framework/window/focus_map.h"
+#include "framework/window/frame_cycle.h"
+#include "framework/window/frame_request_callback.h"
 #include "framework/window/frame.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/hitbox.h"
 #include "framework/window/window_id.h"
 #include "framework/window/window_invalidator.h"
 
 namespace brix {
 
 class App;
+class CompositionPresenter;
+class WindowComposition;
 class TextSystem;
 class WindowTextSystem;
 
@@ -35,12 +41,6 @@ struct KeystrokeEvent {
   Keystroke keystroke;
   const Action* action = nullptr;
   std::span<const KeyContext> context_stack = {};
-};
-
-// An element's hit-test region, as painted in the last frame.
-struct HitboxId {
-  uint64_t value = 0;
-  friend bool operator==(HitboxId, HitboxId) = default;
 };
 
 // The framework's state of one open window. The App owns it in its window table and hands
@@ -74,10 +74,15 @@ class Window {
 
   // The next frame draws everything, reusing nothing.
   bool full_redraw() const { return full_redraw_; }
-  bool pending_frame() const { return pending_frame_; }
-  void set_pending_frame(bool pending) { pending_frame_ = pending; }
-  void on_next_frame(WindowObserver callback) { next_frame_callbacks_.push_back(std::move(callback)); }
-  bool has_next_frame_callbacks() const { return !next_frame_callbacks_.empty(); }
+  // A frame was drawn and not presented yet.
+  bool needs_present() const { return frame_cycle_->needs_present; }
+  void on_next_frame(WindowObserver callback) { frame_cycle_->next_frame_callbacks.push_back(std::move(callback)); }
+  bool has_next_frame_callbacks() const { return !frame_cycle_->next_frame_callbacks.empty(); }
+  // While set, frames keep coming at this interval so the sprite animations move.
+  const std::optional<Duration>& continuous_frame_interval() const { return frame_cycle_->continuous_frame_interval; }
+  // The burst record of dirtying input, which lifts the inactive window's frame limit.
+  InputBurstTracker& input_burst() { return frame_cycle_->input_burst; }
+  bool is_active() const { return frame_cycle_->active; }
   // Marks the window for a full redraw, unless it is drawing now.
   void refresh();
 
@@ -134,9 +139,20 @@ class Window {
                                        [&](std::optional<S> state) { return f(std::move(state), *this); });
   }
 
-  // Draws a frame: runs the next-frame callbacks, then records which entities the views
-  // read, so that a change of one of them redraws the window.
-  void draw(App& app);
+  // Draws a frame into the next frame and swaps it in as the rendered one; records which
+  // entities the views read, so that a change of one of them redraws the window. The
+  // elements built stay alive until the caller presents and clears the arena with the answer.
+  ArenaClearNeeded draw(App& app);
+  // Draws, presents and then clears the element arena; `force` redraws everything.
+  void draw_and_present(bool force, App& app);
+  // Presents the rendered frame again, with its sprite animations moved on.
+  void present_only(App& app);
+  // Samples the rendered frame's sprite animations at the App's clock into its sprites.
+  void advance_animations(App& app);
+  // Where frames are presented: the platform window's renderer.
+  void set_presenter(std::shared_ptr<CompositionPresenter> presenter) { presenter_ = std::move(presenter); }
+  // The window became active or inactive: frame limits, bounds and the next frame follow.
+  void active_status_changed(bool active, App& app);
   // The platform's bounds changed: re-reads them and tells the bounds observers.
   void bounds_changed(App& app);
   // The window may have moved to another display: re-reads it and tells the display
@@ -203,10 +219,11 @@ class Window {
 
  public:
   Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
-         std::shared_ptr<TextSystem> text_system);
+         std::shared_ptr<TextSystem> text_system, Instant created);
 
  private:
-  void install_callbacks(App& app);
+  void install_callbacks(App& app, FrameIntervals intervals);
+  void present_rendered_frame();
   // The end of a draw: element states move into the new frame and the frames swap.
   void finish_frame();
 
@@ -235,6 +252,9 @@ class Window {
   AnyWindowHandle handle_;
   std::shared_ptr<PlatformWindow> platform_window_;
   std::shared_ptr<WindowInvalidator> invalidator_;
+  std::shared_ptr<FrameCycleState> frame_cycle_;
+  std::shared_ptr<CompositionPresenter> presenter_;
+  std::unique_ptr<WindowComposition> composition_;
   std::unique_ptr<WindowTextSystem> text_system_;
   TextStyleStack text_style_stack_;
   std::optional<AnyView> root_view_;
@@ -244,8 +264,6 @@ class Window {
   bool view_retention_;
   bool scroll_layers_;
   bool full_redraw_ = false;
-  bool pending_frame_ = false;
-  std::vector<WindowObserver> next_frame_callbacks_;
   FocusId focus_;
   bool focus_enabled_ = true;
   uint64_t focus_changes_ = 0;

@@ -41,28 +41,35 @@ TEST(WindowDrawTest, ElementStatesLiveAcrossDrawsWhileAskedFor) {
   };
   ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
     EXPECT_EQ(click(window), 0);
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     EXPECT_EQ(click(window), 1);
-    window.draw(app);
-    window.draw(app);  // nobody asked: dropped
+    window.draw(app).clear(app.element_arena());
+    window.draw(app).clear(app.element_arena());  // nobody asked: dropped
     EXPECT_EQ(click(window), 0);
   }));
 }
 
 TEST(WindowDrawTest, AnAnimatingViewIsNotifiedBeforeEachFrameItAsksFor) {
   TestApp test;
+  AnyWindowHandle handle;
+  std::shared_ptr<TestWindowState> native;
+  {
+    AppMut app = test.borrow();
+    handle = testing::open_test_window(*app);
+    native = test.platform->windows().back();
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView root, Window& window, App&) {
+      size_t frames = native->frame_requests;
+      window.push_view(root.entity_id());
+      window.request_animation_frame();
+      window.pop_view();
+      EXPECT_GT(native->frame_requests, frames);
+      EXPECT_FALSE(window.invalidator()->is_dirty()) << "the view becomes dirty on the next frame";
+      EXPECT_TRUE(window.has_next_frame_callbacks());
+    }));
+  }
+  native->on_request_frame.call(FrameRequest{});
   AppMut app = test.borrow();
-  AnyWindowHandle handle = testing::open_test_window(*app);
-  std::shared_ptr<TestWindowState> native = test.platform->windows().back();
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView root, Window& window, App& app) {
-    size_t frames = native->frame_requests;
-    window.push_view(root.entity_id());
-    window.request_animation_frame();
-    window.pop_view();
-    EXPECT_GT(native->frame_requests, frames);
-    EXPECT_FALSE(window.invalidator()->is_dirty()) << "the view becomes dirty on the next frame";
-    EXPECT_TRUE(window.has_next_frame_callbacks());
-    window.draw(app);
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App&) {
     EXPECT_FALSE(window.has_next_frame_callbacks()) << "it stopped asking";
   }));
 }

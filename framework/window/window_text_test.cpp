@@ -35,9 +35,9 @@ TEST(WindowTextTest, EachDrawnFrameTurnsTheLineLayoutCacheOver) {
     LineLayoutCache& cache = window.text_system().line_layout_cache();
     FontRun run{5, app.text_system()->resolve_font(Font{})};
     cache.layout_line(std::string_view("hello"), Pixels(12), std::span(&run, 1));
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     EXPECT_EQ(cache.counts().previous_lines, 1u);
-    window.draw(app);  // not asked for, held by nobody: dropped
+    window.draw(app).clear(app.element_arena());  // not asked for, held by nobody: dropped
     EXPECT_EQ(cache.counts().previous_lines, 0u);
   }));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "base/result.h"
 #include "framework/geometry.h"
 #include "framework/scene/scene.h"
 

@@ -1,0 +1,19 @@
+#include "framework/window/frame.h"
+
+namespace brix {
+
+void Frame::clear() {
+  element_states.clear();
+  dispatch_tree.clear();
+  tab_stops.clear();
+  scene.clear();
+  surface_starts.clear();
+  hitboxes.clear();
+  root_surface.reset();
+  current_surface.reset();
+  overlay_hitboxes.clear();
+  sprite_animations.clear();
+  window_active = false;
+}
+
+}  // namespace brix

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/geometry.h"
+#include "framework/scene/primitives.h"
+
+namespace brix {
+
+// An element's hit-test region, as painted in the last frame.
+struct HitboxId {
+  uint64_t value = 0;
+  friend bool operator==(HitboxId, HitboxId) = default;
+};
+
+// An area an element registered for hit testing while it was prepainted.
+struct Hitbox {
+  HitboxId id;
+  Bounds<Pixels> bounds;
+  // The content mask current when it was registered, in logical pixels.
+  ContentMask content_mask;
+  uint8_t behavior = 0;
+};
+
+}  // namespace brix
