@@ -286,6 +286,8 @@ brix::WindowBounds WindowsWindow::window_bounds() const {
 
 std::optional<brix::DisplayId> WindowsWindow::display() const { return state_->display.id(); }
 
+bool WindowsWindow::is_active() const { return win::active_window() == state_->hwnd; }
+
 void WindowsWindow::request_frame() { state_->frame_request_handle->request(); }
 
 std::function<void()> WindowsWindow::frame_request_handle() {
@@ -327,9 +329,10 @@ void WindowsWindow::set_input_handler(std::unique_ptr<brix::PlatformInputHandler
   state_->input_handler = std::move(handler);
 }
 
-void WindowsWindow::on_request_frame(base::UniqueFunction<void()> callback) {
-  state_->callbacks.request_frame.set(
-      [callback = std::move(callback)](RequestFrameOptions) mutable { callback(); });
+void WindowsWindow::on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) {
+  state_->callbacks.request_frame.set([callback = std::move(callback)](RequestFrameOptions options) mutable {
+    callback(brix::FrameRequest{.present_now = false, .force_draw = options.force_render});
+  });
 }
 
 void WindowsWindow::on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) {

@@ -80,6 +80,9 @@ class WindowsWindow final : public brix::PlatformWindow {
 
   brix::WindowBounds window_bounds() const override;
   std::optional<brix::DisplayId> display() const override;
+  brix::Size<brix::Pixels> content_size() const override { return state_->bounds.size; }
+  float scale_factor() const override { return state_->scale_factor; }
+  bool is_active() const override;
   void request_frame() override;
   std::function<void()> frame_request_handle() override;
   void activate() override;
@@ -90,7 +93,7 @@ class WindowsWindow final : public brix::PlatformWindow {
   std::optional<std::vector<brix::SystemWindowTab>> tabbed_windows() const override { return std::nullopt; }
   void set_input_handler(std::unique_ptr<brix::PlatformInputHandler> handler) override;
 
-  void on_request_frame(base::UniqueFunction<void()> callback) override;
+  void on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) override;
   void on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) override;
   void on_moved(base::UniqueFunction<void()> callback) override;
   void on_display_change(base::UniqueFunction<void()> callback) override;

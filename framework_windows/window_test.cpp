@@ -275,7 +275,7 @@ TEST_F(BrixWindowsWindowTest, SizesAreAtLeastOnePixelAndMinimisingParksTheFrameR
   std::vector<brix::Size<brix::Pixels>> sizes;
   int frames = 0;
   w.on_resize([&](brix::Size<brix::Pixels> size, float) { sizes.push_back(size); });
-  w.on_request_frame([&] { ++frames; });
+  w.on_request_frame([&](const brix::FrameRequest&) { ++frames; });
   renderer->sizes.clear();
   send(w, msg::size, msg::size_restored, msg::pack_point(0, 0));
   ASSERT_EQ(sizes.size(), 1u);
@@ -406,7 +406,7 @@ TEST_F(BrixWindowsWindowTest, VisibilityIsReportedOnlyOnceItIsWatchedAndOnlyWhen
 TEST_F(BrixWindowsWindowTest, TheModalLoopTimerKeepsDrawing) {
   WindowsWindow& w = open(request());
   int frames = 0, drained = 0;
-  w.on_request_frame([&] { ++frames; });
+  w.on_request_frame([&](const brix::FrameRequest&) { ++frames; });
   w.state()->run_main_thread_tasks = [&] { ++drained; };
   send(w, msg::enter_size_move);
   pump();

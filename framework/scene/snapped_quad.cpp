@@ -45,13 +45,7 @@ Quad snapped(const QuadPaintContext& window, const PaintQuad& paint) {
   float x1 = snap((b.origin.x + b.size.width) * s), y1 = snap((b.origin.y + b.size.height) * s);
   quad.bounds = {{x0, y0}, {base::float_max(x1, x0) - x0, base::float_max(y1, y0) - y0}};
 
-  const SceneBounds& m = window.content_mask;
-  float mx0 = std::floor(m.origin.x * s), my0 = std::floor(m.origin.y * s);
-  quad.content_mask.bounds = {{mx0, my0}, {0, 0}};
-  if (m.size.width > 0 && m.size.height > 0) {
-    float mx1 = std::ceil((m.origin.x + m.size.width) * s), my1 = std::ceil((m.origin.y + m.size.height) * s);
-    quad.content_mask.bounds.size = {base::float_max(mx1, mx0) - mx0, base::float_max(my1, my0) - my0};
-  }
+  quad.content_mask = outward_device_mask(window.content_mask, s);
 
   quad.background = paint.background;
   quad.background.solid.a *= opacity;
@@ -87,6 +81,16 @@ SceneBounds rounded_interior(const Quad& quad) {
 }
 
 }  // namespace
+
+ContentMask outward_device_mask(const SceneBounds& m, float s) {
+  float x0 = std::floor(m.origin.x * s), y0 = std::floor(m.origin.y * s);
+  ContentMask device{{{x0, y0}, {0, 0}}};
+  if (m.size.width > 0 && m.size.height > 0) {
+    float x1 = std::ceil((m.origin.x + m.size.width) * s), y1 = std::ceil((m.origin.y + m.size.height) * s);
+    device.bounds.size = {base::float_max(x1, x0) - x0, base::float_max(y1, y0) - y0};
+  }
+  return device;
+}
 
 void paint_snapped_quad(Scene& scene, const QuadPaintContext& window, const PaintQuad& paint) {
   Quad quad = snapped(window, paint);

@@ -25,6 +25,10 @@ struct QuadPaintContext {
   SceneBounds content_mask;
 };
 
+// A logical content mask in device pixels, widened to whole pixels; no size when the logical
+// mask has no area.
+ContentMask outward_device_mask(const SceneBounds& mask, float scale_factor);
+
 // Paints a box with its edges and borders on whole device pixels. A bordered or rounded box
 // becomes a plain interior and four edge bands under one draw order, so the interior draws
 // as a cheap rectangle.

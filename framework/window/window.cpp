@@ -11,6 +11,7 @@
 #include "framework/elements/arena.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/fast/composition/window_composition.h"
+#include "framework/fast/layout/layout_engine.h"
 #include "framework/scene/rounded_clip_scene.h"
 #include "framework/window/reentrant_window.h"
 #include "framework/window/window_placement.h"
@@ -43,7 +44,11 @@ Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> 
       display_(platform_window_->display()),
       bounds_(bounds),
       view_retention_(environment_switch_on("BRIX_VIEW_RETENTION")),
-      scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")) {}
+      scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")) {
+  paint_.scale_factor = platform_window_->scale_factor();
+  paint_.viewport_size = platform_window_->content_size();
+  layout_engine_ = std::make_unique<LayoutEngine>();
+}
 
 // Members go in this order, not in reverse declaration order: the invalidator first, so
 // nothing asks the native window for frames while it goes, and the native window before the
@@ -126,6 +131,7 @@ ArenaClearNeeded Window::draw(App& app) {
   // Rendering the root view reads it, so the view's own notifications redraw the window.
   if (root_view_) app.entities().read(root_view_->entity_id());
   next_frame_.window_active = frame_cycle_->active;
+  layout_engine_->end_frame();
   // A layout neither used in this frame nor held elsewhere goes now.
   text_system_->line_layout_cache().sync_generation();
   text_system_->line_layout_cache().finish_frame();

@@ -15,6 +15,7 @@
 #include "framework/elements/arena.h"
 #include "framework/platform/platform_window.h"
 #include "framework/subscription.h"
+#include "framework/text_system/text_run.h"
 #include "framework/text_system/text_style_stack.h"
 #include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
@@ -24,6 +25,7 @@
 #include "framework/window/frame.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hitbox.h"
+#include "framework/window/paint_state.h"
 #include "framework/window/window_id.h"
 #include "framework/window/window_invalidator.h"
 
@@ -32,6 +34,13 @@ namespace brix {
 class App;
 class CompositionPresenter;
 class WindowComposition;
+class LayoutEngine;
+class PlatformAtlas;
+class SvgRenderer;
+class Style;
+struct DecodedImage;
+struct PaintQuad;
+struct UnderlineStyle;
 class TextSystem;
 class WindowTextSystem;
 
@@ -149,6 +158,30 @@ class Window {
   void present_only(App& app);
   // Samples the rendered frame's sprite animations at the App's clock into its sprites.
   void advance_animations(App& app);
+  // ---- Paint-phase services (logical pixels in, device pixels in the scene)
+  WindowPaintState& paint_state() { return paint_; }
+  const Frame& rendered_frame() const { return rendered_frame_; }
+  Frame& next_frame() { return next_frame_; }
+  LayoutId request_layout(Style style, std::span<const LayoutId> children);
+  LayoutId request_default_layout();
+  void compute_layout(LayoutId node, Size<AvailableSpace> available, App& app);
+  // The node's bounds, moved by the current element offset snapped to device pixels.
+  Bounds<Pixels> layout_bounds(LayoutId node);
+  ContentMask content_mask() const { return paint_.content_mask(); }
+  EntityId current_view() const;
+  Hitbox insert_hitbox(Bounds<Pixels> bounds, uint8_t behavior);
+  void paint_quad(const PaintQuad& quad);
+  // A colour glyph as a polychrome sprite on whole device pixels.
+  base::Result<void> paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size);
+  // One frame of an image, cut to its visible part.
+  base::Result<void> paint_image(Bounds<Pixels> visible, Bounds<Pixels> image_bounds, Corners<Pixels> corner_radii,
+                                 const std::shared_ptr<const DecodedImage>& image, size_t frame_index, bool grayscale);
+  void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style);
+  // Paints a decoration run of a shaped line: inserted at once, even during a capture.
+  static void paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window);
+  // The sprite atlas the window's glyphs, images and icons go to.
+  void set_sprite_atlas(std::shared_ptr<PlatformAtlas> atlas) { sprite_atlas_ = std::move(atlas); }
+
   // Where frames are presented: the platform window's renderer.
   void set_presenter(std::shared_ptr<CompositionPresenter> presenter) { presenter_ = std::move(presenter); }
   // The window became active or inactive: frame limits, bounds and the next frame follow.
@@ -255,6 +288,9 @@ class Window {
   std::shared_ptr<FrameCycleState> frame_cycle_;
   std::shared_ptr<CompositionPresenter> presenter_;
   std::unique_ptr<WindowComposition> composition_;
+  WindowPaintState paint_;
+  std::unique_ptr<LayoutEngine> layout_engine_;
+  std::shared_ptr<PlatformAtlas> sprite_atlas_;
   std::unique_ptr<WindowTextSystem> text_system_;
   TextStyleStack text_style_stack_;
   std::optional<AnyView> root_view_;

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/app/asset_source.h"
+#include "framework/platform/platform_atlas.h"
+#include "framework/svg_renderer/decoded_image.h"
+#include "framework/style/style.h"
+#include "framework/svg_renderer/svg_renderer.h"
+#include "framework/testing/test_app.h"
+#include "framework/window/atlas_tiles.h"
+#include "framework/window/stroke_snapping.h"
+#include "framework/window/window.h"
+
+namespace brix {
+namespace {
+
+using testing::TestApp;
+
+// An atlas that places every new tile at the next free column of one texture and counts the
+// build callbacks it runs.
+struct RecordingAtlas final : PlatformAtlas {
+  std::vector<std::pair<AtlasKey, AtlasTile>> tiles;
+  int builds = 0;
+
+  base::Result<std::optional<AtlasTile>> get_or_insert_with(const AtlasKey& key, AtlasBuild build) override {
+    for (auto& [known, tile] : tiles) {
+      if (known == key) return std::optional(tile);
+    }
+    ++builds;
+    std::optional<AtlasImage> image = TRY(build());
+    if (!image) return std::optional<AtlasTile>();
+    AtlasTile tile;
+    tile.tile_id = static_cast<uint32_t>(tiles.size());
+    tile.bounds = {{static_cast<int32_t>(tiles.size()) * 100, 0}, image->size};
+    tiles.emplace_back(key, tile);
+    return std::optional(tile);
+  }
+  void remove(const AtlasKey&) override {}
+};
+
+struct Fixture {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  std::shared_ptr<RecordingAtlas> atlas = std::make_shared<RecordingAtlas>();
+
+  template <class F>
+  void paint(float scale_factor, F&& f) {
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+      window.set_sprite_atlas(atlas);
+      window.paint_state().scale_factor = scale_factor;
+      f(window, app);
+    }));
+  }
+};
+
+Bounds<Pixels> px(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
+
+std::shared_ptr<DecodedImage> image_of(uint32_t width, uint32_t height) {
+  auto image = std::make_shared<DecodedImage>();
+  image->id = next_image_id();
+  image->frames.push_back(ImageFrame{width, height, std::vector<uint8_t>(width * height * 4, 0xff), std::nullopt});
+  return image;
+}
+
+TEST(PaintRoundingTest, GlyphOriginsRoundHalfDown) {
+  struct Case {
+    float v, rounded;
+  };
+  for (Case c : {Case{2.5f, 2}, Case{2.51f, 3}, Case{-2.5f, -3}, Case{-2.49f, -2}, Case{3.0f, 3}, Case{0.4f, 0}}) {
+    EXPECT_EQ(round_half_down(c.v), c.rounded) << c.v;
+  }
+}
+
+TEST(WindowPaintTest, HitboxIdsGrowAcrossFramesAndOverlayHitboxesAreListed) {
+  Fixture f;
+  std::vector<uint64_t> ids;
+  f.paint(1, [&](Window& window, App& app) {
+    ids.push_back(window.insert_hitbox(px(0, 0, 10, 10), 0).id.value);
+    window.draw(app).clear(app.element_arena());
+    window.next_frame().root_surface = CompositionSurfaceId{0, 0};
+    window.next_frame().current_surface = CompositionSurfaceId{0, 0};
+    ids.push_back(window.insert_hitbox(px(0, 0, 10, 10), 0).id.value);
+    window.next_frame().current_surface = CompositionSurfaceId{1, 0};
+    Hitbox overlay = window.insert_hitbox(px(5, 5, 10, 10), 1);
+    ids.push_back(overlay.id.value);
+    EXPECT_EQ(window.next_frame().overlay_hitboxes, std::vector<HitboxId>{overlay.id});
+    EXPECT_EQ(overlay.content_mask.bounds, (SceneBounds{{0, 0}, {800, 600}})) << "the viewport from (0, 0)";
+  });
+  EXPECT_EQ(ids, (std::vector<uint64_t>{0, 1, 2}));
+}
+
+TEST(WindowPaintTest, UnderlinesCoverWholeDevicePixels) {
+  struct Case {
+    float thickness;
+    bool wavy;
+    float scale;
+    float height;
+  };
+  for (Case c : {Case{0.2f, false, 1, 1}, Case{0.2f, true, 1, 3}, Case{0, false, 1, 0}, Case{1.5f, false, 2, 3},
+                 Case{1.25f, false, 2, 2}}) {
+    UnderlineStyle style{Pixels(c.thickness), Hsla{0.5f, 1, 0.5f, 0.8f}, c.wavy};
+    Underline line = snap_stroke_to_device_pixels({Pixels(1.25f), Pixels(2.75f)}, Pixels(10.25f), style, c.scale, 1,
+                                                  ContentMask{{{0, 0}, {100, 100}}});
+    EXPECT_EQ(line.bounds.size.height, c.height) << c.thickness << (c.wavy ? " wavy" : "");
+    EXPECT_EQ(line.thickness, c.wavy ? c.height / 3 : c.height);
+  }
+  Underline line = snap_stroke_to_device_pixels({Pixels(1.25f), Pixels(2.75f)}, Pixels(0.1f), UnderlineStyle{},
+                                                1, 1.5f, ContentMask{{{0, 0}, {100, 100}}});
+  EXPECT_EQ(line.bounds.origin, (Point<float>{1, 3})) << "halves toward zero";
+  EXPECT_EQ(line.bounds.size.width, 1) << "at least one pixel wide";
+  UnderlineStyle colored{Pixels(1), Hsla{0, 0, 0, 0.8f}, false};
+  EXPECT_FLOAT_EQ(snap_stroke_to_device_pixels({}, Pixels(1), colored, 1, 1.5f, {}).color.a, 0.8f)
+      << "an opacity above 1 does not brighten";
+  EXPECT_FLOAT_EQ(snap_stroke_to_device_pixels({}, Pixels(1), colored, 1, 0.5f, {}).color.a, 0.4f);
+}
+
+TEST(WindowPaintTest, ImagesUseTheTilePartThatShowsAndRadiiFitTheVisiblePart) {
+  Fixture f;
+  std::shared_ptr<DecodedImage> image = image_of(64, 32);
+  f.paint(2, [&](Window& window, App&) {
+    ASSERT_TRUE(window.paint_image(px(0, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(4)), image, 0,
+                                   false));
+    ASSERT_TRUE(window.paint_image(px(30, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(50)), image,
+                                   0, true));
+    ASSERT_TRUE(window.paint_image(px(200, 0, 10, 10), px(10, 10, 40, 20), {}, image, 0, false)) << "hidden: no-op";
+  });
+  EXPECT_EQ(f.atlas->builds, 1) << "one frame of one image is uploaded once";
+  f.paint(2, [&](Window& window, App& app) {
+    (void)window.draw(app);  // ends the frame; the next frame's scene is now the rendered one
+  });
+  f.paint(2, [&](Window& window, App&) {
+    const std::vector<PolychromeSprite>& sprites = window.rendered_frame().scene.polychrome_sprites;
+    ASSERT_EQ(sprites.size(), 2u);
+    EXPECT_EQ(sprites[0].tile.bounds, (Bounds<int32_t>{{0, 0}, {64, 32}})) << "whole tile";
+    EXPECT_EQ(sprites[0].bounds, (SceneBounds{{20, 20}, {80, 40}}));
+    EXPECT_EQ(sprites[0].corner_radii.top_left, 8);
+    EXPECT_EQ(sprites[1].tile.bounds, (Bounds<int32_t>{{32, 0}, {32, 32}})) << "the right half";
+    EXPECT_EQ(sprites[1].corner_radii.top_left, 20) << "half the smaller side (10) times the scale";
+    EXPECT_EQ(sprites[1].grayscale, 1u);
+  });
+}
+
+TEST(WindowPaintTest, ImageSourceRectanglesRoundHalfAwayFromZeroAndStayInTheTile) {
+  Bounds<int32_t> tile{{100, 50}, {3, 3}};
+  EXPECT_EQ(image_source_rect(tile, px(0, 0, 1.5f, 3), px(0, 0, 3, 3)), (Bounds<int32_t>{{100, 50}, {2, 3}}));
+  EXPECT_EQ(image_source_rect(tile, px(1.5f, 0, 1.5f, 3), px(0, 0, 3, 3)), (Bounds<int32_t>{{102, 50}, {1, 3}}));
+}
+
+TEST(WindowPaintTest, AGlyphWithoutRasterBoundsPaintsNothing) {
+  Fixture f;
+  f.paint(1, [&](Window& window, App&) {
+    EXPECT_TRUE(window.paint_glyph({Pixels(1), Pixels(1)}, FontId{0}, 1, Pixels(12)));
+    EXPECT_TRUE(window.next_frame().scene.polychrome_sprites.empty());
+  });
+  EXPECT_EQ(f.atlas->builds, 0);
+}
+
+TEST(WindowPaintTest, LayoutBoundsMoveByTheOffsetSnappedToDevicePixels) {
+  Fixture f;
+  f.paint(2, [&](Window& window, App& app) {
+    Style style;
+    LayoutId node = window.request_layout(style, {});
+    window.compute_layout(node, {AvailableSpace::definite(100), AvailableSpace::definite(100)}, app);
+    Bounds<Pixels> plain = window.layout_bounds(node);
+    window.paint_state().element_offset_stack.push_back({Pixels(10.3f), Pixels(-0.25f)});
+    Bounds<Pixels> moved = window.layout_bounds(node);
+    EXPECT_EQ(moved.origin.x.value - plain.origin.x.value, 10.5f);
+    EXPECT_EQ(moved.origin.y.value - plain.origin.y.value, 0.0f) << "-0.5 device pixels go toward zero";
+  });
+}
+
+TEST(WindowPaintTest, SvgTilesNeedASizeAndAnAssetOrInlineBytes) {
+  struct OneAsset final : AssetSource {
+    int loads = 0;
+    base::Result<std::optional<std::vector<uint8_t>>> load(std::string_view path) override {
+      ++loads;
+      if (path != "icons/dot.svg") return std::optional<std::vector<uint8_t>>();
+      std::string_view svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4"/></svg>)";
+      return std::optional(std::vector<uint8_t>(svg.begin(), svg.end()));
+    }
+    base::Result<std::vector<SharedString>> list(std::string_view) override { return std::vector<SharedString>{}; }
+  };
+  auto assets = std::make_shared<OneAsset>();
+  SvgRenderer renderer(assets);
+  base::Result<std::optional<AtlasImage>> zero = svg_tile(renderer, *assets, AtlasSvgKey{"icons/dot.svg", {0, 8}}, {});
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().to_string(), "can't render at a zero size");
+  base::Result<std::optional<AtlasImage>> missing = svg_tile(renderer, *assets, AtlasSvgKey{"icons/none.svg", {8, 8}}, {});
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
+  base::Result<std::optional<AtlasImage>> loaded = svg_tile(renderer, *assets, AtlasSvgKey{"icons/dot.svg", {8, 8}}, {});
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->size, (Size<int32_t>{8, 8}));
+  int loads = assets->loads;
+  std::string_view inline_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2"><rect width="2" height="2"/></svg>)";
+  std::vector<uint8_t> bytes(inline_svg.begin(), inline_svg.end());
+  ASSERT_TRUE(svg_tile(renderer, *assets, AtlasSvgKey{"inline", {6, 6}}, std::span<const uint8_t>(bytes)));
+  EXPECT_EQ(assets->loads, loads) << "inline bytes skip the asset source";
+}
+
+TEST(WindowPaintDeathTest, AnImageFrameOutsideTheImageEndsTheProgram) {
+  std::shared_ptr<DecodedImage> image = image_of(2, 2);
+  EXPECT_DEATH((void)image_frame_tile(*image, 1), "It's the caller's job to pass a valid frame index");
+}
+
+}  // namespace
+}  // namespace brix
