@@ -47,6 +47,63 @@ class Coordinator {
   rt::Async<void> main_deadline_step();
   rt::Async<void> handle(AppCommand command);
 
+  // One overload per command, so that a command nobody handles does not compile. Each owns its
+  // command until it has ended.
+  rt::Async<void> on(command::RefreshNow) {
+    start_refresh(shared_, false);
+    co_return;
+  }
+  rt::Async<void> on(command::NextWallpaper) { return on_next_wallpaper(); }
+  rt::Async<void> on(command::ShowWallpaper show) {
+    auto showing = on_show_wallpaper(show.key);
+    co_await std::move(showing);
+  }
+  rt::Async<void> on(command::ConfigChanged changed) { return on_config_changed(changed.kind); }
+  rt::Async<void> on(command::WidgetExpanded widget) {
+    on_widget_expanded(widget.expanded);
+    co_return;
+  }
+  rt::Async<void> on(command::RefreshProgress progress) {
+    return on_refresh_progress(progress.refresh_id, progress.check);
+  }
+  rt::Async<void> on(command::RefreshFinished finished) {
+    auto finishing = on_refresh_finished(finished.refresh_id, finished.summary);
+    co_await std::move(finishing);
+  }
+  rt::Async<void> on(command::StartSignIn) {
+    start_sign_in(shared_);
+    co_return;
+  }
+  rt::Async<void> on(command::CancelSignIn) {
+    cancel_sign_in(shared_);
+    co_return;
+  }
+  rt::Async<void> on(command::SignOut) {
+    sign_out(shared_);
+    co_return;
+  }
+  rt::Async<void> on(command::AccountChanged) { return on_account_changed(); }
+  rt::Async<void> on(command::ReloadAccount) {
+    refresh_account_view(shared_);
+    co_return;
+  }
+  rt::Async<void> on(command::CreateCustomSubscriptions) {
+    request_create_custom_subscriptions(shared_);
+    co_return;
+  }
+  rt::Async<void> on(command::SetCustomSubscriptionEnabled toggle) {
+    request_toggle_custom_subscription(shared_, toggle.id, toggle.enabled);
+    co_return;
+  }
+  rt::Async<void> on(command::DeleteCustomSubscription deletion) {
+    request_delete_custom_subscription(shared_, deletion.id);
+    co_return;
+  }
+  rt::Async<void> on(command::ImportFeed import) {
+    request_import_feed(shared_, import.address);
+    co_return;
+  }
+
   rt::Async<void> next_wallpaper(bool force) { return next_wallpaper_item(shared_, force); }
   rt::Async<void> set_wallpaper_if_none_is_current();
   void restart_rotation_timer() {
@@ -140,40 +197,8 @@ rt::Async<void> Coordinator::main_deadline_step() {
 }
 
 rt::Async<void> Coordinator::handle(AppCommand command) {
-  using namespace command;
-  if (std::holds_alternative<RefreshNow>(command.value)) {
-    start_refresh(shared_, false);
-  } else if (std::holds_alternative<NextWallpaper>(command.value)) {
-    co_await on_next_wallpaper();
-  } else if (auto* show = std::get_if<ShowWallpaper>(&command.value)) {
-    co_await on_show_wallpaper(show->key);
-  } else if (auto* changed = std::get_if<ConfigChanged>(&command.value)) {
-    co_await on_config_changed(changed->kind);
-  } else if (auto* widget = std::get_if<WidgetExpanded>(&command.value)) {
-    on_widget_expanded(widget->expanded);
-  } else if (auto* progress = std::get_if<RefreshProgress>(&command.value)) {
-    co_await on_refresh_progress(progress->refresh_id, progress->check);
-  } else if (auto* finished = std::get_if<RefreshFinished>(&command.value)) {
-    co_await on_refresh_finished(finished->refresh_id, finished->summary);
-  } else if (std::holds_alternative<StartSignIn>(command.value)) {
-    start_sign_in(shared_);
-  } else if (std::holds_alternative<CancelSignIn>(command.value)) {
-    cancel_sign_in(shared_);
-  } else if (std::holds_alternative<SignOut>(command.value)) {
-    sign_out(shared_);
-  } else if (std::holds_alternative<AccountChanged>(command.value)) {
-    co_await on_account_changed();
-  } else if (std::holds_alternative<ReloadAccount>(command.value)) {
-    refresh_account_view(shared_);
-  } else if (std::holds_alternative<CreateCustomSubscriptions>(command.value)) {
-    request_create_custom_subscriptions(shared_);
-  } else if (auto* toggle = std::get_if<SetCustomSubscriptionEnabled>(&command.value)) {
-    request_toggle_custom_subscription(shared_, toggle->id, toggle->enabled);
-  } else if (auto* deletion = std::get_if<DeleteCustomSubscription>(&command.value)) {
-    request_delete_custom_subscription(shared_, deletion->id);
-  } else if (auto* import = std::get_if<ImportFeed>(&command.value)) {
-    request_import_feed(shared_, import->address);
-  }
+  auto handling = std::visit([this](auto& each) { return on(std::move(each)); }, command.value);
+  co_await std::move(handling);
 }
 
 rt::Async<void> Coordinator::set_wallpaper_if_none_is_current() {
