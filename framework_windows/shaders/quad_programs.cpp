@@ -1,6 +1,7 @@
 #include "framework_windows/shaders/program_common.h"
 #include "framework_windows/shaders/program_ids.h"
 #include "framework_windows/shaders/quad_shading.h"
+#include "host/gpu/lane_math.h"
 
 // The quad programs and the opaque-quad pre-pass.
 namespace brix_windows::shaders {
@@ -38,6 +39,12 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
     return;
   }
   const brix::Quad& quad = r.structured_ref<brix::Quad>(instances_slot, in.flat[0] & ~index_flag);
+  if (!plain && !clips.enabled() && quad.background.tag == brix::BackgroundTag::Solid &&
+      host::gpu::lanes::all(quad_interior(quad, in.x, in.y) | ~in.active)) {
+    // Every pixel lies in the quad's interior, where the fill is the colour.
+    for (int c = 0; c < 4; ++c) out.target0[c] = in.varying[fill_first + c];
+    return;
+  }
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float px = in.x[i], py = in.y[i];
