@@ -312,6 +312,21 @@ class BandPainter {
       // The next row of this primitive starts a new run of cache lines: fetch its first now.
       __builtin_prefetch(setup_.color->row(uint32_t(py + 1)) + uint64_t(lo) * texel_bytes, 1);
     }
+    // A varying constant along the row takes its row value in every lane: v + 0 * dx is v
+    // exactly unless v is a zero, whose sign the product may change, so zeros stay per block.
+    const int first = 1 + layout_.clip_distances;
+    int moving[max_varyings];
+    int moving_count = 0;
+    if (shaded_) {
+      for (int k = 0; k < layout_.varyings; ++k) {
+        const float base = row_base[first + k];
+        if (planes[first + k].ddx == 0.0f && base != 0.0f) {
+          lanes_.varying[k] = splat(base);
+        } else {
+          moving[moving_count++] = k;
+        }
+      }
+    }
     for (int32_t x = lo; x < hi; x += lane_count) {
       int count = std::min(lane_count, hi - x);
       LaneF cx = lane_offset_ + float(x);
@@ -327,8 +342,8 @@ class BandPainter {
       }
       LaneF z = setup_.viewport.min_depth + clip_z * (setup_.viewport.max_depth - setup_.viewport.min_depth);
       z = lanes::min(lanes::max(z, splat(depth_low_)), splat(depth_high_));
+      LaneF stored{};
       if (depth_tested_) {
-        LaneF stored{};
         std::memcpy(&stored, depth_row + x, sizeof(float) * count);
         active &= compare(setup_.depth_stencil.depth_func, z, stored);
       }
@@ -336,17 +351,19 @@ class BandPainter {
         if (!lanes::any(active)) continue;
       }
       if (depth_written_) {
-        for (int i = 0; i < count; ++i) {
-          if (active[i]) depth_row[x + i] = z[i];
-        }
+        // Lanes that fail keep the value read above; lanes past the row's end are not stored.
+        const LaneF written = lanes::select(active, z, stored);
+        std::memcpy(depth_row + x, &written, sizeof(float) * count);
       }
       if (!shaded_) continue;
       lanes_.x = cx;
       lanes_.z = z;
       lanes_.active = active;
       lanes_.count = count;
-      const int first = 1 + layout_.clip_distances;
-      for (int k = 0; k < layout_.varyings; ++k) lanes_.varying[k] = row_base[first + k] + planes[first + k].ddx * dx;
+      for (int m = 0; m < moving_count; ++m) {
+        const int k = moving[m];
+        lanes_.varying[k] = row_base[first + k] + planes[first + k].ddx * dx;
+      }
       setup_.pixel->run(*setup_.pixel_resources, lanes_, output_);
       uint8_t* texels = color_row + uint64_t(x) * texel_bytes;
       if (bgra8_path_) {
