@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework_windows/shaders/gpu_params.h"
+#include "host/gpu/lane_math.h"
 #include "host/gpu/program.h"
 
 namespace brix_windows::shaders {
@@ -127,12 +128,17 @@ float rounded_box_distance(float px, float py, const brix::SceneBounds& box, con
   return length2(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-float erf7(float x) {
-  const float v = std::clamp(x, -10.0f, 10.0f) * 1.12838f;
-  const float v2 = v * v;
-  const float v3 = v2 * v, v5 = v3 * v2, v7 = v5 * v2;
-  const float y = v + 0.24295f * v3 + 0.03395f * v5 + 0.0104f * v7;
-  return y / std::sqrt(1.0f + y * y);
+float erf7(float x) { return erf7(host::gpu::LaneF{} + x)[0]; }
+
+host::gpu::LaneF erf7(host::gpu::LaneF x) {
+  using host::gpu::lanes::select;
+  using host::gpu::lanes::sqrt;
+  // Clamped as std::clamp does: a NaN stays NaN.
+  const host::gpu::LaneF v = select(x < -10.0f, host::gpu::LaneF{} - 10.0f, select(10.0f < x, host::gpu::LaneF{} + 10.0f, x)) * 1.12838f;
+  const host::gpu::LaneF v2 = v * v;
+  const host::gpu::LaneF v3 = v2 * v, v5 = v3 * v2, v7 = v5 * v2;
+  const host::gpu::LaneF y = v + 0.24295f * v3 + 0.03395f * v5 + 0.0104f * v7;
+  return y / sqrt(1.0f + y * y);
 }
 
 float dither_offset(int32_t x, int32_t y) {

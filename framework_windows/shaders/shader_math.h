@@ -6,6 +6,7 @@
 #include "framework/geometry.h"
 #include "framework/scene/background.h"
 #include "framework/scene/bounds_ops.h"
+#include "host/gpu/program.h"
 
 namespace host::gpu {
 struct StageResources;
@@ -40,8 +41,10 @@ inline float rounded_box_coverage(float px, float py, const brix::SceneBounds& b
   return edge_coverage(rounded_box_distance(px, py, box, radii));
 }
 
-// The error function to about 1e-4, as the shadow programs use it.
+// The error function to about 1e-4, as the shadow programs use it; per lane, with the same
+// arithmetic as the scalar form.
 float erf7(float x);
+host::gpu::LaneF erf7(host::gpu::LaneF x);
 
 // The ordered-dither offset d in [-15/16, 15/16] of the pixel at whole coordinates (x, y).
 float dither_offset(int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 #include "framework_windows/shaders/program_common.h"
 #include "framework_windows/shaders/program_ids.h"
 #include "framework_windows/shaders/shadow_shading.h"
+#include "host/gpu/lane_math.h"
 
 namespace brix_windows::shaders {
 namespace {
@@ -11,12 +12,6 @@ namespace {
 float corner_at(const brix::Corners<float>& c, int i) {
   const float values[4] = {c.top_left, c.top_right, c.bottom_right, c.bottom_left};
   return values[i];
-}
-
-// Corner index of a point relative to a centre: top-left, top-right, bottom-right, bottom-left.
-int quadrant(float x, float y) {
-  if (x < 0.0f) return y < 0.0f ? 0 : 3;
-  return y < 0.0f ? 1 : 2;
 }
 
 // Varyings: colour (0-3), half sizes, 1 / sigma and the smaller side (4-7), r1 (8-11),
@@ -44,21 +39,24 @@ void shadow_vertex_program(const StageResources& r, const VertexInput& in, Verte
 void shadow_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
   const ClipShapes clips(r);
   const brix::Shadow& shadow = r.structured_ref<brix::Shadow>(instances_slot, in.flat[0]);
+  ShadowLanes p;
+  p.half_width = in.varying[params_at];
+  p.half_height = in.varying[params_at + 1];
+  p.inverse_sigma = in.varying[params_at + 2];
+  p.min_side = in.varying[params_at + 3];
+  for (int c = 0; c < 4; ++c) {
+    p.r1[c] = in.varying[r1_at + c];
+    p.exponent[c] = in.varying[exponent_at + c];
+    p.scale[c] = in.varying[scale_at + c];
+  }
+  const host::gpu::LaneF alpha = shadow_alpha(shadow, p, in.x, in.y);
+  for (int c = 0; c < 3; ++c) out.target0[c] = in.varying[color_at + c];
+  if (!clips.enabled()) {
+    out.target0[3] = in.varying[color_at + 3] * alpha;
+    return;
+  }
   for (int i = 0; i < in.count; ++i) {
-    if (in.active[i] == 0) continue;
-    ShadowParams p;
-    p.half_width = in.varying[params_at][i];
-    p.half_height = in.varying[params_at + 1][i];
-    p.inverse_sigma = in.varying[params_at + 2][i];
-    p.min_side = in.varying[params_at + 3][i];
-    for (int c = 0; c < 4; ++c) {
-      p.r1[c] = in.varying[r1_at + c][i];
-      p.exponent[c] = in.varying[exponent_at + c][i];
-      p.scale[c] = in.varying[scale_at + c][i];
-    }
-    Rgba color = lane_color(in, color_at, i);
-    color.a *= shadow_alpha(shadow, p, in.x[i], in.y[i]) * clips.at(in.x[i], in.y[i]);
-    set_target0(out, i, color);
+    if (in.active[i] != 0) out.target0[3][i] = in.varying[color_at + 3][i] * (alpha[i] * clips.at(in.x[i], in.y[i]));
   }
 }
 
@@ -89,28 +87,61 @@ ShadowParams shadow_params(const brix::Shadow& shadow) {
   return p;
 }
 
-float shadow_alpha(const brix::Shadow& shadow, const ShadowParams& p, float px, float py) {
-  float coverage;
+float shadow_alpha(const brix::Shadow& shadow, const ShadowParams& params, float px, float py) {
+  ShadowLanes lanes;
+  const auto splat = host::gpu::lanes::splat;
+  lanes.half_width = splat(params.half_width);
+  lanes.half_height = splat(params.half_height);
+  lanes.inverse_sigma = splat(params.inverse_sigma);
+  lanes.min_side = splat(params.min_side);
+  for (int c = 0; c < 4; ++c) {
+    lanes.r1[c] = splat(params.r1[c]);
+    lanes.exponent[c] = splat(params.exponent[c]);
+    lanes.scale[c] = splat(params.scale[c]);
+  }
+  return shadow_alpha(shadow, lanes, splat(px), splat(py))[0];
+}
+
+host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, host::gpu::LaneF px,
+                              host::gpu::LaneF py) {
+  using host::gpu::LaneF;
+  using host::gpu::LaneI;
+  using host::gpu::lane_count;
+  using host::gpu::lanes::abs;
+  using host::gpu::lanes::select;
+  LaneF coverage;
   if (shadow.blur_radius == 0.0f) {
-    coverage = rounded_box_coverage(px, py, shadow.shape_bounds, shadow.shape_corner_radii);
+    for (int i = 0; i < lane_count; ++i) {
+      coverage[i] = rounded_box_coverage(px[i], py[i], shadow.shape_bounds, shadow.shape_corner_radii);
+    }
   } else {
     const brix::SceneBounds& shape = shadow.shape_bounds;
-    const float x = px - (shape.origin.x + shape.size.width * 0.5f);
-    const float y = py - (shape.origin.y + shape.size.height * 0.5f);
-    const int c = quadrant(x, y);
-    const float r1 = p.r1[c], e = p.exponent[c];
-    const float qx = std::fabs(x) - (p.half_width - r1), qy = std::fabs(y) - (p.half_height - r1);
-    float d;
-    if (qx > 0.0f && qy > 0.0f) {
-      d = std::pow(std::pow(qx, e) + std::pow(qy, e), 1.0f / e);
-    } else {
-      d = std::max(qx, 0.0f) + std::max(qy, 0.0f);
+    const LaneF x = px - (shape.origin.x + shape.size.width * 0.5f);
+    const LaneF y = py - (shape.origin.y + shape.size.height * 0.5f);
+    // The corner of each lane's quadrant: top-left, top-right, bottom-right, bottom-left.
+    const LaneI left = x < 0.0f, upper = y < 0.0f;
+    const auto corner = [&](const LaneF (&v)[4]) {
+      return select(left, select(upper, v[0], v[3]), select(upper, v[1], v[2]));
+    };
+    const LaneF r1 = corner(p.r1), e = corner(p.exponent), scale = corner(p.scale);
+    const LaneF qx = abs(x) - (p.half_width - r1), qy = abs(y) - (p.half_height - r1);
+    // std::max(q, 0) and std::min(q, 0): q unless it is below (above) zero.
+    const LaneF zero{};
+    LaneF d = select(qx < 0.0f, zero, qx) + select(qy < 0.0f, zero, qy);
+    const LaneI in_corner = (qx > 0.0f) & (qy > 0.0f);
+    if (host::gpu::lanes::any(in_corner)) {
+      for (int i = 0; i < lane_count; ++i) {
+        if (in_corner[i]) d[i] = std::pow(std::pow(qx[i], e[i]) + std::pow(qy[i], e[i]), 1.0f / e[i]);
+      }
     }
-    d = d + std::min(std::max(qx, qy), 0.0f) - r1;
-    coverage = p.scale[c] * (erf7((d + p.min_side) * p.inverse_sigma) - erf7(d * p.inverse_sigma));
+    const LaneF larger = select(qx < qy, qy, qx);
+    d = d + select(0.0f < larger, zero, larger) - r1;
+    coverage = scale * (erf7((d + p.min_side) * p.inverse_sigma) - erf7(d * p.inverse_sigma));
   }
   if (shadow.inset == 0) return coverage;
-  return rounded_box_coverage(px, py, shadow.bounds, shadow.corner_radii) * (1.0f - coverage);
+  LaneF inside;
+  for (int i = 0; i < lane_count; ++i) inside[i] = rounded_box_coverage(px[i], py[i], shadow.bounds, shadow.corner_radii);
+  return inside * (1.0f - coverage);
 }
 
 void add_shadow_programs(host::gpu::ProgramLibrary& library) {
