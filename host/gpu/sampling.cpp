@@ -14,6 +14,9 @@ int64_t address(float coordinate, uint32_t size, AddressMode mode) {
   if (coordinate > limit) coordinate = limit;
   if (coordinate < -limit) coordinate = -limit;
   auto index = static_cast<int64_t>(coordinate);
+  // Inside the texture every mode gives the index itself; the divisions of wrapping are only
+  // for the texels beyond it.
+  if (index >= 0 && index < int64_t{size}) return index;
   if (mode == AddressMode::wrap) {
     int64_t n = size;
     return ((index % n) + n) % n;
