@@ -30,8 +30,10 @@ class DesktopUi final : public ui_bridge::UiThread {
   void take_snapshot(app::UiSnapshot) override {}
   void take_tray_model(app::TrayMenuModel model) override;
   void take_hotspots(app::HotspotOverlayData) override {}
-  void set_show_widget(const std::shared_ptr<app::AppShared>&, bool) override {}
-  void open_settings(const std::shared_ptr<app::AppShared>&) override {}
+  // The widget and the settings window are not built yet: each request says so in the log, so
+  // that a tray entry or a second start that does nothing leaves a trace.
+  void set_show_widget(const std::shared_ptr<app::AppShared>&, bool shown) override;
+  void open_settings(const std::shared_ptr<app::AppShared>&) override;
 
   void quit() override;
   // With no settings window open the update is applied at once.

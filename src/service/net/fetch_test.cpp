@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/log.h"
+#include "base/testing/log_lines.h"
 #include "src/service/net/errors.h"
 #include "src/service/net/test_server.h"
 #include "src/runtime/runtime.h"
@@ -21,34 +20,8 @@ using namespace std::chrono_literals;
 using testing::Script;
 using testing::TestServer;
 
-// Keeps the lines of the net module's log target.
-class CapturingLogger : public base::log::Logger {
- public:
-  static CapturingLogger& installed() {
-    static CapturingLogger* logger = [] {
-      auto* created = new CapturingLogger();
-      base::log::set_logger(created);
-      base::log::set_max_level(base::log::Level::Debug);
-      return created;
-    }();
-    return *logger;
-  }
-  bool enabled(base::log::Level, std::string_view) const override { return true; }
-  void log(const base::log::Record& record) override {
-    if (record.target != "kivora::net") return;
-    std::lock_guard lock(mutex_);
-    lines_.emplace_back(record.message);
-  }
-  void flush() override {}
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(lines_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+// The lines of the net module's log target.
+base::testing::LogLines& net_log() { return base::testing::LogLines::installed("kivora::net", base::log::Level::Debug); }
 
 // Stands in for the account client: a bearer token for addresses under /m/.
 class FakeAuthorizer : public Authorizer {
@@ -73,7 +46,7 @@ base::Result<std::string> keep_body(std::string body) { return body; }
 class FetchTest : public ::testing::Test {
  protected:
   FetchTest() {
-    CapturingLogger::installed().take();
+    net_log().take();
     clock_->set_auto_advance(true);
     net_.client = HttpClient::create(standard_client_profile()).take();
     net_.download_client = net_.client;
@@ -138,7 +111,7 @@ TEST_F(FetchTest, ServerErrorsAreRepeatedWithDoublingWaits) {
   EXPECT_EQ(got.error().to_string(), "GET " + server.url("/feed") + ": HTTP 500 Internal Server Error");
   EXPECT_EQ(script.seen().size(), 3u);
   EXPECT_EQ(waits(), (std::vector<rt::Duration>{1s, 2s}));
-  EXPECT_EQ(CapturingLogger::installed().take(),
+  EXPECT_EQ(net_log().take(),
             (std::vector<std::string>{
                 "attempt 1 failed, retrying in 1s: HTTP 500 Internal Server Error",
                 "attempt 2 failed, retrying in 2s: HTTP 500 Internal Server Error"}));
