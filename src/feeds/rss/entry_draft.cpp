@@ -49,6 +49,7 @@ void MarkupText::clear() {
   raw.clear();
   kind = TextKind::html;
   base.clear();
+  base64 = false;
   present = false;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "src/feeds/rss/base64.h"
 #include "src/feeds/rss/entry_draft.h"
 #include "src/feeds/rss/input_repair.h"
 #include "src/feeds/rss/vocabulary.h"
@@ -133,6 +134,7 @@ struct Attributes {
   std::string_view url;
   std::string_view href;
   std::string_view type;
+  std::string_view mode;  // Atom 0.3: "escaped", "base64" or "xml"
   std::string_view medium;
   std::string_view width;
   std::string_view rel;
@@ -185,10 +187,15 @@ uint64_t parse_width(std::string_view text) {
   return width;
 }
 
+bool has_mode(const Attributes& attributes, std::string_view mode) {
+  return base::equal_ignoring_ascii_case(base::trim_ascii_whitespace(attributes.mode), mode);
+}
+
 TextKind atom_text_kind(const Attributes& attributes) {
   std::string_view type = base::trim_ascii_whitespace(attributes.type);
   if (base::equal_ignoring_ascii_case(type, "html") || base::equal_ignoring_ascii_case(type, "text/html")) {
-    return TextKind::html;
+    // Atom 0.3's inline HTML is markup whose text stands as written, as in XHTML.
+    return has_mode(attributes, "xml") ? TextKind::xhtml : TextKind::html;
   }
   if (base::equal_ignoring_ascii_case(type, "xhtml") ||
       base::equal_ignoring_ascii_case(type, "application/xhtml+xml")) {
@@ -513,6 +520,7 @@ class FeedParser {
   std::optional<Role> open_markup(MarkupText& markup, TextKind kind) {
     if (markup.present) return std::nullopt;
     markup.kind = kind;
+    markup.base64 = has_mode(attributes_, "base64");
     markup.base = *element_base_;
     field_ = Field{.target = Target::markup, .text = &markup.raw, .markup = &markup};
     return Role::field;
@@ -538,6 +546,10 @@ class FeedParser {
       case Target::text:
         break;
       case Target::markup:
+        if (field_.markup->base64) {
+          // Text that is not base64 says nothing readable.
+          field_.markup->raw = decode_base64(field_.markup->raw).value_or(std::string());
+        }
         field_.markup->present = true;
         break;
       case Target::address:
@@ -564,6 +576,8 @@ class FeedParser {
         attributes_.href = text_of(attribute);
       } else if (name == "type") {
         attributes_.type = text_of(attribute);
+      } else if (name == "mode") {
+        attributes_.mode = text_of(attribute);
       } else if (name == "medium") {
         attributes_.medium = text_of(attribute);
       } else if (name == "width") {

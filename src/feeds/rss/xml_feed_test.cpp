@@ -206,6 +206,39 @@ TEST(XmlFeedTest, Atom03) {
   EXPECT_EQ(item.content_text, "Words");
 }
 
+// Atom 0.3 says how a text is written with its mode: escaped (the default), base64, or xml
+// (the markup inline, its text as it stands).
+TEST(XmlFeedTest, Atom03TextModes) {
+  struct Case {
+    const char* title;
+    const char* content;
+    const char* want_title;
+    const char* want_text;
+  };
+  const Case cases[] = {
+      {R"(<title mode="base64">RW50cnkgVGl0bGU=</title>)", R"(<content>Words</content>)", "Entry Title", "Words"},
+      {R"(<title>Plain</title>)",
+       R"(<content type="text/html" mode="base64">PGI+Qm9sZDwvYj4gd29yZHM=
+         </content>)",
+       "Plain", "Bold words"},
+      {R"(<title mode="escaped">A &amp;amp; B</title>)", R"(<content type="text/html" mode="escaped">&lt;p&gt;Esc&lt;/p&gt;</content>)",
+       "A &amp; B", "Esc"},
+      {R"(<title>X</title>)",
+       R"(<content type="text/html" mode="xml"><div xmlns="http://www.w3.org/1999/xhtml"><p>In &lt;b&gt; line</p></div></content>)",
+       "X", "In <b> line"},
+      {R"(<title mode="base64">not base64!</title>)", R"(<content>W</content>)", "", "W"},
+  };
+  for (const Case& c : cases) {
+    XmlFeed feed = read(std::string(R"(<?xml version="1.0"?>
+<feed version="0.3" xmlns="http://purl.org/atom/ns#"><title>Old</title><entry><id>e</id>
+<link rel="enclosure" type="image/png" href="https://a03.example/e.png"/>)") +
+                        c.title + c.content + "</entry></feed>");
+    FeedItem item = only_item(feed);
+    EXPECT_EQ(item.title, c.want_title) << c.title;
+    EXPECT_EQ(item.content_text, c.want_text) << c.content;
+  }
+}
+
 TEST(XmlFeedTest, WhereTheImageComesFrom) {
   struct Case {
     const char* name;
