@@ -23,7 +23,7 @@
 #include "src/app/app_shared.h"
 #include "src/app/app_test_support.h"
 #include "src/app/coordinator.h"
-#include "src/app/ui_thread.h"
+#include "src/app/ui_bridge/ui_thread.h"
 #include "src/feeds/fetch/failed_images.h"
 #include "src/runtime/oneshot.h"
 #include "src/runtime/runtime.h"

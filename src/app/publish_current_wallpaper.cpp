@@ -3,7 +3,7 @@
 #include "src/app/app_shared.h"
 #include "src/app/current_wallpaper_view.h"
 #include "src/app/rotation.h"
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 #include "src/app/wallpaper_list.h"
 #include "src/desktop/platform/accent.h"
 

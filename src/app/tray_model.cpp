@@ -1,7 +1,7 @@
 #include "src/app/tray_model.h"
 
 #include "src/app/app_shared.h"
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 
 namespace kivora::app {
 

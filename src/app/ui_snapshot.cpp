@@ -2,7 +2,7 @@
 
 #include "src/app/account_view.h"
 #include "src/app/app_shared.h"
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 
 namespace kivora::app {
 namespace {

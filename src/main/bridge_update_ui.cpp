@@ -1,6 +1,6 @@
 #include "src/main/bridge_update_ui.h"
 
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 
 namespace kivora {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "framework/app/app.h"
-#include "src/app/ui_thread.h"
+#include "src/app/ui_bridge/ui_thread.h"
 #include "src/service/update/update_shared.h"
 
 namespace kivora {

@@ -13,7 +13,7 @@
 #include "framework_windows/platform.h"
 #include "host/win/message_loop.h"
 #include "src/app/republish.h"
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 #include "src/desktop/idle/idle_trim.h"
 #include "src/main/bridge_task.h"
 #include "src/main/log_target.h"

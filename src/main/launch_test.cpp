@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "src/service/account/account_test_support.h"
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 #include "src/main/main_test_support.h"
 
 namespace kivora {

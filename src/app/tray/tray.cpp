@@ -6,7 +6,7 @@
 #include "host/win/messages.h"
 #include "host/win/window.h"
 #include "src/app/app_shared.h"
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 #include "src/app/tray/icon_image.h"
 
 namespace kivora::tray {

@@ -17,7 +17,7 @@
 namespace kivora::ui_bridge {
 
 // What a message runs with on the UI thread. The bridge only carries messages; the interface
-// is declared with the records the app posts (src/app/ui_thread.h) and implemented by the
+// is declared with the records the app posts (ui_thread.h) and implemented by the
 // launch, which holds the App.
 class UiThread;
 

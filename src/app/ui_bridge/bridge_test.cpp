@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/app/ui_thread.h"
+#include "src/app/ui_bridge/ui_thread.h"
 
 namespace kivora::ui_bridge {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The UI thread's side of the bridge (src/ui_bridge/bridge.h): what the app's messages ask of
+// The UI thread's side of the bridge (bridge.h): what the app's messages ask of
 // the user interface. The launch implements it around the App and its UI store; each call runs
 // inside an App update on the UI thread.
 

@@ -1,7 +1,7 @@
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 
 #include "src/app/app_shared.h"
-#include "src/app/ui_thread.h"
+#include "src/app/ui_bridge/ui_thread.h"
 #include "src/desktop/platform/autostart.h"
 #include "src/app/ui_bridge/bridge.h"
 

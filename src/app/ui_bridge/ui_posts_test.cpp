@@ -1,4 +1,4 @@
-#include "src/app/ui_posts.h"
+#include "src/app/ui_bridge/ui_posts.h"
 
 #include <gtest/gtest.h>
 
