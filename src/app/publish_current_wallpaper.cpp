@@ -93,7 +93,7 @@ void publish_current_wallpaper(AppShared& shared, bool with_backdrop) {
     view.published_local = format_local_short_date(item.date_published);
     view.link_is_web = link_is_web(item.external_url);
   }
-  ui_bridge::post_store_a(std::move(view));
+  ui_bridge::post_current_wallpaper(std::move(view));
 }
 
 }  // namespace kivora::app

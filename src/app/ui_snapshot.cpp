@@ -15,7 +15,7 @@ void publish_account_view(AppShared& shared) {
     auto slot = shared.sign_in.lock();
     sign_in = SignInProgress{.code = slot->code, .status = slot->status, .running = slot->task.has_value()};
   }
-  ui_bridge::post_store_b(build_account_view(signed_in, status, sign_in));
+  ui_bridge::post_account_view(build_account_view(signed_in, status, sign_in));
 }
 
 void fill_settings(UiSnapshot& snapshot, const Config& config) {

@@ -20,6 +20,6 @@ void BridgeUpdateUi::post_update_ready() {
   if (shared) ui_bridge::post_update_ready(std::move(shared));
 }
 
-bool BridgeUpdateUi::post_quit() { return ui_bridge::post_action(); }
+bool BridgeUpdateUi::post_quit() { return ui_bridge::post_quit(); }
 
 }  // namespace kivora

@@ -28,7 +28,7 @@ void start_activation_thread(std::shared_ptr<host::shell::ActivationEvent> activ
                              std::shared_ptr<app::AppShared> shared) {
   try {
     std::thread([activation = std::move(activation), shared = std::move(shared)] {
-      platform::activation_wait_loop(activation, [&shared] { ui_bridge::post_arc_action_b(shared); });
+      platform::activation_wait_loop(activation, [&shared] { ui_bridge::post_open_settings(shared); });
     }).detach();
   } catch (const std::system_error&) {
     base::fatal("failed to spawn thread");

@@ -35,7 +35,7 @@ TEST(KivoraLaunchTest, TheTraysQuitEndsTheMessageLoopAndTheProgramSavesItsState)
     };
     std::thread tray_user([] {
       // Refused until the launch starts the bridge.
-      while (!ui_bridge::post_action()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      while (!ui_bridge::post_quit()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     base::Result<void> ran = run({"kivora"}, hooks);
     tray_user.join();

@@ -120,7 +120,7 @@ TrayCallbacks tray_callbacks(const std::shared_ptr<app::AppShared>& shared, Tray
   TrayCallbacks callbacks;
   callbacks.on_next_wallpaper = [shared] { shared->commands.send({app::command::NextWallpaper{}}); };
   callbacks.on_refresh_now = [shared] { shared->commands.send({app::command::RefreshNow{}}); };
-  callbacks.on_toggle_widget = [shared] { ui_bridge::post_arc_action_a(shared); };
+  callbacks.on_toggle_widget = [shared] { ui_bridge::post_toggle_widget(shared); };
   callbacks.on_toggle_hotspots = [shared, set = std::move(store.set_show_hotspots)] {
     const bool shown = shared->config.lock()->show_hotspots;
     if (set) set(!shown);
@@ -128,8 +128,8 @@ TrayCallbacks tray_callbacks(const std::shared_ptr<app::AppShared>& shared, Tray
   callbacks.on_choose_preset = [choose = std::move(store.choose_preset)](const std::string& id) {
     if (choose) choose(id);
   };
-  callbacks.on_open_settings = [shared] { ui_bridge::post_arc_action_b(shared); };
-  callbacks.on_quit = [] { ui_bridge::post_action(); };
+  callbacks.on_open_settings = [shared] { ui_bridge::post_open_settings(shared); };
+  callbacks.on_quit = [] { ui_bridge::post_quit(); };
   return callbacks;
 }
 

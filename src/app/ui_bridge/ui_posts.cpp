@@ -7,18 +7,18 @@
 
 namespace kivora::ui_bridge {
 
-bool post_arc_action_a(std::shared_ptr<app::AppShared> shared) {
+bool post_toggle_widget(std::shared_ptr<app::AppShared> shared) {
   return post([shared = std::move(shared)](UiThread& ui) {
     const bool shown = shared->config.lock()->show_widget;
     ui.set_show_widget(shared, !shown);
   });
 }
 
-bool post_arc_action_b(std::shared_ptr<app::AppShared> shared) {
+bool post_open_settings(std::shared_ptr<app::AppShared> shared) {
   return post([shared = std::move(shared)](UiThread& ui) { ui.open_settings(shared); });
 }
 
-bool post_action() {
+bool post_quit() {
   return post([](UiThread& ui) { ui.quit(); });
 }
 
@@ -26,11 +26,11 @@ bool post_tray_presets(app::TrayMenuModel model) {
   return post([model = std::move(model)](UiThread& ui) mutable { ui.take_tray_model(std::move(model)); });
 }
 
-bool post_store_a(app::CurrentWallpaperView view) {
+bool post_current_wallpaper(app::CurrentWallpaperView view) {
   return post([view = std::move(view)](UiThread& ui) mutable { ui.take_current_wallpaper(std::move(view)); });
 }
 
-bool post_store_b(app::AccountView view) {
+bool post_account_view(app::AccountView view) {
   return post([view = std::move(view)](UiThread& ui) mutable { ui.take_account_view(std::move(view)); });
 }
 

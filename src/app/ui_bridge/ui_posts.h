@@ -18,14 +18,14 @@ struct AppShared;
 namespace kivora::ui_bridge {
 
 // The tray's "Show news widget": flips show_widget through the UI store's setter.
-bool post_arc_action_a(std::shared_ptr<app::AppShared> shared);
+bool post_toggle_widget(std::shared_ptr<app::AppShared> shared);
 // The tray's settings entries: opens or focuses the settings window.
-bool post_arc_action_b(std::shared_ptr<app::AppShared> shared);
+bool post_open_settings(std::shared_ptr<app::AppShared> shared);
 // The tray's "Quit".
-bool post_action();
+bool post_quit();
 bool post_tray_presets(app::TrayMenuModel model);
-bool post_store_a(app::CurrentWallpaperView view);
-bool post_store_b(app::AccountView view);
+bool post_current_wallpaper(app::CurrentWallpaperView view);
+bool post_account_view(app::AccountView view);
 // The snapshot's autostart flag is read from the autostart entry on the UI thread.
 bool post_snapshot(app::UiSnapshot snapshot);
 bool post_update_ready(std::shared_ptr<app::AppShared> shared);

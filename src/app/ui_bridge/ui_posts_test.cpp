@@ -13,10 +13,10 @@ using namespace testing;
 TEST_F(CoordinatorTest, TheTraysActionsRunOnTheUiThreadWithWhatHoldsThen) {
   launch();
   RecordingUi& seen = ui_messages();
-  ui_bridge::post_arc_action_a(shared);
+  ui_bridge::post_toggle_widget(shared);
   shared->config.lock()->show_widget = false;  // the flip reads the setting when it runs
-  ui_bridge::post_arc_action_b(shared);
-  ui_bridge::post_action();
+  ui_bridge::post_open_settings(shared);
+  ui_bridge::post_quit();
   ui_bridge::post_update_ready(shared);
   run_ui_messages(seen);
   EXPECT_EQ(seen.widget_switches, std::vector<bool>{true});
