@@ -13,7 +13,7 @@
 #include "base/panic.h"
 #include "framework/platform/platform_text_system.h"
 #include "framework/text_system/line_breaks.h"
-#include "framework/text_system/linear_probe_map.h"
+#include "framework/linear_probe_map.h"
 
 namespace brix {
 

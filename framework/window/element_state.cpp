@@ -6,12 +6,25 @@
 
 namespace brix {
 
+namespace {
+
+// A key with no path at all names the same element as the interned empty path; it gets a
+// path of its own so that it never reads as a free slot.
+ElementStateKey key_of(const GlobalElementId& id, TypeId type) {
+  static const auto kEmptyPath = std::make_shared<const std::vector<ElementId>>();
+  ElementStateKey key{id, type};
+  if (!key.id.path) key.id.path = kEmptyPath;
+  return key;
+}
+
+}  // namespace
+
 void FrameElementStates::carry_over(FrameElementStates& next, FrameElementStates& rendered) {
-  if (rendered.states.empty()) return;
   for (const ElementStateKey& key : next.accessed) {
-    auto found = rendered.states.find(key);
-    if (found == rendered.states.end()) continue;
-    put_element_state(next, rendered.states.extract(found));
+    if (rendered.states.empty()) return;
+    size_t found = rendered.states.find(key, ElementStateKeyHash()(key));
+    if (found == ElementStateMap::npos) continue;
+    put_element_state(next, rendered.states.take(found));
   }
 }
 
@@ -20,22 +33,27 @@ void FrameElementStates::clear() {
   accessed.clear();
 }
 
-ElementStateMap::node_type take_element_state(FrameElementStates& next, FrameElementStates& rendered,
-                                              const GlobalElementId& id, TypeId type) {
-  ElementStateKey key{id, type};
+ElementStateEntry take_element_state(FrameElementStates& next, FrameElementStates& rendered,
+                                     const GlobalElementId& id, TypeId type) {
+  ElementStateKey key = key_of(id, type);
   next.accessed.push_back(key);
-  if (auto found = next.states.find(key); found != next.states.end()) return next.states.extract(found);
-  if (auto kept = rendered.states.find(key); kept != rendered.states.end()) return rendered.states.extract(kept);
-  return {};
+  size_t hash = ElementStateKeyHash()(key);
+  // A key is never in both frames during a draw: its first take in the draw empties it from
+  // the rendered frame before it is put into the next one. So the rendered frame, which
+  // holds it at the first take of a steady tree, is asked first; the answer is the same.
+  if (size_t kept = rendered.states.find(key, hash); kept != ElementStateMap::npos) return rendered.states.take(kept);
+  if (size_t found = next.states.find(key, hash); found != ElementStateMap::npos) return next.states.take(found);
+  return ElementStateEntry{std::move(key), AnyBox()};
 }
 
-AnyBox put_element_state(FrameElementStates& next, ElementStateMap::node_type entry) {
-  auto inserted = next.states.insert(std::move(entry));
-  if (inserted.inserted) return AnyBox();
+AnyBox put_element_state(FrameElementStates& next, ElementStateEntry entry) {
+  size_t hash = ElementStateKeyHash()(entry.key);
   // A state under the same key was put meanwhile: the new one replaces it.
-  AnyBox displaced = std::move(inserted.position->second);
-  inserted.position->second = std::move(inserted.node.mapped());
-  return displaced;
+  if (size_t found = next.states.find(entry.key, hash); found != ElementStateMap::npos) {
+    return std::exchange(next.states.at(found).value, std::move(entry.value));
+  }
+  next.states.insert(std::move(entry), hash);
+  return AnyBox();
 }
 
 void element_state_of_another_type(std::string_view requested) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "framework/any_box.h"
+#include "framework/linear_probe_map.h"
 #include "framework/type_id.h"
 #include "framework/window/global_element_id.h"
 
@@ -17,6 +16,9 @@ namespace brix {
 struct ElementStateKey {
   GlobalElementId id;
   TypeId type;
+
+  // Only a key without a path tests false: that marks a free slot of the state map.
+  explicit operator bool() const { return id.path != nullptr; }
   friend bool operator==(const ElementStateKey&, const ElementStateKey&) = default;
 };
 
@@ -29,8 +31,13 @@ struct ElementStateKeyHash {
   }
 };
 
+struct ElementStateKeyEqual {
+  bool operator()(const ElementStateKey& a, const ElementStateKey& b) const { return a == b; }
+};
+
 // A state box holds an std::optional<S>: empty while the state is out with its element.
-using ElementStateMap = std::unordered_map<ElementStateKey, AnyBox, ElementStateKeyHash>;
+using ElementStateMap = LinearProbeMap<ElementStateKey, AnyBox, ElementStateKeyHash, ElementStateKeyEqual>;
+using ElementStateEntry = ElementStateMap::Entry;
 
 // The element states one frame keeps, and which keys the draw that built it asked for.
 struct FrameElementStates {
@@ -46,11 +53,11 @@ struct FrameElementStates {
 
 // Takes the state under the key out of the frames (the next frame first), recording the
 // key as accessed by the next frame. The entry moves as a whole, so that putting it back
-// allocates nothing; it is empty when no state was kept.
-ElementStateMap::node_type take_element_state(FrameElementStates& next, FrameElementStates& rendered,
-                                              const GlobalElementId& id, TypeId type);
+// allocates nothing; its box is empty when no state was kept.
+ElementStateEntry take_element_state(FrameElementStates& next, FrameElementStates& rendered,
+                                     const GlobalElementId& id, TypeId type);
 // Stores the entry in the next frame; answers the box it displaced.
-AnyBox put_element_state(FrameElementStates& next, ElementStateMap::node_type entry);
+AnyBox put_element_state(FrameElementStates& next, ElementStateEntry entry);
 
 [[noreturn]] void element_state_of_another_type(std::string_view requested);
 [[noreturn]] void element_state_reentered();
@@ -65,9 +72,9 @@ auto with_element_state(FrameElementStates& next, FrameElementStates& rendered, 
     auto [result, ignored] = f(std::optional<S>());
     return std::move(result);
   }
-  ElementStateMap::node_type entry = take_element_state(next, rendered, *id, TypeId::of<S>());
-  if (entry) {
-    auto* slot = entry.mapped().template get<std::optional<S>>();
+  ElementStateEntry entry = take_element_state(next, rendered, *id, TypeId::of<S>());
+  if (entry.value) {
+    auto* slot = entry.value.template get<std::optional<S>>();
     if (slot == nullptr) element_state_of_another_type(type_name<S>());
     if (!slot->has_value()) element_state_reentered();
     std::optional<S> previous = std::move(*slot);
@@ -80,9 +87,8 @@ auto with_element_state(FrameElementStates& next, FrameElementStates& rendered, 
   }
   auto [result, state] = f(std::optional<S>());
   if (!state) element_state_not_returned();
-  ElementStateMap scratch;
-  scratch.emplace(ElementStateKey{*id, TypeId::of<S>()}, AnyBox::make<std::optional<S>>(std::move(state)));
-  put_element_state(next, scratch.extract(scratch.begin()));
+  entry.value = AnyBox::make<std::optional<S>>(std::move(state));
+  put_element_state(next, std::move(entry));
   return std::move(result);
 }
 

@@ -94,18 +94,15 @@ TEST(ElementStateDeathTest, AStateOfAnotherTypeOrOneOutWithItsElementEndsTheProg
   GlobalElementId id = f.id({"a"});
   f.use(id, 1);
   // A box under the key whose type differs from the one asked for.
-  ElementStateMap::node_type own = take_element_state(f.next, f.rendered, id, TypeId::of<InteractiveElementState>());
-  ElementStateMap wrong;
-  wrong.emplace(ElementStateKey{id, TypeId::of<InteractiveElementState>()}, AnyBox::make<std::optional<int>>(1));
-  put_element_state(f.next, wrong.extract(wrong.begin()));
+  ElementStateEntry own = take_element_state(f.next, f.rendered, id, TypeId::of<InteractiveElementState>());
+  put_element_state(f.next, {ElementStateKey{id, TypeId::of<InteractiveElementState>()},
+                             AnyBox::make<std::optional<int>>(1)});
   EXPECT_DEATH(f.use(id, 0), testing::literally("invalid element state type for id, requested "
                                                 "\"brix::elements::div::InteractiveElementState\""));
 
   // A box whose state is out with its element (left empty by an element that never put it back).
-  ElementStateMap empty;
-  empty.emplace(ElementStateKey{id, TypeId::of<InteractiveElementState>()},
-                AnyBox::make<std::optional<InteractiveElementState>>());
-  put_element_state(f.next, empty.extract(empty.begin()));
+  put_element_state(f.next, {ElementStateKey{id, TypeId::of<InteractiveElementState>()},
+                             AnyBox::make<std::optional<InteractiveElementState>>()});
   EXPECT_DEATH(f.use(id, 0),
                testing::literally("reentrant call to with_element_state for the same state type and element id"));
 }

@@ -29,21 +29,27 @@ void ElementIdStack::pop() {
 
 GlobalIdInterner::GlobalIdInterner() = default;
 
+bool GlobalIdInterner::SamePath::operator()(const Interned& interned, const ElementIdStack& stack) const {
+  const std::vector<ElementId>& path = stack.ids();
+  return interned.id.hash == stack.top_hash() && interned.id.size() == path.size() &&
+         std::equal(path.begin(), path.end(), interned.id.path->begin());
+}
+
 GlobalElementId GlobalIdInterner::intern(const ElementIdStack& stack) {
   uint64_t hash = stack.top_hash();
-  const std::vector<ElementId>& path = stack.ids();
-  auto [slot, inserted] = entries_.try_emplace(hash);
-  Entry& entry = slot->second;
-  bool same_path = !inserted && entry.id.size() == path.size() &&
-                   (path.empty() || std::equal(path.begin(), path.end(), entry.id.path->begin()));
-  // Paths whose hashes collide are told apart here: the later one takes the entry.
-  if (!same_path) entry.id = GlobalElementId{std::make_shared<const std::vector<ElementId>>(path), hash};
-  entry.last_draw = draw_;
-  return entry.id;
+  size_t slot_hash = IdHasher::hash_word(hash);
+  if (size_t found = entries_.find(stack, slot_hash); found != decltype(entries_)::npos) {
+    auto& entry = entries_.at(found);
+    entry.value = draw_;
+    return entry.key.id;
+  }
+  GlobalElementId id{std::make_shared<const std::vector<ElementId>>(stack.ids()), hash};
+  entries_.insert({Interned{id}, draw_}, slot_hash);
+  return id;
 }
 
 void GlobalIdInterner::rotate() {
-  std::erase_if(entries_, [&](const auto& item) { return item.second.last_draw != draw_; });
+  entries_.erase_if([&](const auto& entry) { return entry.value != draw_; });
   ++draw_;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "framework/linear_probe_map.h"
 #include "framework/window/element_id.h"
 
 namespace brix {
@@ -59,16 +59,22 @@ class GlobalIdInterner {
   void clear() { entries_.clear(); }
 
  private:
-  // Keys are already running hashes: one more round spreads them over the buckets.
-  struct SlotHash {
-    size_t operator()(uint64_t hash) const { return IdHasher::hash_word(hash); }
-  };
-  struct Entry {
+  // Only an entry without a path tests false: that marks a free slot.
+  struct Interned {
     GlobalElementId id;
-    uint64_t last_draw = 0;
+    explicit operator bool() const { return id.path != nullptr; }
+  };
+  // Slots are chosen by the path's running hash spread by one more round.
+  struct SlotHash {
+    size_t operator()(const Interned& interned) const { return IdHasher::hash_word(interned.id.hash); }
+  };
+  struct SamePath {
+    bool operator()(const Interned& a, const Interned& b) const { return a.id == b.id; }
+    bool operator()(const Interned& interned, const ElementIdStack& stack) const;
   };
 
-  std::unordered_map<uint64_t, Entry, SlotHash> entries_;
+  // Per path, the draw that last used it.
+  LinearProbeMap<Interned, uint64_t, SlotHash, SamePath> entries_;
   uint64_t draw_ = 1;
 };
 

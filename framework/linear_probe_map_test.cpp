@@ -1,4 +1,4 @@
-#include "framework/text_system/linear_probe_map.h"
+#include "framework/linear_probe_map.h"
 
 #include <map>
 #include <memory>

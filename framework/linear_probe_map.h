@@ -9,11 +9,11 @@
 
 namespace brix {
 
-// A hash map of few, large-keyed entries probed every frame: open addressing with linear
+// A hash map of large-keyed entries probed every frame: open addressing with linear
 // probing and each slot's hash kept beside its entry, so a probe reads one run of slots
-// instead of chasing list nodes. Keys are pointer-like (null marks an empty slot); lookups
-// take any key form that `Equal` compares with a stored key, with its hash computed once by
-// the caller.
+// instead of chasing list nodes. Keys test false when empty (a null pointer-like key), which
+// marks a free slot; lookups take any key form that `Equal` compares with a stored key, with
+// its hash computed once by the caller.
 template <class Key, class Value, class Hash, class Equal>
 class LinearProbeMap {
  public:
@@ -38,6 +38,8 @@ class LinearProbeMap {
   }
 
   const Entry& at(size_t slot) const { return slots_[slot].entry; }
+  // The key must stay as it is: the slot was chosen by its hash.
+  Entry& at(size_t slot) { return slots_[slot].entry; }
 
   // Removes the entry in the slot `find` gave and answers it.
   Entry take(size_t hole) {
@@ -100,8 +102,12 @@ class LinearProbeMap {
     other.size_ = 0;
   }
 
+  // Drops every entry and keeps the storage.
   void clear() {
-    for (Slot& slot : slots_) slot.entry = Entry{};
+    if (size_ == 0) return;
+    for (Slot& slot : slots_) {
+      if (slot.entry.key) slot.entry = Entry{};
+    }
     size_ = 0;
   }
 
