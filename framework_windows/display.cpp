@@ -23,9 +23,6 @@ constexpr DisplayUuid kDnsNamespace = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11,
 // The width of a monitor's device-name field, in UTF-16 code units.
 constexpr size_t kDeviceNameUnits = 32;
 
-constexpr float kDefaultWidth = 1536;
-constexpr float kDefaultHeight = 1095;
-
 std::u16string utf16_of(std::string_view text) {
   std::u16string out;
   for (size_t i = 0; i < text.size();) {
@@ -119,14 +116,6 @@ std::optional<brix::Duration> WindowsDisplay::refresh_interval() const {
   }
   if (monitor->refresh_hz < 2) return std::nullopt;
   return brix::Duration(0, 1'000'000'000u / monitor->refresh_hz);
-}
-
-brix::Bounds<brix::Pixels> WindowsDisplay::default_bounds() const {
-  float width = std::min(bounds_.size.width.value, kDefaultWidth);
-  float height = std::min(bounds_.size.height.value, kDefaultHeight);
-  return {{brix::Pixels(bounds_.origin.x.value + (bounds_.size.width.value - width) / 2),
-           brix::Pixels(bounds_.origin.y.value + (bounds_.size.height.value - height) / 2)},
-          {brix::Pixels(width), brix::Pixels(height)}};
 }
 
 bool WindowsDisplay::contains_center_of(brix::Bounds<brix::Pixels> window_bounds) const {

@@ -41,9 +41,6 @@ class WindowsDisplay final : public brix::PlatformDisplay {
   DisplayUuid uuid() const { return uuid_; }
   // The work area as it was when the record was built.
   brix::Bounds<brix::Pixels> visible_bounds() const { return visible_bounds_; }
-  // Where a window goes on this display by default: 1536 x 1095, shrunk to the display and
-  // centred on it.
-  brix::Bounds<brix::Pixels> default_bounds() const;
   // Whether the centre of the window bounds lies on this display.
   bool contains_center_of(brix::Bounds<brix::Pixels> window_bounds) const;
 
