@@ -5,6 +5,8 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "framework_windows/frame_thread.h"
+#include "framework_windows/keyboard_events.h"
+#include "framework_windows/mouse_events.h"
 #include "framework_windows/platform_window.h"
 #include "framework_windows/window.h"
 #include "framework_windows/window_creation_context.h"
@@ -141,15 +143,6 @@ int64_t on_size(const StatePtr& state, uint64_t wparam, int64_t lparam) {
   return 0;
 }
 
-brix::Modifiers current_modifiers() {
-  auto down = [](uint32_t key) { return (win::key_state(key) & 0x80) != 0; };
-  return brix::Modifiers{.control = down(win::vk::control),
-                         .alt = down(win::vk::menu),
-                         .shift = down(win::vk::shift),
-                         .platform = down(win::vk::left_win) || down(win::vk::right_win),
-                         .function = false};
-}
-
 void on_activate(const StatePtr& state, uint64_t wparam) {
   bool active = msg::low_word(wparam) != msg::inactive;
   if (!active) {
@@ -160,8 +153,9 @@ void on_activate(const StatePtr& state, uint64_t wparam) {
     if (state->callbacks.input.is_set()) {
       brix::Modifiers modifiers = current_modifiers();
       state->last_modifiers = modifiers;
-      state->last_capslock = (win::key_state(win::vk::capital) & 1) != 0;
-      send_input_event(*state, brix::ModifiersChangedEvent{modifiers});
+      bool capslock = (win::key_state(win::vk::capital) & 1) != 0;
+      state->last_capslock = capslock;
+      send_input_event(*state, brix::ModifiersChangedEvent{modifiers, capslock});
     }
   }
   post_active_status_change(state, active);
@@ -346,6 +340,8 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
     case msg::dpi_changed:
       return on_dpi_changed(state, wparam, lparam);
     default:
+      if (std::optional<int64_t> result = handle_mouse_message(*state, message, wparam, lparam)) return result;
+      if (std::optional<int64_t> result = handle_keyboard_message(*state, message, wparam, lparam)) return result;
       break;
   }
   bool private_message = message == kCursorStyleChanged || message == kForceDraw || message == kDrawableChanged;
@@ -369,6 +365,15 @@ NativeWindowState::NativeWindowState(win::WindowHandle window, WindowsDisplay wi
     : display(std::move(window_display)), hwnd(window) {}
 
 NativeWindowState::~NativeWindowState() = default;
+
+brix::Modifiers current_modifiers() {
+  auto down = [](uint32_t key) { return (win::key_state(key) & 0x80) != 0; };
+  return brix::Modifiers{.control = down(win::vk::control),
+                         .alt = down(win::vk::menu),
+                         .shift = down(win::vk::shift),
+                         .platform = down(win::vk::left_win) || down(win::vk::right_win),
+                         .function = false};
+}
 
 std::shared_ptr<NativeWindowState> window_state(win::WindowHandle window) {
   StateBox* box = box_of(window);

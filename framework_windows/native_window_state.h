@@ -138,6 +138,8 @@ struct NativeWindowState {
   std::optional<brix::Modifiers> last_modifiers;
   std::optional<bool> last_capslock;
   bool hovered = false;
+  std::optional<brix::Point<brix::Pixels>> last_mouse_position;  // of the last client mouse move
+  std::optional<int64_t> pressed_caption_button;                 // a caption button's hit-test code
   bool force_redraw = false;
   std::optional<bool> last_hidden;
   bool destroyed = false;

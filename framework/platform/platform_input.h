@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,9 @@ namespace brix {
 struct KeyDownEvent {
   Keystroke keystroke;
   bool is_held = false;
+  // Releasing the held modifiers would change the typed character (AltGr+E gives the euro
+  // sign), or the key is a dead key.
+  bool character_from_modifiers = false;
 };
 
 struct KeyUpEvent {
@@ -20,6 +24,60 @@ struct KeyUpEvent {
 };
 
 struct ModifiersChangedEvent {
+  Modifiers modifiers;
+  bool capslock = false;  // Caps Lock is on
+};
+
+// A mouse button; the values are the platform's button codes.
+enum class MouseButton : uint8_t { Back = 0, Forward = 1, Left = 2, Right = 3, Middle = 4 };
+
+struct MouseDownEvent {
+  MouseButton button = MouseButton::Left;
+  Point<Pixels> position;  // client area, logical pixels
+  Modifiers modifiers;
+  uint64_t click_count = 1;
+};
+
+struct MouseUpEvent {
+  MouseButton button = MouseButton::Left;
+  Point<Pixels> position;
+  Modifiers modifiers;
+  uint64_t click_count = 1;
+};
+
+struct MouseMoveEvent {
+  Point<Pixels> position;
+  std::optional<MouseButton> pressed_button;
+  Modifiers modifiers;
+};
+
+// Where a touchpad gesture is: wheel mice report every notch as moved.
+enum class TouchPhase : uint8_t { Started, Moved, Ended };
+
+// A scroll amount in logical pixels (touchpads) or in lines (wheel notches).
+struct ScrollPixels {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const ScrollPixels&, const ScrollPixels&) = default;
+};
+struct ScrollLines {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const ScrollLines&, const ScrollLines&) = default;
+};
+using ScrollDelta = std::variant<ScrollPixels, ScrollLines>;
+
+struct ScrollWheelEvent {
+  Point<Pixels> position;
+  ScrollDelta delta;
+  Modifiers modifiers;
+  TouchPhase touch_phase = TouchPhase::Moved;
+};
+
+struct PinchEvent {
+  Point<Pixels> position;
+  float delta = 0;  // the scale's relative change: new scale / last scale - 1
+  TouchPhase phase = TouchPhase::Moved;
   Modifiers modifiers;
 };
 
@@ -34,7 +92,8 @@ struct FileDropEvent {
 };
 
 // An input event a native window hands to the framework.
-using PlatformInputEvent = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, FileDropEvent>;
+using PlatformInputEvent = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, FileDropEvent, MouseDownEvent,
+                                        MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent>;
 
 // What the dispatch of an input event tells the platform.
 struct DispatchEventResult {

@@ -84,7 +84,7 @@ int to_unicode(uint32_t virtual_key, uint32_t scan_code, const KeyboardState& st
 
 enum class KeyMapping : uint8_t {
   virtual_key_to_scan_code,
-  virtual_key_to_char,  // the unshifted character, letters in capitals; 0 when none
+  virtual_key_to_char,  // the unshifted character, letters in capitals, a dead key's accent; 0 when none
   scan_code_to_virtual_key,
 };
 uint32_t map_virtual_key(uint32_t code, KeyMapping mapping);

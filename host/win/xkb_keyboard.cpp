@@ -235,7 +235,7 @@ uint32_t XkbKeyboard::unshifted_char(uint32_t keycode) const {
   xkb_layout_index_t group = xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
   const xkb_keysym_t* syms;
   if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, 0, &syms) <= 0) return 0;
-  uint32_t c = xkb_keysym_to_utf32(syms[0]);
+  uint32_t c = is_dead_key(syms[0]) ? dead_key_accent(syms[0]) : xkb_keysym_to_utf32(syms[0]);
   if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
   if (c >= 0xD800 && c <= 0xDFFF) return 0;
   return c;

@@ -34,7 +34,7 @@ class XkbKeyboard {
   // What the key types in the live state (empty for dead keys and keys without text).
   std::u16string text(uint32_t keycode) const;
   int to_unicode(uint32_t keycode, const KeyboardState& state, std::u16string& out) const;
-  // The unshifted character of the key (letters in capitals), or 0.
+  // The unshifted character of the key (letters in capitals, a dead key's accent), or 0.
   uint32_t unshifted_char(uint32_t keycode) const;
 
   void update_key(uint32_t keycode, bool down);
