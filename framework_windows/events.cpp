@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/numeric.h"
+#include "framework_windows/direct_manipulation.h"
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/mouse_events.h"
@@ -63,6 +64,8 @@ int64_t on_nc_create(win::WindowHandle hwnd, uint64_t wparam, int64_t lparam) {
   state->click_counter.last_click = std::chrono::steady_clock::now();
   state->frame_request_handle = std::make_shared<WindowFrameRequest>(info.frame_thread);
   state->frame_thread = info.frame_thread;
+  state->direct_manipulation =
+      std::make_unique<DirectManipulationHandler>(hwnd, scale, state->frame_request_handle);
   state->scale_factor = scale;
   win::Rect b = create->request->bounds;
   state->bounds = {{brix::Pixels(b.x / scale), brix::Pixels(b.y / scale)},
@@ -208,6 +211,7 @@ void refresh_border_size(const StatePtr& state) {
 int64_t on_dpi_changed(const StatePtr& state, uint64_t wparam, int64_t lparam) {
   bool maximized = !state->fullscreen_restore && win::is_zoomed(state->hwnd);
   state->scale_factor = static_cast<float>(msg::low_word(wparam)) / 96.0f;
+  state->direct_manipulation->set_scale_factor(state->scale_factor);
   if (state->renderer) state->renderer->tile_cache().clear();
   refresh_border_size(state);
   if (maximized) {
@@ -397,6 +401,11 @@ bool handle_paint(const std::shared_ptr<NativeWindowState>& state, bool force) {
   state->frame_thread->drawing = true;
   win::validate(state->hwnd);
   if (state->renderer) state->renderer->apply_pending_resize();
+  state->direct_manipulation->pump();
+  for (brix::PlatformInputEvent& event : state->direct_manipulation->take_pending_events()) {
+    if (!state->callbacks.input.is_set()) break;
+    send_input_event(*state, std::move(event));
+  }
   bool forced = force || std::exchange(state->force_redraw, false);
   if (forced && state->renderer) state->renderer->clear_present_flag();
   state->callbacks.request_frame.call(RequestFrameOptions{.force_render = forced});

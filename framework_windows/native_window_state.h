@@ -23,6 +23,8 @@
 
 namespace brix_windows {
 
+class DirectManipulationHandler;
+
 enum class PendingShow : uint8_t { Maximize = 0, Fullscreen = 1, Normal = 2, None = 255 };
 enum class SystemAppearance : uint8_t { Light = 0, Dark = 2 };
 enum class BackdropKind : uint8_t { Opaque = 0, Transparent = 1, Blurred = 2, Mica = 3, MicaAlternate = 4 };
@@ -123,6 +125,7 @@ struct NativeWindowState {
   brix::Bounds<brix::Pixels> bounds{};  // the client area, logical pixels
   BorderSize border_size{};
   std::unique_ptr<WindowRenderer> renderer;
+  std::unique_ptr<DirectManipulationHandler> direct_manipulation;  // touchpad gestures
   WindowsDisplay display;
   std::optional<FullscreenRestore> fullscreen_restore;
   std::shared_ptr<WindowFrameRequest> frame_request_handle;
