@@ -190,6 +190,14 @@ KeyDownAnswer handle_key_down(NativeWindowState& state, uint64_t wparam, int64_t
   return {.handled = true, .propagate = !answer || answer->propagate};
 }
 
+bool take_key_down(const win::Message& message) {
+  if (message.message != msg::key_down && message.message != msg::sys_key_down) return false;
+  std::shared_ptr<NativeWindowState> state = window_state(message.window);
+  if (!state) return false;
+  KeyDownAnswer answer = handle_key_down(*state, message.wparam, message.lparam);
+  return answer.handled && !answer.propagate;
+}
+
 std::optional<int64_t> handle_keyboard_message(NativeWindowState& state, uint32_t message, uint64_t wparam,
                                                int64_t lparam) {
   switch (message) {

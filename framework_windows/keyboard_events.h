@@ -36,6 +36,10 @@ struct KeyDownAnswer {
 // neither translates nor dispatches it when it is handled and must not propagate.
 KeyDownAnswer handle_key_down(NativeWindowState& state, uint64_t wparam, int64_t lparam);
 
+// The loop's look at a message before translating it: true when it is a key press the
+// framework took, which is then neither translated nor dispatched.
+bool take_key_down(const host::win::Message& message);
+
 // Handles a key-up or character message; none means the default processing.
 std::optional<int64_t> handle_keyboard_message(NativeWindowState& state, uint32_t message, uint64_t wparam,
                                                int64_t lparam);

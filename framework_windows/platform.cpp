@@ -18,7 +18,6 @@
 #include "host/win/cursor.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
-#include "host/win/messages.h"
 #include "host/win/window.h"
 #include "host/win/window_system.h"
 
@@ -140,20 +139,6 @@ base::Result<void> WindowsPlatform::start_frame_thread() {
   return {};
 }
 
-namespace {
-
-// A key press the framework takes before it becomes characters is neither translated nor
-// dispatched.
-bool key_down_consumed(const host::win::Message& message) {
-  if (message.message != host::win::msg::key_down && message.message != host::win::msg::sys_key_down) return false;
-  std::shared_ptr<NativeWindowState> state = window_state(message.window);
-  if (!state) return false;
-  KeyDownAnswer answer = handle_key_down(*state, message.wparam, message.lparam);
-  return answer.handled && !answer.propagate;
-}
-
-}  // namespace
-
 void WindowsPlatform::run(base::UniqueFunction<void()> on_finish_launching) {
   if (!headless_) {
     WindowingMode requirement = std::exchange(windowing_request_, std::nullopt)
@@ -171,7 +156,7 @@ void WindowsPlatform::run(base::UniqueFunction<void()> on_finish_launching) {
   for (;;) {
     drain_deferred_events(*state_, platform_window_);
     if (!host::win::get_message(message)) break;
-    if (key_down_consumed(message)) continue;
+    if (take_key_down(message)) continue;
     host::win::translate_message(message);
     host::win::dispatch_message(message);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "framework_windows/keyboard_events.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/window.h"
 #include "host/shell/testing/required_peer.h"
@@ -57,6 +59,57 @@ class BrixWindowsX11WindowTest : public ::testing::Test {
     return value;
   }
 
+  // A window shown at (100, 80), 400x300, that records its input events.
+  void open_recording_window() {
+    WindowCreationInfo info;
+    info.frame_thread = platform->frame_request();
+    info.main_thread = platform->foreground_executor();
+    info.validation_number = platform->validation_number();
+    info.platform_window = platform->platform_window();
+    WindowOpenRequest request;
+    request.titlebar = TitleBarOptions{.title = "Type here", .app_drawn = false};
+    request.bounds = {{brix::Pixels(100), brix::Pixels(80)}, {brix::Pixels(400), brix::Pixels(300)}};
+    auto made = create_window(brix::AnyWindowHandle{}, request, std::move(info));
+    ASSERT_TRUE(made.ok()) << made.error().to_string();
+    window = std::move(made).take();
+    window->on_input([this](brix::PlatformInputEvent e) -> std::optional<brix::DispatchEventResult> {
+      events.push_back(std::move(e));
+      return brix::DispatchEventResult{true, false};
+    });
+  }
+
+  // Runs the loop as the platform does, key presses offered to the framework first.
+  bool run_until(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (auto m = win::peek_message()) {
+        if (take_key_down(*m)) continue;
+        win::translate_message(*m);
+        win::dispatch_message(*m);
+        continue;
+      }
+      win::wait_message(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  template <typename Event>
+  std::vector<Event> events_of() const {
+    std::vector<Event> out;
+    for (const auto& e : events) {
+      if (const auto* of = std::get_if<Event>(&e)) out.push_back(*of);
+    }
+    return out;
+  }
+
+  // The user's input through the server's test extension.
+  void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
+    xcb_test_fake_input(peer, type, detail, XCB_CURRENT_TIME, XCB_NONE, x, y, 0);
+    xcb_flush(peer);
+  }
+
+  std::vector<brix::PlatformInputEvent> events;
   std::unique_ptr<win::testing::PrivateXServer> server;
   std::unique_ptr<WindowsPlatform> platform;
   std::unique_ptr<WindowsWindow> window;
@@ -140,6 +193,67 @@ TEST_F(BrixWindowsX11WindowTest, AWindowIsResizedMovedGivenAFileAndClosedByTheDe
   ASSERT_TRUE(pump_until([&] { return closes == 1; }));
   EXPECT_TRUE(state.destroyed);
   EXPECT_FALSE(win::is_window(state.hwnd));
+}
+
+struct TypedText : brix::PlatformInputHandler {
+  std::string* text;
+  explicit TypedText(std::string* out) : text(out) {}
+  std::optional<brix::TextSelection> selected_text_range(bool) override { return std::nullopt; }
+  void replace_text_in_range(std::optional<brix::TextRange>, std::string_view t) override { *text += t; }
+  void replace_and_mark_text_in_range(std::optional<brix::TextRange>, std::string_view,
+                                      std::optional<brix::TextRange>) override {}
+  std::optional<brix::Bounds<brix::Pixels>> bounds_for_range(brix::TextRange) override { return std::nullopt; }
+  bool accepts_text_input() override { return true; }
+};
+
+TEST_F(BrixWindowsX11WindowTest, TheUsersPointerAndKeysReachTheFrameworkAsInputEvents) {
+  ASSERT_NO_FATAL_FAILURE(open_recording_window());
+  std::string typed;
+  window->state()->input_handler = std::make_unique<TypedText>(&typed);
+  ASSERT_TRUE(run_until([&] { return win::is_window_visible(window->state()->hwnd); }));
+  xcb_window_t surface = win::native_surface(window->state()->hwnd)->x_window;
+  xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, surface, XCB_CURRENT_TIME);
+
+  fake(XCB_MOTION_NOTIFY, 0, 150, 120);
+  ASSERT_TRUE(run_until([&] { return !events_of<brix::MouseMoveEvent>().empty(); }));
+  EXPECT_EQ(events_of<brix::MouseMoveEvent>().back().position,
+            (brix::Point<brix::Pixels>{brix::Pixels(50), brix::Pixels(40)}));
+
+  for (int i = 0; i < 2; ++i) {
+    fake(XCB_BUTTON_PRESS, 1);
+    fake(XCB_BUTTON_RELEASE, 1);
+  }
+  ASSERT_TRUE(run_until([&] { return events_of<brix::MouseUpEvent>().size() == 2; }));
+  std::vector<brix::MouseDownEvent> presses = events_of<brix::MouseDownEvent>();
+  ASSERT_EQ(presses.size(), 2u);
+  EXPECT_EQ(presses[0].click_count, 1u);
+  EXPECT_EQ(presses[1].click_count, 2u);
+  EXPECT_EQ(presses[1].button, brix::MouseButton::Left);
+
+  // Shift and the key of "a" (keycodes of the server's evdev keymap), then "b". The layer
+  // keeps one key state, updated as the server reports keys, so each step waits for the last.
+  constexpr uint8_t kShift = 50, kA = 38, kB = 56;
+  auto shift_held = [&] {
+    std::vector<brix::ModifiersChangedEvent> changes = events_of<brix::ModifiersChangedEvent>();
+    return !changes.empty() && changes.back().modifiers.shift;
+  };
+  fake(XCB_KEY_PRESS, kShift);
+  ASSERT_TRUE(run_until(shift_held));
+  fake(XCB_KEY_PRESS, kA);
+  fake(XCB_KEY_RELEASE, kA);
+  ASSERT_TRUE(run_until([&] { return typed == "A"; })) << typed;
+  fake(XCB_KEY_RELEASE, kShift);
+  ASSERT_TRUE(run_until([&] { return !shift_held(); }));
+  fake(XCB_KEY_PRESS, kB);
+  fake(XCB_KEY_RELEASE, kB);
+  ASSERT_TRUE(run_until([&] { return typed == "Ab"; })) << typed;
+  std::vector<brix::KeyDownEvent> keys = events_of<brix::KeyDownEvent>();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].keystroke.key, "a");
+  EXPECT_TRUE(keys[0].keystroke.modifiers.shift);
+  EXPECT_EQ(keys[0].keystroke.key_char, "A");
+  EXPECT_EQ(keys[1].keystroke.key_char, "b");
+  EXPECT_TRUE(run_until([&] { return events_of<brix::KeyUpEvent>().size() == 2; }));
 }
 
 }  // namespace
