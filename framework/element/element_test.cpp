@@ -23,7 +23,7 @@ struct Box {
   std::optional<ElementId> element_id;
   float width = 10;
   float height = 10;
-  std::vector<AnyElement> children;
+  std::vector<AnyElement> children{};
   std::vector<uint64_t>* hashes = nullptr;
   std::optional<FocusId> registers_focus;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "framework/app/function_ref.h"
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
 #include "framework/window/element_id.h"
@@ -15,11 +16,15 @@ namespace brix {
 
 class LayoutEngine;
 class PathHashStack;
-struct Style;
+class Scene;
+struct QuadPaintContext;
+class Style;
+struct TextStyleRefinement;
 
 // What the element phases need of the window that draws them: the path-hash stack, the
 // element-id path, the layout engine, the element offset stack, the dispatch tree's node
-// stack and the focus found during prepaint. The window's draw implements it; tests
+// stack, the focus found during prepaint, and the scene that paint fills with the window's
+// current scale, opacity, content mask and text style. The window's draw implements it; tests
 // implement it over a bare layout engine.
 class ElementWindow {
  public:
@@ -52,6 +57,13 @@ class ElementWindow {
   // Set during prepaint when the element holding the window's focus registers it.
   virtual std::optional<FocusId> frame_focus_id() const = 0;
   virtual std::optional<FocusHandle> focus_handle(FocusId id) const = 0;
+
+  virtual Scene& scene() = 0;
+  // The scale factor, the element opacity and the top of the content-mask stack (the whole
+  // window from (0, 0) when it is empty).
+  virtual QuadPaintContext quad_paint_context() const = 0;
+  // Runs `f` with a copy of the refinement pushed on the text-style stack, when one is given.
+  virtual void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) = 0;
 
  protected:
   ~ElementWindow() = default;

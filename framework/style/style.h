@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/app/function_ref.h"
 #include "framework/color.h"
 #include "framework/geometry.h"
 #include "framework/length.h"
@@ -16,6 +17,9 @@ struct Style;
 }
 
 namespace brix {
+
+class App;
+class ElementWindow;
 
 enum class Display : uint8_t { Block = 0, Flex = 1, Grid = 2, None = 3 };
 enum class Visibility : uint8_t { Visible = 0, Hidden = 1 };
@@ -168,6 +172,11 @@ class Style {
 
   // Every slot the refinement sets overwrites the field, or the one component of it.
   void refine(const StyleRefinement& refinement);
+
+  // Paints an element's box: outer shadows, background, inset shadows, the content inside
+  // the overflow clip under the style's text refinement, then the border over the content.
+  void paint(const Bounds<Pixels>& bounds, ElementWindow& window, App& app,
+             FunctionRef<void(ElementWindow&, App&)> content) const;
 
   // The layout engine's node style in device pixels (lengths rounded to whole device
   // pixels, exact halves toward zero).

@@ -7,6 +7,8 @@
 #include "framework/element/element_window.h"
 #include "framework/element/path_hash.h"
 #include "framework/fast/layout/layout_engine.h"
+#include "framework/scene/scene.h"
+#include "framework/scene/snapped_quad.h"
 #include "framework/style/style.h"
 #include "framework/window/global_element_id.h"
 
@@ -27,6 +29,11 @@ class ElementTestWindow : public ElementWindow {
   PathHashStack hashes;
   ElementIdStack ids;
   GlobalIdInterner interner;
+  Scene painted;
+  float opacity = 1;
+  SceneBounds content_mask{{0, 0}, {1000, 1000}};
+  std::vector<TextStyleRefinement> text_styles;  // the stack as pushed now
+  std::vector<size_t> text_style_depths;         // its depth whenever content ran
 
   float scale_factor() const override { return scale; }
   Pixels rem_size() const override { return rem; }
@@ -53,6 +60,14 @@ class ElementTestWindow : public ElementWindow {
   }
   std::optional<FocusId> frame_focus_id() const override { return focus_found; }
   std::optional<FocusHandle> focus_handle(FocusId id) const override { return FocusHandle::for_id(id, focus_map); }
+  Scene& scene() override { return painted; }
+  QuadPaintContext quad_paint_context() const override { return {scale, opacity, content_mask}; }
+  void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) override {
+    if (refinement) text_styles.push_back(*refinement);
+    text_style_depths.push_back(text_styles.size());
+    f();
+    if (refinement) text_styles.pop_back();
+  }
 };
 
 }  // namespace brix::testing

@@ -1,0 +1,72 @@
+#include <algorithm>
+#include <cmath>
+
+#include "framework/element/element_window.h"
+#include "framework/scene/rounded_clip.h"
+#include "framework/scene/snapped_quad.h"
+#include "framework/style/overflow_clip.h"
+#include "framework/style/shadow_paint.h"
+#include "framework/style/style.h"
+
+namespace brix {
+namespace {
+
+bool is_invisible(const Background& background) {
+  if (background.tag == BackgroundTag::LinearGradient) {
+    return background.colors[0].color.a == 0 && background.colors[1].color.a == 0;
+  }
+  return background.solid.a == 0;
+}
+
+Hsla fill_color(const Background& background) {
+  return background.tag == BackgroundTag::LinearGradient ? background.colors[0].color : background.solid;
+}
+
+SceneBounds scene_bounds(const Bounds<Pixels>& b) {
+  return {{b.origin.x.value, b.origin.y.value}, {b.size.width.value, b.size.height.value}};
+}
+
+}  // namespace
+
+void Style::paint(const Bounds<Pixels>& bounds, ElementWindow& window, App& app,
+                  FunctionRef<void(ElementWindow&, App&)> content) const {
+  Pixels rem_size = window.rem_size();
+  QuadPaintContext quad_context = window.quad_paint_context();
+  Scene& scene = window.scene();
+
+  float limit = std::fmin(bounds.size.width.value, bounds.size.height.value) * 0.5f;
+  auto radius = [&](const AbsoluteLength& r) { return Pixels(std::fmin(r.to_pixels(rem_size).value, limit)); };
+  Corners<Pixels> radii{radius(corner_radii.top_left), radius(corner_radii.top_right),
+                        radius(corner_radii.bottom_right), radius(corner_radii.bottom_left)};
+  Corners<float> radii_px{radii.top_left.value, radii.top_right.value, radii.bottom_right.value,
+                          radii.bottom_left.value};
+
+  paint_shadows(scene, quad_context, bounds, radii, box_shadow);
+
+  if (background && !is_invisible(*background)) {
+    Hsla edge = fill_color(*background);
+    edge.a = 0;
+    paint_snapped_quad(scene, quad_context,
+                       PaintQuad{border_style.value, *background, scene_bounds(bounds), radii_px, {}, edge});
+  }
+
+  paint_inset_shadows(scene, quad_context, bounds, radii, box_shadow);
+
+  paint_clipped_content(scene, overflow_clip(*this, bounds, rem_size, quad_context.scale_factor), [&] {
+    window.with_text_style(text.is_empty() ? nullptr : &text, [&] { content(window, app); });
+  });
+
+  const Edges<AbsoluteLength>& widths = border_widths;
+  auto px = [&](const AbsoluteLength& w) { return w.to_pixels(rem_size).value; };
+  Edges<float> widths_px{px(widths.top), px(widths.right), px(widths.bottom), px(widths.left)};
+  bool has_width = widths.top.value != 0 || widths.right.value != 0 || widths.bottom.value != 0 ||
+                   widths.left.value != 0;
+  if (border_color && border_color->a != 0 && has_width) {
+    Background clear;
+    clear.solid = {border_color->h, border_color->s, border_color->l, 0};
+    paint_snapped_quad(scene, quad_context,
+                       PaintQuad{border_style.value, clear, scene_bounds(bounds), radii_px, widths_px, *border_color});
+  }
+}
+
+}  // namespace brix
