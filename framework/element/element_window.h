@@ -58,6 +58,10 @@ class ElementWindow {
   virtual std::optional<FocusId> frame_focus_id() const = 0;
   virtual std::optional<FocusHandle> focus_handle(FocusId id) const = 0;
 
+  // The window's content size, and the margin anchored boxes keep from its edges.
+  virtual Size<Pixels> viewport_size() const = 0;
+  virtual Pixels edge_margin() const = 0;
+
   virtual Scene& scene() = 0;
   // The scale factor, the element opacity and the top of the content-mask stack (the whole
   // window from (0, 0) when it is empty).

@@ -60,6 +60,10 @@ class ElementTestWindow : public ElementWindow {
   }
   std::optional<FocusId> frame_focus_id() const override { return focus_found; }
   std::optional<FocusHandle> focus_handle(FocusId id) const override { return FocusHandle::for_id(id, focus_map); }
+  Size<Pixels> viewport = {Pixels(1000), Pixels(1000)};
+  Pixels margin = Pixels(0);
+  Size<Pixels> viewport_size() const override { return viewport; }
+  Pixels edge_margin() const override { return margin; }
   Scene& scene() override { return painted; }
   QuadPaintContext quad_paint_context() const override { return {scale, opacity, content_mask}; }
   void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) override {

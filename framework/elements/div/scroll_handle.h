@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/borrow_cell.h"
+#include "framework/geometry.h"
+#include "framework/style/style.h"
+
+namespace brix {
+
+// A scroll position: zero or negative, the content moved up and left by its magnitude.
+using ScrollOffsetCell = base::BorrowCell<Point<Pixels>>;
+
+enum class ScrollStrategy : uint8_t { Nearest = 0, Top = 1 };
+
+// A request to bring a child into view at the next prepaint.
+struct PendingScroll {
+  size_t child_index = 0;
+  ScrollStrategy strategy = ScrollStrategy::Nearest;
+};
+
+// The scrolling of one element as the code outside it sees and steers it: what the last
+// prepaint found, and requests for the next one.
+struct ScrollHandleState {
+  std::vector<Bounds<Pixels>> child_bounds;
+  std::optional<PendingScroll> pending_scroll;
+  std::shared_ptr<ScrollOffsetCell> offset = std::make_shared<ScrollOffsetCell>();
+  Bounds<Pixels> bounds;
+  Size<Pixels> max_offset;
+  Point<Overflow> overflow;
+  bool scroll_to_bottom = false;
+};
+
+// A counted handle on a scroll record, shared by the element that tracks it and its holders.
+class ScrollHandle {
+ public:
+  ScrollHandle() : state_(std::make_shared<base::BorrowCell<ScrollHandleState>>()) {}
+  base::BorrowCell<ScrollHandleState>& state() const { return *state_; }
+
+ private:
+  std::shared_ptr<base::BorrowCell<ScrollHandleState>> state_;
+};
+
+// What clamping reads of the element and the window.
+struct ScrollClampInput {
+  const Style& style;
+  Bounds<Pixels> bounds;
+  Size<Pixels> content_size;
+  float scale_factor = 1;
+  Pixels rem_size = Pixels(16);
+};
+
+// The scroll offset of this frame: carries out the handle's requests, keeps the offset
+// within the content's extent beyond the padding box and writes it back to the cell; with a
+// handle, records the extent and the bounds on it. Without a cell, (0, 0).
+Point<Pixels> clamp_scroll_offset(const std::shared_ptr<ScrollOffsetCell>& offset, const ScrollHandle* handle,
+                                  const ScrollClampInput& input);
+
+// The content mask an element's overflow puts on its children: the clipped axes span the
+// bounds inside a visible border, the other axis the whole bounds; none when nothing clips.
+std::optional<Bounds<Pixels>> overflow_mask(const Style& style, const Bounds<Pixels>& bounds, Pixels rem_size);
+
+}  // namespace brix
