@@ -93,9 +93,10 @@ TEST_P(ProgramSessionEndTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSav
   EXPECT_EQ(end_session(program), 0);
   lines = folders.log_lines();
   EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
-  if (GetParam())
+  if (GetParam()) {
     EXPECT_NE(line_index(lines, "ERROR host::win::x11: the connection to the X server broke"), -1)
         << ::testing::PrintToString(lines);
+  }
   const std::string wallpaper = lines[line_index(lines, kWallpaperSet)];
   // "wallpaper: <title> (<item id>)"
   const std::string id = wallpaper.substr(wallpaper.rfind('(') + 1, wallpaper.size() - wallpaper.rfind('(') - 2);
