@@ -30,6 +30,8 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
         width = context.content_width(root, ContentWidth::Max) + box.inset_width();
         break;
     }
+    width = std::max(*width, ratio_min_width(context, root, box, limits));
+    transfer_height_limits(style, containing_block, limits);
   }
   LayoutInput input;
   input.width = clamp_size(*width, limits.min_width, limits.max_width);
