@@ -136,8 +136,10 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
   } else {
     size = context.content_width(child, which) + box.inset_width();
     // A box can be no shorter than its padding and border, and its ratio turns that height
-    // into a width.
+    // into a width. Its height limits cap its max-content width through the ratio; its
+    // min-content width stays its content's.
     size = std::max(size, ratio_min_width(context, child, box, limits));
+    if (which == ContentWidth::Max) transfer_height_limits(style, {}, limits);
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;
