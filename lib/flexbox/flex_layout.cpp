@@ -160,10 +160,11 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   if (row_) {
     if (auto h = resolve(s.size.height, child_block_.height)) {
       item.definite_cross = clamp_size(*h, item.limits.min_height, item.limits.max_height);
-    } else if (ratio && stretches && inner_height_) {
+    } else if (ratio && stretches && child_block_.height) {
       // A single line of definite height stretches the item to a definite height, which its
-      // ratio turns into a width.
-      item.definite_cross = clamp_size(*inner_height_ - item.margin.top - item.margin.bottom,
+      // ratio turns into a width (a height flexed in a column of indefinite height is no
+      // definite height).
+      item.definite_cross = clamp_size(*child_block_.height - item.margin.top - item.margin.bottom,
                                        item.limits.min_height, item.limits.max_height);
     }
   } else {
