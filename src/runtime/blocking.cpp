@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/panic.h"
+#include "src/runtime/cancelled.h"
 #include "src/runtime/core.h"
 #include "src/runtime/waker.h"
 
@@ -34,7 +35,7 @@ Async<base::Result<void>> run_blocking(base::UniqueFunction<void()> job) {
         }
         waker->wake();
       });
-  if (!queued) co_return base::Error("blocking task was cancelled");
+  if (!queued) co_return base::Error::with_kind(Cancelled{}, "blocking task was cancelled");
 
   co_await park(waker);
   std::lock_guard lock(outcome->mutex);

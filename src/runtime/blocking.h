@@ -18,8 +18,8 @@ Async<base::Result<void>> run_blocking(base::UniqueFunction<void()> job);
 // Runs the job on the blocking pool and waits for its value, so that no worker thread waits
 // for the disk or a slow library. An exception in the job is reported as a panic and gives the
 // error "blocking task panicked: {}"; a job the stopping run time no longer takes gives
-// "blocking task was cancelled". An abort of the waiting task abandons the job's value; the
-// job itself runs to its end.
+// "blocking task was cancelled" (of kind rt::Cancelled). An abort of the waiting task abandons
+// the job's value; the job itself runs to its end.
 template <class F>
 Async<base::Result<std::invoke_result_t<F&>>> spawn_blocking(F job) {
   using R = std::invoke_result_t<F&>;

@@ -19,6 +19,7 @@
 #include "base/panic.h"
 #include "host/shell/testing/eventually.h"
 #include "src/runtime/blocking.h"
+#include "src/runtime/cancelled.h"
 #include "src/runtime/channel.h"
 #include "src/runtime/mutex.h"
 #include "src/runtime/notify.h"
@@ -86,6 +87,7 @@ TEST(RuntimeTest, AbortCancelsAtTheNextAwait) {
   auto joined = runtime->handle().block_on(task.join());
   ASSERT_TRUE(joined.ok());
   EXPECT_EQ(joined->error().to_string(), "task was cancelled");
+  EXPECT_NE(joined->error().kind<Cancelled>(), nullptr) << "told apart from a failure by its kind";
   EXPECT_FALSE(passed_await);
   EXPECT_TRUE(*dropped);
   EXPECT_TRUE(task.is_finished());

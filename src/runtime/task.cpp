@@ -7,6 +7,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "base/panic.h"
+#include "src/runtime/cancelled.h"
 #include "src/runtime/core.h"
 
 namespace kivora::rt {
@@ -119,7 +120,7 @@ base::Result<void> TaskCore::outcome() const {
     case End::Running:
     case End::Cancelled: break;
   }
-  return base::Error("task was cancelled");
+  return base::Error::with_kind(Cancelled{}, "task was cancelled");
 }
 
 }  // namespace detail

@@ -103,8 +103,8 @@ class JoinHandle {
   void detach() { slot_.reset(); }
   bool is_finished() const { return !slot_ || slot_->is_finished(); }
 
-  // Waits for the task's end: its value, or the error "task was cancelled" or
-  // "task panicked: {}". Once only: the value is moved out.
+  // Waits for the task's end: its value, or the error "task was cancelled" (of kind
+  // rt::Cancelled) or "task panicked: {}". Once only: the value is moved out.
   Async<base::Result<T>> join() const { return detail::join_slot(slot_); }
 
  private:

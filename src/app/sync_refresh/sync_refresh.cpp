@@ -10,6 +10,7 @@
 
 #include "base/fx_hash.h"
 #include "base/log.h"
+#include "base/overloaded.h"
 #include "src/service/account/custom_requests.h"
 #include "src/core/feed/newest_items.h"
 #include "src/feeds/fetch/image_download.h"
@@ -17,6 +18,7 @@
 #include "src/service/net/errors.h"
 #include "src/service/net/redact_url.h"
 #include "src/runtime/blocking.h"
+#include "src/runtime/cancelled.h"
 #include "src/runtime/clock.h"
 #include "src/runtime/task_set.h"
 #include "src/app/sync_refresh/cache_sweep.h"
@@ -70,6 +72,9 @@ class Refresh {
     }
     while (auto next = co_await jobs_.next()) {
       if (!current()) co_return summary();
+      // The run time is stopping: what was merged stays, and the refresh neither failed nor
+      // ended, so its outcome is not recorded.
+      if (stopped(*next)) co_return summary();
       if (!next->ok()) {
         LOG_WARN(kLogTarget, "refresh job: {}", next->error().to_string());
         continue;
@@ -86,6 +91,18 @@ class Refresh {
 
  private:
   bool current() const { return request_.generation->load() == request_.id; }
+
+  // A job the run time cancelled, or one whose own work it cancelled.
+  static bool stopped(const base::Result<JobResult>& result) {
+    if (!result.ok()) return cancelled(result.error());
+    return std::visit(
+        base::Overloaded{
+            [](const FeedDone& feed) { return !feed.outcome.ok() && cancelled(feed.outcome.error()); },
+            [](const net::ImageDownload& image) { return !image.file.ok() && cancelled(image.file.error()); },
+        },
+        *result);
+  }
+  static bool cancelled(const base::Error& error) { return error.kind<rt::Cancelled>() != nullptr; }
 
   void report_progress(bool check) const {
     if (request_.progress) request_.progress(check);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "src/core/config/selection_test_support.h"
 #include "lib/json/json.h"
 #include "src/service/net/test_server.h"
+#include "src/runtime/channel.h"
 #include "src/runtime/runtime.h"
 #include "src/core/store/load.h"
 #include "src/app/sync_refresh/cache_sweep.h"
@@ -250,6 +253,30 @@ TEST_F(SyncRefreshTest, ARefreshAbortedByANewerOneLeavesTheStateWhole) {
   // Files of the aborted refresh that nobody recorded go with the next sweep.
   refresh();
   expect_cache_matches_state();
+}
+
+// Ends only when the run time's shut-down aborts it.
+rt::Async<void> wait_for_the_shutdown(rt::Receiver<int> never) { co_await never.recv(); }
+
+TEST_F(SyncRefreshTest, ARefreshTheShutDownStopsIsNotRecordedAsFailed) {
+  auto [keep_open, never] = rt::unbounded_channel<int>();
+  auto probe = runtime_->handle().spawn(wait_for_the_shutdown(std::move(never)));
+  // Held at its first look at the state, the refresh is in the middle of a step when the run
+  // time begins to stop, and every job it then starts is cancelled unstarted.
+  std::optional<base::Locked<State>::Guard> held(state_->lock());
+  auto stopped = runtime_->handle().spawn(sync_refresh(request(), place_));
+  std::thread shutdown([this] { runtime_->shutdown(); });
+  const bool stopping = host::shell::testing::eventually([&] { return probe.is_finished(); });
+  held.reset();
+  shutdown.join();
+  ASSERT_TRUE(stopping);
+
+  EXPECT_TRUE(stopped.is_finished());
+  const State after = state();
+  EXPECT_FALSE(after.last_refresh.has_value());
+  EXPECT_EQ(after.telemetry.sync_fail, 0u);
+  EXPECT_EQ(after.telemetry.sync_ok, 0u);
+  EXPECT_FALSE(fs::exists(root_ / "state.json"));
 }
 
 TEST(CacheSweepTest, DeletesOnlyOldFilesNoOneUsesAndOnlyOnceTheStateIsSaved) {
