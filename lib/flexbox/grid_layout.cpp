@@ -126,6 +126,8 @@ std::pair<float, float> absolute_span(const GridPlacement& placement, const std:
   if (end && !start && placement.start.kind == GridLine::Kind::Span && *end - placement.start.value >= 0)
     start = *end - placement.start.value;
   if (start && end && *start > *end) std::swap(start, end);
+  // Two names of one line leave the end automatic: the padding edge.
+  if (start && end && *start == *end) end.reset();
   // A line before a track is where that track starts; the last line is where the last ends.
   auto edge = [&](int index, bool as_end) {
     if (count == 0) return content_start;
