@@ -57,19 +57,9 @@ class TrackSizer {
     }
   }
 
-  // What an auto minimum asks of an item.
-  float auto_minimum(const TrackItem& item) const {
-    switch (sizing_) {
-      case TrackSizing::MinContent:
-        return item.min_content();
-      case TrackSizing::MaxContent:
-        return item.max_content();
-      case TrackSizing::Layout:
-        break;
-    }
-    return minimum(item);
-  }
-
+  // What an auto minimum asks of an item: its minimum contribution, also while the container's
+  // min-content or max-content width is being found (a scroll container, or an item with a
+  // minimum width of its own, asks no more than that however wide its content is).
   float minimum(const TrackItem& item) const {
     bool auto_track = false, flexible = false;
     for (int t = item.start; t < item.end; ++t) {
@@ -142,7 +132,7 @@ class TrackSizer {
               t.base = std::max(t.base, item.max_content());
               break;
             case MinKind::Auto:
-              t.base = std::max(t.base, auto_minimum(item));
+              t.base = std::max(t.base, minimum(item));
               break;
             default:
               break;
@@ -202,7 +192,7 @@ class TrackSizer {
       auto has_max_content_max = [](const GridTrack& t) {
         return t.sizing.max.kind == MaxKind::MaxContent || t.sizing.max.kind == MaxKind::Auto;
       };
-      base_phase([&](const TrackItem& i) { return auto_minimum(i); }, intrinsic_min, has_intrinsic_max);
+      base_phase([&](const TrackItem& i) { return minimum(i); }, intrinsic_min, has_intrinsic_max);
       base_phase([](const TrackItem& i) { return i.min_content(); },
                  [](const GridTrack& t) {
                    return t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent;
@@ -235,7 +225,7 @@ class TrackSizer {
       }
       for (size_t t = 0; t < tracks_.size(); ++t) tracks_[t].base += planned[t];
     };
-    flexible_phase([&](const TrackItem& i) { return auto_minimum(i); },
+    flexible_phase([&](const TrackItem& i) { return minimum(i); },
                    [](const GridTrack& t) { return is_flexible(t) && intrinsic_min(t); });
     flexible_phase([](const TrackItem& i) { return i.min_content(); }, [](const GridTrack& t) {
       return is_flexible(t) && (t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent);
