@@ -51,6 +51,18 @@ struct AxisPlacement {
   }
 };
 
+// The room along the horizontal axis of a box whose insets there are both automatic: from its
+// static position to the far edge of the containing block, on the side its alignment there
+// leaves open (a centred box as far as it can reach both ways).
+float static_room(const StaticPosition& position, float padding_origin, float containing) {
+  float start = position.origin.x - padding_origin;
+  float end = start + position.area.width;
+  if (position.align.x == 0) return containing - start;
+  if (position.align.x == 1) return end;
+  float centre = (start + end) / 2;
+  return 2 * std::min(centre, containing - centre);
+}
+
 }  // namespace
 
 Area padding_area(const BoxModel& parent_box, Size<float> parent_size) {
@@ -120,8 +132,9 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
     if (x.start_inset && x.end_inset && justify == AlignItems::Stretch) {
       width = containing.width - *x.start_inset - *x.end_inset - without_auto(x);
     } else {
-      float available = std::max(containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0), 0.0f) -
-                        without_auto(x);
+      float room = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0);
+      if (!x.start_inset && !x.end_inset) room = static_room(static_position, padding_origin.x, containing.width);
+      float available = std::max(room, 0.0f) - without_auto(x);
       width = fit_content_width(context, child, box, limits, available);
     }
     transfer_height_limits(style, containing_block, limits);
