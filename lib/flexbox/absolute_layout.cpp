@@ -147,6 +147,14 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   if (!height && !ratio && y.start_inset && y.end_inset && align == AlignItems::Stretch)
     height = clamp_size(containing.height - *y.start_inset - *y.end_inset - without_auto(y),
                         limits.min_height, limits.max_height);
+  // A box with an aspect ratio and both a width and a height of its own is never narrower than
+  // its content while its minimum width is automatic.
+  if (ratio && height && resolve(style.size.width, containing.width) && style.min_size.width.is_auto() &&
+      content_minimum_along(style, style.overflow.x)) {
+    float content = context.content_width(child, ContentWidth::Min) + box.inset_width();
+    if (limits.max_width) content = std::min(content, *limits.max_width);
+    limits.min_width = std::max(limits.min_width.value_or(0), content);
+  }
   LayoutInput input;
   input.width = clamp_size(*width, limits.min_width, limits.max_width);
   input.containing_block = containing_block;
