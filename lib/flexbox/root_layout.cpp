@@ -10,8 +10,13 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
     context.hide(root);
     return;
   }
-  Size<std::optional<float>> containing_block{available.width.as_definite(),
-                                              available.height.as_definite()};
+  // Sized by its content, the root sits in a block as wide as its contribution (its own
+  // percentages left out), and then resolves them against that block's width.
+  if (!available.width.is_definite()) {
+    ContentWidth which = available.width.kind == AvailableSpace::Kind::MinContent ? ContentWidth::Min : ContentWidth::Max;
+    available.width = AvailableSpace::definite(inline_contribution(context, root, which));
+  }
+  Size<std::optional<float>> containing_block{available.width.value, available.height.as_definite()};
   BoxModel box = resolve_box(style, containing_block.width);
   SizeLimits limits = resolve_limits(style, containing_block, box);
   Edges<float> margin = resolve_edges(style.margin, containing_block.width);
@@ -19,26 +24,12 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
   std::optional<float> width = resolve(style.size.width, containing_block.width);
   if (!width) width = width_from_height(context, root, box, limits, containing_block.height);
   if (!width) {
-    switch (available.width.kind) {
-      case AvailableSpace::Kind::Definite:
-        width = available.width.value - margin.left - margin.right;
-        break;
-      case AvailableSpace::Kind::MinContent:
-        width = context.content_width(root, ContentWidth::Min) + box.inset_width();
-        break;
-      case AvailableSpace::Kind::MaxContent:
-        width = context.content_width(root, ContentWidth::Max) + box.inset_width();
-        break;
-    }
-    width = std::max(*width, ratio_min_width(context, root, box, limits));
+    width = std::max(available.width.value - margin.left - margin.right, ratio_min_width(context, root, box, limits));
     transfer_height_limits(style, containing_block, limits);
   }
   LayoutInput input;
   input.width = clamp_size(*width, limits.min_width, limits.max_width);
   input.containing_block = containing_block;
-  // Sized by its content, the root is as wide as the room around it: its own percentages
-  // resolve against that width once it is known.
-  if (!containing_block.width) input.containing_block.width = input.width + margin.left + margin.right;
   Point<float> offset = relative_offset(style, containing_block);
   LayoutOutput output = context.layout(root, input, true);
   context.place(root, {margin.left + offset.x, margin.top + offset.y}, output.size);
