@@ -174,6 +174,9 @@ class GridAlgorithm {
     bool ratio_start = has_ratio(s) && (stretches_width(s) || !s.size.width.is_auto());
     return s.align_self.value_or(style_.align_items.value_or(ratio_start ? AlignItems::Start : AlignItems::Stretch));
   }
+  // Items with an aspect ratio that their rows stretch contribute to their columns the width
+  // the rows' height gives them through the ratio; false when no item does.
+  bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest).
   void find_baseline_shims();
@@ -209,6 +212,33 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   }
   result.width = clamp_size(*width, limits.min_width, limits.max_width);
   return result;
+}
+
+bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) const {
+  bool any = false;
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    const GridItem& item = grid_.items[i];
+    const Style& s = *item.style;
+    if (!has_ratio(s) || !s.size.width.is_auto() || !s.size.height.is_auto() || s.margin.top.is_auto() ||
+        s.margin.bottom.is_auto() || s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)
+      continue;
+    float area_height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
+    for (int r = item.area.row_start; r < item.area.row_end; ++r) area_height += rows_[static_cast<size_t>(r)].base;
+    BoxModel box = resolve_box(s, std::nullopt);
+    SizeLimits limits = resolve_limits(s, {std::nullopt, area_height}, box);
+    Edges<float> margin = resolve_edges(s.margin, std::nullopt);
+    float height = clamp_size(area_height - vertical(margin), limits.min_height, limits.max_height);
+    float width = height * *s.aspect_ratio;
+    if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
+      width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + box.inset_width());
+    float outer = clamp_size(width, limits.min_width, limits.max_width) + horizontal(margin);
+    TrackItem& t = by_column[i];
+    t.min_content = [outer] { return outer; };
+    t.max_content = [outer] { return outer; };
+    t.minimum = [outer, minimum = t.minimum](bool content_based) { return content_based ? outer : minimum(false); };
+    any = true;
+  }
+  return any;
 }
 
 LayoutInput GridAlgorithm::item_input(const ItemBox& box) const {
@@ -289,6 +319,15 @@ LayoutOutput GridAlgorithm::run(bool perform) {
 
   find_baseline_shims();
   size_rows(inner_height);
+  if (contribute_row_widths(by_column)) {
+    size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
+                stretches_auto_tracks(style_.justify_content));
+    position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
+    boxes_.clear();
+    for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
+    find_baseline_shims();
+    size_rows(inner_height);
+  }
   LayoutOutput output;
   float content = total_size(rows_, row_gap_);
   output.size = {input_.width, final_height(style_, input_, box, limits, content + box.inset_height())};
