@@ -354,6 +354,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     in.containing_block.height = area_height;
     AlignItems align = block_alignment(s);
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
+    // A percentage height resolves only now that the rows are sized, and gives a box with a
+    // ratio its width.
+    if (has_ratio(s) && s.size.width.is_auto() && !resolve(s.size.height, std::nullopt)) {
+      if (auto width = width_from_height(context_, item.id, item_box, item_limits, area_height)) {
+        ib.width = clamp_size(*width, item_limits.min_width, item_limits.max_width);
+        in.width = ib.width;
+      }
+    }
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
       // A box with a ratio that its width did not stretch takes its width from this height, and
