@@ -1,5 +1,6 @@
 #include "lib/flexbox/grid_layout.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -334,10 +335,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   // Rows share out the container's height.
   output.height_feeds_children = true;
   float final_inner = std::max(output.size.height - box.inset_height(), 0.0f);
-  // A minimum or maximum height the content did not reach gives the rows a definite size.
+  // A minimum height the content did not reach gives the rows a definite size; a maximum height
+  // it overflows only shares out flexible rows again, the others keep their content's sizes.
   // A percentage row gap of a grid sized by its rows resolves against the height they gave it.
   float final_gap = resolve_or_zero(style_.gap.height, final_inner);
-  if (!inner_height && (final_inner != content || final_gap != row_gap_)) {
+  bool flexible_rows = std::any_of(rows_.begin(), rows_.end(), [](const GridTrack& t) {
+    return t.sizing.max.kind == MaxTrackSize::Kind::Fraction;
+  });
+  if (!inner_height && (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
     row_gap_ = final_gap;
     size_rows(final_inner);
   }
