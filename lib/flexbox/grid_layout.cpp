@@ -178,6 +178,23 @@ class GridAlgorithm {
   // Items with an aspect ratio that their rows stretch contribute to their columns the width
   // the rows' height gives them through the ratio; false when no item does.
   bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
+  // How far an item that justify-self lines up by baselines moves right: such items of one
+  // column (spanning only it, without auto margins) share the start edge of their border
+  // boxes, as far in as the widest start margin among them puts it.
+  float inline_shim(size_t index) const {
+    auto aligned = [this](size_t i) {
+      const Style& s = *grid_.items[i].style;
+      const GridArea& area = grid_.items[i].area;
+      return area.column_end - area.column_start == 1 && !s.margin.left.is_auto() && !s.margin.right.is_auto() &&
+             s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
+    };
+    if (!aligned(index)) return 0;
+    float start = boxes_[index].margin.left;
+    for (size_t i = 0; i < grid_.items.size(); ++i)
+      if (aligned(i) && grid_.items[i].area.column_start == grid_.items[index].area.column_start)
+        start = std::max(start, boxes_[i].margin.left);
+    return start - boxes_[index].margin.left;
+  }
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest).
   void find_baseline_shims();
@@ -393,7 +410,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     } else if (s.margin.left.is_auto()) {
       x += std::max(free_x, 0.0f);
     } else if (!s.margin.right.is_auto()) {
-      x += align_offset(inline_alignment(s), free_x);
+      x += align_offset(inline_alignment(s), free_x) + inline_shim(i);
     }
     float free_y = area_height - out.size.height - vertical(ib.margin);
     float y = ib.margin.top;
