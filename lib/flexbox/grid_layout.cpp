@@ -178,23 +178,10 @@ class GridAlgorithm {
   // Items with an aspect ratio that their rows stretch contribute to their columns the width
   // the rows' height gives them through the ratio; false when no item does.
   bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
-  // How far an item that justify-self lines up by baselines moves right: such items of one
+  // How far each item that justify-self lines up by baselines moves right: such items of one
   // column (spanning only it, without auto margins) share the start edge of their border
-  // boxes, as far in as the widest start margin among them puts it.
-  float inline_shim(size_t index) const {
-    auto aligned = [this](size_t i) {
-      const Style& s = *grid_.items[i].style;
-      const GridArea& area = grid_.items[i].area;
-      return area.column_end - area.column_start == 1 && !s.margin.left.is_auto() && !s.margin.right.is_auto() &&
-             s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
-    };
-    if (!aligned(index)) return 0;
-    float start = boxes_[index].margin.left;
-    for (size_t i = 0; i < grid_.items.size(); ++i)
-      if (aligned(i) && grid_.items[i].area.column_start == grid_.items[index].area.column_start)
-        start = std::max(start, boxes_[i].margin.left);
-    return start - boxes_[index].margin.left;
-  }
+  // boxes, as far in as the widest start margin among them puts it (zero for the rest).
+  std::vector<float> inline_shims() const;
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest).
   void find_baseline_shims();
@@ -257,6 +244,24 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) con
     any = true;
   }
   return any;
+}
+
+std::vector<float> GridAlgorithm::inline_shims() const {
+  std::vector<float> shims(grid_.items.size(), 0);
+  std::vector<bool> aligned(grid_.items.size(), false);
+  constexpr float kNone = -std::numeric_limits<float>::infinity();
+  std::vector<float> column_start(columns_.size(), kNone);
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    const Style& s = *grid_.items[i].style;
+    const GridArea& area = grid_.items[i].area;
+    aligned[i] = area.column_end - area.column_start == 1 && !s.margin.left.is_auto() && !s.margin.right.is_auto() &&
+                 s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
+    float& start = column_start[static_cast<size_t>(area.column_start)];
+    if (aligned[i]) start = std::max(start, boxes_[i].margin.left);
+  }
+  for (size_t i = 0; i < grid_.items.size(); ++i)
+    if (aligned[i]) shims[i] = column_start[static_cast<size_t>(grid_.items[i].area.column_start)] - boxes_[i].margin.left;
+  return shims;
 }
 
 LayoutInput GridAlgorithm::item_input(const ItemBox& box) const {
@@ -364,6 +369,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     size_rows(final_inner);
   }
   position_tracks(rows_, row_gap_, final_inner, style_.align_content);
+  std::vector<float> inline_shift = inline_shims();
 
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
@@ -410,7 +416,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     } else if (s.margin.left.is_auto()) {
       x += std::max(free_x, 0.0f);
     } else if (!s.margin.right.is_auto()) {
-      x += align_offset(inline_alignment(s), free_x) + inline_shim(i);
+      x += align_offset(inline_alignment(s), free_x) + inline_shift[i];
     }
     float free_y = area_height - out.size.height - vertical(ib.margin);
     float y = ib.margin.top;
