@@ -122,7 +122,7 @@ struct PinnedFrame {
 
 const PinnedFrame pinned_frames[] = {
     {"settings_frame", testing::settings_width, testing::settings_height, testing::settings_scene,
-     0x5514e67ae4fbc7bbull},
+     0x07fb8a3ecab5bca7ull},
     {"sample_frame", 200, 150, testing::sample_scene, 0x57b6debe9d2e6306ull},
     {"scattered_frame", 640, 400, scattered_scene, 0xcacdfee4f23aedc3ull},
 };

@@ -79,10 +79,12 @@ inline brix::Scene settings_scene(DirectXAtlas& atlas) {
   for (int card = 0; card < 40; ++card) {
     const float x = 264 + (card % 4) * 252.0f;
     const float y = 16 + (card / 4) * 78.0f;
+    // Shaped as a box shadow paints it: the blur reaches three radii beyond the card.
     brix::Shadow shadow;
-    shadow.bounds = {{x, y + 2}, {236, 70}};
+    shadow.shape_bounds = {{x, y + 2}, {236, 70}};
+    shadow.shape_corner_radii = brix::Corners<float>::all(10);
+    shadow.bounds = {{x - 18, y + 2 - 18}, {236 + 36, 70 + 36}};
     shadow.content_mask.bounds = everywhere;
-    shadow.corner_radii = brix::Corners<float>::all(10);
     shadow.blur_radius = 6;
     shadow.color = {0, 0, 0, 0.12f};
     scene.insert_primitive(shadow);
