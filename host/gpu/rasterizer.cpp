@@ -344,7 +344,11 @@ class BandPainter {
       z = lanes::min(lanes::max(z, splat(depth_low_)), splat(depth_high_));
       LaneF stored{};
       if (depth_tested_) {
-        std::memcpy(&stored, depth_row + x, sizeof(float) * count);
+        if (count == lane_count) {
+          std::memcpy(&stored, depth_row + x, sizeof stored);
+        } else {
+          std::memcpy(&stored, depth_row + x, sizeof(float) * count);
+        }
         active &= compare(setup_.depth_stencil.depth_func, z, stored);
       }
       if (prim.may_clip || depth_tested_) {
@@ -353,7 +357,11 @@ class BandPainter {
       if (depth_written_) {
         // Lanes that fail keep the value read above; lanes past the row's end are not stored.
         const LaneF written = lanes::select(active, z, stored);
-        std::memcpy(depth_row + x, &written, sizeof(float) * count);
+        if (count == lane_count) {
+          std::memcpy(depth_row + x, &written, sizeof written);
+        } else {
+          std::memcpy(depth_row + x, &written, sizeof(float) * count);
+        }
       }
       if (!shaded_) continue;
       lanes_.x = cx;
@@ -385,22 +393,50 @@ class BandPainter {
   PixelOutput output_{};
 };
 
+// Rows [top, bottom) cut into `bands` bands that carry about the same number of pixels, so
+// that a draw whose pixels crowd into a few rows still shares out evenly. `cuts` receives
+// bands + 1 row numbers. Every row belongs to exactly one band, which keeps the pixels the
+// same however the rows are cut.
+void cut_bands(const Frame& frame, int32_t top, int32_t bottom, unsigned bands, int64_t work,
+               std::vector<int32_t>& cuts) {
+  thread_local std::vector<int64_t> row_work;
+  row_work.assign(size_t(bottom - top) + 1, 0);
+  for (const Primitive& p : frame.primitives) {
+    row_work[size_t(p.y0 - top)] += p.x1 - p.x0;
+    row_work[size_t(p.y1 - top)] -= p.x1 - p.x0;
+  }
+  cuts.assign(1, top);
+  int64_t width = 0, done = 0;
+  for (int32_t y = top; y < bottom && cuts.size() < bands; ++y) {
+    width += row_work[size_t(y - top)];
+    done += width;
+    if (done * int64_t(bands) >= work * int64_t(cuts.size()) && y + 1 - cuts.back() >= min_band_rows) {
+      cuts.push_back(y + 1);
+    }
+  }
+  if (cuts.back() < bottom) cuts.push_back(bottom);
+}
+
 // Fills the primitives of one group, in row bands over the pool when there is enough to do.
-void paint(const DrawSetup& setup, const Layout& layout, const Rect& clip, const Frame& frame, WorkerPool& pool) {
+void paint(const DrawSetup& setup, const Layout& layout, const Frame& frame, WorkerPool& pool) {
   if (frame.primitives.empty()) return;
   int64_t work = 0;
-  for (const Primitive& p : frame.primitives) work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
-  const int32_t rows = clip.bottom - clip.top;
-  unsigned bands = 1;
-  if (pool.threads() > 1 && work >= parallel_threshold) {
-    bands = std::max(1u, std::min<unsigned>(pool.threads() * 4, unsigned(rows / min_band_rows)));
+  int32_t top = frame.primitives.front().y0, bottom = frame.primitives.front().y1;
+  for (const Primitive& p : frame.primitives) {
+    work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+    top = std::min(top, p.y0);
+    bottom = std::max(bottom, p.y1);
   }
-  const int32_t band_rows = (rows + int32_t(bands) - 1) / int32_t(bands);
-  pool.run(bands, [&](unsigned band) {
-    BandPainter painter(setup, layout, frame);
-    int32_t top = clip.top + int32_t(band) * band_rows;
-    painter.paint(top, std::min(clip.bottom, top + band_rows));
-  });
+  if (pool.threads() == 1 || work < parallel_threshold || bottom - top < 2 * min_band_rows) {
+    BandPainter(setup, layout, frame).paint(top, bottom);
+    return;
+  }
+  thread_local std::vector<int32_t> reused_cuts;
+  // The workers read the calling thread's cuts, not their own thread_local ones.
+  std::vector<int32_t>& cuts = reused_cuts;
+  cut_bands(frame, top, bottom, std::min<unsigned>(pool.threads() * 4, unsigned((bottom - top) / min_band_rows)), work,
+            cuts);
+  pool.run(unsigned(cuts.size() - 1), [&](unsigned band) { BandPainter(setup, layout, frame).paint(cuts[band], cuts[band + 1]); });
 }
 
 }  // namespace
@@ -444,7 +480,7 @@ void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_
         }
       }
     }
-    paint(setup, layout, clip, frame, pool);
+    paint(setup, layout, frame, pool);
   }
 }
 
