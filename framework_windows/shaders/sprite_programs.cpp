@@ -41,17 +41,18 @@ void sprite_vertex_program(const StageResources& r, const VertexInput& in, Verte
   put_color(out, 0, hsla_to_rgba(sprite.color));
 }
 
-host::gpu::Float4 sample_sprite(const StageResources& r, const PixelLanes& in, int lane) {
-  return r.sample(sprite_texture_slot, sprite_sampler_slot, in.varying[4][lane], in.varying[5][lane]);
+host::gpu::LaneFloat4 sample_sprite(const StageResources& r, const PixelLanes& in) {
+  return r.sample_lanes(sprite_texture_slot, sprite_sampler_slot, in.varying[4], in.varying[5], in.active);
 }
 
 void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
   const ClipShapes clips(r);
   const GlobalParams params = global_params(r);
+  const host::gpu::LaneF sampled = sample_sprite(r, in).x;
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     Rgba color = lane_color(in, 0, i);
-    const float a = sample_sprite(r, in, i).x;
+    const float a = sampled[i];
     color.a *= monochrome_glyph_alpha(a, color, params) * clips.at(in.x[i], in.y[i]);
     set_target0(out, i, color);
   }
@@ -60,11 +61,11 @@ void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& 
 void subpixel_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
   const ClipShapes clips(r);
   const GlobalParams params = global_params(r);
+  const host::gpu::LaneFloat4 sampled = sample_sprite(r, in);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const Rgba color = lane_color(in, 0, i);
-    const host::gpu::Float4 s = sample_sprite(r, in, i);
-    const Rgba alpha = subpixel_glyph_alpha({s.x, s.y, s.z, s.w}, color, params);
+    const Rgba alpha = subpixel_glyph_alpha({sampled.x[i], sampled.y[i], sampled.z[i], sampled.w[i]}, color, params);
     const float clip = clips.at(in.x[i], in.y[i]);
     set_target0(out, i, {color.r, color.g, color.b, 1.0f});
     out.target1[0][i] = alpha.r * clip;
@@ -101,10 +102,12 @@ void polychrome_sprite_pixel_program(const StageResources& r, const PixelLanes& 
   const bool plain = (in.flat[0] & index_flag) != 0;
   const brix::PolychromeSprite& sprite =
       r.structured_ref<brix::PolychromeSprite>(instances_slot, in.flat[0] & ~index_flag);
+  const host::gpu::LaneFloat4 sampled =
+      r.sample_lanes(sprite_texture_slot, sprite_sampler_slot, in.varying[0], in.varying[1], in.active);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float px = in.x[i], py = in.y[i];
-    const host::gpu::Float4 s = r.sample(sprite_texture_slot, sprite_sampler_slot, in.varying[0][i], in.varying[1][i]);
+    const host::gpu::Float4 s{sampled.x[i], sampled.y[i], sampled.z[i], sampled.w[i]};
     const float opacity = in.varying[2][i];
     Rgba color{s.x, s.y, s.z, s.w * opacity};
     if (!plain) {

@@ -52,6 +52,15 @@ Float4 load_texel(const TextureBinding& texture, uint32_t x, uint32_t y);
 // Filtered read at normalised coordinates, texel centres at +0.5.
 Float4 sample_texture(const TextureBinding& texture, const SamplerDesc& sampler, float u, float v);
 
+// Four channels of lanes.
+struct LaneFloat4 {
+  LaneF x, y, z, w;
+};
+// sample_texture for the lanes set in `active`, each lane giving exactly the scalar read's
+// value; the other lanes read nothing and give zero.
+LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc& sampler, LaneF u, LaneF v,
+                                LaneI active);
+
 // What one stage of a draw has bound.
 struct StageResources {
   BufferBinding constants[constant_buffer_slots];
@@ -100,6 +109,11 @@ struct StageResources {
     const TextureBinding& t = textures[texture_slot];
     if (t.data == nullptr) return {};
     return sample_texture(t, samplers[sampler_slot], u, v);
+  }
+  LaneFloat4 sample_lanes(int texture_slot, int sampler_slot, LaneF u, LaneF v, LaneI active) const {
+    const TextureBinding& t = textures[texture_slot];
+    if (t.data == nullptr) return LaneFloat4{LaneF{}, LaneF{}, LaneF{}, LaneF{}};
+    return sample_texture_lanes(t, samplers[sampler_slot], u, v, active);
   }
   uint32_t texture_width(int slot) const { return textures[slot].width; }
   uint32_t texture_height(int slot) const { return textures[slot].height; }

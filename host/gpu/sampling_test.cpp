@@ -61,6 +61,43 @@ TEST(GpuSamplingTest, FourChannelFormatsReadInRgbaOrder) {
   EXPECT_EQ(sample_texture(floats, point_clamp, 0.5f, 0.5f), (Float4{0.5f, -2, 3, 1}));
 }
 
+// The lane read gives, bit for bit, what the scalar read gives in each active lane, inside
+// the texture and where wrapping, clamping, NaN or the point filter take over; inactive lanes
+// give zero.
+TEST(GpuSamplingTest, LaneReadsEqualScalarReadsBitForBit) {
+  constexpr uint32_t size = 7;
+  uint8_t bytes[size * size * 4];
+  for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(i * 53 + 17);
+  const TextureBinding textures[] = {{bytes, size, size, size, Format::r8_unorm},
+                                     {bytes, size, size, size * 4, Format::bgra8_unorm},
+                                     {bytes, size, size, size * 4, Format::rgba8_unorm}};
+  const SamplerDesc samplers[] = {linear_wrap, point_clamp, {Filter::linear, AddressMode::clamp, AddressMode::clamp}};
+  // Four lanes a row: all inside, one on the last texel centre, one beyond each edge, NaN.
+  const float coordinates[][4] = {{0.1f, 0.33f, 0.5f, 0.81f},   {0.0714286f, 0.2f, 0.6f, 0.9285714f},
+                                  {0.93f, 0.95f, 0.2f, 0.4f},   {-0.01f, 0.3f, 0.5f, 0.7f},
+                                  {0.3f, 1.02f, 0.5f, 0.7f},    {NAN, 0.3f, 0.5f, 0.7f},
+                                  {0.21f, 0.47f, 0.64f, 0.1f}};
+  const LaneI actives[] = {LaneI{} - 1, LaneI{-1, 0, -1, 0}};
+  for (const TextureBinding& texture : textures) {
+    for (const SamplerDesc& sampler : samplers) {
+      for (const auto& us : coordinates) {
+        for (const auto& vs : coordinates) {
+          for (const LaneI& active : actives) {
+            const LaneF u{us[0], us[1], us[2], us[3]}, v{vs[3], vs[2], vs[1], vs[0]};
+            const LaneFloat4 lanes = sample_texture_lanes(texture, sampler, u, v, active);
+            for (int i = 0; i < lane_count; ++i) {
+              const Float4 expected = active[i] != 0 ? sample_texture(texture, sampler, u[i], v[i]) : Float4{};
+              const Float4 got{lanes.x[i], lanes.y[i], lanes.z[i], lanes.w[i]};
+              EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                  << int(texture.format) << " lane " << i << " at " << u[i] << ", " << v[i];
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GpuStageResourcesTest, ReadsOutsideWhatIsBoundGiveZero) {
   StageResources r{};
   struct Record {
