@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "framework_windows/shaders/program_common.h"
 #include "framework_windows/shaders/program_ids.h"
@@ -12,6 +14,25 @@ namespace {
 float corner_at(const brix::Corners<float>& c, int i) {
   const float values[4] = {c.top_left, c.top_right, c.bottom_right, c.bottom_left};
   return values[i];
+}
+
+// std::pow(base, exponent), remembered: the columns of a shadow's corner give the same powers
+// on every row, and a row's pixels share theirs. The function is pure, so a remembered value
+// is the value itself. A NaN base or exponent is not remembered.
+float remembered_pow(float base, float exponent) {
+  struct Entry {
+    uint64_t key = ~uint64_t{0};  // NaN bits: matches no remembered pair
+    float value = 0;
+  };
+  thread_local Entry entries[1024];
+  if (!(base == base) || !(exponent == exponent)) return std::pow(base, exponent);
+  uint32_t b, e;
+  std::memcpy(&b, &base, 4);
+  std::memcpy(&e, &exponent, 4);
+  const uint64_t key = uint64_t{b} << 32 | e;
+  Entry& entry = entries[(key * 0x9E3779B97F4A7C15ull) >> 54];
+  if (entry.key != key) entry = {key, std::pow(base, exponent)};
+  return entry.value;
 }
 
 // Varyings: colour (0-3), half sizes, 1 / sigma and the smaller side (4-7), r1 (8-11),
@@ -131,7 +152,7 @@ host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, 
     const LaneI in_corner = (qx > 0.0f) & (qy > 0.0f);
     if (host::gpu::lanes::any(in_corner)) {
       for (int i = 0; i < lane_count; ++i) {
-        if (in_corner[i]) d[i] = std::pow(std::pow(qx[i], e[i]) + std::pow(qy[i], e[i]), 1.0f / e[i]);
+        if (in_corner[i]) d[i] = std::pow(remembered_pow(qx[i], e[i]) + remembered_pow(qy[i], e[i]), 1.0f / e[i]);
       }
     }
     const LaneF larger = select(qx < qy, qy, qx);
