@@ -308,9 +308,20 @@ class BandPainter {
     float* depth_row = depth_tested_ ? reinterpret_cast<float*>(setup_.depth->row(uint32_t(py))) : nullptr;
     uint8_t* color_row = shaded_ ? setup_.color->row(uint32_t(py)) : nullptr;
     const uint32_t texel_bytes = shaded_ ? bytes_per_texel(setup_.color->desc().format) : 0;
-    if (shaded_ && py + 1 < int32_t(setup_.color->desc().height)) {
-      // The next row of this primitive starts a new run of cache lines: fetch its first now.
-      __builtin_prefetch(setup_.color->row(uint32_t(py + 1)) + uint64_t(lo) * texel_bytes, 1);
+    if (py + 1 < prim.y1) {
+      // The span's texels in the next row lie a whole row away from these, where the
+      // hardware does not look ahead: fetch their first cache lines now, while this row runs.
+      constexpr uint64_t line = 64, lines = 16;
+      if (shaded_) {
+        const uint8_t* next = setup_.color->row(uint32_t(py + 1));
+        const uint64_t end = std::min(uint64_t(hi) * texel_bytes, uint64_t(lo) * texel_bytes + lines * line);
+        for (uint64_t at = uint64_t(lo) * texel_bytes; at < end; at += line) __builtin_prefetch(next + at, 1);
+      }
+      if (depth_tested_) {
+        const uint8_t* next = setup_.depth->row(uint32_t(py + 1));
+        const uint64_t end = std::min(uint64_t(hi) * 4, uint64_t(lo) * 4 + lines * line);
+        for (uint64_t at = uint64_t(lo) * 4; at < end; at += line) __builtin_prefetch(next + at, 1);
+      }
     }
     // A varying constant along the row takes its row value in every lane: v + 0 * dx is v
     // exactly unless v is a zero, whose sign the product may change, so zeros stay per block.
