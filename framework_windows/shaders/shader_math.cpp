@@ -130,17 +130,6 @@ float rounded_box_distance(float px, float py, const brix::SceneBounds& box, con
 
 float erf7(float x) { return erf7(host::gpu::LaneF{} + x)[0]; }
 
-host::gpu::LaneF erf7(host::gpu::LaneF x) {
-  using host::gpu::lanes::select;
-  using host::gpu::lanes::sqrt;
-  // Clamped as std::clamp does: a NaN stays NaN.
-  const host::gpu::LaneF v = select(x < -10.0f, host::gpu::LaneF{} - 10.0f, select(10.0f < x, host::gpu::LaneF{} + 10.0f, x)) * 1.12838f;
-  const host::gpu::LaneF v2 = v * v;
-  const host::gpu::LaneF v3 = v2 * v, v5 = v3 * v2, v7 = v5 * v2;
-  const host::gpu::LaneF y = v + 0.24295f * v3 + 0.03395f * v5 + 0.0104f * v7;
-  return y / sqrt(1.0f + y * y);
-}
-
 float dither_offset(int32_t x, int32_t y) {
   const uint32_t ux = uint32_t(x) & 3u, uy = uint32_t(y) & 3u;
   const uint32_t v = ((ux ^ uy) & 1u) * 8u + (uy & 1u) * 4u + ((ux ^ uy) & 2u) + (uy >> 1);

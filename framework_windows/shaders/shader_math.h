@@ -6,6 +6,7 @@
 #include "framework/geometry.h"
 #include "framework/scene/background.h"
 #include "framework/scene/bounds_ops.h"
+#include "host/gpu/lane_math.h"
 #include "host/gpu/program.h"
 
 namespace host::gpu {
@@ -43,8 +44,18 @@ inline float rounded_box_coverage(float px, float py, const brix::SceneBounds& b
 
 // The error function to about 1e-4, as the shadow programs use it; per lane, with the same
 // arithmetic as the scalar form.
+// Inline, as it runs twice for every shadow pixel.
+inline host::gpu::LaneF erf7(host::gpu::LaneF x) {
+  using host::gpu::LaneF;
+  using host::gpu::lanes::select;
+  // Clamped as std::clamp does: a NaN stays NaN.
+  const LaneF v = select(x < -10.0f, LaneF{} - 10.0f, select(10.0f < x, LaneF{} + 10.0f, x)) * 1.12838f;
+  const LaneF v2 = v * v;
+  const LaneF v3 = v2 * v, v5 = v3 * v2, v7 = v5 * v2;
+  const LaneF y = v + 0.24295f * v3 + 0.03395f * v5 + 0.0104f * v7;
+  return y / host::gpu::lanes::sqrt(1.0f + y * y);
+}
 float erf7(float x);
-host::gpu::LaneF erf7(host::gpu::LaneF x);
 
 // The ordered-dither offset d in [-15/16, 15/16] of the pixel at whole coordinates (x, y).
 float dither_offset(int32_t x, int32_t y);
