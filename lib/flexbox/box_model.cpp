@@ -78,7 +78,7 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
 float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits) {
   const Style& style = context.style(id);
   if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return 0;
-  return std::max(limits.min_height.value_or(0), box.inset_height()) * *style.aspect_ratio;
+  return std::max(limits.min_height.value_or(0), box.least_height()) * *style.aspect_ratio;
 }
 
 std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
