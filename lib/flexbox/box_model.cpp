@@ -63,9 +63,8 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
   if (auto h = resolve(style.size.height, input.containing_block.height))
     return clamp_size(*h, limits.min_height, limits.max_height);
   if (auto r = ratio_height(style, input)) {
-    // A height from the ratio leaves room for the scrollbar gutter, which may overlap the padding.
-    float gutter = box.scrollbar.height + vertical(box.border);
-    float height = std::max(clamp_size(*r, limits.min_height, limits.max_height), gutter);
+    // A scrollbar gutter along the bottom takes no room from a height the ratio gives.
+    float height = clamp_size(*r, limits.min_height, limits.max_height);
     if (content_sets_minimum(style)) {
       float content = limits.max_height ? std::min(content_height, *limits.max_height) : content_height;
       height = std::max(height, content);
