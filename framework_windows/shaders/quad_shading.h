@@ -2,6 +2,7 @@
 
 #include "framework/scene/primitives.h"
 #include "framework_windows/shaders/shader_math.h"
+#include "host/gpu/lane_math.h"
 #include "host/gpu/program.h"
 
 // What the quad pixel program computes for one pixel, before clip shapes.
@@ -22,6 +23,26 @@ Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& bord
 
 // The lanes whose pixel centres lie inside the border's inner edge and away from the corners,
 // where shade_quad gives the fill alone; decided with the same arithmetic as shade_quad.
-host::gpu::LaneI quad_interior(const brix::Quad& quad, host::gpu::LaneF px, host::gpu::LaneF py);
+// Inline, as the quad program asks it for every lane batch.
+inline host::gpu::LaneI quad_interior(const brix::Quad& quad, host::gpu::LaneF px, host::gpu::LaneF py) {
+  using host::gpu::LaneF;
+  using host::gpu::LaneI;
+  using host::gpu::lanes::abs;
+  using host::gpu::lanes::select;
+  const brix::SceneBounds& box = quad.bounds;
+  const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
+  const LaneF x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);
+  const LaneI left = x < 0.0f, upper = y < 0.0f;
+  const brix::Corners<float>& radii = quad.corner_radii;
+  const LaneF r = select(left, select(upper, LaneF{} + radii.top_left, LaneF{} + radii.bottom_left),
+                         select(upper, LaneF{} + radii.top_right, LaneF{} + radii.bottom_right));
+  const brix::Edges<float>& widths = quad.border_widths;
+  const auto width_or_outside = [](float w) { return w == 0.0f ? -0.5f : w; };
+  const LaneF bx = select(left, LaneF{} + width_or_outside(widths.left), LaneF{} + width_or_outside(widths.right));
+  const LaneF by = select(upper, LaneF{} + width_or_outside(widths.top), LaneF{} + width_or_outside(widths.bottom));
+  const LaneF ix = abs(x) - half_w + bx, iy = abs(y) - half_h + by;
+  const LaneF qx = abs(x) - half_w + r, qy = abs(y) - half_h + r;
+  return (ix < -0.5f) & (iy < -0.5f) & ~((qx >= 0.0f) & (qy >= 0.0f));
+}
 
 }  // namespace brix_windows::shaders
