@@ -119,10 +119,10 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   std::optional<float> width = resolve(style.size.width, containing.width);
   if (!width) width = width_from_height(context, child, box, limits, containing.height);
   if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset)) {
-    // Stretched between its top and bottom insets, the box takes its width from that height,
-    // though never narrower than its content.
+    // Stretched between its top and bottom insets, the box takes its width from that height
+    // held within its height limits, though never narrower than its content.
     float stretched = containing.height - *y.start_inset - *y.end_inset - without_auto(y);
-    width = stretched * *style.aspect_ratio;
+    width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
