@@ -361,7 +361,12 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
 void FlexAlgorithm::follow_ratio(FlexItem& item) {
   const Style& s = *item.style;
   if (item.stretched || !s.size.width.is_auto() || !s.aspect_ratio || !(*s.aspect_ratio > 0)) return;
-  item.cross = clamp_size(item.target * *s.aspect_ratio, item.limits.min_width, item.limits.max_width);
+  float width = item.target * *s.aspect_ratio;
+  // With a height of its own the item is no narrower than its content while its minimum width
+  // is automatic.
+  if (resolve(s.size.height, inner_main_) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
+    width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
+  item.cross = clamp_size(width, item.limits.min_width, item.limits.max_width);
 }
 
 float FlexAlgorithm::ascent(const FlexItem& item) const {
