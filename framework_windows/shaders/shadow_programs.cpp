@@ -35,6 +35,29 @@ float remembered_pow(float base, float exponent) {
   return entry.value;
 }
 
+bool same_bits(host::gpu::LaneF a, host::gpu::LaneF b) {
+  return host::gpu::lanes::all(host::gpu::LaneU(a) == host::gpu::LaneU(b));
+}
+
+// scale * (erf7((d + min_side) / sigma) - erf7(d / sigma)), remembered for the last lane batch:
+// wherever the top or bottom edge is the nearer one, batch after batch along a row has the
+// same distances, and the same inputs give the same coverage.
+host::gpu::LaneF blurred_coverage(host::gpu::LaneF d, host::gpu::LaneF min_side, host::gpu::LaneF inverse_sigma,
+                                  host::gpu::LaneF scale) {
+  struct Last {
+    bool valid = false;
+    host::gpu::LaneF d, min_side, inverse_sigma, scale, coverage;
+  };
+  thread_local Last last;
+  if (last.valid && same_bits(d, last.d) && same_bits(min_side, last.min_side) &&
+      same_bits(inverse_sigma, last.inverse_sigma) && same_bits(scale, last.scale)) {
+    return last.coverage;
+  }
+  const host::gpu::LaneF coverage = scale * (erf7((d + min_side) * inverse_sigma) - erf7(d * inverse_sigma));
+  last = {true, d, min_side, inverse_sigma, scale, coverage};
+  return coverage;
+}
+
 // Varyings: colour (0-3), half sizes, 1 / sigma and the smaller side (4-7), r1 (8-11),
 // exponents (12-15), scales (16-19). Flat: record index.
 constexpr int color_at = 0, params_at = 4, r1_at = 8, exponent_at = 12, scale_at = 16;
@@ -157,7 +180,7 @@ host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, 
     }
     const LaneF larger = select(qx < qy, qy, qx);
     d = d + select(0.0f < larger, zero, larger) - r1;
-    coverage = scale * (erf7((d + p.min_side) * p.inverse_sigma) - erf7(d * p.inverse_sigma));
+    coverage = blurred_coverage(d, p.min_side, p.inverse_sigma, scale);
   }
   if (shadow.inset == 0) return coverage;
   LaneF inside;
