@@ -157,6 +157,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   // The cross size known before the main size: a row item's specified height, a column
   // item's width (specified, stretched across the line, or shrunk to fit).
   bool stretches = item.align == AlignItems::Stretch && !cross_auto_margin && !multi_line_;
+  bool cross_from_main = false;  // a column item's width its own height gives through its ratio
   if (row_) {
     if (auto h = resolve(s.size.height, child_block_.height)) {
       item.definite_cross = clamp_size(*h, item.limits.min_height, item.limits.max_height);
@@ -171,7 +172,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     std::optional<float> w = resolve(s.size.width, inner_width_);
     float available = inner_width_ - item.margin.left - item.margin.right;
     // Stretching across a single line wins over the ratio.
-    if (!w && !stretches) w = width_from_height(context_, item.id, item.box, item.limits, child_block_.height);
+    if (!w && !stretches) {
+      w = width_from_height(context_, item.id, item.box, item.limits, child_block_.height);
+      cross_from_main = w.has_value();
+    }
     if (!w) {
       if (stretches) {
         w = available;
@@ -181,6 +185,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       }
     }
     item.definite_cross = clamp_size(*w, item.limits.min_width, item.limits.max_width);
+    // A width limit that held the width makes it the limit's, no longer the height's.
+    if (*item.definite_cross != *w) cross_from_main = false;
     item.cross = *item.definite_cross;
   }
 
@@ -226,7 +232,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       // The item's content can make it wider, or (in a column) taller, than its ratio would.
       content = std::max(transferred(*item.definite_cross),
                          context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
-    } else if (ratio && item.definite_cross) {
+    } else if (ratio && item.definite_cross && !cross_from_main) {
       content = std::max(transferred(*item.definite_cross), content_main());
     } else if (row_) {
       content = std::max(context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width(),
