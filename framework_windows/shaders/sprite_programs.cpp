@@ -48,13 +48,16 @@ host::gpu::LaneFloat4 sample_sprite(const StageResources& r, const PixelLanes& i
 void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
   const ClipShapes clips(r);
   const GlobalParams params = global_params(r);
-  const host::gpu::LaneF sampled = sample_sprite(r, in).x;
+  const host::gpu::LaneF alpha =
+      monochrome_glyph_alpha(sample_sprite(r, in).x, in.varying[0], in.varying[1], in.varying[2], params);
+  for (int c = 0; c < 3; ++c) out.target0[c] = in.varying[c];
+  if (!clips.enabled()) {
+    // alpha * 1: the clip shapes' coverage while clipping is off.
+    out.target0[3] = in.varying[3] * (alpha * 1.0f);
+    return;
+  }
   for (int i = 0; i < in.count; ++i) {
-    if (in.active[i] == 0) continue;
-    Rgba color = lane_color(in, 0, i);
-    const float a = sampled[i];
-    color.a *= monochrome_glyph_alpha(a, color, params) * clips.at(in.x[i], in.y[i]);
-    set_target0(out, i, color);
+    if (in.active[i] != 0) out.target0[3][i] = in.varying[3][i] * (alpha[i] * clips.at(in.x[i], in.y[i]));
   }
 }
 
@@ -124,19 +127,38 @@ void polychrome_sprite_pixel_program(const StageResources& r, const PixelLanes& 
 
 }  // namespace
 
-float text_contrast(float lum, float enhanced_contrast) { return saturate((0.75f - lum) * 4.0f) * enhanced_contrast; }
+namespace {
 
-float enhance_contrast(float a, float k) { return a * (k + 1.0f) / (a * k + 1.0f); }
+using host::gpu::LaneF;
+using host::gpu::lanes::splat;
 
-float apply_gamma_ratios(float a1, float x, const float g[4]) {
-  const float c = (g[0] * x + g[1]) * a1 + (g[2] * x + g[3]);
+LaneF text_contrast(LaneF lum, float enhanced_contrast) {
+  return host::gpu::lanes::saturate((0.75f - lum) * 4.0f) * enhanced_contrast;
+}
+
+LaneF enhance_contrast(LaneF a, LaneF k) { return a * (k + 1.0f) / (a * k + 1.0f); }
+
+LaneF apply_gamma_ratios(LaneF a1, LaneF x, const float g[4]) {
+  const LaneF c = (g[0] * x + g[1]) * a1 + (g[2] * x + g[3]);
   return a1 + a1 * (1.0f - a1) * c;
 }
 
-float monochrome_glyph_alpha(float a, const Rgba& color, const GlobalParams& params) {
-  const float lum = color.r * 0.3f + color.g * 0.59f + color.b * 0.11f;
-  const float a1 = enhance_contrast(a, text_contrast(lum, params.grayscale_enhanced_contrast));
+}  // namespace
+
+float text_contrast(float lum, float enhanced_contrast) { return text_contrast(splat(lum), enhanced_contrast)[0]; }
+
+float enhance_contrast(float a, float k) { return enhance_contrast(splat(a), splat(k))[0]; }
+
+float apply_gamma_ratios(float a1, float x, const float g[4]) { return apply_gamma_ratios(splat(a1), splat(x), g)[0]; }
+
+LaneF monochrome_glyph_alpha(LaneF a, LaneF r, LaneF g, LaneF b, const GlobalParams& params) {
+  const LaneF lum = r * 0.3f + g * 0.59f + b * 0.11f;
+  const LaneF a1 = enhance_contrast(a, text_contrast(lum, params.grayscale_enhanced_contrast));
   return apply_gamma_ratios(a1, lum, params.gamma_ratios);
+}
+
+float monochrome_glyph_alpha(float a, const Rgba& color, const GlobalParams& params) {
+  return monochrome_glyph_alpha(splat(a), splat(color.r), splat(color.g), splat(color.b), params)[0];
 }
 
 Rgba subpixel_glyph_alpha(const Rgba& sampled, const Rgba& color, const GlobalParams& params) {
