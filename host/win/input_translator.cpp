@@ -105,13 +105,17 @@ Message input_message(const PointerEvent& e, uint32_t message, uint64_t wparam, 
   return Message{.window = e.window, .message = message, .wparam = wparam, .lparam = lparam, .time_ms = e.time_ms};
 }
 
-// Lets the window choose its cursor before the mouse message is handled.
-void offer_cursor(const WindowRecord& record, uint32_t mouse_message) {
-  WindowHandle window = record.handle;
-  run_on_window_thread(record, [window, mouse_message] {
-    if (auto own = find_own_window(window); own && !own->destroying)
-      call_procedure(*own, msg::set_cursor, window.value, msg::hit_client | (int64_t{mouse_message} << 16));
-  });
+std::optional<uint32_t> non_client_message(uint32_t message) {
+  switch (message) {
+    case msg::mouse_move: return msg::nc_mouse_move;
+    case msg::left_button_down: return msg::nc_left_button_down;
+    case msg::left_button_up: return msg::nc_left_button_up;
+    case msg::right_button_down: return msg::nc_right_button_down;
+    case msg::right_button_up: return msg::nc_right_button_up;
+    case msg::middle_button_down: return msg::nc_middle_button_down;
+    case msg::middle_button_up: return msg::nc_middle_button_up;
+    default: return std::nullopt;
+  }
 }
 
 void activate_on_click(const WindowRecord& record) {
@@ -152,7 +156,6 @@ void deliver_pointer(const PointerEvent& e) {
   switch (e.kind) {
     case PointerKind::enter:
     case PointerKind::move:
-      offer_cursor(*record, msg::mouse_move);
       deliver_input(*record, input_message(e, msg::mouse_move, mouse_key_flags(), client));
       break;
     case PointerKind::press:
@@ -179,6 +182,25 @@ void deliver_pointer(const PointerEvent& e) {
     case PointerKind::leave:
       break;
   }
+}
+
+Message hit_test_pointer_message(const Message& m) {
+  auto non_client = non_client_message(m.message);
+  if (!non_client || capture_window() == m.window) return m;
+  auto record = find_own_window(m.window);
+  if (!record || record->destroying || record->message_only) return m;
+  Point client = msg::unpack_point(m.lparam);
+  Rect bounds = record->get_bounds();
+  int64_t screen = msg::pack_point(bounds.x + client.x, bounds.y + client.y);
+  int64_t hit = call_procedure(*record, msg::nc_hit_test, 0, screen);
+  if (m.message == msg::mouse_move)
+    call_procedure(*record, msg::set_cursor, m.window.value, (hit & 0xFFFF) | (int64_t{msg::mouse_move} << 16));
+  if (hit == msg::hit_client) return m;
+  Message out = m;
+  out.message = *non_client;
+  out.wparam = static_cast<uint64_t>(hit);
+  out.lparam = screen;
+  return out;
 }
 
 void deliver_key(WindowHandle window, uint32_t keycode, bool press, uint32_t time_ms, bool track_keymap_state) {

@@ -25,6 +25,13 @@ struct PointerEvent {
 };
 void deliver_pointer(const PointerEvent& event);
 
+// As the window's thread takes a pointer move, press or release from its queue: asks the
+// window where the pointer is (nc_hit_test), lets it choose the cursor for a move, and turns
+// the message into its non-client form (hit code in wparam, screen point in lparam) when the
+// pointer is over the window's own frame: an application-drawn title bar or border. A window
+// holding the capture gets the message as it is.
+Message hit_test_pointer_message(const Message& message);
+
 // A key press or release by keycode. `track_keymap_state` is set when nobody else keeps
 // the keymap's state (headless); X11 reports it separately.
 void deliver_key(WindowHandle window, uint32_t keycode, bool press, uint32_t time_ms, bool track_keymap_state);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "host/win/xkb_keyboard.h"
 
@@ -12,7 +13,12 @@ std::mutex keyboard_mutex;
 std::unique_ptr<detail::XkbKeyboard> current_keyboard;
 bool default_tried = false;
 
+// The keyboard as the window system last reported it.
 std::array<std::atomic<uint8_t>, 256> key_states{};
+// The keyboard as of the last input message this thread took from its queue: a message is
+// handled with the keys as they were when it happened, not as they are by the time the loop
+// gets to it. Unset until the thread takes its first input message.
+thread_local std::optional<KeyboardState> synced_key_states;
 
 }  // namespace
 
@@ -48,15 +54,22 @@ void set_key_toggled(uint32_t virtual_key, bool on) {
 
 bool key_down(uint32_t virtual_key) { return virtual_key <= 0xFF && (key_states[virtual_key] & 0x80); }
 
-}  // namespace detail
-
-uint8_t key_state(uint32_t virtual_key) { return virtual_key <= 0xFF ? key_states[virtual_key].load() : 0; }
-
-KeyboardState keyboard_state() {
+KeyboardState live_keyboard_state() {
   KeyboardState state;
   for (size_t i = 0; i < state.size(); ++i) state[i] = key_states[i];
   return state;
 }
+
+void sync_key_state(const KeyboardState& state) { synced_key_states = state; }
+
+}  // namespace detail
+
+uint8_t key_state(uint32_t virtual_key) {
+  if (virtual_key > 0xFF) return 0;
+  return synced_key_states ? (*synced_key_states)[virtual_key] : key_states[virtual_key].load();
+}
+
+KeyboardState keyboard_state() { return synced_key_states ? *synced_key_states : detail::live_keyboard_state(); }
 
 int to_unicode(uint32_t virtual_key, uint32_t scan_code, const KeyboardState& state, std::u16string& out) {
   out.clear();

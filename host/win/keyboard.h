@@ -73,6 +73,9 @@ inline constexpr uint32_t packet = 0xE7;
 // (Caps Lock, Num Lock, Scroll Lock) is on.
 using KeyboardState = std::array<uint8_t, 256>;
 
+// The keys as they were when the calling thread's last input message happened (before its
+// first one: as they are now), so that a message is read with its own modifiers even when
+// later key messages already wait in the queue.
 uint8_t key_state(uint32_t virtual_key);
 KeyboardState keyboard_state();
 

@@ -107,6 +107,7 @@ TEST_F(HostWinSyntheticInputTest, KeysBecomeKeyMessagesAndTranslateToCharacters)
   ASSERT_TRUE(inject_key(w, vk::shift, false).ok());
   EXPECT_EQ(wait_for(msg::character)[0].wparam, u'!');
   EXPECT_EQ(r->only(msg::key_down)[0].wparam, vk::shift);
+  wait_for(msg::key_up, 2);  // the loop has taken Shift's release
   EXPECT_EQ(key_state(vk::shift) & 0x80, 0);
 
   r->seen.clear();
@@ -126,6 +127,92 @@ TEST_F(HostWinSyntheticInputTest, KeysBecomeKeyMessagesAndTranslateToCharacters)
   EXPECT_EQ(system_downs[0].wparam, vk::menu);
   EXPECT_EQ(system_downs[1].wparam, vk::f1 + 3);
   EXPECT_EQ(wait_for(msg::sys_key_up, 2).size(), 2u);
+}
+
+TEST_F(HostWinSyntheticInputTest, EachMessageReadsTheKeysAsTheyWereWhenItHappened) {
+  // Everything arrives before the loop takes the first message, as a burst read at once.
+  struct Seen {
+    uint32_t message;
+    uint64_t key;
+    bool shift;
+    bool control;
+  };
+  std::vector<Seen> seen;
+  r->answer = [&](WindowHandle, uint32_t m, uint64_t wp, int64_t) -> std::optional<int64_t> {
+    if (m == msg::key_down || m == msg::key_up || m == msg::mouse_move)
+      seen.push_back({m, m == msg::mouse_move ? 0 : wp, (key_state(vk::shift) & 0x80) != 0,
+                      (keyboard_state()[vk::control] & 0x80) != 0});
+    return std::nullopt;
+  };
+  ASSERT_TRUE(inject_key(w, vk::shift, true).ok());
+  ASSERT_TRUE(inject_key(w, 'A', true).ok());
+  ASSERT_TRUE(inject_key(w, 'A', false).ok());
+  ASSERT_TRUE(inject_key(w, vk::shift, false).ok());
+  ASSERT_TRUE(inject_key(w, vk::control, true).ok());
+  ASSERT_TRUE(inject_mouse_move(w, {5, 6}).ok());
+  ASSERT_TRUE(inject_key(w, vk::control, false).ok());
+  wait_for(msg::key_up, 3);
+  r->answer = nullptr;
+
+  struct Case {
+    uint32_t message;
+    uint64_t key;
+    bool shift;
+    bool control;
+  };
+  const Case expected[] = {
+      {msg::key_down, vk::shift, true, false},   {msg::key_down, 'A', true, false},
+      {msg::key_up, 'A', true, false},           {msg::key_up, vk::shift, false, false},
+      {msg::key_down, vk::control, false, true}, {msg::mouse_move, 0, false, true},
+      {msg::key_up, vk::control, false, false},
+  };
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].message, expected[i].message);
+    EXPECT_EQ(seen[i].key, expected[i].key);
+    EXPECT_EQ(seen[i].shift, expected[i].shift);
+    EXPECT_EQ(seen[i].control, expected[i].control);
+  }
+}
+
+TEST_F(HostWinSyntheticInputTest, PointerMessagesOverTheWindowsOwnFrameBecomeNonClient) {
+  // The top 10 rows are the window's title bar, drawn by the application.
+  r->answer = [this](WindowHandle, uint32_t m, uint64_t, int64_t lp) -> std::optional<int64_t> {
+    if (m != msg::nc_hit_test) return std::nullopt;
+    return msg::unpack_point(lp).y - window_rect(w)->y < 10 ? msg::hit_caption : msg::hit_client;
+  };
+  struct Case {
+    Point client;
+    bool captured;
+    uint32_t message;
+    int64_t lparam;  // client point for client messages, screen point for non-client ones
+  };
+  const Case cases[] = {
+      {{5, 5}, false, msg::nc_mouse_move, msg::pack_point(205, 105)},
+      {{5, 50}, false, msg::mouse_move, msg::pack_point(5, 50)},
+      {{6, 6}, true, msg::mouse_move, msg::pack_point(6, 6)},  // the capture takes it as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client.y);
+    if (c.captured) set_capture(w);
+    r->seen.clear();
+    ASSERT_TRUE(inject_mouse_move(w, c.client).ok());
+    auto got = wait_for(c.message);
+    EXPECT_EQ(got[0].lparam, c.lparam);
+    if (c.message == msg::nc_mouse_move) {
+      EXPECT_EQ(got[0].wparam, static_cast<uint64_t>(msg::hit_caption));
+      ASSERT_EQ(r->count(msg::set_cursor), 1u);
+      EXPECT_EQ(msg::low_word(r->only(msg::set_cursor)[0].lparam), msg::hit_caption);
+    }
+    release_capture();
+  }
+  r->seen.clear();
+  ASSERT_TRUE(inject_mouse_button(w, MouseButton::right, true, {7, 3}).ok());
+  EXPECT_EQ(wait_for(msg::nc_right_button_down)[0].wparam, static_cast<uint64_t>(msg::hit_caption));
+  ASSERT_TRUE(inject_mouse_button(w, MouseButton::right, false, {7, 30}).ok());
+  EXPECT_EQ(msg::unpack_point(wait_for(msg::right_button_up)[0].lparam), (Point{7, 30}));
+  r->answer = nullptr;
 }
 
 TEST_F(HostWinSyntheticInputTest, ADisabledWindowGetsNoInput) {

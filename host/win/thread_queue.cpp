@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "host/win/input_translator.h"
 #include "host/win/messages.h"
 #include "host/win/window_registry.h"
+#include "host/win/xkb_keyboard.h"
 
 namespace host::win::detail {
 namespace {
@@ -91,11 +93,12 @@ void ThreadQueue::wake() {
   if (write(wake_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) wake_signalled_.store(false);
 }
 
-base::Result<void> ThreadQueue::enqueue(std::deque<Message>& queue, const Message& message) {
+template <class Item>
+base::Result<void> ThreadQueue::enqueue(std::deque<Item>& queue, Item item) {
   {
     std::lock_guard lock(mutex_);
     if (!alive_) return base::Error("the window's thread has ended");
-    queue.push_back(message);
+    queue.push_back(std::move(item));
   }
   wake();
   return {};
@@ -103,7 +106,9 @@ base::Result<void> ThreadQueue::enqueue(std::deque<Message>& queue, const Messag
 
 base::Result<void> ThreadQueue::post(const Message& message) { return enqueue(posted_, message); }
 
-base::Result<void> ThreadQueue::push_input(const Message& message) { return enqueue(input_, message); }
+base::Result<void> ThreadQueue::push_input(const Message& message) {
+  return enqueue(input_, QueuedInput{message, live_keyboard_state()});
+}
 
 base::Result<void> ThreadQueue::run_on_thread(base::UniqueFunction<void()> work) {
   {
@@ -267,7 +272,17 @@ std::optional<Message> ThreadQueue::take(QueueClass classes, bool remove) {
       return m;
     };
     if (wants(QueueClass::posted) && !posted_.empty()) return pop(posted_);
-    if (wants(QueueClass::input) && !input_.empty()) return pop(input_);
+    if (wants(QueueClass::input) && !input_.empty()) {
+      QueuedInput& front = input_.front();
+      if (!remove) return front.message;
+      Message m = front.message;
+      sync_key_state(front.keys);
+      input_.pop_front();
+      lock.unlock();
+      // Asks the window about the pointer only for a message it really gets, so a peek that
+      // leaves the message queued calls no procedure.
+      return hit_test_pointer_message(m);
+    }
     if (wants(QueueClass::posted) && quit_code_ && input_.empty()) {
       Message m{.window = WindowHandle{}, .message = msg::quit, .wparam = static_cast<uint64_t>(*quit_code_), .time_ms = now_ms()};
       if (remove) quit_code_.reset();

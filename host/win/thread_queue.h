@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "base/unique_function.h"
+#include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/types.h"
 
@@ -87,7 +88,8 @@ class ThreadQueue {
 
   ThreadQueue(ThreadId id, int epoll_fd, int wake_fd, int timer_fd);
   void wake();
-  base::Result<void> enqueue(std::deque<Message>& queue, const Message& message);
+  template <class Item>
+  base::Result<void> enqueue(std::deque<Item>& queue, Item item);
   // Collects readiness from epoll (waiting up to timeout_ms) and runs the watch handlers.
   bool poll(int timeout_ms);
   bool has_pending_locked(Clock::time_point now) const;
@@ -103,7 +105,12 @@ class ThreadQueue {
   mutable std::mutex mutex_;
   bool alive_ = true;
   std::deque<Message> posted_;
-  std::deque<Message> input_;
+  // Each input message with the keyboard as it was when the message arrived.
+  struct QueuedInput {
+    Message message;
+    KeyboardState keys;
+  };
+  std::deque<QueuedInput> input_;
   std::deque<base::UniqueFunction<void()>> work_;
   std::condition_variable work_cv_;  // a thread waiting in call_on_thread sleeps here
   std::vector<WindowHandle> paint_;

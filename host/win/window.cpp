@@ -183,10 +183,35 @@ base::Result<void> destroy_window(WindowHandle window) {
   return {};
 }
 
-int64_t default_window_proc(WindowHandle window, uint32_t message, uint64_t, int64_t) {
+namespace {
+
+// The move or size that a press on the window's own frame starts, by its hit-test code.
+std::optional<MoveResizeEdge> frame_drag(int64_t hit) {
+  switch (hit) {
+    case msg::hit_caption: return MoveResizeEdge::move;
+    case msg::hit_left: return MoveResizeEdge::left;
+    case msg::hit_right: return MoveResizeEdge::right;
+    case msg::hit_top: return MoveResizeEdge::top;
+    case msg::hit_top_left: return MoveResizeEdge::top_left;
+    case msg::hit_top_right: return MoveResizeEdge::top_right;
+    case msg::hit_bottom: return MoveResizeEdge::bottom;
+    case msg::hit_bottom_left: return MoveResizeEdge::bottom_left;
+    case msg::hit_bottom_right: return MoveResizeEdge::bottom_right;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+int64_t default_window_proc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t) {
   switch (message) {
     case msg::close:
       (void)destroy_window(window);
+      return 0;
+    case msg::nc_hit_test:
+      return msg::hit_client;
+    case msg::nc_left_button_down:
+      if (auto edge = frame_drag(static_cast<int64_t>(wparam))) (void)begin_move_resize(window, *edge);
       return 0;
     case msg::paint:
       validate(window);

@@ -62,7 +62,9 @@ base::Result<WindowHandle> create_window(const CreateWindowRequest& request);
 base::Result<void> destroy_window(WindowHandle window);
 
 // The processing of messages a procedure does not handle itself: close destroys the
-// window, paint validates it, nc_create and query_end_session answer 1, the rest 0.
+// window, paint validates it, nc_create and query_end_session answer 1, nc_hit_test answers
+// hit_client, a left press on the window's own title bar or border (nc_left_button_down)
+// starts moving or sizing it, the rest answer 0.
 int64_t default_window_proc(WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam);
 
 // Any thread.

@@ -32,25 +32,6 @@ WindowHandle handle_of(xcb_window_t window) {
   return record ? record->handle : WindowHandle{};
 }
 
-// The core cursor font's glyphs for each shape.
-uint16_t cursor_glyph(CursorShape shape) {
-  switch (shape) {
-    case CursorShape::arrow: return 68;        // left_ptr
-    case CursorShape::ibeam: return 152;       // xterm
-    case CursorShape::wait: return 150;        // watch
-    case CursorShape::crosshair: return 34;    // crosshair
-    case CursorShape::hand: return 60;         // hand2
-    case CursorShape::not_allowed: return 0;   // X_cursor
-    case CursorShape::resize_ns: return 116;   // sb_v_double_arrow
-    case CursorShape::resize_ew: return 108;   // sb_h_double_arrow
-    case CursorShape::resize_nwse: return 14;  // bottom_right_corner
-    case CursorShape::resize_nesw: return 12;  // bottom_left_corner
-    case CursorShape::resize_all: return 52;   // fleur
-    case CursorShape::progress: return 150;    // watch
-  }
-  return 68;
-}
-
 }  // namespace
 
 base::Result<std::shared_ptr<XConnection>> XConnection::open() {
@@ -79,12 +60,15 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
 }
 
 XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen)
-    : connection_(connection), screen_(screen) {
+    : connection_(connection), screen_(screen), cursors_(std::make_unique<XCursors>(connection, screen)) {
   static std::atomic<uint64_t> next_serial{2};
   serial_ = next_serial.fetch_add(1);
 }
 
-XConnection::~XConnection() { xcb_disconnect(connection_); }
+XConnection::~XConnection() {
+  cursors_.reset();  // its theme reader still talks to the server
+  xcb_disconnect(connection_);
+}
 
 void XConnection::intern_atoms() {
   struct Entry {
@@ -205,27 +189,7 @@ base::Result<void> XConnection::load_keymap() {
   return {};
 }
 
-xcb_cursor_t XConnection::cursor(Cursor cursor) {
-  std::lock_guard lock(cursor_mutex_);
-  size_t slot = cursor.value < cursors_.size() ? cursor.value : 1;
-  if (cursors_[slot]) return cursors_[slot];
-  xcb_cursor_t id = xcb_generate_id(connection_);
-  if (slot == 0) {
-    // No cursor: a cursor made of one transparent pixel.
-    xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-    xcb_create_pixmap(connection_, 1, pixmap, screen_->root, 1, 1);
-    xcb_create_cursor(connection_, id, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
-    xcb_free_pixmap(connection_, pixmap);
-  } else {
-    xcb_font_t font = xcb_generate_id(connection_);
-    xcb_open_font(connection_, font, 6, "cursor");
-    uint16_t glyph = cursor_glyph(static_cast<CursorShape>(slot - 1));
-    xcb_create_glyph_cursor(connection_, id, font, font, glyph, glyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
-    xcb_close_font(connection_, font);
-  }
-  cursors_[slot] = id;
-  return id;
-}
+xcb_cursor_t XConnection::cursor(Cursor cursor) { return cursors_->get(cursor); }
 
 uint32_t XConnection::dpi() {
   if (std::optional<uint32_t> fixed = dpi_override()) return *fixed;

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "host/win/cursor.h"
 #include "host/win/monitors.h"
+#include "host/win/x11_cursors.h"
 #include "host/win/x11_drag_drop.h"
 
 namespace host::win::detail {
@@ -91,6 +92,7 @@ class XConnection {
 
   xcb_connection_t* connection_;
   xcb_screen_t* screen_;
+  std::unique_ptr<XCursors> cursors_;
   uint64_t serial_;
   Atoms atoms_{};
   std::optional<ArgbVisual> argb_;
@@ -104,8 +106,6 @@ class XConnection {
 
   std::mutex event_mutex_;
   bool loss_logged_ = false;  // under event_mutex_
-  std::mutex cursor_mutex_;
-  std::array<xcb_cursor_t, 13> cursors_{};  // by Cursor value; 0 is the blank cursor
 
   std::mutex configure_mutex_;
   std::unordered_map<xcb_window_t, unsigned int> last_configure_;

@@ -2,14 +2,18 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "host/shell/testing/required_peer.h"
+#include "host/win/cursor.h"
 #include "host/win/drop_target.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
@@ -147,6 +151,26 @@ TEST_F(HostWinX11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
   EXPECT_EQ(cursor_position(), (Point{150, 130}));
 }
 
+TEST_F(HostWinX11WindowTest, DraggingTheApplicationsTitleBarMovesTheWindow) {
+  open_window();
+  // The top 20 rows are the title bar the application draws; no window manager runs.
+  r->answer = [this](WindowHandle, uint32_t m, uint64_t, int64_t lp) -> std::optional<int64_t> {
+    if (m != msg::nc_hit_test) return std::nullopt;
+    return msg::unpack_point(lp).y - window_rect(w)->y < 20 ? msg::hit_caption : msg::hit_client;
+  };
+  Rect before = *window_rect(w);
+  fake(XCB_MOTION_NOTIFY, 0, 150, 90);
+  fake(XCB_BUTTON_PRESS, 1);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::enter_size_move) == 1; }));
+  EXPECT_EQ(r->only(msg::nc_left_button_down)[0].wparam, static_cast<uint64_t>(msg::hit_caption));
+  EXPECT_EQ(r->count(msg::left_button_down), 0u);
+  fake(XCB_MOTION_NOTIFY, 0, 250, 160);
+  fake(XCB_BUTTON_RELEASE, 1);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::exit_size_move) == 1; }));
+  EXPECT_EQ(*window_rect(w), (Rect{before.x + 100, before.y + 70, before.width, before.height}));
+  r->answer = nullptr;
+}
+
 TEST_F(HostWinX11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
   open_window();
   r->seen.clear();
@@ -182,6 +206,46 @@ TEST_F(HostWinX11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
   ASSERT_TRUE(pump_until([&] { return !is_window(w); }));
   EXPECT_EQ(r->count(msg::close), 1u);
   w = WindowHandle{};
+}
+
+// Writes an Xcursor theme with one cursor, `name`: a square of one colour.
+void write_cursor_theme(const std::filesystem::path& theme, const char* name, uint32_t size, uint32_t argb) {
+  std::filesystem::create_directories(theme / "cursors");
+  std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=test\n";
+  std::vector<uint32_t> words = {0x72756358, 16, 0x10000, 1,  // "Xcur", header size, version, one entry
+                                 0xfffd0002, size, 28,        // the entry: an image of that size, at byte 28
+                                 36, 0xfffd0002, size, 1, size, size, 0, 0, 0};  // the image's header
+  words.insert(words.end(), size_t{size} * size, argb);
+  std::ofstream(theme / "cursors" / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+}
+
+TEST_F(HostWinX11WindowTest, CursorsComeFromTheUsersThemeAndAHiddenPointerIsBlank) {
+  auto themes = std::filesystem::temp_directory_path() / ("kivora-cursors-" + std::to_string(getpid()));
+  write_cursor_theme(themes / "test-theme", "left_ptr", 32, 0xff00c000);
+  setenv("XCURSOR_PATH", themes.c_str(), 1);
+  // The desktop names the user's theme in the screen's resources, as xrdb sets them.
+  std::string resources = "Xcursor.theme:\ttest-theme\nXcursor.size:\t32\n";
+  set_root_property("RESOURCE_MANAGER", XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()), resources.data());
+  open_window();
+  fake(XCB_MOTION_NOTIFY, 0, 150, 130);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::mouse_move) > 0; }));
+  xcb_discard_reply(peer, xcb_xfixes_query_version(peer, 4, 0).sequence);
+  // The server's sprite, read as the user sees it.
+  auto sprite_is = [&](uint16_t size, uint32_t argb) {
+    std::unique_ptr<xcb_xfixes_get_cursor_image_reply_t, decltype(&std::free)> image(
+        xcb_xfixes_get_cursor_image_reply(peer, xcb_xfixes_get_cursor_image(peer), nullptr), &std::free);
+    return image && image->width == size && image->height == size &&
+           xcb_xfixes_get_cursor_image_cursor_image(image.get())[0] == argb;
+  };
+
+  set_cursor(load_cursor(CursorShape::arrow));
+  EXPECT_TRUE(pump_until([&] { return sprite_is(32, 0xff00c000); }));
+  set_cursor(Cursor{});
+  EXPECT_TRUE(pump_until([&] { return sprite_is(1, 0); }));
+
+  unsetenv("XCURSOR_PATH");
+  std::filesystem::remove_all(themes);
 }
 
 TEST_F(HostWinX11WindowTest, LayeredWindowsGetAnAlphaSurface) {

@@ -60,9 +60,13 @@ void set_keyboard(std::unique_ptr<XkbKeyboard> keyboard);
 std::unique_lock<std::mutex> lock_keyboard();
 XkbKeyboard* keyboard_locked();  // call with lock_keyboard() held; may create the default one
 
-// The shared key-state table.
+// The shared key-state table: the keys as the window system reports them now.
 void set_key_down(uint32_t virtual_key, bool down);
 void set_key_toggled(uint32_t virtual_key, bool on);
 bool key_down(uint32_t virtual_key);
+KeyboardState live_keyboard_state();
+// Makes `state` what key_state and keyboard_state answer on the calling thread; its queue
+// does it as it hands out each input message with the keys as they were when it arrived.
+void sync_key_state(const KeyboardState& state);
 
 }  // namespace host::win::detail
