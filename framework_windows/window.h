@@ -14,6 +14,7 @@
 #include "framework/scheduler/executor.h"
 #include "framework/window/window_id.h"
 #include "framework_windows/native_window_state.h"
+#include "host/win/window.h"
 
 // The framework's native windows: their class, creation, per-window state and teardown.
 namespace brix_windows {
@@ -21,7 +22,7 @@ namespace brix_windows {
 inline constexpr const char* kWindowClass = "BrixFast::Window";
 // Set on every window that is not fullscreen, so the desktop never takes it for a
 // fullscreen application.
-inline constexpr const char* kNonRudeProperty = "NonRudeHWND";
+using host::win::kNonRudeProperty;
 inline constexpr const char* kPopupNotSupported = "popups are not supported on this platform";
 
 // What a window is for. Popups are refused; the others differ in style.

@@ -184,6 +184,27 @@ void deliver_pointer(const PointerEvent& e) {
   }
 }
 
+void deliver_button(PointerEvent at, uint32_t button, bool press) {
+  switch (button) {
+    case 4:
+    case 5:
+      if (!press) return;
+      at.kind = PointerKind::wheel;
+      at.wheel_delta = button == 4 ? msg::wheel_notch : -msg::wheel_notch;
+      break;
+    case 6:
+    case 7:
+      if (!press) return;
+      at.kind = PointerKind::horizontal_wheel;
+      at.wheel_delta = button == 7 ? msg::wheel_notch : -msg::wheel_notch;
+      break;
+    default:
+      at.kind = press ? PointerKind::press : PointerKind::release;
+      at.button = static_cast<uint8_t>(button);
+  }
+  deliver_pointer(at);
+}
+
 Message hit_test_pointer_message(const Message& m) {
   auto non_client = non_client_message(m.message);
   if (!non_client || capture_window() == m.window) return m;

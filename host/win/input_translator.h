@@ -24,6 +24,9 @@ struct PointerEvent {
   uint32_t time_ms = 0;
 };
 void deliver_pointer(const PointerEvent& event);
+// A press or release of a button in X's numbering at the event's place; buttons 4 to 7 are
+// the wheel's notches (presses only).
+void deliver_button(PointerEvent at, uint32_t button, bool press);
 
 // As the window's thread takes a pointer move, press or release from its queue: asks the
 // window where the pointer is (nc_hit_test), lets it choose the cursor for a move, and turns

@@ -363,18 +363,18 @@ base::Result<void> set_window_pos(WindowHandle window, ZOrder z_order, Rect boun
     next.width = std::max(bounds.width, 0);
     next.height = std::max(bounds.height, 0);
   }
-  if (!record->message_only) {
-    if (flags.frame_changed) detail::backend()->apply_styles(*record);
-    if (z_order != ZOrder::unchanged) {
-      {
-        std::lock_guard lock(record->mutex);
-        if (z_order == ZOrder::topmost) record->ex_style |= ex_style::topmost;
-        if (z_order == ZOrder::not_topmost) record->ex_style &= ~ex_style::topmost;
-      }
-      detail::backend()->restack(*record, z_order);
+  if (!record->message_only && z_order != ZOrder::unchanged) {
+    {
+      std::lock_guard lock(record->mutex);
+      if (z_order == ZOrder::topmost) record->ex_style |= ex_style::topmost;
+      if (z_order == ZOrder::not_topmost) record->ex_style &= ~ex_style::topmost;
+      record->kept_at_bottom = z_order == ZOrder::bottom;
     }
+    detail::backend()->restack(*record, z_order);
   }
   apply_bounds(*record, next, !record->maximized && !record->minimized);
+  // After the new bounds: whether the window now fills a monitor is part of its frame.
+  if (!record->message_only && flags.frame_changed) detail::backend()->apply_styles(*record);
   if (!flags.no_activate && record->visible && !(record->get_ex_style() & ex_style::no_activate))
     detail::activate_window(window, false);
   return {};

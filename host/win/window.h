@@ -81,6 +81,9 @@ uintptr_t user_data(WindowHandle window);
 
 // Named values a window keeps for whoever asks (any thread). Setting fails only for a window
 // that does not exist; an unset name reads as zero. Removing answers the value it had.
+// The desktop reads one property itself: a window without a frame that fills a monitor is
+// taken for a fullscreen application unless it carries kNonRudeProperty.
+inline constexpr std::string_view kNonRudeProperty = "NonRudeHWND";
 bool set_prop(WindowHandle window, std::string_view name, uintptr_t value);
 uintptr_t get_prop(WindowHandle window, std::string_view name);
 uintptr_t remove_prop(WindowHandle window, std::string_view name);

@@ -49,6 +49,7 @@ struct WindowRecord {
   std::unordered_map<std::string, uintptr_t> props;
   std::shared_ptr<DropTarget> drop_target;
   bool app_drawn_frame = false;
+  bool kept_at_bottom = false;  // sent to the bottom: stays below other windows until raised
 
   std::atomic<bool> track_leave{false};  // one mouse_leave is wanted
 

@@ -59,6 +59,9 @@ class X11Backend final : public Backend {
     record.visual_id = visual;
     record.depth = depth;
 
+    // The server then sends the pointer's motion and buttons through XInput 2 instead.
+    if (const XInput2* input2 = x_->input2()) input2->select(window);
+
     const Atoms& a = x_->atoms();
     xcb_icccm_set_wm_protocols(c, window, a.wm_protocols, 2,
                                std::array<xcb_atom_t, 2>{a.wm_delete_window, a.net_wm_ping}.data());
@@ -142,10 +145,12 @@ class X11Backend final : public Backend {
     uint32_t window_style, extended;
     WindowHandle owner;
     Rect bounds;
-    bool app_drawn_frame;
+    bool app_drawn_frame, kept_at_bottom, non_rude;
     {
       std::lock_guard lock(record.mutex);
       app_drawn_frame = record.app_drawn_frame;
+      kept_at_bottom = record.kept_at_bottom;
+      non_rude = record.props.count(std::string(kNonRudeProperty)) != 0;
       window_style = record.style;
       extended = record.ex_style;
       owner = record.owner;
@@ -176,6 +181,11 @@ class X11Backend final : public Backend {
       states.push_back(a.net_wm_state_maximized_horz);
     }
     if (record.minimized) states.push_back(a.net_wm_state_hidden);
+    if (kept_at_bottom) states.push_back(a.net_wm_state_below);
+    // A window without a frame that fills a monitor is a fullscreen application, unless it
+    // says otherwise: the window manager then keeps panels and docks off it.
+    if (!non_rude && !(window_style & (style::caption | style::thick_frame)) && fills_a_monitor(bounds))
+      states.push_back(a.net_wm_state_fullscreen);
     // The window manager owns the states of a mapped window; before mapping they are ours.
     if (record.visible)
       ask_window_manager_for_states(record, states);
@@ -299,6 +309,12 @@ class X11Backend final : public Backend {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 
+  bool fills_a_monitor(Rect bounds) {
+    auto monitors = x_->monitors();
+    if (!monitors.ok()) return false;
+    return std::any_of(monitors->begin(), monitors->end(), [&](const Monitor& m) { return m.bounds == bounds; });
+  }
+
   // A window manager runs when the root names a check window that names itself.
   bool window_manager_runs() {
     auto checked = [&](xcb_window_t window) -> xcb_window_t {
@@ -332,6 +348,8 @@ class X11Backend final : public Backend {
     request(a.net_wm_state_above, 0);
     request(a.net_wm_state_skip_taskbar, a.net_wm_state_skip_pager);
     request(a.net_wm_state_maximized_vert, a.net_wm_state_maximized_horz);
+    request(a.net_wm_state_below, 0);
+    request(a.net_wm_state_fullscreen, 0);
   }
 
   std::shared_ptr<XConnection> x_;

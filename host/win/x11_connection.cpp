@@ -89,6 +89,7 @@ void XConnection::intern_atoms() {
       {&a.net_wm_state, "_NET_WM_STATE"},
       {&a.net_wm_state_above, "_NET_WM_STATE_ABOVE"},
       {&a.net_wm_state_below, "_NET_WM_STATE_BELOW"},
+      {&a.net_wm_state_fullscreen, "_NET_WM_STATE_FULLSCREEN"},
       {&a.net_wm_state_skip_taskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
       {&a.net_wm_state_skip_pager, "_NET_WM_STATE_SKIP_PAGER"},
       {&a.net_wm_state_hidden, "_NET_WM_STATE_HIDDEN"},
@@ -144,6 +145,7 @@ void XConnection::set_up_extensions() {
   }
   if (const auto* shape = xcb_get_extension_data(connection_, &xcb_shape_id); shape && shape->present)
     has_shape_ = true;
+  input2_ = XInput2::set_up(connection_);
 }
 
 base::Result<void> XConnection::load_keymap() {
@@ -251,6 +253,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     handle_xkb(event);
     return;
   }
+  if (input2_ && input2_->handle(event)) return;
   switch (type) {
     case XCB_EXPOSE: {
       auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
@@ -271,28 +274,9 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-      WindowHandle h = handle_of(e->event);
-      if (!h) break;
-      bool press = type == XCB_BUTTON_PRESS;
-      PointerEvent p{.window = h, .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time};
-      switch (e->detail) {
-        case 4:
-        case 5:
-          if (!press) return;
-          p.kind = PointerKind::wheel;
-          p.wheel_delta = e->detail == 4 ? msg::wheel_notch : -msg::wheel_notch;
-          break;
-        case 6:
-        case 7:
-          if (!press) return;
-          p.kind = PointerKind::horizontal_wheel;
-          p.wheel_delta = e->detail == 7 ? msg::wheel_notch : -msg::wheel_notch;
-          break;
-        default:
-          p.kind = press ? PointerKind::press : PointerKind::release;
-          p.button = e->detail;
-      }
-      deliver_pointer(p);
+      if (WindowHandle h = handle_of(e->event))
+        deliver_button({.window = h, .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time},
+                       e->detail, type == XCB_BUTTON_PRESS);
       break;
     }
     case XCB_MOTION_NOTIFY: {
@@ -306,6 +290,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_LEAVE_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
       if (e->mode != XCB_NOTIFY_MODE_NORMAL) break;
+      if (input2_ && type == XCB_ENTER_NOTIFY) input2_->pointer_entered();
       if (WindowHandle h = handle_of(e->event))
         deliver_pointer({.window = h, .kind = type == XCB_ENTER_NOTIFY ? PointerKind::enter : PointerKind::leave,
                          .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time});

@@ -17,6 +17,7 @@
 #include "host/win/monitors.h"
 #include "host/win/x11_cursors.h"
 #include "host/win/x11_drag_drop.h"
+#include "host/win/x11_input2.h"
 
 namespace host::win::detail {
 
@@ -31,6 +32,7 @@ using Reply = std::unique_ptr<T, FreeWithFree>;
 struct Atoms {
   xcb_atom_t wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for, utf8_string,
       net_wm_name, net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below,
+      net_wm_state_fullscreen,
       net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden, net_wm_state_maximized_vert,
       net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_utility,
       net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window, motif_wm_hints,
@@ -61,6 +63,8 @@ class XConnection {
   };
   std::optional<ArgbVisual> argb_visual() const { return argb_; }
   bool has_shape() const { return has_shape_; }
+  // The pointer through XInput 2 when the server has it (smooth scrolling); else null.
+  const XInput2* input2() const { return input2_.get(); }
   XdndReceiver& drag_drop() { return *xdnd_; }
 
   xcb_cursor_t cursor(Cursor cursor);
@@ -103,6 +107,7 @@ class XConnection {
   int32_t keyboard_device_ = -1;
   uint32_t last_dpi_ = 96;  // read by the event handler only
   std::unique_ptr<XdndReceiver> xdnd_;
+  std::unique_ptr<XInput2> input2_;  // its state under event_mutex_
 
   std::mutex event_mutex_;
   bool loss_logged_ = false;  // under event_mutex_

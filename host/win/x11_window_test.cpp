@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "host/shell/testing/required_peer.h"
 #include "host/win/cursor.h"
@@ -246,6 +247,49 @@ TEST_F(HostWinX11WindowTest, CursorsComeFromTheUsersThemeAndAHiddenPointerIsBlan
 
   unsetenv("XCURSOR_PATH");
   std::filesystem::remove_all(themes);
+}
+
+TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenAndTheBottomOneStaysBelow) {
+  open_window();
+  // The peer plays the window manager from here on: requests for a mapped window's states
+  // come to it.
+  uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+  xcb_change_window_attributes(peer, root, XCB_CW_EVENT_MASK, &redirect);
+  xcb_flush(peer);
+  auto atom = [&](const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr),
+        &std::free);
+    return reply->atom;
+  };
+  xcb_atom_t wm_state = atom("_NET_WM_STATE"), fullscreen = atom("_NET_WM_STATE_FULLSCREEN"),
+             below = atom("_NET_WM_STATE_BELOW");
+  // The last add (1) or remove (0) the window asked for the state.
+  std::map<xcb_atom_t, uint32_t> asked;
+  auto asked_for = [&](xcb_atom_t state, uint32_t action) {
+    return pump_until([&] {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(peer)) {
+        auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->type == wm_state &&
+            message->window == surface)
+          asked[message->data.data32[1]] = message->data.data32[0];
+        free(event);
+      }
+      return asked.count(state) && asked[state] == action;
+    });
+  };
+
+  set_window_style(w, style::visible | style::popup);
+  ASSERT_TRUE(set_window_pos(w, ZOrder::unchanged, {0, 0, 1920, 1080}, {.frame_changed = true}).ok());
+  EXPECT_TRUE(asked_for(fullscreen, 1));
+  ASSERT_TRUE(set_prop(w, kNonRudeProperty, 1));  // the window says it is no fullscreen application
+  ASSERT_TRUE(set_window_pos(w, ZOrder::unchanged, {0, 0, 1920, 1080}, {.frame_changed = true}).ok());
+  EXPECT_TRUE(asked_for(fullscreen, 0));
+
+  ASSERT_TRUE(set_window_pos(w, ZOrder::bottom, {}, {.no_move = true, .no_size = true}).ok());
+  EXPECT_TRUE(asked_for(below, 1));
+  ASSERT_TRUE(set_window_pos(w, ZOrder::top, {}, {.no_move = true, .no_size = true}).ok());
+  EXPECT_TRUE(asked_for(below, 0));
 }
 
 TEST_F(HostWinX11WindowTest, LayeredWindowsGetAnAlphaSurface) {
