@@ -18,14 +18,16 @@ namespace {
 namespace vk = host::win::vk;
 namespace detail = host::win::detail;
 
-// Holds keys down in the shared key state for one scope.
+// Holds keys down for one scope, as the keyboard and this thread's last input message see them.
 class HeldKeys {
  public:
   HeldKeys(std::initializer_list<uint32_t> keys) : keys_(keys) {
     for (uint32_t k : keys_) detail::set_key_down(k, true);
+    detail::sync_key_state(detail::live_keyboard_state());
   }
   ~HeldKeys() {
     for (uint32_t k : keys_) detail::set_key_down(k, false);
+    detail::sync_key_state(detail::live_keyboard_state());
   }
 
  private:
@@ -141,10 +143,14 @@ TEST_F(KeyboardEventsTest, ModifierKeysReportOnlyChanges) {
   EXPECT_FALSE(std::get<brix::ModifiersChangedEvent>(events[1]).modifiers.shift);
 
   events.clear();
-  host::win::detail::set_key_toggled(vk::capital, true);
+  auto set_caps_lock = [](bool on) {
+    detail::set_key_toggled(vk::capital, on);
+    detail::sync_key_state(detail::live_keyboard_state());
+  };
+  set_caps_lock(true);
   handle_key_down(s, vk::capital, msg::key_lparam(0, false, false));
   EXPECT_EQ(send(w, msg::key_up, vk::capital, msg::key_lparam(0, true, true)), 1);  // no change, no event
-  host::win::detail::set_key_toggled(vk::capital, false);
+  set_caps_lock(false);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(std::get<brix::ModifiersChangedEvent>(events[0]).capslock);
 

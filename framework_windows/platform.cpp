@@ -11,6 +11,7 @@
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
 #include "framework_windows/frame_thread.h"
+#include "framework_windows/keyboard_mapper.h"
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/platform_window.h"
 #include "framework_windows/power_broadcast.h"
@@ -204,7 +205,7 @@ std::unique_ptr<brix::PlatformKeyboardLayout> WindowsPlatform::keyboard_layout()
 }
 
 std::shared_ptr<brix::PlatformKeyboardMapper> WindowsPlatform::keyboard_mapper() const {
-  return std::make_shared<brix::PlatformKeyboardMapper>();
+  return build_keyboard_mapper();
 }
 
 std::optional<brix::AnyWindowHandle> WindowsPlatform::active_window() const {
