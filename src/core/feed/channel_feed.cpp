@@ -66,24 +66,12 @@ FeedItem feed_item_from_wire(FeedItemWireIn&& item) {
 }
 
 ChannelFeed channel_feed_from_wire(ChannelFeedWireIn&& channel) {
-  ChannelExtensionWire& extension = channel.extension;
-  ChannelFeed out{
-      .title = std::move(channel.title),
-      .description = std::move(channel.description),
-      .favicon = std::move(channel.favicon),
-      .language = std::move(channel.language),
-      .uuid = std::move(extension.uuid),
-      .name = std::move(extension.name),
-      .is_custom = extension.is_custom,
-      .pending_first_sync = extension.pending_first_sync,
-      .quota_low = extension.quota_low,
-      .aspect_ratio = std::move(extension.aspect_ratio),
-      .resolution = std::move(extension.resolution),
-      .designer_title = std::move(extension.designer_title),
-      .source_name = std::move(extension.source_name),
-      .tags = std::move(extension.tags),
-      .items = {},
-  };
+  ChannelFeed out;
+  static_cast<ChannelExtensionWire&>(out) = std::move(channel.extension);
+  out.title = std::move(channel.title);
+  out.description = std::move(channel.description);
+  out.favicon = std::move(channel.favicon);
+  out.language = std::move(channel.language);
   out.items.reserve(channel.items.size());
   for (FeedItemWireIn& item : channel.items) out.items.push_back(feed_item_from_wire(std::move(item)));
   return out;

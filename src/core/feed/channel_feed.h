@@ -52,21 +52,14 @@ struct FeedItem {
   friend bool operator==(const FeedItem&, const FeedItem&) = default;
 };
 
-struct ChannelFeed {
+// The extension's fields (uuid, name, is_custom, pending_first_sync, quota_low, aspect_ratio,
+// resolution, designer_title, source_name, tags) stand beside the standard ones, as the
+// document's "_kivora" gives them.
+struct ChannelFeed : ChannelExtensionWire {
   std::optional<std::string> title;
   std::optional<std::string> description;
   std::optional<std::string> favicon;
   std::string language;
-  std::string uuid;
-  std::string name;
-  bool is_custom = false;
-  bool pending_first_sync = false;
-  bool quota_low = false;
-  std::string aspect_ratio;
-  std::string resolution;
-  std::optional<std::string> designer_title;
-  std::optional<std::string> source_name;
-  std::vector<ThumbTag> tags;
   std::vector<FeedItem> items;
 
   friend bool operator==(const ChannelFeed&, const ChannelFeed&) = default;
