@@ -1,7 +1,7 @@
 // Feeds and images served the way broken or hostile sites serve them: a refresh still ends soon,
 // with bounded memory and disk, and says what it cut.
 
-#include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +21,7 @@
 #include "src/core/feed/newest_items.h"
 #include "src/service/net/test_server.h"
 #include "src/runtime/runtime.h"
-#include "src/app/sync_refresh/sync_refresh.h"
+#include "src/app/sync_refresh/refresh_test_support.h"
 
 namespace kivora::sync {
 namespace {
@@ -138,28 +138,12 @@ class HostileServer {
   net::testing::TestServer server_;  // stops before what its handlers use goes
 };
 
-class HostileFeedsTest : public ::testing::Test {
+class HostileFeedsTest : public testing::RefreshTest {
  protected:
   HostileFeedsTest() {
-    char folder[] = "/tmp/kivora_hostile_XXXXXX";
-    root_ = mkdtemp(folder);
-    place_.cache_dir = root_ / "cache";
-    place_.save_lock = std::make_shared<store::SaveLock>(root_ / "state.json");
     // The service's bundle is not found here, which fails that one source only.
     config_.site_url = server_.url("");
-    config_.language = Language::English;
     RecordingLogger::installed().take_lines();
-  }
-  ~HostileFeedsTest() override {
-    runtime_->shutdown();
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-
-  app::RefreshSummary refresh() {
-    const uint64_t id = generation_->fetch_add(1) + 1;
-    app::RefreshRequest request{config_, net_, state_, generation_, nullptr, id};
-    return runtime_->handle().block_on(sync_refresh(std::move(request), place_)).take();
   }
 
   // The log lines of the refresh that hold `text`.
@@ -172,13 +156,6 @@ class HostileFeedsTest : public ::testing::Test {
   }
 
   HostileServer server_;
-  std::unique_ptr<rt::Runtime> runtime_ = rt::Runtime::create().take();
-  net::NetClients net_ = net::make_net_clients(6, nullptr).take();
-  fs::path root_;
-  SyncPlace place_;
-  Config config_;
-  std::shared_ptr<base::Locked<State>> state_ = std::make_shared<base::Locked<State>>();
-  std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 // Twenty times the items a feed keeps make the point; a hundred thousand, as a hostile feed
@@ -205,7 +182,7 @@ TEST_F(HostileFeedsTest, AHugeFeedKeepsTheNewestAndBoundsTheDownloads) {
   EXPECT_EQ(summary.images, 40u);
   EXPECT_EQ(server_.image_requests(), 40);
 
-  const State state = state_->copy();
+  const State state = this->state();
   const int64_t oldest_kept = 946'684'800 + int64_t(kItems - kItemsPerFeed) * 86'400;
   for (const char* key : {"ext:rss:self", "ext:json:self"}) {
     ASSERT_TRUE(state.channels.contains(key)) << key;

@@ -22,6 +22,7 @@
 #include "src/runtime/runtime.h"
 #include "src/core/store/load.h"
 #include "src/app/sync_refresh/cache_sweep.h"
+#include "src/app/sync_refresh/refresh_test_support.h"
 #include "tools/demo_service/demo_service.h"
 
 namespace kivora::sync {
@@ -63,16 +64,10 @@ class StallServer {
   net::testing::TestServer server_;
 };
 
-class SyncRefreshTest : public ::testing::Test {
+class SyncRefreshTest : public testing::RefreshTest {
  protected:
   SyncRefreshTest() {
-    char folder[] = "/tmp/kivora_sync_XXXXXX";
-    root_ = mkdtemp(folder);
-    place_.cache_dir = root_ / "cache";
-    place_.save_lock = std::make_shared<store::SaveLock>(root_ / "state.json");
-
     config_.site_url = demo_->url();
-    config_.language = Language::English;
     config_.designer = "aurora";
     // Three bundle channels, two JSON Feed channels and two RSS feeds; the copies differ by
     // their query, so each is a feed of its own.
@@ -85,20 +80,6 @@ class SyncRefreshTest : public ::testing::Test {
         imported_feed("ext_rss2", site + "/feeds/rss/wire.xml?copy=2", ExternalFeedKind::Rss),
     };
   }
-  ~SyncRefreshTest() override {
-    runtime_->shutdown();
-    std::error_code error;
-    fs::remove_all(root_, error);
-  }
-
-  app::RefreshRequest request() {
-    const uint64_t id = generation_->fetch_add(1) + 1;
-    return app::RefreshRequest{config_, net_, state_, generation_, [this](bool) { ++progress_; }, id};
-  }
-
-  app::RefreshSummary refresh() { return runtime_->handle().block_on(sync_refresh(request(), place_)).take(); }
-
-  State state() { return state_->copy(); }
 
   // Every cache file, relative to the cache folder.
   base::FxHashSet<std::string> cache_files() {
@@ -117,14 +98,6 @@ class SyncRefreshTest : public ::testing::Test {
   size_t demo_requests(std::string_view path) { return demo_->requests_to(path).size(); }
 
   std::unique_ptr<demo::DemoService> demo_ = demo::DemoService::start().take();
-  std::unique_ptr<rt::Runtime> runtime_ = rt::Runtime::create().take();
-  net::NetClients net_ = net::make_net_clients(6, nullptr).take();
-  fs::path root_;
-  SyncPlace place_;
-  Config config_;
-  std::shared_ptr<base::Locked<State>> state_ = std::make_shared<base::Locked<State>>();
-  std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);
-  std::atomic<int> progress_{0};
 };
 
 TEST_F(SyncRefreshTest, FetchesEverySourceThenDoesNoWorkWhileNothingChanged) {
