@@ -147,14 +147,19 @@ TEST_F(AccountFlowTest, ASignInOpensItsPageAndShowsItsCodeUntilItIsCancelled) {
   host::shell::testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   launch_signed_out();
   send(command::StartSignIn{});
-  ASSERT_TRUE(eventually([&] { return !shared->sign_in.lock()->code.empty(); }));
-  {
+  // The sign-in task may show its code before the coordinator has stored its handle.
+  ASSERT_TRUE(eventually([&] {
     auto slot = shared->sign_in.lock();
-    EXPECT_EQ(slot->code, service->latest_user_code());
-    EXPECT_TRUE(slot->task.has_value());
-  }
+    return !slot->code.empty() && slot->task.has_value();
+  }, "the code of a running sign-in"));
+  const std::string code = shared->sign_in.lock()->code;
+  EXPECT_EQ(code, service->latest_user_code());
   settle();
-  EXPECT_EQ(ui_messages().accounts.back().sign_in_code, *service->latest_user_code());
+  // The sign-in task posts its own view of the code, which may come after the coordinator's.
+  ASSERT_TRUE(eventually([&] {
+    const std::vector<AccountView>& views = ui_messages().accounts;
+    return !views.empty() && views.back().sign_in_code == code;
+  }, "the code on screen"));
   EXPECT_TRUE(ui.accounts.back().sign_in_running);
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(bin / "xdg-open.opened"); }, "the opened page"));
   EXPECT_EQ(host::shell::testing::read_file(bin / "xdg-open.opened"),

@@ -7,15 +7,14 @@
 namespace kivora::app {
 namespace {
 
+// Read and posted under the sign-in slot's lock, so that account views reach the UI in the
+// order of what they read: a sign-in that shows its code before its task is stored never leaves
+// the UI with a code and no running sign-in.
 void publish_account_view(AppShared& shared) {
-  const bool signed_in = shared.account->is_signed_in();
-  const std::optional<Status> status = shared.account->membership_status();
-  SignInProgress sign_in;
-  {
-    auto slot = shared.sign_in.lock();
-    sign_in = SignInProgress{.code = slot->code, .status = slot->status, .running = slot->task.has_value()};
-  }
-  ui_bridge::post_account_view(build_account_view(signed_in, status, sign_in));
+  auto slot = shared.sign_in.lock();
+  const SignInProgress sign_in{.code = slot->code, .status = slot->status, .running = slot->task.has_value()};
+  ui_bridge::post_account_view(
+      build_account_view(shared.account->is_signed_in(), shared.account->membership_status(), sign_in));
 }
 
 void fill_settings(UiSnapshot& snapshot, const Config& config) {
