@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/log.h"
+
 namespace host::win {
 
 ThreadPool& ThreadPool::shared() {
@@ -14,15 +16,8 @@ ThreadPool& ThreadPool::shared() {
   return *pool;
 }
 
-ThreadPool::ThreadPool(size_t workers) {
-  for (size_t i = 0; i < workers; ++i) {
-    try {
-      workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // fewer workers; submit fails only when there is none
-    }
-  }
-}
+ThreadPool::ThreadPool(size_t workers, std::chrono::milliseconds keep_alive)
+    : workers_(workers, keep_alive, static_cast<size_t>(TaskPriority::low) + 1) {}
 
 ThreadPool::~ThreadPool() {
   {
@@ -30,20 +25,19 @@ ThreadPool::~ThreadPool() {
     stopping_ = true;
     delayed_.clear();
   }
-  work_cv_.notify_all();
   timer_cv_.notify_all();
-  for (auto& worker : workers_) worker.join();
   if (timer_.joinable()) timer_.join();
+  workers_.join();
 }
 
 base::Result<void> ThreadPool::submit(TaskPriority priority, base::UniqueFunction<void()> task) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return base::Error("the thread pool is stopping");
-    if (workers_.empty()) return base::Error("the thread pool has no worker thread");
-    queues_[static_cast<size_t>(priority)].push_back(std::move(task));
   }
-  work_cv_.notify_one();
+  if (!workers_.post(std::move(task), static_cast<size_t>(priority))) {
+    return base::Error("the thread pool has no worker thread");
+  }
   return {};
 }
 
@@ -74,24 +68,6 @@ base::Result<void> ThreadPool::start_timer_locked() {
   return {};
 }
 
-void ThreadPool::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    auto queue = std::find_if(std::begin(queues_), std::end(queues_), [](auto& q) { return !q.empty(); });
-    if (queue == std::end(queues_)) {
-      if (stopping_) return;
-      work_cv_.wait(lock);
-      continue;
-    }
-    auto task = std::move(queue->front());
-    queue->pop_front();
-    lock.unlock();
-    task();
-    task = nullptr;
-    lock.lock();
-  }
-}
-
 void ThreadPool::time() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
@@ -109,9 +85,10 @@ void ThreadPool::time() {
       timer_cv_.wait_until(lock, due);
       continue;
     }
-    queues_[static_cast<size_t>(TaskPriority::normal)].push_back(std::move(first->task));
+    if (!workers_.post(std::move(first->task), static_cast<size_t>(TaskPriority::normal))) {
+      LOG_ERROR("host::win", "a delayed task was dropped: no worker thread could start");
+    }
     delayed_.erase(first);
-    work_cv_.notify_one();
   }
 }
 

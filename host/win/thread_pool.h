@@ -3,11 +3,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/on_demand_pool.h"
 #include "base/result.h"
 #include "base/unique_function.h"
 
@@ -18,10 +18,12 @@ enum class TaskPriority : uint8_t { high, normal, low };
 
 class ThreadPool {
  public:
-  // The process's pool, started on first use with one worker per core (at least two).
+  // The process's pool, with up to one worker per core (at least two).
   static ThreadPool& shared();
 
-  explicit ThreadPool(size_t workers);
+  // Workers start with work, up to `workers` at once, and end after waiting `keep_alive` for
+  // more, so that an idle program keeps none.
+  explicit ThreadPool(size_t workers, std::chrono::milliseconds keep_alive = std::chrono::seconds(10));
   // Runs the tasks already queued, then joins the workers. Delayed tasks not yet due are
   // dropped.
   ~ThreadPool();
@@ -41,18 +43,15 @@ class ThreadPool {
     uint64_t order;
     base::UniqueFunction<void()> task;
   };
-  void work();
   void time();
   base::Result<void> start_timer_locked();
 
+  base::OnDemandPool workers_;
   std::mutex mutex_;
-  std::condition_variable work_cv_;
   std::condition_variable timer_cv_;
   bool stopping_ = false;
-  std::deque<base::UniqueFunction<void()>> queues_[3];
   std::vector<Delayed> delayed_;
   uint64_t delayed_order_ = 0;
-  std::vector<std::thread> workers_;
   std::thread timer_;
 };
 

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "host/shell/testing/eventually.h"
 
 namespace host::win {
 namespace {
@@ -56,6 +62,18 @@ TEST(HostWinThreadPoolTest, DelayedTasksRunByDueTime) {
   done.get_future().wait();
   std::lock_guard lock(m);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(HostWinThreadPoolTest, AnIdlePoolKeepsNoWorker) {
+  ThreadPool pool(4, 50ms);
+  std::promise<pid_t> worker;
+  ASSERT_TRUE(pool.submit(TaskPriority::normal, [&] { worker.set_value(gettid()); }).ok());
+  const std::string task = "/proc/self/task/" + std::to_string(worker.get_future().get());
+  EXPECT_TRUE(host::shell::testing::eventually([&] { return !std::filesystem::exists(task); }))
+      << "the worker ends once it has waited for work for the keep-alive";
+  std::promise<void> again;
+  ASSERT_TRUE(pool.submit(TaskPriority::low, [&] { again.set_value(); }).ok());
+  again.get_future().wait();
 }
 
 TEST(HostWinThreadPoolTest, DetachedThreadsRunTheirFunction) {

@@ -19,9 +19,9 @@
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
 
+#include "base/on_demand_pool.h"
 #include "base/result.h"
 #include "base/unique_function.h"
-#include "src/runtime/blocking_pool.h"
 #include "src/runtime/clock.h"
 
 namespace kivora::rt {
@@ -81,7 +81,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::optional<asio::io_context> io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   std::vector<std::thread> io_threads_;
-  BlockingPool pool_;
+  base::OnDemandPool pool_;
 };
 
 // What a task keeps of the run time: its strand and the signal that aborts it.
