@@ -655,6 +655,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, inset);
+  // Without a width of its own, a box with a ratio adds no more than its height limits allow.
+  if (!width && which == ContentWidth::Max) transfer_height_limits(s, {}, limits);
   item.max_main = limits.max_width.value_or(kInfinity);
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
