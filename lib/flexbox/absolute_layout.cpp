@@ -15,13 +15,15 @@ struct AxisPlacement {
   // an overflowing box keeps to the start.
   bool share_negative = false;
 
+  // The room between two insets: none when they overlap (the end inset gives way).
+  float room(float containing) const { return std::max(containing - *start_inset - *end_inset, 0.0f); }
+
   // The margin-box offset inside the containing block, `static_offset` when both insets are auto.
   // Between two insets the box is aligned by `align` (0 start, 0.5 centre, 1 end), `aligned`
   // when align-self asks for it; insets that overlap leave no room rather than negative room.
   float offset(float containing, float size, float static_offset, float align, bool aligned) {
     if (start_inset && end_inset) {
-      float room = std::max(containing - *start_inset - *end_inset, 0.0f);
-      float free = room - size - margin_start - margin_end;
+      float free = room(containing) - size - margin_start - margin_end;
       if (margin_start_auto && margin_end_auto) {
         if (free >= 0 || share_negative) {
           margin_start = margin_end = free / 2;
@@ -121,7 +123,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset)) {
     // Stretched between its top and bottom insets, the box takes its width from that height
     // held within its height limits, though never narrower than its content.
-    float stretched = containing.height - *y.start_inset - *y.end_inset - without_auto(y);
+    float stretched = y.room(containing.height) - without_auto(y);
     width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
@@ -130,7 +132,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
   if (!width) {
     if (x.start_inset && x.end_inset && justify == AlignItems::Stretch) {
-      width = containing.width - *x.start_inset - *x.end_inset - without_auto(x);
+      width = x.room(containing.width) - without_auto(x);
     } else {
       float room = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0);
       if (!x.start_inset && !x.end_inset) room = static_room(static_position, padding_origin.x, containing.width);
@@ -145,7 +147,7 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   // An automatic align-self is normal here, whatever the parent's align-items.
   AlignItems align = style.align_self.value_or(AlignItems::Stretch);
   if (!height && !ratio && y.start_inset && y.end_inset && align == AlignItems::Stretch)
-    height = clamp_size(containing.height - *y.start_inset - *y.end_inset - without_auto(y),
+    height = clamp_size(y.room(containing.height) - without_auto(y),
                         limits.min_height, limits.max_height);
   // A box with an aspect ratio and both a width and a height of its own is never narrower than
   // its content while its minimum width is automatic.
