@@ -54,6 +54,11 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
   }
 }
 
+// Clamped channels as BGRA8 texels.
+inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
+  return float_to_unorm8(b) | float_to_unorm8(g) << 8 | float_to_unorm8(r) << 16 | float_to_unorm8(a) << 24;
+}
+
 }  // namespace lanes
 
 // The common case of merge_lanes, inlined into the rasteriser's loop; it computes exactly what
@@ -62,6 +67,11 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
   using namespace lanes;
   LaneF r = saturate(output.target0[0]), g = saturate(output.target0[1]);
   LaneF b = saturate(output.target0[2]), a = saturate(output.target0[3]);
+  if (!alpha_blend && count == lane_count && all(write)) {
+    // Every texel is replaced: the old ones need not be read.
+    store_texels(texels, count, pack_bgra8(r, g, b, a));
+    return;
+  }
   LaneU old = load_texels(texels, count);
   if (alpha_blend) {
     LaneF keep = 1.0f - a;
@@ -70,7 +80,7 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
     b = b * a + unorm8_to_float(old & 0xFF) * keep;
     a = a * 1.0f + unorm8_to_float(old >> 24) * keep;
   }
-  LaneU packed = float_to_unorm8(b) | float_to_unorm8(g) << 8 | float_to_unorm8(r) << 16 | float_to_unorm8(a) << 24;
+  LaneU packed = pack_bgra8(r, g, b, a);
   LaneU keep_new = LaneU(write);
   store_texels(texels, count, (packed & keep_new) | (old & ~keep_new));
 }
