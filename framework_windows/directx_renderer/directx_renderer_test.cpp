@@ -91,6 +91,10 @@ TEST(DirectXRendererLifecycle, EveryFailedCreationNamesItsStep) {
       {Call::create_sampler_state, 0, true, "Creating DirectX global elements"},
       {Call::create_buffer, 2, false, "Creating DirectX render pipelines"},
       {Call::create_pixel_shader, 3, false, "Creating DirectX render pipelines"},
+      {Call::create_composition_device, 0, false, "Creating DirectComposition"},
+      {Call::create_composition_target, 0, true, "Creating DirectComposition"},
+      {Call::create_composition_visual, 0, false, "Creating DirectComposition"},
+      {Call::composition_commit, 0, false, "Setting swap chain for DirectComposition"},
   };
   for (const Case& c : cases) {
     const DirectXDevices devices = DirectXDevices::create().value();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/gpu/device.h"
+#include "host/gpu/test_control.h"
 
 namespace host::gpu {
 
@@ -65,6 +66,9 @@ CompositionDevice::CompositionDevice(std::shared_ptr<Device> device) : device_(s
 
 Created<CompositionVisual> CompositionDevice::create_visual() {
   if (device_->removed_reason() != Status::ok) return {Status::device_removed, nullptr};
+  if (auto fault = device_->test_control().take_fault(Call::create_composition_visual)) {
+    return {fault->no_object ? Status::ok : fault->status, nullptr};
+  }
   auto visual = std::make_shared<CompositionVisual>();
   visuals_.push_back(visual);
   return {Status::ok, std::move(visual)};
@@ -80,6 +84,9 @@ Created<CompositionRectangleClip> CompositionDevice::create_rectangle_clip() {
 Created<CompositionTarget> CompositionDevice::create_target_for_window(std::shared_ptr<PresentTarget> window) {
   if (!window) return {Status::invalid_arg, nullptr};
   if (device_->removed_reason() != Status::ok) return {Status::device_removed, nullptr};
+  if (auto fault = device_->test_control().take_fault(Call::create_composition_target)) {
+    return {fault->no_object ? Status::ok : fault->status, nullptr};
+  }
   std::shared_ptr<CompositionTarget> target(new CompositionTarget(std::move(window)));
   targets_.push_back(target);
   return {Status::ok, std::move(target)};
@@ -87,6 +94,7 @@ Created<CompositionTarget> CompositionDevice::create_target_for_window(std::shar
 
 Status CompositionDevice::commit() {
   if (device_->removed_reason() != Status::ok) return Status::device_removed;
+  if (auto fault = device_->test_control().take_fault(Call::composition_commit)) return fault->status;
   for (const auto& clip : live(clips_)) clip->committed_ = clip->pending_;
   for (const auto& visual : live(visuals_)) {
     visual->committed_ = visual->pending_;
@@ -120,6 +128,9 @@ Status CompositionDevice::compose_targets(const SwapChain* content, std::span<co
 Created<CompositionDevice> create_composition_device(std::shared_ptr<Device> device) {
   if (!device) return {Status::invalid_arg, nullptr};
   if (device->removed_reason() != Status::ok) return {Status::device_removed, nullptr};
+  if (auto fault = device->test_control().take_fault(Call::create_composition_device)) {
+    return {fault->no_object ? Status::ok : fault->status, nullptr};
+  }
   return {Status::ok, std::make_shared<CompositionDevice>(std::move(device))};
 }
 

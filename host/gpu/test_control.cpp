@@ -38,6 +38,10 @@ const char* call_name(Call call) {
       "flush",
       "begin_event",
       "end_event",
+      "create_composition_device",
+      "create_composition_target",
+      "create_composition_visual",
+      "composition_commit",
   };
   static_assert(std::size(names) == static_cast<size_t>(Call::count_));
   return names[static_cast<size_t>(call)];

@@ -49,6 +49,11 @@ enum class Call : uint8_t {
   flush,
   begin_event,
   end_event,
+  // Composition made on the device.
+  create_composition_device,
+  create_composition_target,
+  create_composition_visual,
+  composition_commit,
   count_,
 };
 
