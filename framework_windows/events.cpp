@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "framework_windows/direct_manipulation.h"
+#include "framework_windows/fast/device_recovery.h"
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/mouse_events.h"
@@ -102,11 +103,11 @@ int64_t on_create(const StatePtr& state, uint64_t wparam, int64_t lparam) {
   return 0;
 }
 
-void emit_resize(const StatePtr& state, int32_t width, int32_t height, bool resize_renderer) {
+void emit_resize(const StatePtr& state, int32_t width, int32_t height, bool resize_the_renderer) {
   brix::Size<brix::Pixels> logical{brix::Pixels(width / state->scale_factor),
                                    brix::Pixels(height / state->scale_factor)};
   state->bounds.size = logical;
-  if (resize_renderer && state->renderer) state->renderer->resize(width, height);
+  if (resize_the_renderer) resize_renderer(*state, static_cast<uint32_t>(width), static_cast<uint32_t>(height), false);
   state->callbacks.resize.call(logical, state->scale_factor);
 }
 
@@ -348,13 +349,18 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
       if (std::optional<int64_t> result = handle_keyboard_message(*state, message, wparam, lparam)) return result;
       break;
   }
-  bool private_message = message == kCursorStyleChanged || message == kForceDraw || message == kDrawableChanged;
+  bool private_message = message == kCursorStyleChanged || message == kForceDraw || message == kDrawableChanged ||
+                         message == kDevicesReplaced;
   if (!private_message || wparam != state->platform_validation_number) return std::nullopt;
   switch (message) {
     case kCursorStyleChanged:
       return on_cursor_style_changed(state, lparam);
     case kForceDraw:
       return handled(handle_paint(state, true));
+    case kDevicesReplaced:
+      if (lparam == 0) return handled(handle_paint(state, false));
+      handle_devices_replaced(*state, *reinterpret_cast<const DirectXDevices*>(lparam));
+      return 0;
     case kDrawableChanged:
       post_visibility_check(state);
       return 0;
@@ -400,7 +406,9 @@ bool handle_paint(const std::shared_ptr<NativeWindowState>& state, bool force) {
   if (!state->callbacks.request_frame.is_set()) return false;
   state->frame_thread->drawing = true;
   win::validate(state->hwnd);
-  if (state->renderer) state->renderer->apply_pending_resize();
+  if (std::optional<std::pair<uint32_t, uint32_t>> pending = state->pending_resize) {
+    resize_renderer(*state, pending->first, pending->second, true);
+  }
   state->direct_manipulation->pump();
   for (brix::PlatformInputEvent& event : state->direct_manipulation->take_pending_events()) {
     if (!state->callbacks.input.is_set()) break;

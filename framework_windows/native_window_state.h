@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include "base/result.h"
 #include "framework/geometry.h"
 #include "framework/platform/platform_input.h"
 #include "framework/platform/platform_window.h"
@@ -21,9 +23,15 @@
 #include "host/win/types.h"
 #include "host/win/window.h"
 
+namespace brix {
+class PlatformAtlas;
+class Scene;
+}  // namespace brix
+
 namespace brix_windows {
 
 class DirectManipulationHandler;
+struct DirectXDevices;
 
 enum class PendingShow : uint8_t { Maximize = 0, Fullscreen = 1, Normal = 2, None = 255 };
 enum class SystemAppearance : uint8_t { Light = 0, Dark = 2 };
@@ -75,17 +83,24 @@ struct RequestFrameOptions {
   bool force_render = false;
 };
 
-// The window's renderer as the window procedure drives it.
+// The window's renderer as the window procedure and the window's draw drive it.
 class WindowRenderer {
  public:
   virtual ~WindowRenderer() = default;
-  // Device pixels; applied now or at the next paint.
-  virtual void resize(int32_t width, int32_t height) = 0;
-  // A resize asked for but not yet applied is applied.
-  virtual void apply_pending_resize() = 0;
-  // The next present shows the whole frame, not only what changed.
+  // Device pixels; a size below 2 becomes 1.
+  virtual base::Result<void> resize(uint32_t width, uint32_t height) = 0;
+  // The next resize is carried out even to the size the renderer has now.
+  virtual void forget_size() = 0;
+  // Whether the renderer has lost its device: it has none, or its device reports removal.
+  virtual bool device_lost() const = 0;
+  // Presents are let through again after a device-loss rebuild: the next frame is whole.
   virtual void clear_present_flag() = 0;
   virtual TileCache& tile_cache() = 0;
+  // Draws the frame's scene and presents it.
+  virtual base::Result<void> present(const brix::Scene& scene, bool transparent) = 0;
+  virtual std::shared_ptr<brix::PlatformAtlas> sprite_atlas() = 0;
+  // Rebuilds the renderer on the process's new devices after a device loss.
+  virtual base::Result<void> handle_device_lost(const DirectXDevices& devices) = 0;
 };
 
 // The framework's callbacks, each called by taking it out of its slot and putting it back.
@@ -125,6 +140,10 @@ struct NativeWindowState {
   brix::Bounds<brix::Pixels> bounds{};  // the client area, logical pixels
   BorderSize border_size{};
   std::unique_ptr<WindowRenderer> renderer;
+  // A renderer resize that failed on a working device, retried at the next paint.
+  std::optional<std::pair<uint32_t, uint32_t>> pending_resize;
+  // Device-loss rebuilds of the renderer that failed in a row.
+  uint32_t recovery_failures = 0;
   std::unique_ptr<DirectManipulationHandler> direct_manipulation;  // touchpad gestures
   WindowsDisplay display;
   std::optional<FullscreenRestore> fullscreen_restore;

@@ -3,13 +3,16 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
+#include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/keyboard_mapper.h"
 #include "framework_windows/keyboard_events.h"
@@ -53,6 +56,11 @@ class KeyboardLayout final : public brix::PlatformKeyboardLayout {
 
 }  // namespace
 
+bool composition_disabled_by_environment() {
+  const char* value = std::getenv("BRIX_DISABLE_DIRECT_COMPOSITION");
+  return value != nullptr && (std::string_view(value) == "1" || std::string_view(value) == "true");
+}
+
 std::optional<uint32_t> current_session() {
   pid_t session = getsid(0);
   if (session < 0) return std::nullopt;
@@ -89,6 +97,7 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
   } else {
     LOG_WARN(kLogTarget, "Failed to query Windows battery saver status: {}", saver.error().to_string());
   }
+  params.state->composition_disabled = composition_disabled_by_environment();
   return std::make_unique<WindowsPlatform>(
       Parts{headless, window, std::move(params.state), std::move(windows), std::move(power_events)});
 }
@@ -136,7 +145,12 @@ void WindowsPlatform::register_power_watch(
 }
 
 base::Result<void> WindowsPlatform::start_frame_thread() {
-  frame_thread_stop_ = TRY(brix_windows::start_frame_thread(state_->frame_request, windows_, validation_number()));
+  if (!state_->devices) state_->devices = TRY(DirectXDevices::create().context("Creating DirectX devices"));
+  DeviceWatch watch{.devices = *state_->devices,
+                    .devices_invalid = state_->devices_invalid,
+                    .platform_window = platform_window_};
+  frame_thread_stop_ =
+      TRY(brix_windows::start_frame_thread(state_->frame_request, windows_, validation_number(), std::move(watch)));
   return {};
 }
 
@@ -226,6 +240,13 @@ WindowCreationInfo WindowsPlatform::window_creation_info() const {
   };
   info.validation_number = validation_number();
   info.platform_window = platform_window_;
+  info.device_recovery_flag = state_->devices_invalid;
+  info.composition_disabled = state_->composition_disabled;
+  if (state_->devices) {
+    info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](host::win::WindowHandle hwnd) {
+      return make_window_renderer(hwnd, devices, disabled);
+    };
+  }
   return info;
 }
 

@@ -32,6 +32,9 @@ struct WindowingMode {
   friend bool operator==(const WindowingMode&, const WindowingMode&) = default;
 };
 
+// BRIX_DISABLE_DIRECT_COMPOSITION is exactly "1" or "true".
+bool composition_disabled_by_environment();
+
 // The session of this process.
 std::optional<uint32_t> current_session();
 
@@ -122,6 +125,8 @@ class WindowsPlatform final : public brix::Platform {
   void add_window(std::unique_ptr<WindowHandleEntry> entry);
   const std::shared_ptr<WindowHandleList>& windows() const { return windows_; }
   const std::shared_ptr<FrameRequestSignal>& frame_request() const { return state_->frame_request; }
+  // The process's graphics devices once windows can be shown; new windows draw on them.
+  const std::optional<DirectXDevices>& devices() const { return state_->devices; }
 
   host::win::WindowHandle platform_window() const { return platform_window_; }
   uint64_t validation_number() const { return state_->validation_number; }

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/unique_function.h"
 #include "framework/action.h"
 #include "framework/queue.h"
+#include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/frame_request.h"
 #include "framework_windows/platform_callback.h"
@@ -25,6 +27,13 @@ struct WindowsPlatformState {
 
   std::shared_ptr<std::atomic<bool>> cursor_visible = std::make_shared<std::atomic<bool>>(true);
   std::shared_ptr<FrameRequestSignal> frame_request = std::make_shared<FrameRequestSignal>();
+  // The process's graphics devices, which new windows' renderers are made on; none while
+  // headless. Replaced after a device loss.
+  std::optional<DirectXDevices> devices;
+  // Set by a window that finds the device lost; the frame thread recovers and clears it.
+  std::shared_ptr<std::atomic<bool>> devices_invalid = std::make_shared<std::atomic<bool>>(false);
+  // BRIX_DISABLE_DIRECT_COMPOSITION, read once at start.
+  bool composition_disabled = false;
 
   PlatformCallback<bool()> quit;  // answers whether the application's quit ran
   PlatformCallback<void()> reopen;

@@ -156,6 +156,11 @@ int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_
       return 0;
     case win::msg::power_broadcast:
       return handle_power_broadcast(*state, wparam, lparam);
+    case kDevicesRecreated:
+      // The frame thread waits in the send: the devices it points to live until we answer.
+      if (wparam != state->validation_number || lparam == 0) break;
+      if (state->devices) state->devices = *reinterpret_cast<const DirectXDevices*>(lparam);
+      return 0;
     default:
       break;
   }

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/drop_target.h"
 #include "framework_windows/events.h"
 #include "framework_windows/window_creation_context.h"
@@ -327,6 +328,15 @@ base::Result<void> WindowsWindow::map() {
 
 void WindowsWindow::set_input_handler(std::unique_ptr<brix::PlatformInputHandler> handler) {
   state_->input_handler = std::move(handler);
+}
+
+std::shared_ptr<brix::CompositionPresenter> WindowsWindow::presenter() {
+  if (!state_->renderer) return nullptr;
+  return std::make_shared<WindowPresenter>(state_);
+}
+
+std::shared_ptr<brix::PlatformAtlas> WindowsWindow::sprite_atlas() {
+  return state_->renderer ? state_->renderer->sprite_atlas() : nullptr;
 }
 
 void WindowsWindow::on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) {

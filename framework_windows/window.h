@@ -11,6 +11,7 @@
 #include "base/source_location.h"
 #include "base/unique_function.h"
 #include "framework/platform/platform_window.h"
+#include "framework/platform/presenting_window.h"
 #include "framework/scheduler/executor.h"
 #include "framework/window/window_id.h"
 #include "framework_windows/native_window_state.h"
@@ -70,7 +71,7 @@ struct WindowCreationInfo {
 
 // The framework's handle of a native window: the one strong owner of its state besides
 // short-lived tasks. Dropping it hides the window and destroys it from a main-thread task.
-class WindowsWindow final : public brix::PlatformWindow {
+class WindowsWindow final : public brix::PlatformWindow, public brix::PresentingWindow {
  public:
   explicit WindowsWindow(std::shared_ptr<NativeWindowState> state);
   ~WindowsWindow() override;
@@ -93,6 +94,9 @@ class WindowsWindow final : public brix::PlatformWindow {
   bool tab_bar_visible() const override { return false; }
   std::optional<std::vector<brix::SystemWindowTab>> tabbed_windows() const override { return std::nullopt; }
   void set_input_handler(std::unique_ptr<brix::PlatformInputHandler> handler) override;
+  // Frames go to the window's renderer; none without one.
+  std::shared_ptr<brix::CompositionPresenter> presenter() override;
+  std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override;
 
   void on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) override;
   void on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) override;

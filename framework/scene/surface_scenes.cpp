@@ -15,7 +15,7 @@ base::Result<Scene> scene_for_surface_ranges(const Scene& source, const std::vec
   return scene;
 }
 
-Scene scene_for_layer_tile(const LayerTileRecord& record, uint32_t column, uint32_t row) {
+Scene scene_for_layer_tile(const LayerTileRecord& record, int32_t column, int32_t row) {
   float size = static_cast<float>(record.tile_size);
   float x0 = static_cast<float>(column) * size, y0 = static_cast<float>(row) * size;
   SceneBounds tile{{x0, y0}, {size, size}};

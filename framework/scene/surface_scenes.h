@@ -13,6 +13,6 @@ base::Result<Scene> scene_for_surface_ranges(const Scene& source, const std::vec
 
 // A finished scene of what a layer-tile record paints into one of its square tiles, moved so
 // that the tile's top-left corner is the origin.
-Scene scene_for_layer_tile(const LayerTileRecord& record, uint32_t column, uint32_t row);
+Scene scene_for_layer_tile(const LayerTileRecord& record, int32_t column, int32_t row);
 
 }  // namespace brix

@@ -12,6 +12,7 @@
 #include "framework/text_system/window_text_system.h"
 #include "framework/fast/composition/window_composition.h"
 #include "framework/fast/layout/layout_engine.h"
+#include "framework/platform/presenting_window.h"
 #include "framework/scene/rounded_clip_scene.h"
 #include "framework/window/reentrant_window.h"
 #include "framework/window/window_placement.h"
@@ -47,6 +48,10 @@ Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> 
       scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")) {
   paint_.scale_factor = platform_window_->scale_factor();
   paint_.viewport_size = platform_window_->content_size();
+  if (auto* presenting = dynamic_cast<PresentingWindow*>(platform_window_.get())) {
+    presenter_ = presenting->presenter();
+    sprite_atlas_ = presenting->sprite_atlas();
+  }
   layout_engine_ = std::make_unique<LayoutEngine>();
 }
 

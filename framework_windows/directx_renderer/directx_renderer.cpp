@@ -40,7 +40,11 @@ PartialPresentState PartialPresentState::create(const host::gpu::Adapter* adapte
 }
 
 DirectXRenderer::DirectXRenderer() = default;
-DirectXRenderer::~DirectXRenderer() = default;
+DirectXRenderer::~DirectXRenderer() {
+  // The device context is the process's, shared by every window and kept by the dynamic
+  // textures: left bound, this window's targets, swap chain and window surface would outlive it.
+  if (devices_) devices_->device_context->set_render_target(nullptr, nullptr);
+}
 
 base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create(host::win::WindowHandle hwnd,
                                                                        const DirectXDevices& devices,
@@ -87,7 +91,7 @@ void DirectXRenderer::apply_overdraw_culling_switch() {
   atlas_->set_overdraw_culling_disabled(fast_.overdraw_culling_disabled);
 }
 
-base::Result<void> DirectXRenderer::present_swap_chain(brix::Scene& scene, bool transparent) {
+base::Result<void> DirectXRenderer::present_swap_chain(const brix::Scene& scene, bool transparent) {
   if (presents_suspended_ || !devices_ || !resources_ || !resources_->render_target_view) return {};
   TRY(draw(scene, transparent));
   const host::gpu::Status presented = resources_->swap_chain->present(0, 0);
@@ -103,6 +107,7 @@ base::Result<void> DirectXRenderer::resize(uint32_t width, uint32_t height) {
   if (clamped_width == width_ && clamped_height == height_) return {};
   width_ = clamped_width;
   height_ = clamped_height;
+  fast_.layer_tiles.clear();
   if (!devices_) return base::Error("devices missing");
   devices_->device_context->set_render_target(nullptr, nullptr);
   if (!resources_) return base::Error("resources missing");
@@ -122,6 +127,7 @@ base::Result<void> DirectXRenderer::resize(uint32_t width, uint32_t height) {
 }
 
 base::Result<void> DirectXRenderer::handle_device_lost(const DirectXDevices& devices) {
+  fast_.layer_tiles.clear();
   const bool composition_disabled = !composition_;
   resources_.reset();
   if (devices_) {

@@ -11,6 +11,7 @@
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/directx_renderer/bound_state_cache.h"
 #include "framework_windows/directx_renderer/render_pipelines.h"
+#include "framework_windows/fast/layers/tile_cache.h"
 #include "framework_windows/shaders/gpu_params.h"
 #include "host/gpu/descriptors.h"
 #include "host/win/types.h"
@@ -86,6 +87,7 @@ struct FastFrameState {
   std::optional<float> current_batch_depth;
   FastClipBinding fast_clip;
   GlobalParamsUpload global_params;
+  LayerTileCache layer_tiles;
   bool overdraw_culling_disabled = false;
 };
 
@@ -113,12 +115,14 @@ class DirectXRenderer {
 
   // Draws the frame's scene and presents it; does nothing while presents are suspended or
   // the devices or targets are missing.
-  base::Result<void> present_swap_chain(brix::Scene& scene, bool transparent);
+  base::Result<void> present_swap_chain(const brix::Scene& scene, bool transparent);
   base::Result<void> resize(uint32_t width, uint32_t height);
+  // The next resize is carried out even to the size stored now.
+  void forget_size() { width_ = 0; }
   base::Result<void> handle_device_lost(const DirectXDevices& devices);
 
   // The whole scene into the back buffer.
-  base::Result<void> draw(brix::Scene& scene, bool transparent);
+  base::Result<void> draw(const brix::Scene& scene, bool transparent);
   base::Result<void> begin_frame(const std::array<float, 4>& clear_color, float depth_scale);
   base::Result<void> upload_instances(const brix::Scene& scene);
   base::Result<void> draw_opaque_quads(size_t quad_count);
@@ -132,7 +136,7 @@ class DirectXRenderer {
   void discard_depth();
   // Draws the scene in depth mode through the fast path; false when a capture tool listens
   // and the annotated path should draw instead.
-  base::Result<bool> draw_fast_frame(brix::Scene& scene);
+  base::Result<bool> draw_fast_frame(const brix::Scene& scene);
   // Writes GlobalParams unless the buffer already holds the same bytes.
   base::Result<void> upload_global_params(const std::shared_ptr<host::gpu::Buffer>& buffer,
                                           const GlobalParams& params);
@@ -165,7 +169,7 @@ class DirectXRenderer {
                                          const std::shared_ptr<host::gpu::ShaderResourceView>& texture);
   base::Result<void> draw_sprites(const PipelineState& pipeline, brix::AtlasTextureId texture, size_t start,
                                   size_t count);
-  base::Result<void> draw_annotated_batches(brix::Scene& scene, float depth_scale);
+  base::Result<void> draw_annotated_batches(const brix::Scene& scene, float depth_scale);
 
   FastFrameState fast_;
   PartialPresentState partial_present_;

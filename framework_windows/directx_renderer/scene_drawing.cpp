@@ -8,6 +8,7 @@
 #include "framework/scene/scene.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
+#include "framework_windows/fast/layers/raster.h"
 #include "framework_windows/fast/dynamic_textures.h"
 #include "framework_windows/fast/frame.h"
 #include "host/gpu/device.h"
@@ -81,7 +82,8 @@ base::Result<void> DirectXRenderer::upload_global_params(const std::shared_ptr<h
   return {};
 }
 
-base::Result<void> DirectXRenderer::draw(brix::Scene& scene, bool transparent) {
+base::Result<void> DirectXRenderer::draw(const brix::Scene& scene, bool transparent) {
+  TRY(rasterize_planned_layer_tiles(*this, scene));
   const float depth_scale = brix::depth_step_for_count(scene.quads.size());
   const std::array<float, 4> clear = transparent ? std::array<float, 4>{0, 0, 0, 0} : std::array<float, 4>{1, 1, 1, 1};
   TRY(begin_frame(clear, depth_scale));
@@ -90,7 +92,7 @@ base::Result<void> DirectXRenderer::draw(brix::Scene& scene, bool transparent) {
   return draw_annotated_batches(scene, depth_scale);
 }
 
-base::Result<void> DirectXRenderer::draw_annotated_batches(brix::Scene& scene, float depth_scale) {
+base::Result<void> DirectXRenderer::draw_annotated_batches(const brix::Scene& scene, float depth_scale) {
   if (!devices_) return base::Error("devices missing");
   if (!resources_) return base::Error("resources missing");
   host::gpu::Annotation* annotation = devices_->annotation;

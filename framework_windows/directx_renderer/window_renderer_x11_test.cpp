@@ -7,6 +7,7 @@
 #include "framework_windows/testing/offscreen_renderer.h"
 #include "framework_windows/testing/png_files.h"
 #include "framework_windows/testing/sample_scene.h"
+#include "framework_windows/testing/x_window_pixels.h"
 #include "host/gpu/present_target.h"
 #include "host/shell/testing/required_peer.h"
 #include "host/win/messages.h"
@@ -46,19 +47,7 @@ class WindowRendererX11Test : public ::testing::TestWithParam<bool> {
     (void)host::win::use_window_system(host::win::WindowSystem::headless);
   }
 
-  // The window's pixels as the server keeps them: B, G, R and a byte the server leaves.
-  std::vector<uint8_t> read_window() {
-    const uint32_t x_window = host::win::native_surface(window)->x_window;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, x_window, 0, 0, width, height, ~0u), nullptr);
-    std::vector<uint8_t> pixels;
-    if (reply) {
-      const uint8_t* data = xcb_get_image_data(reply);
-      pixels.assign(data, data + xcb_get_image_data_length(reply));
-      free(reply);
-    }
-    return pixels;
-  }
+  std::vector<uint8_t> read_window() { return testing::read_window_pixels(peer, window, width, height); }
 
   std::unique_ptr<host::win::testing::PrivateXServer> server;
   xcb_connection_t* peer = nullptr;
@@ -85,9 +74,7 @@ TEST_P(WindowRendererX11Test, TheWindowShowsWhatTheRendererDrawsOffscreen) {
   ASSERT_EQ(shown.size(), expected.size());
   testing::save_png(composition_disabled ? "x11_window_direct" : "x11_window_composed", shown, width, height);
   // The server keeps no alpha in a window of depth 24: the colour bytes must match.
-  size_t differing = 0;
-  for (size_t i = 0; i < shown.size(); ++i) differing += i % 4 != 3 && shown[i] != expected[i];
-  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(testing::differing_colour_bytes(shown, expected, 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Composition, WindowRendererX11Test, ::testing::Values(false, true));

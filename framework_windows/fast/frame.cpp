@@ -60,6 +60,27 @@ base::Result<void> draw_culled(BatchDraw& b, const PipelineState& pipeline, cons
   return draw_instance_runs(runs, b.draw, pipeline);
 }
 
+// A retained layer's sprites, run by run of one tile each, from the tiles' textures with the
+// tile sampler; never culled. A tile that was not rasterised draws nothing.
+base::Result<void> draw_layer_tile_runs(BatchDraw& b, const brix::PrimitiveBatch& batch) {
+  const LayerTileCache& cache = b.renderer.fast_frame().layer_tiles;
+  const std::vector<brix::PolychromeSprite>& sprites = b.scene.polychrome_sprites;
+  for (size_t start = batch.start; start < batch.end;) {
+    size_t end = start + 1;
+    while (end < batch.end && sprites[end].tile.tile_id == sprites[start].tile.tile_id) ++end;
+    const std::shared_ptr<host::gpu::ShaderResourceView> view =
+        cache.composite_view(batch.texture_id, std::span(sprites).subspan(start, end - start));
+    if (view) {
+      std::shared_ptr<host::gpu::SamplerState> own = std::exchange(b.draw.sampler, cache.sampler);
+      base::Result<void> drawn = draw_instances(b.draw, b.pipelines.polychrome_sprite, start, end - start, view);
+      b.draw.sampler = std::move(own);
+      TRY(std::move(drawn));
+    }
+    start = end;
+  }
+  return {};
+}
+
 template <class Cull>
 base::Result<void> draw_culled_sprites(BatchDraw& b, const PipelineState& pipeline, const brix::PrimitiveBatch& batch,
                                        Cull&& cull) {
@@ -92,9 +113,7 @@ base::Result<void> draw_batch(BatchDraw& b, const brix::PrimitiveBatch& batch) {
     case brix::BatchKind::SubpixelSprites:
       return draw_culled_sprites(b, p.subpixel_sprite, batch, cull_subpixel_sprites);
     case brix::BatchKind::PolychromeSprites:
-      // Retained layers' tiles come from the layer tile cache; no tile is cached here, so
-      // their runs draw nothing.
-      if (names_layer_tile(batch)) return {};
+      if (names_layer_tile(batch)) return draw_layer_tile_runs(b, batch);
       return draw_culled_sprites(b, p.polychrome_sprite, batch, cull_polychrome_sprites);
     case brix::BatchKind::Surfaces:
     case brix::BatchKind::NativeViews: return {};
@@ -169,7 +188,7 @@ base::Result<void> upload_scene_paths(DirectXRenderer& renderer, const brix::Sce
   return {};
 }
 
-base::Result<bool> DirectXRenderer::draw_fast_frame(brix::Scene& scene) {
+base::Result<bool> DirectXRenderer::draw_fast_frame(const brix::Scene& scene) {
   if (!devices_) return base::Error("devices missing");
   if (devices_->annotation != nullptr && devices_->annotation->get_status() != 0 && scene.layer_tiles.empty()) {
     return false;
@@ -183,7 +202,7 @@ base::Result<bool> DirectXRenderer::draw_fast_frame(brix::Scene& scene) {
 }
 
 base::Result<void> draw_scene_batches(const FrameDrawContext& context, DirectXRenderPipelines& pipelines,
-                                      DirectXRenderer& renderer, brix::Scene& scene,
+                                      DirectXRenderer& renderer, const brix::Scene& scene,
                                       const std::shared_ptr<host::gpu::ShaderResourceView>& clip_view) {
   if (context.global_elements == nullptr || !context.global_elements->batch_params_buffer) {
     return base::Error("batch params buffer missing");

@@ -28,7 +28,7 @@ struct FrameDrawContext {
 // Draws the scene's batches into the bound target. With a clip view the scene is a rounded
 // clip's content: every batch tests its pixels against the clip shapes, and nothing is culled.
 base::Result<void> draw_scene_batches(const FrameDrawContext& context, DirectXRenderPipelines& pipelines,
-                                      DirectXRenderer& renderer, brix::Scene& scene,
+                                      DirectXRenderer& renderer, const brix::Scene& scene,
                                       const std::shared_ptr<host::gpu::ShaderResourceView>& clip_view);
 // Copies the scene's records, paths apart, into the pipelines' buffers.
 base::Result<void> upload_scene_instances(const FrameDrawContext& context, DirectXRenderPipelines& pipelines,

@@ -66,8 +66,9 @@ inline std::vector<uint8_t> disc(int32_t size) {
   return mask;
 }
 
-// 200 x 150 pixels of everything; the sprites' tiles go into the atlas.
-inline brix::Scene sample_scene(DirectXAtlas& atlas) {
+// 200 x 150 pixels of everything; the sprites' tiles go into the atlas. With a banner, a
+// rounded bar lies over the middle of it all: the same frame with something changed.
+inline brix::Scene sample_scene(DirectXAtlas& atlas, bool banner) {
   brix::Scene scene;
   const brix::AtlasTile icon = atlas_tile(atlas, {brix::AtlasImageKey{1, 0}}, 16, 16, checker(16, false));
   const brix::AtlasTile photo = atlas_tile(atlas, {brix::AtlasImageKey{2, 0}}, 16, 16, checker(16, true));
@@ -109,10 +110,12 @@ inline brix::Scene sample_scene(DirectXAtlas& atlas) {
   scene.push_rounded_clip(brix::testing::close_clip());
   scene.push_rounded_clip(brix::testing::close_clip());
   scene.insert_primitive(filled(rect(150, 120, 45, 25), hsla(0.0f, 0.0f, 0.2f, 1), 0, 1, hsla(0, 0, 0.9f, 1)));
+  if (banner) scene.insert_primitive(filled(rect(30, 40, 120, 30), hsla(0.45f, 0.8f, 0.45f, 1), 8));
   brix::RoundedClipScene::build(scene);
   return scene;
 }
 
+inline brix::Scene sample_scene(DirectXAtlas& atlas) { return sample_scene(atlas, false); }
 inline brix::Scene sample_scene(OffscreenRenderer& r) { return sample_scene(*r.renderer->atlas()); }
 
 }  // namespace brix_windows::testing

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,13 +29,28 @@ struct FakeTileCache : TileCache {
 
 struct FakeRenderer : WindowRenderer {
   std::vector<std::pair<int32_t, int32_t>> sizes;
-  int pending_applied = 0;
   int present_cleared = 0;
+  int forgotten = 0;
   FakeTileCache tiles;
-  void resize(int32_t width, int32_t height) override { sizes.emplace_back(width, height); }
-  void apply_pending_resize() override { ++pending_applied; }
+  std::optional<std::string> resize_error;  // every resize fails with it
+  bool lost = false;
+  int failing_rebuilds = 0;  // device-loss rebuilds that fail before one succeeds
+  int rebuilds = 0;
+  base::Result<void> resize(uint32_t width, uint32_t height) override {
+    sizes.emplace_back(width, height);
+    if (resize_error) return base::Error(*resize_error);
+    return {};
+  }
+  void forget_size() override { ++forgotten; }
+  bool device_lost() const override { return lost; }
   void clear_present_flag() override { ++present_cleared; }
   TileCache& tile_cache() override { return tiles; }
+  base::Result<void> present(const brix::Scene&, bool) override { return {}; }
+  std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override { return nullptr; }
+  base::Result<void> handle_device_lost(const DirectXDevices&) override {
+    if (++rebuilds <= failing_rebuilds) return base::Error("Creating DirectX resources");
+    return {};
+  }
 };
 
 inline brix::Bounds<brix::Pixels> logical(float x, float y, float w, float h) {

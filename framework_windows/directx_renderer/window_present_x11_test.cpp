@@ -1,0 +1,206 @@
+// Windows that the platform opens on a private X server draw their frames through their own
+// renderer: what the X server shows is what the window's scene holds.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string>
+
+#include "framework/fast/composition/composition_surface.h"
+#include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_devices.h"
+#include "framework_windows/platform.h"
+#include "framework_windows/testing/offscreen_renderer.h"
+#include "framework_windows/testing/png_files.h"
+#include "framework_windows/testing/sample_scene.h"
+#include "framework_windows/testing/x_window_pixels.h"
+#include "framework_windows/window.h"
+#include "host/gpu/device.h"
+#include "host/gpu/test_control.h"
+#include "host/shell/testing/required_peer.h"
+#include "host/shell/testing/scoped_env.h"
+#include "host/win/message_loop.h"
+#include "host/win/test_support.h"
+#include "host/win/window.h"
+#include "host/win/window_system.h"
+#include "host/win/x11_test_support.h"
+
+namespace brix_windows {
+namespace {
+
+namespace win = host::win;
+
+// Two frames that differ: the sample scene, then the same with a banner over it.
+brix::Scene frame_scene(DirectXAtlas& atlas, int frame) { return testing::sample_scene(atlas, frame == 1); }
+
+std::vector<uint8_t> offscreen_frame(int32_t width, int32_t height, int frame) {
+  testing::OffscreenRenderer offscreen(width, height);
+  brix::Scene scene = frame_scene(*offscreen.renderer->atlas(), frame);
+  return offscreen.draw(scene);
+}
+
+class WindowPresentX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = win::testing::PrivateXServer::start();
+    KIVORA_REQUIRE_PEER(server, "Xvfb");
+    ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
+    peer = xcb_connect(server->display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+  }
+
+  void TearDown() override {
+    close_window();
+    platform.reset();
+    while (win::peek_message()) {
+    }
+    if (peer) xcb_disconnect(peer);
+    (void)win::use_window_system(win::WindowSystem::headless);
+  }
+
+  // A platform that shows windows: its frame thread runs and it holds the process's devices.
+  void start_platform() {
+    auto made = WindowsPlatform::create(false);
+    ASSERT_TRUE(made.ok()) << made.error().to_string();
+    platform = std::move(made).take();
+    auto windowed = platform->set_headless(WindowingMode::windowed(current_session()));
+    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
+    ASSERT_TRUE(platform->devices().has_value());
+  }
+
+  // Opens and shows a window whose every frame draws `frame_shown` through its presenter, as
+  // the framework's window does.
+  void open_window(int32_t width, int32_t height) {
+    brix::WindowParams params;
+    params.bounds = brix::WindowBounds::windowed(
+        {{brix::Pixels(40), brix::Pixels(30)}, {brix::Pixels(float(width)), brix::Pixels(float(height))}});
+    auto opened = platform->open_window(brix::AnyWindowHandle{}, params);
+    ASSERT_TRUE(opened.ok()) << opened.error().to_string();
+    window.reset(static_cast<WindowsWindow*>(std::move(opened).take().release()));
+    ASSERT_EQ(window->scale_factor(), 1.0f);
+    presenter = window->presenter();
+    ASSERT_TRUE(presenter);
+    atlas = std::dynamic_pointer_cast<DirectXAtlas>(window->sprite_atlas());
+    ASSERT_TRUE(atlas);
+    window->on_request_frame([this](const brix::FrameRequest&) {
+      // Built each frame, as the framework does: after a device loss the atlas fills again.
+      brix::Scene scene = frame_scene(*atlas, frame_shown);
+      presenter->draw(scene);
+      ++frames;
+    });
+    ASSERT_TRUE(window->map().ok());
+  }
+
+  void close_window() {
+    if (!window) return;
+    window->state()->callbacks = NativeWindowCallbacks{};
+    std::weak_ptr<NativeWindowState> state = window->state();
+    presenter.reset();
+    atlas.reset();
+    window.reset();
+    // The native window goes from a main-thread task, and its renderer with it.
+    EXPECT_TRUE(win::testing::pump_until([&] { return state.expired(); }));
+  }
+
+  std::vector<uint8_t> shown(int32_t width, int32_t height) {
+    return testing::read_window_pixels(peer, window->state()->hwnd, width, height);
+  }
+
+  // Runs the loop until the window shows `expected`; the last picture read is kept.
+  bool shows(const std::vector<uint8_t>& expected, int32_t width, int32_t height) {
+    return win::testing::pump_until([&] {
+      last = shown(width, height);
+      return testing::differing_colour_bytes(last, expected, 0) == 0;
+    });
+  }
+
+  std::unique_ptr<win::testing::PrivateXServer> server;
+  xcb_connection_t* peer = nullptr;
+  std::unique_ptr<WindowsPlatform> platform;
+  std::unique_ptr<WindowsWindow> window;
+  std::shared_ptr<brix::CompositionPresenter> presenter;
+  std::shared_ptr<DirectXAtlas> atlas;
+  int frame_shown = 0;
+  int frames = 0;
+  std::vector<uint8_t> last;
+};
+
+constexpr int32_t width = 200;
+constexpr int32_t height = 150;
+
+TEST_F(WindowPresentX11Test, EveryFrameOfTheWindowShowsWhatItsSceneHoldsAndAsksForTheNext) {
+  for (const char* disabled : {"1", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(disabled ? "composition disabled" : "composition");
+    host::shell::testing::ScopedEnv composition("BRIX_DISABLE_DIRECT_COMPOSITION",
+                                                 disabled ? std::optional<std::string>(disabled) : std::nullopt);
+    start_platform();
+    open_window(width, height);
+    frame_shown = 0;
+    EXPECT_TRUE(shows(offscreen_frame(width, height, 0), width, height))
+        << testing::differing_colour_bytes(last, offscreen_frame(width, height, 0), 0) << " bytes differ";
+    testing::save_png(disabled ? "window_frame_direct" : "window_frame_composed", last, width, height);
+    frame_shown = 1;
+    EXPECT_TRUE(shows(offscreen_frame(width, height, 1), width, height));
+    testing::save_png(disabled ? "window_frame2_direct" : "window_frame2_composed", last, width, height);
+    // Each present asks for the next frame: frames keep coming with nobody asking.
+    const int drawn = frames;
+    EXPECT_TRUE(win::testing::pump_until([&] { return frames >= drawn + 3; }));
+    close_window();
+    platform.reset();
+  }
+}
+
+TEST_F(WindowPresentX11Test, AResizedWindowFillsItsNewSize) {
+  start_platform();
+  open_window(width, height);
+  ASSERT_TRUE(shows(offscreen_frame(width, height, 0), width, height));
+  constexpr int32_t wider = 260, taller = 190;
+  ASSERT_TRUE(win::set_window_pos(window->state()->hwnd, win::ZOrder::unchanged, {40, 30, wider, taller},
+                                  {.no_activate = true})
+                  .ok());
+  const std::vector<uint8_t> expected = offscreen_frame(wider, taller, 0);
+  EXPECT_TRUE(shows(expected, wider, taller))
+      << testing::differing_colour_bytes(last, expected, 0) << " bytes differ";
+  testing::save_png("window_resized", last, wider, taller);
+}
+
+// Redrawing only what changed and leaving out what opaque quads hide are speed-ups: neither
+// may change a single pixel of any frame.
+TEST_F(WindowPresentX11Test, PartialRedrawAndCullingSwitchesNeverChangeWhatAFrameShows) {
+  const std::vector<uint8_t> first = offscreen_frame(width, height, 0);
+  const std::vector<uint8_t> second = offscreen_frame(width, height, 1);
+  start_platform();
+  for (const char* partial : {"0", "1"}) {
+    for (const char* culling : {"0", "1"}) {
+      SCOPED_TRACE(std::string("BRIX_PARTIAL_REDRAW=") + partial + " BRIX_OVERDRAW_CULLING=" + culling);
+      host::shell::testing::ScopedEnv partial_redraw("BRIX_PARTIAL_REDRAW", partial);
+      host::shell::testing::ScopedEnv overdraw_culling("BRIX_OVERDRAW_CULLING", culling);
+      frame_shown = 0;
+      open_window(width, height);
+      EXPECT_TRUE(shows(first, width, height));
+      frame_shown = 1;
+      EXPECT_TRUE(shows(second, width, height));
+      frame_shown = 0;
+      EXPECT_TRUE(shows(first, width, height));
+      close_window();
+    }
+  }
+}
+
+TEST_F(WindowPresentX11Test, AfterTheDeviceIsLostTheWindowDrawsOnNewDevices) {
+  start_platform();
+  open_window(width, height);
+  ASSERT_TRUE(shows(offscreen_frame(width, height, 0), width, height));
+  const std::shared_ptr<host::gpu::Device> lost = platform->devices()->device;
+  // Frames drawn on the removed device are dropped; the next scene shows only once the
+  // frame thread has made new devices and the window has rebuilt its renderer on them.
+  frame_shown = 1;
+  lost->test_control().remove_device(host::gpu::Status::device_removed);
+  const std::vector<uint8_t> expected = offscreen_frame(width, height, 1);
+  EXPECT_TRUE(shows(expected, width, height)) << testing::differing_colour_bytes(last, expected, 0) << " bytes differ";
+  EXPECT_NE(platform->devices()->device, lost);
+  testing::save_png("window_after_device_loss", last, width, height);
+}
+
+}  // namespace
+}  // namespace brix_windows

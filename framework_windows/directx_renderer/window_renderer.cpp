@@ -1,0 +1,70 @@
+#include "framework_windows/directx_renderer/window_renderer.h"
+
+#include "base/log.h"
+#include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_renderer/directx_renderer.h"
+#include "host/gpu/device.h"
+#include "host/gpu/status.h"
+
+namespace brix_windows {
+
+namespace {
+
+constexpr const char* kLogTarget = "brix_windows::window";
+
+class DirectXWindowRenderer final : public WindowRenderer {
+ public:
+  explicit DirectXWindowRenderer(std::unique_ptr<DirectXRenderer> renderer) : renderer_(std::move(renderer)) {}
+
+  base::Result<void> resize(uint32_t width, uint32_t height) override { return renderer_->resize(width, height); }
+  void forget_size() override { renderer_->forget_size(); }
+  bool device_lost() const override {
+    const auto& devices = renderer_->devices();
+    return !devices || !host::gpu::succeeded(devices->device->removed_reason());
+  }
+  void clear_present_flag() override { renderer_->resume_presents(); }
+  TileCache& tile_cache() override { return renderer_->fast_frame().layer_tiles; }
+  base::Result<void> present(const brix::Scene& scene, bool transparent) override {
+    return renderer_->present_swap_chain(scene, transparent);
+  }
+  std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override { return renderer_->atlas(); }
+  base::Result<void> handle_device_lost(const DirectXDevices& devices) override {
+    return renderer_->handle_device_lost(devices);
+  }
+
+ private:
+  std::unique_ptr<DirectXRenderer> renderer_;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<WindowRenderer>> make_window_renderer(host::win::WindowHandle hwnd,
+                                                                   const DirectXDevices& devices,
+                                                                   bool composition_disabled) {
+  return wrap_window_renderer(TRY(DirectXRenderer::create(hwnd, devices, composition_disabled)));
+}
+
+std::unique_ptr<WindowRenderer> wrap_window_renderer(std::unique_ptr<DirectXRenderer> renderer) {
+  return std::make_unique<DirectXWindowRenderer>(std::move(renderer));
+}
+
+void WindowPresenter::draw(const brix::Scene& scene) {
+  std::shared_ptr<NativeWindowState> state = state_.lock();
+  if (!state || !state->renderer) return;
+  if (base::Result<void> presented = state->renderer->present(scene, state->backdrop != BackdropKind::Opaque);
+      !presented.ok()) {
+    LOG_ERROR(kLogTarget, "{}", presented.error().to_string());
+  }
+  state->frame_request_handle->request();
+}
+
+void WindowPresenter::present_via_composition(std::vector<brix::SurfaceSceneRanges>, const brix::Scene& scene) {
+  // No surface tree is ever accepted, so the whole frame goes to the main swap chain.
+  draw(scene);
+}
+
+base::Result<void> WindowPresenter::update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>&) {
+  return base::Error("composition surface trees are not supported");
+}
+
+}  // namespace brix_windows
