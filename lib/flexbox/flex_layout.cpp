@@ -571,24 +571,23 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   if (!items_.empty()) {
     break_lines();
     float longest = 0;
-    for (FlexLine& line : lines_) {
-      float main_size;
-      if (inner_main_ && !grows_with_content) {
-        main_size = *inner_main_;
-      } else {
-        // A column without a definite height is as tall as its content, within its limits; one
-        // whose height comes from its ratio is at least that tall.
-        main_size = main_gap_ * static_cast<float>(line.end - line.begin - 1);
+    if (inner_main_ && !grows_with_content) {
+      longest = *inner_main_;
+    } else {
+      // A column without a definite height is as tall as its longest line, within its limits;
+      // one whose height comes from its ratio is at least that tall. Every line flexes in it.
+      for (const FlexLine& line : lines_) {
+        float main_size = main_gap_ * static_cast<float>(line.end - line.begin - 1);
         for (size_t i = line.begin; i < line.end; ++i)
           main_size += items_[i].hypothetical + main_margins(items_[i]);
-        float least = std::max(*limits_.min_height - box_.inset_height(), inner_main_.value_or(0));
-        main_size = clamp_size(main_size, least,
-                               limits_.max_height ? std::optional<float>(*limits_.max_height - box_.inset_height())
-                                                  : std::nullopt);
+        longest = std::max(longest, main_size);
       }
-      resolve_flexible_lengths(line, main_size);
-      longest = std::max(longest, main_size);
+      float least = std::max(*limits_.min_height - box_.inset_height(), inner_main_.value_or(0));
+      longest = clamp_size(longest, least,
+                           limits_.max_height ? std::optional<float>(*limits_.max_height - box_.inset_height())
+                                              : std::nullopt);
     }
+    for (FlexLine& line : lines_) resolve_flexible_lengths(line, longest);
     used_main_ = grows_with_content ? longest : inner_main_.value_or(longest);
     if (row_) {
       for (FlexItem& item : items_) measure_cross(item);
