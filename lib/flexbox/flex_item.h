@@ -24,7 +24,6 @@ struct FlexItem {
   float max_main = std::numeric_limits<float>::infinity();
   float target = 0;
   float clamped = 0;     // the target held within the limits, while flexing
-  float main_inset = 0;  // padding, border and scrollbar along the main axis
   float main_least = 0;  // padding and border alone: the item can flex down to these
   bool frozen = false;
   bool definite_base = false;  // the base size came from flex-basis or the size, not content

@@ -147,7 +147,6 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   item.box = resolve_box(s, inner_width_);
   item.limits = resolve_limits(s, child_block_, item.box);
   item.margin = resolve_edges(s.margin, inner_width_);
-  item.main_inset = row_ ? item.box.inset_width() : item.box.inset_height();
   item.main_least = row_ ? item.box.least_width() : item.box.least_height();
   bool cross_auto_margin = cross_start_auto(item) || cross_end_auto(item);
   Dimension main_size = row_ ? s.size.width : s.size.height;
@@ -217,7 +216,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   if (!base) base = content_main();
   // The content box cannot be negative, so neither can the base size drop below the box's
   // padding and border.
-  item.base = std::max(*base, item.main_inset);
+  item.base = std::max(*base, item.main_least);
 
   // Minimum and maximum main sizes; an automatic minimum keeps the content from overflowing.
   std::optional<float> max_main = row_ ? item.limits.max_width : item.limits.max_height;
@@ -653,7 +652,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   std::optional<float> width = resolve(s.size.width, std::nullopt);
   if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
-  if (base) base = std::max(*base, inset);
+  if (base) base = std::max(*base, box.least_width());
   // Without a width of its own, a box with a ratio adds no more than its height limits allow.
   if (!width && which == ContentWidth::Max) transfer_height_limits(s, {}, limits);
   item.max_main = limits.max_width.value_or(kInfinity);
@@ -664,7 +663,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
     float minimum = std::min(std::max(context.content_width(child, ContentWidth::Min) + inset, floor), item.max_main);
     item.min_main = width ? std::min(minimum, *width) : minimum;
   }
-  item.min_main = std::max(item.min_main, inset);
+  item.min_main = std::max(item.min_main, box.least_width());
   // The preferred size or else the content's, held to a definite base size where the item
   // may not flex away from it, and to its limits.
   float size = width ? *width
