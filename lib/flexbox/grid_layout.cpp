@@ -71,10 +71,10 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
       if (resolve(s->size.width, std::nullopt)) return inline_contribution(context, id, ContentWidth::Min);
       BoxModel box = resolve_box(*s, std::nullopt);
       float outer = horizontal(resolve_edges(s->margin, std::nullopt));
-      if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.inset_width()) + outer;
+      if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.least_width()) + outer;
       if (content_based && s->min_size.width.is_auto() && content_minimum_along(*s, s->overflow.x))
         return inline_contribution(context, id, ContentWidth::Min);
-      return box.inset_width() + outer;
+      return box.least_width() + outer;
     };
     result.push_back(std::move(t));
   }
@@ -309,10 +309,11 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     const Style* s = item.style;
     t.minimum = [s, outer, margins, in](bool content_based) {
       if (resolve(s->size.height, std::nullopt)) return outer();
-      float inset = resolve_box(*s, in.containing_block.width).inset_height();
-      if (auto m = resolve(s->min_size.height, std::nullopt)) return std::max(*m, inset) + margins;
+      // Padding and border, not a scrollbar gutter, are the least an item takes.
+      float least = resolve_box(*s, in.containing_block.width).least_height();
+      if (auto m = resolve(s->min_size.height, std::nullopt)) return std::max(*m, least) + margins;
       if (content_based && s->min_size.height.is_auto() && content_minimum_along(*s, s->overflow.y)) return outer();
-      return inset + margins;
+      return least + margins;
     };
     items.push_back(std::move(t));
   }
