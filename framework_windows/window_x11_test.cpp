@@ -256,5 +256,23 @@ TEST_F(BrixWindowsX11WindowTest, TheUsersPointerAndKeysReachTheFrameworkAsInputE
   EXPECT_TRUE(run_until([&] { return events_of<brix::KeyUpEvent>().size() == 2; }));
 }
 
+TEST_F(BrixWindowsX11WindowTest, DraggingWhereTheFrameworkDrawsItsTitleBarMovesTheWindow) {
+  open_recording_window();
+  // The whole window is title bar; no window manager runs, so the window follows the pointer itself.
+  window->on_hit_test_window_control([] { return std::optional(brix::WindowControlArea::Drag); });
+  win::WindowHandle hwnd = window->state()->hwnd;
+  ASSERT_TRUE(run_until([&] { return win::is_window_visible(hwnd); }));
+  win::Rect before = *win::window_rect(hwnd);
+  fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(before.x + 50), static_cast<int16_t>(before.y + 40));
+  fake(XCB_BUTTON_PRESS, 1);
+  // The framework sees the press first and lets it through to the move.
+  ASSERT_TRUE(run_until([&] { return !events_of<brix::MouseDownEvent>().empty(); }));
+  fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(before.x + 150), static_cast<int16_t>(before.y + 90));
+  fake(XCB_BUTTON_RELEASE, 1);
+  EXPECT_TRUE(run_until([&] { return win::window_rect(hwnd)->x == before.x + 100; }));
+  EXPECT_EQ(*win::window_rect(hwnd), (win::Rect{before.x + 100, before.y + 50, before.width, before.height}));
+  EXPECT_EQ(events_of<brix::MouseDownEvent>()[0].position.x, brix::Pixels(50));
+}
+
 }  // namespace
 }  // namespace brix_windows
