@@ -7,6 +7,7 @@
 #include "framework_windows/direct_manipulation.h"
 #include "framework_windows/fast/device_recovery.h"
 #include "framework_windows/frame_thread.h"
+#include "framework_windows/ime_events.h"
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/mouse_events.h"
 #include "framework_windows/platform_window.h"
@@ -347,6 +348,7 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
     default:
       if (std::optional<int64_t> result = handle_mouse_message(*state, message, wparam, lparam)) return result;
       if (std::optional<int64_t> result = handle_keyboard_message(*state, message, wparam, lparam)) return result;
+      if (std::optional<int64_t> result = handle_ime_message(*state, message, wparam, lparam)) return result;
       break;
   }
   bool private_message = message == kCursorStyleChanged || message == kForceDraw || message == kDrawableChanged ||

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/win/backend.h"
+#include "host/win/input_method.h"
 #include "host/win/thread_queue.h"
 
 namespace host::win::detail {
@@ -81,6 +82,8 @@ void remove_window(WindowHandle window) {
   if (it == r.by_handle.end()) return;
   if (it->second->x_window) r.by_x_window.erase(it->second->x_window);
   r.by_handle.erase(it);
+  lock.unlock();
+  forget_composition(window);
 }
 
 void forget_thread_windows(ThreadId thread) {
