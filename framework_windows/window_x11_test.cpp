@@ -230,20 +230,14 @@ TEST_F(BrixWindowsX11WindowTest, TheUsersPointerAndKeysReachTheFrameworkAsInputE
   EXPECT_EQ(presses[1].click_count, 2u);
   EXPECT_EQ(presses[1].button, brix::MouseButton::Left);
 
-  // Shift and the key of "a" (keycodes of the server's evdev keymap), then "b". The layer
-  // keeps one key state, updated as the server reports keys, so each step waits for the last.
+  // Shift and the key of "a" (keycodes of the server's evdev keymap), then "b", typed in one
+  // burst: each key is read with the modifiers held when it was pressed, however late the
+  // loop gets to it.
   constexpr uint8_t kShift = 50, kA = 38, kB = 56;
-  auto shift_held = [&] {
-    std::vector<brix::ModifiersChangedEvent> changes = events_of<brix::ModifiersChangedEvent>();
-    return !changes.empty() && changes.back().modifiers.shift;
-  };
   fake(XCB_KEY_PRESS, kShift);
-  ASSERT_TRUE(run_until(shift_held));
   fake(XCB_KEY_PRESS, kA);
   fake(XCB_KEY_RELEASE, kA);
-  ASSERT_TRUE(run_until([&] { return typed == "A"; })) << typed;
   fake(XCB_KEY_RELEASE, kShift);
-  ASSERT_TRUE(run_until([&] { return !shift_held(); }));
   fake(XCB_KEY_PRESS, kB);
   fake(XCB_KEY_RELEASE, kB);
   ASSERT_TRUE(run_until([&] { return typed == "Ab"; })) << typed;
