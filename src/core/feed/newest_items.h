@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "src/core/feed/channel_feed.h"
@@ -23,6 +24,10 @@ class NewestItems {
   explicit NewestItems(size_t bound = kItemsPerFeed) : bound_(bound) {}
 
   void offer(FeedItem item);
+  // Whether the next item offered, published at `date`, would be kept; a reader asks before it
+  // builds an item, and counts one it would not keep with `pass_over` instead.
+  bool keeps(const std::optional<json::UtcTime>& date) const;
+  void pass_over() { ++offered_; }
   // The kept items, in the order they were offered. Once only.
   std::vector<FeedItem> take();
 
@@ -31,14 +36,18 @@ class NewestItems {
   size_t bound() const { return bound_; }
 
  private:
-  struct Kept {
-    // The date's presence and value, then the position turned round: greater is newer.
+  // The date's presence and value, then the position turned round: greater is newer.
+  struct Age {
     bool dated = false;
     int64_t date = 0;
     int64_t later_first = 0;
+  };
+  struct Kept {
+    Age age;
     FeedItem item;
   };
-  static bool newer(const Kept& a, const Kept& b);
+  static bool newer(const Age& a, const Age& b);
+  Age next_age(const std::optional<json::UtcTime>& date) const;
 
   size_t bound_;
   size_t offered_ = 0;

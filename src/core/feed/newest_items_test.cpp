@@ -45,6 +45,18 @@ TEST(NewestItemsTest, KeepsTheNewestUpToTheBoundInDocumentOrder) {
     EXPECT_EQ(newest.offered(), c.offered.size()) << c.what;
     EXPECT_EQ(ids(newest.take()), c.kept) << c.what;
 
+    // A reader that asks first and only counts what would not be kept ends the same.
+    NewestItems asking(c.bound);
+    for (const FeedItem& offered : c.offered) {
+      if (asking.keeps(offered.date_published)) {
+        asking.offer(offered);
+      } else {
+        asking.pass_over();
+      }
+    }
+    EXPECT_EQ(asking.offered(), c.offered.size()) << c.what;
+    EXPECT_EQ(ids(asking.take()), c.kept) << c.what;
+
     std::vector<FeedItem> whole = c.offered;
     EXPECT_EQ(keep_newest_items(whole, c.bound), c.offered.size()) << c.what;
     EXPECT_EQ(ids(whole), c.kept) << c.what;

@@ -24,13 +24,6 @@ std::string_view first_non_empty(std::initializer_list<std::string_view> texts) 
   return {};
 }
 
-std::optional<json::UtcTime> first_date(const EntryDraft& entry) {
-  for (const std::string* text : {&entry.pub_date, &entry.dc_date, &entry.published, &entry.updated}) {
-    if (auto date = parse_feed_date(*text)) return date;
-  }
-  return std::nullopt;
-}
-
 // The first picture shown in the content, else in the summary, resolved.
 std::string image_in_texts(const HtmlDigest& content, const MarkupText& content_text, const HtmlDigest& summary,
                            const MarkupText& summary_text) {
@@ -80,11 +73,21 @@ bool has_image_extension(std::string_view address) {
   return false;
 }
 
+std::string_view listed_image(const EntryDraft& entry) {
+  return first_non_empty({entry.media_content.url, entry.media_thumbnail.url, entry.group_content.url,
+                          entry.group_thumbnail.url, entry.enclosure_image, entry.itunes_image, entry.atom_enclosure});
+}
+
+std::optional<json::UtcTime> first_date(const EntryDraft& entry) {
+  for (const std::string* text : {&entry.pub_date, &entry.dc_date, &entry.published, &entry.updated}) {
+    if (auto date = parse_feed_date(*text)) return date;
+  }
+  return std::nullopt;
+}
+
 bool assemble_item(const EntryDraft& entry, FeedItem& item) {
   std::string image_in_text;
-  std::string_view image =
-      first_non_empty({entry.media_content.url, entry.media_thumbnail.url, entry.group_content.url,
-                       entry.group_thumbnail.url, entry.enclosure_image, entry.itunes_image, entry.atom_enclosure});
+  std::string_view image = listed_image(entry);
   bool find_image = image.empty();
   HtmlDigest summary = digest(entry.summary, kTextChars, find_image);
   bool summary_has_text = !summary.text.empty();

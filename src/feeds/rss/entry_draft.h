@@ -72,6 +72,11 @@ struct EntryDraft {
 // Fills the item (a default one) from an entry; false when the entry has no image.
 bool assemble_item(const EntryDraft& entry, FeedItem& item);
 
+// The picture an entry names outside its texts; empty when only its texts may show one.
+std::string_view listed_image(const EntryDraft& entry);
+// The publication date the item of an entry takes.
+std::optional<json::UtcTime> first_date(const EntryDraft& entry);
+
 struct ChannelDraft {
   MarkupText title;
   MarkupText description;

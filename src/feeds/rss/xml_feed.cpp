@@ -378,7 +378,7 @@ class FeedParser {
         finished_ = true;
         break;
       case Role::entry:
-        if (FeedItem item; assemble_item(entry_, item)) items_.offer(std::move(item));
+        offer_entry();
         break;
       case Role::field:
         close_field();
@@ -394,6 +394,16 @@ class FeedParser {
       default:
         break;
     }
+  }
+
+  // An entry that lists its picture and is older than every item kept is only counted: its
+  // texts are never digested for an item that would be dropped.
+  void offer_entry() {
+    if (!listed_image(entry_).empty() && !items_.keeps(first_date(entry_))) {
+      items_.pass_over();
+      return;
+    }
+    if (FeedItem item; assemble_item(entry_, item)) items_.offer(std::move(item));
   }
 
   static bool is_feed_root(Vocabulary vocabulary, std::string_view name) {
