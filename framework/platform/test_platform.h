@@ -125,6 +125,9 @@ class TestPlatform final : public Platform {
     tabbed_windows_ = std::move(tabs);
   }
 
+  // Where the windows opened from now on present their frames (none: they present nothing).
+  void set_window_presenter(std::shared_ptr<CompositionPresenter> presenter) { presenter_ = std::move(presenter); }
+
   // ---- Raising notifications
   CallbackSlot<void()> keyboard_layout_changed;
   CallbackSlot<void()> displays_changed;
@@ -161,6 +164,7 @@ class TestPlatform final : public Platform {
   std::optional<std::string> open_failure_;
   bool tab_bar_visible_ = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows_;
+  std::shared_ptr<CompositionPresenter> presenter_;
   std::vector<std::string> registrations_;
   std::vector<std::shared_ptr<TestWindowState>> windows_;
 };

@@ -8,6 +8,7 @@
 
 #include "framework/platform/callback_slot.h"
 #include "framework/platform/platform_window.h"
+#include "framework/platform/presenting_window.h"
 
 namespace brix {
 
@@ -34,6 +35,9 @@ struct TestWindowState {
   std::vector<std::string_view> registrations;
   bool closed = false;  // the framework dropped the window
   std::unique_ptr<PlatformInputHandler> input_handler;
+  // What the window offers as a presenting window; none leaves the framework window without.
+  std::shared_ptr<CompositionPresenter> presenter;
+  std::shared_ptr<PlatformAtlas> sprite_atlas;
 
   CallbackSlot<void(const FrameRequest&)> on_request_frame;
   CallbackSlot<void(Size<Pixels>, float)> on_resize;
@@ -44,7 +48,7 @@ struct TestWindowState {
   CallbackSlot<void()> on_close;
 };
 
-class TestPlatformWindow final : public PlatformWindow {
+class TestPlatformWindow final : public PlatformWindow, public PresentingWindow {
  public:
   explicit TestPlatformWindow(std::shared_ptr<TestWindowState> state) : state_(std::move(state)) {}
   ~TestPlatformWindow() override;
@@ -67,6 +71,8 @@ class TestPlatformWindow final : public PlatformWindow {
     state_->mapped = true;
     return {};
   }
+  std::shared_ptr<CompositionPresenter> presenter() override { return state_->presenter; }
+  std::shared_ptr<PlatformAtlas> sprite_atlas() override { return state_->sprite_atlas; }
   bool tab_bar_visible() const override { return state_->tab_bar_visible; }
   std::optional<std::vector<SystemWindowTab>> tabbed_windows() const override { return state_->tabbed_windows; }
   void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) override {
