@@ -44,7 +44,9 @@ TEST(HostWinThreadPoolTest, HigherPrioritiesRunFirst) {
 }
 
 TEST(HostWinThreadPoolTest, DelayedTasksRunByDueTime) {
-  ThreadPool pool(2);
+  // One worker: tasks run in the order they fell due. With more, a worker started for the
+  // first may still be starting when another takes the second.
+  ThreadPool pool(1);
   std::mutex m;
   std::vector<int> order;
   std::promise<void> done;
