@@ -1,5 +1,7 @@
 #include "lib/flexbox/absolute_layout.h"
 
+#include <algorithm>
+
 #include "lib/flexbox/alignment.h"
 
 namespace flexbox {
@@ -37,11 +39,13 @@ struct AxisPlacement {
         margin_end = free;
       } else {
         float start = *start_inset + align * free;
-        // An aligned box that overflows its room is kept inside the containing block as far
-        // as it fits.
+        // An aligned box that overflows its room is kept, as far as it fits, inside the
+        // containing block together with the room between the insets (which lies beyond the
+        // block when the insets reach past it).
         if (free < 0 && aligned) {
           float outer = size + margin_start + margin_end;
-          start = std::max(std::min(start, containing - outer), std::min(*start_inset, 0.0f));
+          float far = std::max({containing, containing - *end_inset, *start_inset});
+          start = std::max(std::min(start, far - outer), std::min(*start_inset, 0.0f));
         }
         return start + margin_start;
       }
