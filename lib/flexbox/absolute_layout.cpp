@@ -153,9 +153,12 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   if (!height && !ratio && y.start_inset && y.end_inset && align == AlignItems::Stretch)
     height = clamp_size(y.room(containing.height) - without_auto(y),
                         limits.min_height, limits.max_height);
-  // A box with an aspect ratio and both a width and a height of its own is never narrower than
-  // its content while its minimum width is automatic.
-  if (ratio && height && resolve(style.size.width, containing.width) && style.min_size.width.is_auto() &&
+  // A box with an aspect ratio and a width of its own is never narrower than its content while
+  // its minimum width is automatic, once its height is fixed too: a height of its own, or (with
+  // visible overflow and not both horizontal insets) the height it stretches to between insets.
+  bool stretched_height = y.start_inset && y.end_inset && align == AlignItems::Stretch && !(x.start_inset && x.end_inset) &&
+                          style.overflow.x == Overflow::Visible;
+  if (ratio && (height || stretched_height) && resolve(style.size.width, containing.width) && style.min_size.width.is_auto() &&
       content_minimum_along(style, style.overflow.x)) {
     float content = context.content_width(child, ContentWidth::Min) + box.inset_width();
     if (limits.max_width) content = std::min(content, *limits.max_width);
