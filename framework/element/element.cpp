@@ -58,6 +58,16 @@ std::optional<FocusHandle> AnyElement::prepaint_as_root(Point<Pixels> origin, co
   return prepaint_at(origin, window, app);
 }
 
+void prepaint_children(Point<Pixels> offset, std::span<AnyElement> children, ElementWindow& window, App& app) {
+  bool shifts = offset.x.value != 0 || offset.y.value != 0;
+  if (shifts) {
+    Point<Pixels> current = window.element_offset();
+    window.push_element_offset({current.x + offset.x, current.y + offset.y});
+  }
+  for (AnyElement& child : children) child.prepaint(window, app);
+  if (shifts) window.pop_element_offset();
+}
+
 std::pair<LayoutId, std::monostate> EmptyElement::request_layout(const std::optional<GlobalElementId>&,
                                                                  ElementWindow& window, App&) {
   return {window.request_layout(Style{}, {}), {}};

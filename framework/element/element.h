@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -256,6 +257,10 @@ class AnyElement {
   AnyArenaRef drawable_;
   const ElementObject* object_;
 };
+
+// Prepaints the children with `offset` added to the window's element offset; a zero
+// offset pushes nothing.
+void prepaint_children(Point<Pixels> offset, std::span<AnyElement> children, ElementWindow& window, App& app);
 
 // What a view renders when it has nothing to show: a default box without children.
 struct EmptyElement {

@@ -7,8 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "framework/testing/element_test_window.h"
-#include "framework/testing/test_app.h"
+#include "framework/testing/element_test_fixture.h"
 
 namespace brix {
 namespace {
@@ -49,14 +48,8 @@ struct Box {
   }
 };
 
-class ElementTest : public ::testing::Test {
+class ElementTest : public testing::ElementTestFixture {
  protected:
-  testing::TestApp test;
-  AppMut app_mut = test.borrow();
-  App& app = *app_mut;
-  ElementTestWindow window;
-  Arena arena{kElementArenaChunkSize};
-  ElementArenaScope scope{arena};
 
   static LayoutSpace definite(float w, float h) {
     return {AvailableSpace::definite(w), AvailableSpace::definite(h)};
@@ -191,7 +184,7 @@ TEST_F(ElementTest, PrepaintPlacesBoundsAtTheSnappedOffsetAndPaintReentersItsNod
 }
 
 TEST_F(ElementTest, PrepaintAnswersTheFocusOnlyWhereItIsFirstFound) {
-  FocusId focused = window.focus_map->insert();
+  FocusId focused = window.focus_map_->insert();
   Box holder;
   holder.children.emplace_back(Box{.registers_focus = focused});
   AnyElement first{std::move(holder)};

@@ -9,6 +9,7 @@
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
 #include "framework/window/element_id.h"
+#include "framework/window/element_state.h"
 #include "framework/window/focus_map.h"
 #include "framework/window/global_element_id.h"
 
@@ -57,6 +58,32 @@ class ElementWindow {
   // Set during prepaint when the element holding the window's focus registers it.
   virtual std::optional<FocusId> frame_focus_id() const = 0;
   virtual std::optional<FocusHandle> focus_handle(FocusId id) const = 0;
+  // The App's focus map, where focusable elements make their handles.
+  virtual const std::shared_ptr<FocusMap>& focus_map() const = 0;
+  // The window's focused element; the zero id when nothing is focused.
+  virtual FocusId focused_id() const = 0;
+  // Whether the element of `id` is the focused element or lies around it in the rendered
+  // frame's dispatch tree.
+  virtual bool is_within_focused(FocusId id) const = 0;
+  virtual bool last_input_was_keyboard() const = 0;
+  // The last input came in a way under which hover never shows.
+  virtual bool hover_suppressed() const = 0;
+  virtual bool has_active_drag() const = 0;
+  virtual bool is_hitbox_hovered(uint64_t hitbox) const = 0;
+  // Adds a hit-test region for this frame and answers its id.
+  virtual uint64_t insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) = 0;
+  // An element tracking this focus id was prepainted: it gets the element's dispatch node,
+  // and the frame learns where the focused element is.
+  virtual void register_focusable(FocusId id) = 0;
+  // The content mask, intersected with the current one, for what is drawn until the pop.
+  virtual void push_content_mask(const Bounds<Pixels>& mask) = 0;
+  virtual void pop_content_mask() = 0;
+  // The opacity the element phases multiply; quad_paint_context reads it.
+  virtual void set_element_opacity(float opacity) = 0;
+
+  // The element states of the frame being built and of the one rendered last.
+  virtual FrameElementStates& next_element_states() = 0;
+  virtual FrameElementStates& rendered_element_states() = 0;
 
   // The window's content size, and the margin anchored boxes keep from its edges.
   virtual Size<Pixels> viewport_size() const = 0;
@@ -72,5 +99,13 @@ class ElementWindow {
  protected:
   ~ElementWindow() = default;
 };
+
+// Gives `f(std::optional<S>)` the state the element kept in the last frame and keeps the
+// state it returns; `f` answers (R, std::optional<S>). Without an id, nothing is kept.
+template <class S, class F>
+auto with_element_state(ElementWindow& window, const std::optional<GlobalElementId>& id, F&& f) {
+  return with_element_state<S>(window.next_element_states(), window.rendered_element_states(), id ? &*id : nullptr,
+                               std::forward<F>(f));
+}
 
 }  // namespace brix

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/element/element_window.h"
@@ -23,9 +25,10 @@ class ElementTestWindow : public ElementWindow {
   std::unique_ptr<LayoutEngine> engine = std::make_unique<LayoutEngine>();
   std::vector<Point<Pixels>> offsets;
   std::vector<std::optional<uint64_t>> dispatch_parents;  // by node index
+  std::vector<std::optional<uint64_t>> rendered_dispatch_parents;
   std::vector<uint64_t> node_stack;
   std::optional<FocusId> focus_found;
-  std::shared_ptr<FocusMap> focus_map = std::make_shared<FocusMap>();
+  std::shared_ptr<FocusMap> focus_map_ = std::make_shared<FocusMap>();
   PathHashStack hashes;
   ElementIdStack ids;
   GlobalIdInterner interner;
@@ -59,11 +62,63 @@ class ElementTestWindow : public ElementWindow {
     for (std::optional<uint64_t> at = node; at; at = dispatch_parents[*at]) node_stack.insert(node_stack.begin(), *at);
   }
   std::optional<FocusId> frame_focus_id() const override { return focus_found; }
-  std::optional<FocusHandle> focus_handle(FocusId id) const override { return FocusHandle::for_id(id, focus_map); }
+  std::optional<FocusHandle> focus_handle(FocusId id) const override { return FocusHandle::for_id(id, focus_map_); }
   Size<Pixels> viewport = {Pixels(1000), Pixels(1000)};
   Pixels margin = Pixels(0);
   Size<Pixels> viewport_size() const override { return viewport; }
   Pixels edge_margin() const override { return margin; }
+  FocusId focused;
+  std::vector<FocusId> within_focused;
+  bool keyboard = false;
+  bool hover_hidden = false;
+  bool dragging = false;
+  std::vector<uint64_t> hovered_hitboxes;
+  FrameElementStates next_states;
+  FrameElementStates rendered_states;
+  const std::shared_ptr<FocusMap>& focus_map() const override { return focus_map_; }
+  FocusId focused_id() const override { return focused; }
+  bool is_within_focused(FocusId id) const override {
+    return std::find(within_focused.begin(), within_focused.end(), id) != within_focused.end();
+  }
+  bool last_input_was_keyboard() const override { return keyboard; }
+  bool hover_suppressed() const override { return hover_hidden; }
+  bool has_active_drag() const override { return dragging; }
+  bool is_hitbox_hovered(uint64_t hitbox) const override {
+    return std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
+  }
+  std::vector<Bounds<Pixels>> hitboxes;  // by id
+  std::vector<SceneBounds> content_masks;
+  uint64_t insert_hitbox(const Bounds<Pixels>& bounds, uint8_t) override {
+    hitboxes.push_back(bounds);
+    return hitboxes.size() - 1;
+  }
+  void register_focusable(FocusId id) override {
+    if (id == focused) focus_found = id;
+  }
+  void push_content_mask(const Bounds<Pixels>& mask) override {
+    content_masks.push_back(content_mask);
+    float x0 = std::max(mask.origin.x.value, content_mask.origin.x);
+    float y0 = std::max(mask.origin.y.value, content_mask.origin.y);
+    float x1 = std::min((mask.origin.x + mask.size.width).value, content_mask.origin.x + content_mask.size.width);
+    float y1 = std::min((mask.origin.y + mask.size.height).value, content_mask.origin.y + content_mask.size.height);
+    content_mask = {{x0, y0}, {std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)}};
+  }
+  void pop_content_mask() override {
+    content_mask = content_masks.back();
+    content_masks.pop_back();
+  }
+  void set_element_opacity(float value) override { opacity = value; }
+  FrameElementStates& next_element_states() override { return next_states; }
+  FrameElementStates& rendered_element_states() override { return rendered_states; }
+  // The end of a frame: the states and the dispatch tree it built become the rendered
+  // frame's, and the next frame's root starts a new tree (not below a node of this one).
+  void end_frame() {
+    rendered_dispatch_parents = std::exchange(dispatch_parents, {});
+    node_stack.clear();
+    FrameElementStates::carry_over(next_states, rendered_states);
+    std::swap(next_states, rendered_states);
+    next_states.clear();
+  }
   Scene& scene() override { return painted; }
   QuadPaintContext quad_paint_context() const override { return {scale, opacity, content_mask}; }
   void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) override {

@@ -56,6 +56,26 @@ void FocusMap::release(FocusId id) {
   released_.push_back(id);
 }
 
+void FocusMap::set_tab_index(FocusId id, int64_t tab_index) {
+  ExclusiveLockGuard guard(lock_);
+  if (Slot* slot = find(id)) slot->tab_index = tab_index;
+}
+
+void FocusMap::set_tab_stop(FocusId id, bool tab_stop) {
+  ExclusiveLockGuard guard(lock_);
+  if (Slot* slot = find(id)) slot->tab_stop = tab_stop;
+}
+
+void FocusHandle::set_tab_index(int64_t tab_index) {
+  tab_index_ = tab_index;
+  if (map_) map_->set_tab_index(id_, tab_index);
+}
+
+void FocusHandle::set_tab_stop(bool tab_stop) {
+  tab_stop_ = tab_stop;
+  if (map_) map_->set_tab_stop(id_, tab_stop);
+}
+
 std::vector<FocusId> FocusMap::free_released() {
   ExclusiveLockGuard guard(lock_);
   std::vector<FocusId> released = std::exchange(released_, {});

@@ -32,6 +32,9 @@ class FocusMap {
   std::optional<Counted> retain(FocusId id);
   // Uncounts the slot once; the last count queues the id for freeing.
   void release(FocusId id);
+  // Writes a live slot's tab index or tab-stop flag; nothing for a slot that is gone.
+  void set_tab_index(FocusId id, int64_t tab_index);
+  void set_tab_stop(FocusId id, bool tab_stop);
   // Frees the slots of the ids queued since the last call, and answers the ids.
   std::vector<FocusId> free_released();
 
@@ -69,10 +72,9 @@ class FocusHandle {
   FocusId id() const { return id_; }
   int64_t tab_index() const { return tab_index_; }
   bool tab_stop() const { return tab_stop_; }
-  // Where keyboard navigation puts the element, and whether it stops there; the element
-  // registers the handle's values when it paints.
-  void set_tab_index(int64_t index) { tab_index_ = index; }
-  void set_tab_stop(bool stop) { tab_stop_ = stop; }
+  // Writes the slot's field, and this handle's copy of it.
+  void set_tab_index(int64_t tab_index);
+  void set_tab_stop(bool tab_stop);
 
  private:
   FocusHandle(FocusId id, std::shared_ptr<FocusMap> map, FocusMap::Counted counted);

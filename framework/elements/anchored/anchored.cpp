@@ -45,13 +45,7 @@ std::monostate Anchored::prepaint(const std::optional<GlobalElementId>&, Bounds<
       place_anchored_box(placement, bounds.origin, box, window.viewport_size(), window.edge_margin());
   Point<Pixels> shift{Pixels(std::round((origin.x - bounds.origin.x).value)),
                       Pixels(std::round((origin.y - bounds.origin.y).value))};
-  bool moves = shift.x.value != 0 || shift.y.value != 0;
-  if (moves) {
-    Point<Pixels> current = window.element_offset();
-    window.push_element_offset({current.x + shift.x, current.y + shift.y});
-  }
-  for (AnyElement& child : children) child.prepaint(window, app);
-  if (moves) window.pop_element_offset();
+  prepaint_children(shift, children, window, app);
   return {};
 }
 

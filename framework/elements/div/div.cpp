@@ -1,0 +1,132 @@
+#include "framework/elements/div/div.h"
+
+#include <cmath>
+#include <limits>
+
+#include "framework/scene/snapped_quad.h"
+#include "framework/style/group_hitbox_map.h"
+
+namespace brix {
+namespace {
+
+ArenaRef<Interactivity> place_interactivity(std::unique_ptr<Interactivity>& owned) {
+  if (ElementArenaScope::current()) return alloc_in_element_arena(Interactivity{});
+  owned = std::make_unique<Interactivity>();
+  return ArenaRef<Interactivity>::unchecked(owned.get());
+}
+
+const TextStyleRefinement* text_refinement(const Style& style) {
+  return style.text.is_empty() ? nullptr : &style.text;
+}
+
+// Runs `f` with the element opacity multiplied by the style's, when it sets one.
+template <class F>
+void with_style_opacity(const Style& style, ElementWindow& window, F&& f) {
+  if (!style.opacity) return f();
+  float before = window.quad_paint_context().opacity;
+  window.set_element_opacity(before * *style.opacity);
+  f();
+  window.set_element_opacity(before);
+}
+
+// Runs `f` inside the overflow mask of the style, when it has one.
+template <class F>
+void with_overflow_mask(const Style& style, const Bounds<Pixels>& bounds, ElementWindow& window, F&& f) {
+  std::optional<Bounds<Pixels>> mask = overflow_mask(style, bounds, window.rem_size());
+  if (mask) window.push_content_mask(*mask);
+  f();
+  if (mask) window.pop_content_mask();
+}
+
+}  // namespace
+
+Div::Div() : interactivity_(place_interactivity(owned_)) {}
+Div::Div(Div&&) noexcept = default;
+Div& Div::operator=(Div&&) noexcept = default;
+Div::~Div() = default;
+
+std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::optional<GlobalElementId>& id,
+                                                               ElementWindow& window, App& app) {
+  Style style = interactivity().prepare_for_layout(id, window, app);
+  std::vector<LayoutId> child_ids;
+  LayoutId layout_id;
+  window.with_text_style(text_refinement(style), [&] {
+    child_ids.reserve(children_.size());
+    for (AnyElement& child : children_) child_ids.push_back(child.request_layout(window, app));
+    layout_id = window.request_layout(style, child_ids);
+  });
+  return {layout_id, std::move(child_ids)};
+}
+
+std::optional<uint64_t> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
+                                      std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app) {
+  Interactivity& it = interactivity();
+  if (child_layout_ids.empty()) {
+    it.content_size = bounds.size;
+  } else {
+    Point<Pixels> offset = snap_offset_to_device(window.element_offset(), window.scale_factor());
+    float min_x = std::numeric_limits<float>::max(), min_y = min_x, max_x = 0, max_y = 0;
+    std::vector<Bounds<Pixels>> child_bounds;
+    child_bounds.reserve(child_layout_ids.size());
+    for (LayoutId child : child_layout_ids) {
+      Bounds<Pixels> b = detail::layout_bounds_in_window(child, window);
+      b.origin = {b.origin.x + offset.x, b.origin.y + offset.y};
+      min_x = std::fmin(min_x, b.origin.x.value);
+      min_y = std::fmin(min_y, b.origin.y.value);
+      max_x = std::fmax(max_x, (b.origin.x + b.size.width).value);
+      max_y = std::fmax(max_y, (b.origin.y + b.size.height).value);
+      child_bounds.push_back(b);
+    }
+    it.content_size = {Pixels(max_x - min_x), Pixels(max_y - min_y)};
+    if (it.tracked_scroll_handle) it.tracked_scroll_handle->state().borrow_mut()->child_bounds = std::move(child_bounds);
+  }
+  if (it.tracked_focus_handle) window.register_focusable(it.tracked_focus_handle->id());
+
+  return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
+    if (id && !state) state.emplace();
+    InteractiveElementState* s = state ? &*state : nullptr;
+    Style style = it.compute_style(std::nullopt, s, window, app);
+    if (s) {
+      if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
+      if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
+        s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
+      }
+    }
+    std::optional<uint64_t> hitbox;
+    window.with_text_style(text_refinement(style), [&] {
+      with_overflow_mask(style, bounds, window, [&] {
+        if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
+        Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
+        if (style.display == Display::None) return;
+        with_style_opacity(style, window, [&] { prepaint_children(scroll, children_, window, app); });
+      });
+    });
+    return std::pair(hitbox, std::move(state));
+  });
+}
+
+void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::vector<LayoutId>&,
+                std::optional<uint64_t>& hitbox, ElementWindow& window, App& app) {
+  Interactivity& it = interactivity();
+  it.hovered = hitbox ? std::optional(window.is_hitbox_hovered(*hitbox)) : std::nullopt;
+  with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
+    if (id && !state) state.emplace();
+    Style style = it.compute_style(hitbox, state ? &*state : nullptr, window, app);
+    if (style.visibility == Visibility::Hidden) return std::pair(0, std::move(state));
+    with_style_opacity(style, window, [&] {
+      style.paint(bounds, window, app, [&](ElementWindow& window, App& app) {
+        with_overflow_mask(style, bounds, window, [&] {
+          bool grouped = it.group && hitbox;
+          if (grouped) GroupHitboxMap::push(*it.group, *hitbox, app);
+          if (style.display != Display::None) {
+            for (AnyElement& child : children_) child.paint(window, app);
+          }
+          if (grouped) GroupHitboxMap::pop(*it.group, app);
+        });
+      });
+    });
+    return std::pair(0, std::move(state));
+  });
+}
+
+}  // namespace brix

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "framework/element/element.h"
+#include "framework/elements/div/interactivity.h"
+
+namespace brix {
+
+// The framework's general container: a styled box of children, laid out as a flexbox node,
+// that reacts to the pointer, takes focus and scrolls.
+class Div {
+ public:
+  using RequestLayoutState = std::vector<LayoutId>;  // the children's nodes, in child order
+  using PrepaintState = std::optional<uint64_t>;     // the element's hitbox, when it has one
+
+  // Built inside a frame, the interactivity lives in the element arena; outside one, on the
+  // heap, owned by the element.
+  Div();
+  Div(Div&&) noexcept;
+  Div& operator=(Div&&) noexcept;
+  ~Div();
+
+  Interactivity& interactivity() const { return *interactivity_; }
+  std::vector<AnyElement>& children() { return children_; }
+
+  Div&& id(ElementId id) && {
+    interactivity().element_id = std::move(id);
+    return std::move(*this);
+  }
+  Div&& child(AnyElement child) && {
+    children_.push_back(std::move(child));
+    return std::move(*this);
+  }
+  // The resting style, to refine in place.
+  StyleRefinement& style() { return *interactivity().base_style; }
+  Div&& hover(StyleRefinement style) && {
+    interactivity().hover_style = std::make_unique<StyleRefinement>(std::move(style));
+    return std::move(*this);
+  }
+  Div&& active(StyleRefinement style) && {
+    interactivity().active_style = std::make_unique<StyleRefinement>(std::move(style));
+    return std::move(*this);
+  }
+  Div&& focusable() && {
+    interactivity().focusable = true;
+    return std::move(*this);
+  }
+  Div&& track_scroll(ScrollHandle handle) && {
+    interactivity().tracked_scroll_handle = std::move(handle);
+    return std::move(*this);
+  }
+
+  std::optional<ElementId> id() const { return interactivity().element_id; }
+  std::pair<LayoutId, std::vector<LayoutId>> request_layout(const std::optional<GlobalElementId>& id,
+                                                            ElementWindow& window, App& app);
+  std::optional<uint64_t> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
+                                   std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app);
+  void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::vector<LayoutId>&,
+             std::optional<uint64_t>& hitbox, ElementWindow& window, App& app);
+
+ private:
+  // Declared first: the constructor fills it while placing the interactivity.
+  std::unique_ptr<Interactivity> owned_;  // outside a frame
+  ArenaRef<Interactivity> interactivity_;
+  std::vector<AnyElement> children_;
+};
+
+// An empty Div.
+inline Div div() { return Div(); }
+
+}  // namespace brix

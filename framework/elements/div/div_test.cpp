@@ -1,0 +1,182 @@
+#include "framework/elements/div/div.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/testing/element_test_fixture.h"
+
+namespace brix {
+namespace {
+
+using testing::ElementTestWindow;
+
+StyleRefinement width(float w) {
+  StyleRefinement r;
+  r.size.width = Length::pixels(w);
+  return r;
+}
+
+float width_of(const Style& style) { return style.size.width.value; }
+
+class DivTest : public testing::ElementTestFixture {
+ protected:
+
+  // Draws one frame of the element at the origin in a 200 × 200 window.
+  void draw(AnyElement element) {
+    element.prepaint_as_root({}, {AvailableSpace::definite(200), AvailableSpace::definite(200)}, window, app);
+    element.paint(window, app);
+    window.end_frame();
+  }
+};
+
+TEST_F(DivTest, StatesRefineTheStyleInTheirOrderOfPrecedence) {
+  struct Case {
+    const char* name;
+    bool hovered;
+    bool pressed;
+    bool focused;
+    bool keyboard;
+    bool dragging;
+    float expected_width;
+  };
+  // base 1, focus 2, focus-visible 3, hover 4, active 5
+  for (const Case& c : std::vector<Case>{
+           {"resting", false, false, false, false, false, 1},
+           {"hovered", true, false, false, false, false, 4},
+           {"hovered and pressed: active over hover", true, true, false, false, false, 5},
+           {"focused", false, false, true, false, false, 2},
+           {"focused from the keyboard", false, false, true, true, false, 3},
+           {"hover over focus-visible", true, false, true, true, false, 4},
+           {"no hover while a drag is active", true, false, false, false, true, 1},
+       }) {
+    ElementTestWindow w;
+    Interactivity it;
+    it.base_style = std::make_unique<StyleRefinement>(width(1));
+    it.focus_style = std::make_unique<StyleRefinement>(width(2));
+    it.focus_visible_style = std::make_unique<StyleRefinement>(width(3));
+    it.hover_style = std::make_unique<StyleRefinement>(width(4));
+    it.active_style = std::make_unique<StyleRefinement>(width(5));
+    it.tracked_focus_handle.emplace(w.focus_map_);
+    if (c.focused) w.focused = it.tracked_focus_handle->id();
+    w.keyboard = c.keyboard;
+    w.dragging = c.dragging;
+    if (c.hovered) w.hovered_hitboxes = {7};
+    InteractiveElementState state;
+    state.clicked_state = std::make_shared<base::BorrowCell<ElementClickedState>>(ElementClickedState{false, c.pressed});
+    EXPECT_EQ(width_of(it.compute_style(7, &state, w, app)), c.expected_width) << c.name;
+  }
+}
+
+TEST_F(DivTest, WithoutStateOrHitboxNoHoverOrActiveStyleApplies) {
+  Interactivity it;
+  it.hover_style = std::make_unique<StyleRefinement>(width(4));
+  it.active_style = std::make_unique<StyleRefinement>(width(5));
+  window.hovered_hitboxes = {0};
+  EXPECT_EQ(width_of(it.compute_style(std::nullopt, nullptr, window, app)), 0);
+  // Recorded hover applies without a hitbox, unless the last input hides hover.
+  InteractiveElementState state;
+  state.hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>(ElementHoverState{false, true});
+  EXPECT_EQ(width_of(it.compute_style(std::nullopt, &state, window, app)), 4);
+  window.hover_hidden = true;
+  EXPECT_EQ(width_of(it.compute_style(std::nullopt, &state, window, app)), 0);
+  EXPECT_TRUE(state.clicked_state);  // made on first use
+}
+
+TEST_F(DivTest, OnlyAnElementWithAnIdKeepsAFocusHandleAndOnlyABaseScrollKeepsAnOffset) {
+  Div named = div().id("named").focusable();
+  named.style().overflow.y = Overflow::Scroll;
+  StyleRefinement hover_scroll;
+  hover_scroll.overflow.y = Overflow::Scroll;
+  Div hover_only = div().id("hover-only").hover(hover_scroll);
+  Div unnamed = div().focusable();
+  Interactivity& named_it = named.interactivity();
+  Interactivity& hover_it = hover_only.interactivity();
+  Interactivity& unnamed_it = unnamed.interactivity();
+  AnyElement root{div().child(AnyElement(std::move(named)))
+                      .child(AnyElement(std::move(hover_only)))
+                      .child(AnyElement(std::move(unnamed)))};
+  root.request_layout(window, app);
+  EXPECT_TRUE(named_it.tracked_focus_handle);
+  EXPECT_TRUE(named_it.scroll_offset);
+  EXPECT_FALSE(hover_it.scroll_offset);
+  EXPECT_FALSE(unnamed_it.tracked_focus_handle);
+}
+
+TEST_F(DivTest, ScrolledChildrenMoveByTheClampedOffsetAndTheHandleRecordsThem) {
+  ScrollHandle handle;
+  *handle.state().borrow()->offset->borrow_mut() = {Pixels(0), Pixels(-500)};
+  Div list = div().id("list").track_scroll(handle);
+  list.style().size = {Length::pixels(100), Length::pixels(100)};
+  list.style().overflow = {Overflow::Hidden, Overflow::Scroll};
+  for (int i = 0; i < 3; ++i) {
+    Div item = div();
+    item.style().size = {Length::pixels(100), Length::pixels(60)};
+    list.children().emplace_back(std::move(item));
+  }
+  draw(AnyElement(std::move(list)));
+  auto record = handle.state().borrow();
+  EXPECT_EQ(record->offset->borrow()->y.value, -80);  // 180 of content in 100
+  EXPECT_EQ(record->max_offset, (Size<Pixels>{Pixels(0), Pixels(80)}));
+  ASSERT_EQ(record->child_bounds.size(), 3u);
+  EXPECT_EQ(record->child_bounds[2].origin.y.value, 120);  // before scrolling
+  EXPECT_EQ(window.hitboxes.size(), 1u);                   // the scrolling element's
+}
+
+TEST_F(DivTest, HiddenElementsPaintNothingAndDisplayNoneSkipsChildren) {
+  auto filled = [] {
+    Div d = div();
+    d.style().size = {Length::pixels(10), Length::pixels(10)};
+    Background fill;
+    fill.solid = Hsla{0, 0, 0, 1};
+    d.style().background = fill;
+    return d;
+  };
+  Div hidden = filled();
+  hidden.style().visibility = Visibility::Hidden;
+  hidden.children().emplace_back(filled());
+  draw(AnyElement(std::move(hidden)));
+  EXPECT_TRUE(window.painted.quads.empty());
+
+  Div none = div();
+  none.style().display = Display::None;
+  none.children().emplace_back(filled());
+  draw(AnyElement(std::move(none)));
+  EXPECT_TRUE(window.painted.quads.empty());
+  EXPECT_EQ(window.rendered_dispatch_parents.size(), 1u);  // the child was never prepainted
+
+  draw(AnyElement(filled()));
+  EXPECT_EQ(window.painted.quads.size(), 1u);
+}
+
+TEST_F(DivTest, HitboxesOnlyForWhatCanUseThem) {
+  Style style;
+  Interactivity plain;
+  EXPECT_FALSE(plain.should_insert_hitbox(style));
+  plain.active_style = std::make_unique<StyleRefinement>();
+  EXPECT_FALSE(plain.should_insert_hitbox(style));
+  Interactivity hovered;
+  hovered.hover_style = std::make_unique<StyleRefinement>();
+  EXPECT_TRUE(hovered.should_insert_hitbox(style));
+  style.mouse_cursor = CursorStyle{};
+  EXPECT_TRUE(plain.should_insert_hitbox(style));
+}
+
+TEST(DivArenaTest, ADivBuiltOutsideAFrameLivesOnTheHeapAndOneInsideDiesWithItsArena) {
+  Div outside = div();
+  clear_fallback_element_arena();
+  outside.interactivity().focusable = true;  // no arena to outlive
+
+  Arena arena{kElementArenaChunkSize};
+  EXPECT_DEATH(
+      {
+        ElementArenaScope scope(arena);
+        Div inside = div();
+        arena.clear();
+        inside.interactivity();
+      },
+      "attempted to dereference an ArenaRef after its Arena was cleared");
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,92 @@
+#include "framework/elements/div/interactivity.h"
+
+#include "framework/style/group_hitbox_map.h"
+
+namespace brix {
+namespace {
+
+template <class T>
+std::shared_ptr<base::BorrowCell<T>> cell_or_new(std::shared_ptr<base::BorrowCell<T>>& cell) {
+  if (!cell) cell = std::make_shared<base::BorrowCell<T>>();
+  return cell;
+}
+
+bool scrolls(const StyleRefinement& style) {
+  return style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll;
+}
+
+}  // namespace
+
+Style Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
+                                   ElementWindow& window, App& app) const {
+  Style style;
+  style.refine(*base_style);
+
+  if (tracked_focus_handle) {
+    FocusId id = tracked_focus_handle->id();
+    bool focused = !window.focused_id().is_none() && window.focused_id() == id;
+    if (in_focus_style && window.is_within_focused(id)) style.refine(*in_focus_style);
+    if (focus_style && focused) style.refine(*focus_style);
+    if (focus_visible_style && focused && window.last_input_was_keyboard()) style.refine(*focus_visible_style);
+  }
+
+  if (!window.has_active_drag()) {
+    bool hover_shows = !window.hover_suppressed();
+    auto recorded_hover = [&](bool ElementHoverState::*flag) {
+      return state && state->hover_state && (*state->hover_state->borrow()).*flag;
+    };
+    if (group_hover_style) {
+      std::optional<uint64_t> group_hitbox = GroupHitboxMap::top(group_hover_style->group, app);
+      bool applies = group_hitbox ? hover_shows && window.is_hitbox_hovered(*group_hitbox)
+                                  : hover_shows && recorded_hover(&ElementHoverState::group);
+      if (applies) style.refine(*group_hover_style->style);
+    }
+    if (hover_style) {
+      bool applies = hitbox ? hover_shows && window.is_hitbox_hovered(*hitbox)
+                            : hover_shows && recorded_hover(&ElementHoverState::element);
+      if (applies) style.refine(*hover_style);
+    }
+  }
+
+  if (state) {
+    ElementClickedState clicked = *cell_or_new(state->clicked_state)->borrow();
+    if (group_active_style && clicked.group) style.refine(*group_active_style->style);
+    if (active_style && clicked.element) style.refine(*active_style);
+  }
+  return style;
+}
+
+Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app) {
+  return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
+    if (id && !state) state.emplace();
+    InteractiveElementState* s = state ? &*state : nullptr;
+    if (s && window.has_active_drag() && s->clicked_state) *s->clicked_state->borrow_mut() = {};
+    if (focusable && !tracked_focus_handle && s) {
+      if (!s->focus_handle) s->focus_handle.emplace(window.focus_map());
+      s->focus_handle->set_tab_stop(tab_stop);
+      if (tab_index) s->focus_handle->set_tab_index(*tab_index);
+      tracked_focus_handle = s->focus_handle;
+    }
+    if (tracked_scroll_handle) {
+      scroll_offset = tracked_scroll_handle->state().borrow()->offset;
+    } else if (s && scrolls(*base_style)) {
+      if (!s->scroll_offset) s->scroll_offset = std::make_shared<ScrollOffsetCell>();
+      scroll_offset = s->scroll_offset;
+    }
+    Style style = compute_style(std::nullopt, s, window, app);
+    return std::pair(std::move(style), std::move(state));
+  });
+}
+
+bool Interactivity::should_insert_hitbox(const Style& style) const {
+  return hitbox_behavior != 0 || window_control || style.mouse_cursor || group || scroll_offset ||
+         tracked_focus_handle || hover_style || group_hover_style;
+}
+
+Point<Pixels> Interactivity::clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style,
+                                                 ElementWindow& window) const {
+  return brix::clamp_scroll_offset(scroll_offset, tracked_scroll_handle ? &*tracked_scroll_handle : nullptr,
+                                   {style, bounds, content_size, window.scale_factor(), window.rem_size()});
+}
+
+}  // namespace brix

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/borrow_cell.h"
+#include "framework/element/element_window.h"
+#include "framework/elements/div/scroll_handle.h"
+#include "framework/elements/shared_string.h"
+#include "framework/style/style.h"
+
+namespace brix {
+
+class App;
+
+// Whether the group's element or this element is pressed.
+struct ElementClickedState {
+  bool group = false;
+  bool element = false;
+};
+// The hover state the mouse-move listener last recorded.
+struct ElementHoverState {
+  bool group = false;
+  bool element = false;
+};
+
+// What an element with an id keeps from frame to frame; every field starts unset.
+struct InteractiveElementState {
+  std::shared_ptr<base::BorrowCell<ElementClickedState>> clicked_state;
+  std::shared_ptr<base::BorrowCell<ElementHoverState>> hover_state;
+  std::shared_ptr<ScrollOffsetCell> scroll_offset;
+  std::optional<FocusHandle> focus_handle;
+};
+
+// A style that applies while the named group's element is hovered or pressed.
+struct GroupStyle {
+  SharedString group;
+  std::unique_ptr<StyleRefinement> style;
+};
+
+// Everything of an interactive element but its children: its styles per state, focus and
+// scrolling. Shared by the elements that react to the pointer.
+struct Interactivity {
+  std::optional<int64_t> tab_index;
+  std::optional<FocusHandle> tracked_focus_handle;
+  std::optional<ElementId> element_id;
+  std::optional<SharedString> group;
+  std::unique_ptr<StyleRefinement> base_style = std::make_unique<StyleRefinement>();
+  Size<Pixels> content_size;
+  std::optional<ScrollHandle> tracked_scroll_handle;
+  std::shared_ptr<ScrollOffsetCell> scroll_offset;
+  std::unique_ptr<StyleRefinement> focus_style;
+  std::unique_ptr<StyleRefinement> in_focus_style;
+  std::unique_ptr<StyleRefinement> focus_visible_style;
+  std::unique_ptr<StyleRefinement> hover_style;
+  std::unique_ptr<GroupStyle> group_hover_style;
+  std::unique_ptr<StyleRefinement> active_style;
+  std::unique_ptr<GroupStyle> group_active_style;
+  bool focusable = false;
+  bool tab_stop = false;
+  bool active = false;
+  std::optional<bool> hovered;
+  uint8_t hitbox_behavior = 0;
+  std::optional<uint8_t> window_control;
+
+  // The frame's style: the base style refined, lowest first, by the in-focus, focus,
+  // focus-visible, group-hover, hover, group-active and active styles that hold now.
+  Style compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state, ElementWindow& window,
+                      App& app) const;
+  // Readies the state for this frame (pressed state dropped under a drag, the focus handle
+  // of a focusable element, the scroll offset of a scrolling one) and computes the style.
+  Style prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app);
+  // Whether anything can use a hitbox of this element.
+  bool should_insert_hitbox(const Style& style) const;
+  // The scroll offset of this frame, clamped to the content (Div prepaint).
+  Point<Pixels> clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style, ElementWindow& window) const;
+};
+
+}  // namespace brix
