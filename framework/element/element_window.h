@@ -5,13 +5,17 @@
 #include <optional>
 #include <span>
 
+#include "framework/app/entity_id.h"
 #include "framework/app/function_ref.h"
+#include "framework/element/mouse_event.h"
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
 #include "framework/window/element_id.h"
 #include "framework/window/element_state.h"
 #include "framework/window/focus_map.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/hitbox.h"
+#include "framework/window/scroll_change_notes.h"
 
 namespace brix {
 
@@ -70,8 +74,11 @@ class ElementWindow {
   virtual bool hover_suppressed() const = 0;
   virtual bool has_active_drag() const = 0;
   virtual bool is_hitbox_hovered(uint64_t hitbox) const = 0;
-  // Adds a hit-test region for this frame and answers its id.
-  virtual uint64_t insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) = 0;
+  // Adds a hit-test region for this frame.
+  virtual Hitbox insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) = 0;
+  // The raw hit test: the pointer capture holds the hitbox, or it lies under the pointer.
+  virtual bool hit_test_contains(uint64_t hitbox) const = 0;
+  virtual Point<Pixels> mouse_position() const = 0;
   // An element tracking this focus id was prepainted: it gets the element's dispatch node,
   // and the frame learns where the focused element is.
   virtual void register_focusable(FocusId id) = 0;
@@ -80,6 +87,20 @@ class ElementWindow {
   virtual void pop_content_mask() = 0;
   // The opacity the element phases multiply; quad_paint_context reads it.
   virtual void set_element_opacity(float opacity) = 0;
+
+  // ---- Input: the listeners the frame registers and what they do to the window
+  virtual void on_mouse_event(MouseListener listener) = 0;
+  // The view being rendered: the one the frame's listeners notify.
+  virtual EntityId current_view() const = 0;
+  // Outside a draw, the next frame redraws everything; inside one, nothing.
+  virtual void refresh() = 0;
+  virtual void focus(const FocusHandle& handle) = 0;
+  virtual void prevent_default() = 0;
+  virtual bool default_prevented() const = 0;
+  // The line height of the current text style, in pixels.
+  virtual float line_height() const = 0;
+  // Files a scroll of the note's element for the next frame.
+  virtual void note_scroll_change(const InvalidationNote& note) = 0;
 
   // The element states of the frame being built and of the one rendered last.
   virtual FrameElementStates& next_element_states() = 0;

@@ -17,6 +17,17 @@ class ElementTestFixture : public ::testing::Test {
   ElementTestWindow window;
   Arena arena{kElementArenaChunkSize};
   ElementArenaScope scope{arena};
+  // The view the frame's listeners notify.
+  Entity<TestView> view = app.new_entity<TestView>([](Context<TestView>&) { return TestView{}; });
+
+  void SetUp() override { window.view = view.entity_id(); }
+
+  // Draws one frame of the element at the origin of a 200 × 200 window.
+  void draw(AnyElement element) {
+    element.prepaint_as_root({}, {AvailableSpace::definite(200), AvailableSpace::definite(200)}, window, app);
+    element.paint(window, app);
+    window.end_frame();
+  }
 };
 
 }  // namespace brix::testing

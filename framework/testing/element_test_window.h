@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/app.h"
 #include "framework/element/element_window.h"
 #include "framework/element/path_hash.h"
 #include "framework/fast/layout/layout_engine.h"
@@ -86,11 +87,70 @@ class ElementTestWindow : public ElementWindow {
   bool is_hitbox_hovered(uint64_t hitbox) const override {
     return std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
   }
-  std::vector<Bounds<Pixels>> hitboxes;  // by id
+  std::vector<Hitbox> hitboxes;  // the frame's
+  std::vector<Hitbox> rendered_hitboxes;
+  uint64_t next_hitbox_id = 0;
   std::vector<SceneBounds> content_masks;
-  uint64_t insert_hitbox(const Bounds<Pixels>& bounds, uint8_t) override {
-    hitboxes.push_back(bounds);
-    return hitboxes.size() - 1;
+  Hitbox insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) override {
+    hitboxes.push_back({HitboxId{next_hitbox_id++}, bounds, {}, behavior});
+    return hitboxes.back();
+  }
+  bool hit_test_contains(uint64_t hitbox) const override { return is_hitbox_hovered(hitbox); }
+
+  // ---- Input
+  Point<Pixels> pointer{Pixels(-1), Pixels(-1)};  // outside the window
+  EntityId view;
+  std::vector<MouseListener> mouse_listeners;  // the frame's
+  std::vector<MouseListener> rendered_mouse_listeners;
+  bool prevented = false;
+  int refreshes = 0;
+  uint64_t focus_changes = 0;
+  float line = 20;
+  ScrollChangeRecords scroll_changes;
+  uint64_t frames = 0;
+  Point<Pixels> mouse_position() const override { return pointer; }
+  void on_mouse_event(MouseListener listener) override { mouse_listeners.push_back(std::move(listener)); }
+  EntityId current_view() const override { return view; }
+  void refresh() override { ++refreshes; }
+  void focus(const FocusHandle& handle) override {
+    if (focused == handle.id()) return;
+    focused = handle.id();
+    ++focus_changes;
+  }
+  void prevent_default() override { prevented = true; }
+  bool default_prevented() const override { return prevented; }
+  float line_height() const override { return line; }
+  void note_scroll_change(const InvalidationNote& note) override { brix::note_scroll_change(scroll_changes, note, frames); }
+  // The rendered hitboxes under the pointer, topmost first, become the hovered ones.
+  void hit_test() {
+    hovered_hitboxes.clear();
+    for (auto it = rendered_hitboxes.rbegin(); it != rendered_hitboxes.rend(); ++it) {
+      const Bounds<Pixels>& b = it->bounds;
+      if (pointer.x.value >= b.origin.x.value && pointer.x.value < (b.origin.x + b.size.width).value &&
+          pointer.y.value >= b.origin.y.value && pointer.y.value < (b.origin.y + b.size.height).value) {
+        hovered_hitboxes.push_back(it->id.value);
+      }
+    }
+  }
+  // Hands the event to the rendered frame's listeners as the window does: the hitboxes under
+  // a positioned event's pointer (topmost first) are the hovered ones, then every listener
+  // runs in the capture phase in order and, unless propagation stops, in the bubble phase in
+  // reverse.
+  void dispatch(const MouseEvent& event, App& app) {
+    std::visit(
+        [&](const auto& e) {
+          if constexpr (requires { e.position; }) {
+            pointer = e.position;
+            hit_test();
+          }
+        },
+        event);
+    app.set_propagate_event(true);
+    prevented = false;
+    for (MouseListener& listener : rendered_mouse_listeners) listener(event, DispatchPhase::Capture, *this, app);
+    for (auto it = rendered_mouse_listeners.rbegin(); it != rendered_mouse_listeners.rend() && app.propagating(); ++it) {
+      (*it)(event, DispatchPhase::Bubble, *this, app);
+    }
   }
   void register_focusable(FocusId id) override {
     if (id == focused) focus_found = id;
@@ -114,6 +174,13 @@ class ElementTestWindow : public ElementWindow {
   // frame's, and the next frame's root starts a new tree (not below a node of this one).
   void end_frame() {
     rendered_dispatch_parents = std::exchange(dispatch_parents, {});
+    rendered_hitboxes = std::exchange(hitboxes, {});
+    rendered_mouse_listeners = std::exchange(mouse_listeners, {});
+    ++frames;
+    // Ids count from zero in every frame, so a tree drawn again gives its hitboxes the ids
+    // that the last hit test found.
+    next_hitbox_id = 0;
+    hit_test();
     node_stack.clear();
     FrameElementStates::carry_over(next_states, rendered_states);
     std::swap(next_states, rendered_states);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "framework/scene/snapped_quad.h"
+#include "framework/elements/div/wheel_scroll.h"
 #include "framework/style/group_hitbox_map.h"
 
 namespace brix {
@@ -38,7 +39,29 @@ void with_overflow_mask(const Style& style, const Bounds<Pixels>& bounds, Elemen
   if (mask) window.pop_content_mask();
 }
 
+WheelScrollTarget wheel_scroll_target(const Interactivity& it, const std::optional<GlobalElementId>& id,
+                                      const Hitbox& hitbox, const Style& style, ElementWindow& window) {
+  // Without a handle, the offset lives in the element's state, which only an element with an id has.
+  ScrollSource source =
+      it.tracked_scroll_handle ? ScrollSource(it.tracked_scroll_handle->identity()) : ScrollSource(*id);
+  return {hitbox.id.value,
+          it.scroll_offset,
+          it.scroll_axis_lock,
+          scroll_max_offset({style, hitbox.bounds, it.content_size, window.scale_factor(), window.rem_size()}),
+          style.overflow,
+          style.restrict_scroll_to_axis,
+          style.allow_concurrent_scroll,
+          window.line_height(),
+          {id, window.current_view(), std::move(source)}};
+}
+
 }  // namespace
+
+void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
+                        base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)> listener) {
+  if (!list) list = std::make_unique<std::vector<ClickListener>>();
+  list->push_back(std::make_shared<base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)>>(std::move(listener)));
+}
 
 Div::Div() : interactivity_(place_interactivity(owned_)) {}
 Div::Div(Div&&) noexcept = default;
@@ -58,7 +81,7 @@ std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::option
   return {layout_id, std::move(child_ids)};
 }
 
-std::optional<uint64_t> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
+std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                       std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
   if (child_layout_ids.empty()) {
@@ -92,7 +115,7 @@ std::optional<uint64_t> Div::prepaint(const std::optional<GlobalElementId>& id, 
         s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
       }
     }
-    std::optional<uint64_t> hitbox;
+    std::optional<Hitbox> hitbox;
     window.with_text_style(text_refinement(style), [&] {
       with_overflow_mask(style, bounds, window, [&] {
         if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
@@ -106,18 +129,27 @@ std::optional<uint64_t> Div::prepaint(const std::optional<GlobalElementId>& id, 
 }
 
 void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::vector<LayoutId>&,
-                std::optional<uint64_t>& hitbox, ElementWindow& window, App& app) {
+                std::optional<Hitbox>& hitbox, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
-  it.hovered = hitbox ? std::optional(window.is_hitbox_hovered(*hitbox)) : std::nullopt;
+  std::optional<uint64_t> hitbox_id = hitbox ? std::optional(hitbox->id.value) : std::nullopt;
+  it.hovered = hitbox ? std::optional(window.is_hitbox_hovered(*hitbox_id)) : std::nullopt;
   with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
-    Style style = it.compute_style(hitbox, state ? &*state : nullptr, window, app);
+    InteractiveElementState* s = state ? &*state : nullptr;
+    Style style = it.compute_style(hitbox_id, s, window, app);
+    it.watch_group_hover(window, app);
     if (style.visibility == Visibility::Hidden) return std::pair(0, std::move(state));
     with_style_opacity(style, window, [&] {
       style.paint(bounds, window, app, [&](ElementWindow& window, App& app) {
         with_overflow_mask(style, bounds, window, [&] {
           bool grouped = it.group && hitbox;
-          if (grouped) GroupHitboxMap::push(*it.group, *hitbox, app);
+          if (grouped) GroupHitboxMap::push(*it.group, *hitbox_id, app);
+          if (hitbox) {
+            it.paint_listeners(*hitbox, s, window, app);
+            if (it.scroll_offset && (style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll)) {
+              listen_for_wheel_scroll(wheel_scroll_target(it, id, *hitbox, style, window), window);
+            }
+          }
           if (style.display != Display::None) {
             for (AnyElement& child : children_) child.paint(window, app);
           }

@@ -10,12 +10,16 @@
 
 namespace brix {
 
+// Appends to the list, made on first use.
+void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
+                        base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)> listener);
+
 // The framework's general container: a styled box of children, laid out as a flexbox node,
 // that reacts to the pointer, takes focus and scrolls.
 class Div {
  public:
   using RequestLayoutState = std::vector<LayoutId>;  // the children's nodes, in child order
-  using PrepaintState = std::optional<uint64_t>;     // the element's hitbox, when it has one
+  using PrepaintState = std::optional<Hitbox>;       // when it has one
 
   // Built inside a frame, the interactivity lives in the element arena; outside one, on the
   // heap, owned by the element.
@@ -54,13 +58,34 @@ class Div {
     return std::move(*this);
   }
 
+  // A listener of one pointer event kind over the element (both phases).
+  template <class E>
+  Div&& on_mouse(PointerListener<E> listener) && {
+    interactivity().pointer_listeners.add<E>(std::move(listener));
+    return std::move(*this);
+  }
+  // Clicks pressed with the left button, or by the keyboard.
+  Div&& on_click(base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)> listener) && {
+    add_click_listener(interactivity().click_listeners, std::move(listener));
+    return std::move(*this);
+  }
+  // Clicks pressed with any other button.
+  Div&& on_aux_click(base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)> listener) && {
+    add_click_listener(interactivity().aux_click_listeners, std::move(listener));
+    return std::move(*this);
+  }
+  Div&& on_hover(HoverListener listener) && {
+    interactivity().hover_listener = std::move(listener);
+    return std::move(*this);
+  }
+
   std::optional<ElementId> id() const { return interactivity().element_id; }
   std::pair<LayoutId, std::vector<LayoutId>> request_layout(const std::optional<GlobalElementId>& id,
                                                             ElementWindow& window, App& app);
-  std::optional<uint64_t> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
+  std::optional<Hitbox> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                    std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app);
   void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::vector<LayoutId>&,
-             std::optional<uint64_t>& hitbox, ElementWindow& window, App& app);
+             std::optional<Hitbox>& hitbox, ElementWindow& window, App& app);
 
  private:
   // Declared first: the constructor fills it while placing the interactivity.

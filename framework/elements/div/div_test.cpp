@@ -19,16 +19,7 @@ StyleRefinement width(float w) {
 
 float width_of(const Style& style) { return style.size.width.value; }
 
-class DivTest : public testing::ElementTestFixture {
- protected:
-
-  // Draws one frame of the element at the origin in a 200 × 200 window.
-  void draw(AnyElement element) {
-    element.prepaint_as_root({}, {AvailableSpace::definite(200), AvailableSpace::definite(200)}, window, app);
-    element.paint(window, app);
-    window.end_frame();
-  }
-};
+class DivTest : public testing::ElementTestFixture {};
 
 TEST_F(DivTest, StatesRefineTheStyleInTheirOrderOfPrecedence) {
   struct Case {
@@ -120,7 +111,7 @@ TEST_F(DivTest, ScrolledChildrenMoveByTheClampedOffsetAndTheHandleRecordsThem) {
   EXPECT_EQ(record->max_offset, (Size<Pixels>{Pixels(0), Pixels(80)}));
   ASSERT_EQ(record->child_bounds.size(), 3u);
   EXPECT_EQ(record->child_bounds[2].origin.y.value, 120);  // before scrolling
-  EXPECT_EQ(window.hitboxes.size(), 1u);                   // the scrolling element's
+  EXPECT_EQ(window.rendered_hitboxes.size(), 1u);          // the scrolling element's
 }
 
 TEST_F(DivTest, HiddenElementsPaintNothingAndDisplayNoneSkipsChildren) {

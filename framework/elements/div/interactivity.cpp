@@ -5,12 +5,6 @@
 namespace brix {
 namespace {
 
-template <class T>
-std::shared_ptr<base::BorrowCell<T>> cell_or_new(std::shared_ptr<base::BorrowCell<T>>& cell) {
-  if (!cell) cell = std::make_shared<base::BorrowCell<T>>();
-  return cell;
-}
-
 bool scrolls(const StyleRefinement& style) {
   return style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll;
 }
@@ -60,7 +54,10 @@ Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id
   return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
     InteractiveElementState* s = state ? &*state : nullptr;
-    if (s && window.has_active_drag() && s->clicked_state) *s->clicked_state->borrow_mut() = {};
+    if (s && window.has_active_drag()) {
+      if (s->pending_mouse_down) *s->pending_mouse_down->borrow_mut() = std::nullopt;
+      if (s->clicked_state) *s->clicked_state->borrow_mut() = {};
+    }
     if (focusable && !tracked_focus_handle && s) {
       if (!s->focus_handle) s->focus_handle.emplace(window.focus_map());
       s->focus_handle->set_tab_stop(tab_stop);
@@ -68,10 +65,12 @@ Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id
       tracked_focus_handle = s->focus_handle;
     }
     if (tracked_scroll_handle) {
-      scroll_offset = tracked_scroll_handle->state().borrow()->offset;
+      auto record = tracked_scroll_handle->state().borrow();
+      scroll_offset = record->offset;
+      scroll_axis_lock = record->axis_lock;
     } else if (s && scrolls(*base_style)) {
-      if (!s->scroll_offset) s->scroll_offset = std::make_shared<ScrollOffsetCell>();
-      scroll_offset = s->scroll_offset;
+      scroll_offset = cell_or_new(s->scroll_offset);
+      scroll_axis_lock = cell_or_new(s->scroll_axis_lock);
     }
     Style style = compute_style(std::nullopt, s, window, app);
     return std::pair(std::move(style), std::move(state));
@@ -80,7 +79,8 @@ Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id
 
 bool Interactivity::should_insert_hitbox(const Style& style) const {
   return hitbox_behavior != 0 || window_control || style.mouse_cursor || group || scroll_offset ||
-         tracked_focus_handle || hover_style || group_hover_style;
+         tracked_focus_handle || hover_style || group_hover_style || hover_listener || pointer_listeners.any() ||
+         click_listeners || aux_click_listeners;
 }
 
 Point<Pixels> Interactivity::clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style,

@@ -6,6 +6,7 @@
 
 #include "base/borrow_cell.h"
 #include "framework/element/element_window.h"
+#include "framework/elements/div/listeners.h"
 #include "framework/elements/div/scroll_handle.h"
 #include "framework/elements/shared_string.h"
 #include "framework/style/style.h"
@@ -25,11 +26,22 @@ struct ElementHoverState {
   bool element = false;
 };
 
+// The state's cell, made empty on first use.
+template <class T>
+std::shared_ptr<base::BorrowCell<T>> cell_or_new(std::shared_ptr<base::BorrowCell<T>>& cell) {
+  if (!cell) cell = std::make_shared<base::BorrowCell<T>>();
+  return cell;
+}
+
 // What an element with an id keeps from frame to frame; every field starts unset.
 struct InteractiveElementState {
   std::shared_ptr<base::BorrowCell<ElementClickedState>> clicked_state;
   std::shared_ptr<base::BorrowCell<ElementHoverState>> hover_state;
+  std::shared_ptr<base::BorrowCell<bool>> hover_listener_state;
+  // The press that may become a click.
+  std::shared_ptr<base::BorrowCell<std::optional<MouseDownEvent>>> pending_mouse_down;
   std::shared_ptr<ScrollOffsetCell> scroll_offset;
+  std::shared_ptr<ScrollAxisLockCell> scroll_axis_lock;
   std::optional<FocusHandle> focus_handle;
 };
 
@@ -50,6 +62,7 @@ struct Interactivity {
   Size<Pixels> content_size;
   std::optional<ScrollHandle> tracked_scroll_handle;
   std::shared_ptr<ScrollOffsetCell> scroll_offset;
+  std::shared_ptr<ScrollAxisLockCell> scroll_axis_lock;
   std::unique_ptr<StyleRefinement> focus_style;
   std::unique_ptr<StyleRefinement> in_focus_style;
   std::unique_ptr<StyleRefinement> focus_visible_style;
@@ -57,6 +70,13 @@ struct Interactivity {
   std::unique_ptr<GroupStyle> group_hover_style;
   std::unique_ptr<StyleRefinement> active_style;
   std::unique_ptr<GroupStyle> group_active_style;
+  PointerListenerLists pointer_listeners;
+  // Clicks pressed with the left button (and keyboard clicks), and with any other button.
+  std::unique_ptr<std::vector<ClickListener>> click_listeners;
+  std::unique_ptr<std::vector<ClickListener>> aux_click_listeners;
+  HoverListener hover_listener;
+  // The hover listener judges hover by the raw hit test.
+  bool hover_by_hit_test = false;
   bool focusable = false;
   bool tab_stop = false;
   bool active = false;
@@ -75,6 +95,13 @@ struct Interactivity {
   bool should_insert_hitbox(const Style& style) const;
   // The scroll offset of this frame, clamped to the content (Div prepaint).
   Point<Pixels> clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style, ElementWindow& window) const;
+  // Registers the frame's mouse listeners of the element over its hitbox, consuming the
+  // listener lists: focus on press, the per-kind lists, hover and group-hover state, clicks,
+  // the hover listener and the pressed state.
+  void paint_listeners(const Hitbox& hitbox, InteractiveElementState* state, ElementWindow& window, App& app);
+  // While the element's group hitbox is painted, tells the view when its hover changes,
+  // so that group-hover styles follow (also for a hidden element).
+  void watch_group_hover(ElementWindow& window, App& app) const;
 };
 
 }  // namespace brix

@@ -44,6 +44,17 @@ float scroll_range(float before, float after, float content, float size) {
 
 }  // namespace
 
+Size<Pixels> scroll_max_offset(const ScrollClampInput& in) {
+  const Bounds<Pixels>& b = in.bounds;
+  const Edges<DefiniteLength>& padding = in.style.padding;
+  float top = padding_px(padding.top, b.size.height.value, in);
+  float bottom = padding_px(padding.bottom, b.size.height.value, in);
+  float left = padding_px(padding.left, b.size.width.value, in);
+  float right = padding_px(padding.right, b.size.width.value, in);
+  return {Pixels(scroll_range(left, right, in.content_size.width.value, b.size.width.value)),
+          Pixels(scroll_range(top, bottom, in.content_size.height.value, b.size.height.value))};
+}
+
 Point<Pixels> clamp_scroll_offset(const std::shared_ptr<ScrollOffsetCell>& offset_cell, const ScrollHandle* handle,
                                   const ScrollClampInput& in) {
   if (!offset_cell) return {};
@@ -60,13 +71,9 @@ Point<Pixels> clamp_scroll_offset(const std::shared_ptr<ScrollOffsetCell>& offse
       record->pending_scroll.reset();
     }
   }
-  const Edges<DefiniteLength>& padding = in.style.padding;
-  float top = padding_px(padding.top, b.size.height.value, in);
-  float bottom = padding_px(padding.bottom, b.size.height.value, in);
-  float left = padding_px(padding.left, b.size.width.value, in);
-  float right = padding_px(padding.right, b.size.width.value, in);
-  float max_width = scroll_range(left, right, in.content_size.width.value, b.size.width.value);
-  float max_height = scroll_range(top, bottom, in.content_size.height.value, b.size.height.value);
+  Size<Pixels> max = scroll_max_offset(in);
+  float max_width = max.width.value;
+  float max_height = max.height.value;
 
   Point<Pixels> clamped;
   {

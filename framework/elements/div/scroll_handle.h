@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
+#include "framework/elements/div/scroll_axis_lock.h"
 #include "framework/geometry.h"
 #include "framework/style/style.h"
 
@@ -29,6 +30,9 @@ struct ScrollHandleState {
   std::vector<Bounds<Pixels>> child_bounds;
   std::optional<PendingScroll> pending_scroll;
   std::shared_ptr<ScrollOffsetCell> offset = std::make_shared<ScrollOffsetCell>();
+  std::shared_ptr<ScrollAxisLockCell> axis_lock = std::make_shared<ScrollAxisLockCell>();
+  // Raised by every change made through the handle, so that the views that read it render again.
+  uint64_t change_marker = 0;
   Bounds<Pixels> bounds;
   Size<Pixels> max_offset;
   Point<Overflow> overflow;
@@ -40,6 +44,20 @@ class ScrollHandle {
  public:
   ScrollHandle() : state_(std::make_shared<base::BorrowCell<ScrollHandleState>>()) {}
   base::BorrowCell<ScrollHandleState>& state() const { return *state_; }
+  // The record's identity, which tells scroll sources apart.
+  std::shared_ptr<const void> identity() const { return state_; }
+
+  // What the element's last prepaint left: its offset, its range and its bounds.
+  Point<Pixels> offset() const;
+  Size<Pixels> max_offset() const;
+  Bounds<Pixels> bounds() const;
+  // The child's bounds at the last prepaint, if it had one.
+  std::optional<Bounds<Pixels>> bounds_for_item(size_t index) const;
+  // Moves the element's content; an equal point changes nothing, another one raises the
+  // change marker, so that the views that read the handle render again.
+  void set_offset(Point<Pixels> offset) const;
+  // Asks the element's next prepaint to bring the child into view.
+  void scroll_to_item(size_t index) const;
 
  private:
   std::shared_ptr<base::BorrowCell<ScrollHandleState>> state_;
@@ -53,6 +71,10 @@ struct ScrollClampInput {
   float scale_factor = 1;
   Pixels rem_size = Pixels(16);
 };
+
+// How far the content reaches beyond the padding box, per axis: the offset's range, from
+// minus this to zero, rounded to hundredths of a pixel.
+Size<Pixels> scroll_max_offset(const ScrollClampInput& input);
 
 // The scroll offset of this frame: carries out the handle's requests, keeps the offset
 // within the content's extent beyond the padding box and writes it back to the cell; with a
