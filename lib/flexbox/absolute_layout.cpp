@@ -16,6 +16,9 @@ struct AxisPlacement {
   // Two auto margins share even negative room along the vertical axis; along the horizontal one
   // an overflowing box keeps to the start.
   bool share_negative = false;
+  // The parent's padding box along this axis, from the containing block's start: an aligned box
+  // that overflows is kept within it (a grid area may be smaller).
+  float bounds_start = 0, bounds_end = 0;
 
   // The room between two insets: none when they overlap (the end inset gives way).
   float room(float containing) const { return std::max(containing - *start_inset - *end_inset, 0.0f); }
@@ -40,12 +43,12 @@ struct AxisPlacement {
       } else {
         float start = *start_inset + align * free;
         // An aligned box that overflows its room is kept, as far as it fits, inside the
-        // containing block together with the room between the insets (which lies beyond the
-        // block when the insets reach past it).
+        // parent's padding box together with the room between the insets (which lies beyond
+        // it when the insets reach past it).
         if (free < 0 && aligned) {
           float outer = size + margin_start + margin_end;
-          float far = std::max({containing, containing - *end_inset, *start_inset});
-          start = std::max(std::min(start, far - outer), std::min(*start_inset, 0.0f));
+          float far = std::max({bounds_end, containing - *end_inset, *start_inset});
+          start = std::max(std::min(start, far - outer), std::min(*start_inset, bounds_start));
         }
         return start + margin_start;
       }
@@ -78,7 +81,7 @@ Area padding_area(const BoxModel& parent_box, Size<float> parent_size) {
 }
 
 void layout_absolute_child(LayoutContext& context, NodeId child, const Area& containing_block_area,
-                           const StaticPosition& static_position) {
+                           const StaticPosition& static_position, const Area* padding_box) {
   const Style& style = context.style(child);
   if (style.display == Display::None) {
     context.hide(child);
@@ -92,6 +95,11 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
 
   AxisPlacement x, y;
   y.share_negative = true;
+  const Area& bounds = padding_box ? *padding_box : containing_block_area;
+  x.bounds_start = bounds.origin.x - padding_origin.x;
+  x.bounds_end = x.bounds_start + bounds.size.width;
+  y.bounds_start = bounds.origin.y - padding_origin.y;
+  y.bounds_end = y.bounds_start + bounds.size.height;
   x.start_inset = resolve(style.inset.left, containing.width);
   x.end_inset = resolve(style.inset.right, containing.width);
   y.start_inset = resolve(style.inset.top, containing.height);
