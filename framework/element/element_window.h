@@ -24,6 +24,7 @@ class PathHashStack;
 class Scene;
 struct QuadPaintContext;
 class Style;
+class TabStopMap;
 struct TextStyleRefinement;
 
 // What the element phases need of the window that draws them: the path-hash stack, the
@@ -82,6 +83,8 @@ class ElementWindow {
   // An element tracking this focus id was prepainted: it gets the element's dispatch node,
   // and the frame learns where the focused element is.
   virtual void register_focusable(FocusId id) = 0;
+  // The tab stops of the frame being painted.
+  virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.
   virtual void push_content_mask(const Bounds<Pixels>& mask) = 0;
   virtual void pop_content_mask() = 0;

@@ -10,6 +10,7 @@
 #include "framework/element/element_window.h"
 #include "framework/element/path_hash.h"
 #include "framework/fast/layout/layout_engine.h"
+#include "framework/fast/tab_stop.h"
 #include "framework/scene/scene.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/style/style.h"
@@ -95,6 +96,8 @@ class ElementTestWindow : public ElementWindow {
     hitboxes.push_back({HitboxId{next_hitbox_id++}, bounds, {}, behavior});
     return hitboxes.back();
   }
+  TabStopMap tab_stop_map;
+  TabStopMap& tab_stops() override { return tab_stop_map; }
   bool hit_test_contains(uint64_t hitbox) const override { return is_hitbox_hovered(hitbox); }
 
   // ---- Input

@@ -5,6 +5,7 @@
 
 #include "framework/scene/snapped_quad.h"
 #include "framework/elements/div/wheel_scroll.h"
+#include "framework/fast/tab_stop.h"
 #include "framework/style/group_hitbox_map.h"
 
 namespace brix {
@@ -142,6 +143,9 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
     with_style_opacity(style, window, [&] {
       style.paint(bounds, window, app, [&](ElementWindow& window, App& app) {
         with_overflow_mask(style, bounds, window, [&] {
+          std::optional<int64_t> tab_group = it.tab_group ? it.tab_index : std::nullopt;
+          if (tab_group) window.tab_stops().begin_group(*tab_group);
+          if (it.tracked_focus_handle) window.tab_stops().insert(*it.tracked_focus_handle);
           bool grouped = it.group && hitbox;
           if (grouped) GroupHitboxMap::push(*it.group, *hitbox_id, app);
           if (hitbox) {
@@ -154,6 +158,7 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
             for (AnyElement& child : children_) child.paint(window, app);
           }
           if (grouped) GroupHitboxMap::pop(*it.group, app);
+          if (tab_group) window.tab_stops().end_group();
         });
       });
     });

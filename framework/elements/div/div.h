@@ -53,6 +53,20 @@ class Div {
     interactivity().focusable = true;
     return std::move(*this);
   }
+  // Where keyboard navigation puts the element's focus handle, and whether it stops there.
+  Div&& tab_index(int64_t index) && {
+    interactivity().tab_index = index;
+    return std::move(*this);
+  }
+  Div&& tab_stop(bool stop) && {
+    interactivity().tab_stop = stop;
+    return std::move(*this);
+  }
+  // Orders the descendants' tab stops inside a group at this element's tab index.
+  Div&& tab_group() && {
+    interactivity().tab_group = true;
+    return std::move(*this);
+  }
   Div&& track_scroll(ScrollHandle handle) && {
     interactivity().tracked_scroll_handle = std::move(handle);
     return std::move(*this);

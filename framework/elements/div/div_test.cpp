@@ -140,6 +140,38 @@ TEST_F(DivTest, HiddenElementsPaintNothingAndDisplayNoneSkipsChildren) {
   EXPECT_EQ(window.painted.quads.size(), 1u);
 }
 
+TEST_F(DivTest, FocusableElementsBecomeTabStopsInsideTheirGroupsAndHiddenOnesDoNot) {
+  Div a = div().id("a").focusable().tab_stop(true).tab_index(2);
+  Div b = div().id("b").focusable().tab_stop(true).tab_index(5);
+  Div c = div().id("c").focusable().tab_stop(true).tab_index(0);
+  Div hidden = div().id("hidden").focusable().tab_stop(true);
+  hidden.style().visibility = Visibility::Hidden;
+  Interactivity& a_it = a.interactivity();
+  Interactivity& b_it = b.interactivity();
+  Interactivity& c_it = c.interactivity();
+  Interactivity& hidden_it = hidden.interactivity();
+  Div group = div().tab_group().tab_index(1).child(AnyElement(std::move(b))).child(AnyElement(std::move(c)));
+  draw(AnyElement(div()
+                      .child(AnyElement(std::move(a)))
+                      .child(AnyElement(std::move(group)))
+                      .child(AnyElement(std::move(hidden)))));
+  FocusId ida = a_it.tracked_focus_handle->id();
+  FocusId idb = b_it.tracked_focus_handle->id();
+  FocusId idc = c_it.tracked_focus_handle->id();
+  // The group's index orders its members before the later index 2; inside it, 0 before 5.
+  std::vector<FocusId> order;
+  std::optional<FocusId> at;
+  for (int i = 0; i < 4; ++i) {
+    std::optional<FocusHandle> next = window.tab_stop_map.next(at);
+    ASSERT_TRUE(next);
+    order.push_back(next->id());
+    at = next->id();
+  }
+  // Three stops and round again: the hidden element registered none.
+  EXPECT_EQ(order, (std::vector<FocusId>{idc, idb, ida, idc}));
+  EXPECT_TRUE(hidden_it.tracked_focus_handle);
+}
+
 TEST_F(DivTest, HitboxesOnlyForWhatCanUseThem) {
   Style style;
   Interactivity plain;

@@ -78,6 +78,8 @@ struct Interactivity {
   // The hover listener judges hover by the raw hit test.
   bool hover_by_hit_test = false;
   bool focusable = false;
+  // The element opens a tab group with its tab index around its descendants' stops.
+  bool tab_group = false;
   bool tab_stop = false;
   bool active = false;
   std::optional<bool> hovered;
