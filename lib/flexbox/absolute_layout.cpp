@@ -17,8 +17,10 @@ struct AxisPlacement {
   // an overflowing box keeps to the start.
   bool share_negative = false;
   // The parent's padding box along this axis, from the containing block's start: an aligned box
-  // that overflows is kept within it (a grid area may be smaller).
+  // that overflows is kept within it (a grid area may be smaller), unless the parent scrolls
+  // along this axis and so can show it anyway.
   float bounds_start = 0, bounds_end = 0;
+  bool parent_scrolls = false;
 
   // The room between two insets: none when they overlap (the end inset gives way).
   float room(float containing) const { return std::max(containing - *start_inset - *end_inset, 0.0f); }
@@ -45,7 +47,7 @@ struct AxisPlacement {
         // An aligned box that overflows its room is kept, as far as it fits, inside the
         // parent's padding box together with the room between the insets (which lies beyond
         // it when the insets reach past it).
-        if (free < 0 && aligned) {
+        if (free < 0 && aligned && !parent_scrolls) {
           float outer = size + margin_start + margin_end;
           float far = std::max({bounds_end, containing - *end_inset, *start_inset});
           start = std::max(std::min(start, far - outer), std::min(*start_inset, bounds_start));
@@ -80,7 +82,7 @@ Area padding_area(const BoxModel& parent_box, Size<float> parent_size) {
            std::max(parent_size.height - vertical(parent_box.border) - parent_box.scrollbar.height, 0.0f)}};
 }
 
-void layout_absolute_child(LayoutContext& context, NodeId child, const Area& containing_block_area,
+void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, const Area& containing_block_area,
                            const StaticPosition& static_position, const Area* padding_box) {
   const Style& style = context.style(child);
   if (style.display == Display::None) {
@@ -100,6 +102,10 @@ void layout_absolute_child(LayoutContext& context, NodeId child, const Area& con
   x.bounds_end = x.bounds_start + bounds.size.width;
   y.bounds_start = bounds.origin.y - padding_origin.y;
   y.bounds_end = y.bounds_start + bounds.size.height;
+  auto scrolls = [](Overflow o) { return o == Overflow::Hidden || o == Overflow::Scroll; };
+  const Style& parent_style = context.style(parent);
+  x.parent_scrolls = scrolls(parent_style.overflow.x);
+  y.parent_scrolls = scrolls(parent_style.overflow.y);
   x.start_inset = resolve(style.inset.left, containing.width);
   x.end_inset = resolve(style.inset.right, containing.width);
   y.start_inset = resolve(style.inset.top, containing.height);

@@ -24,9 +24,9 @@ struct StaticPosition {
   Point<float> align;
 };
 
-// Lays out and places an absolutely positioned child inside its containing block; the
-// parent's padding box, when the containing block is only part of it (a grid area).
-void layout_absolute_child(LayoutContext& context, NodeId child, const Area& containing_block,
+// Lays out and places an absolutely positioned child of `parent` inside its containing block;
+// the parent's padding box, when the containing block is only part of it (a grid area).
+void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, const Area& containing_block,
                            const StaticPosition& static_position, const Area* padding_box = nullptr);
 
 }  // namespace flexbox

@@ -151,7 +151,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     context.set_box(id, box.padding, box.border);
     for (const Deferred& absolute : absolutes) {
       StaticPosition position{{box.left(), absolute.static_y}, {content_width, 0}, {0, 0}};
-      layout_absolute_child(context, absolute.id, padding_area(box, output.size), position);
+      layout_absolute_child(context, id, absolute.id, padding_area(box, output.size), position);
     }
   }
   return output;

@@ -537,7 +537,7 @@ void FlexAlgorithm::place_absolutes(Size<float> size) {
     Point<float> fractions = row_ ? Point<float>{main_fraction, cross_fraction}
                                   : Point<float>{cross_fraction, main_fraction};
     StaticPosition position{{box_.left(), box_.top()}, area, fractions};
-    layout_absolute_child(context_, child, containing_block, position);
+    layout_absolute_child(context_, id_, child, containing_block, position);
   }
 }
 

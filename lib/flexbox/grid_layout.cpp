@@ -450,7 +450,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
       float align_y = align == AlignItems::Baseline ? 0 : align_offset(align, 1);
       float align_x = align_offset(inline_alignment(s), 1);
-      layout_absolute_child(context_, child, area, {area.origin, area.size, {align_x, align_y}}, &padding);
+      layout_absolute_child(context_, id_, child, area, {area.origin, area.size, {align_x, align_y}}, &padding);
     }
   }
   return output;
