@@ -432,6 +432,12 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
                         : clamp_size(line.cross - cross_margins(item), item.limits.min_width,
                                      item.limits.max_width);
       item.stretched = true;
+    } else if (!row_ && multi_line_ && cross_size.is_auto() && !item.style->aspect_ratio) {
+      // Across a line of a wrapping column, an item that fits its content does so within
+      // the line's width rather than the container's.
+      float available = line.cross - cross_margins(item);
+      item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available),
+                              item.limits.min_width, item.limits.max_width);
     }
     float free = line.cross - item.cross - cross_margins(item);
     float offset;
