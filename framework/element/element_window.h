@@ -19,6 +19,7 @@
 
 namespace brix {
 
+class AnyElement;
 class LayoutEngine;
 class PathHashStack;
 class Scene;
@@ -83,6 +84,9 @@ class ElementWindow {
   // An element tracking this focus id was prepainted: it gets the element's dispatch node,
   // and the frame learns where the focused element is.
   virtual void register_focusable(FocusId id) = 0;
+  // Records a child to prepaint and paint after the tree, under the current dispatch node.
+  virtual void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
+                          std::optional<Bounds<Pixels>> content_mask) = 0;
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.

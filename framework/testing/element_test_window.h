@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/element/deferred.h"
 #include "framework/element/element_window.h"
 #include "framework/element/path_hash.h"
 #include "framework/fast/layout/layout_engine.h"
@@ -95,6 +96,11 @@ class ElementTestWindow : public ElementWindow {
   Hitbox insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) override {
     hitboxes.push_back({HitboxId{next_hitbox_id++}, bounds, {}, behavior});
     return hitboxes.back();
+  }
+  std::vector<DeferredDraw> deferred_draws;
+  void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
+                  std::optional<Bounds<Pixels>> content_mask) override {
+    deferred_draws.push_back({std::move(element), offset, priority, content_mask, node_stack.back()});
   }
   TabStopMap tab_stop_map;
   TabStopMap& tab_stops() override { return tab_stop_map; }
