@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "host/win/backend.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "host/win/window.h"
@@ -64,8 +65,13 @@ base::Result<void> imm_set_composition_window(InputContext context, Point positi
 
 base::Result<void> imm_set_candidate_window(InputContext context, Point position) {
   if (!is_window(context.window)) return base::Error("invalid window handle");
-  std::lock_guard lock(compositions_mutex);
-  compositions[context.window].candidate_position = position;
+  {
+    std::lock_guard lock(compositions_mutex);
+    compositions[context.window].candidate_position = position;
+  }
+  auto backend = detail::backend();
+  if (auto record = detail::find_window(context.window); record && backend)
+    backend->place_input_method(*record, position);
   return {};
 }
 

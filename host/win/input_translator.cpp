@@ -270,6 +270,14 @@ void deliver_focus(WindowHandle window, bool focused) {
   });
 }
 
+void deliver_ime_update(WindowHandle window, ImeUpdate update) {
+  auto record = find_window(window);
+  if (!record) return;
+  run_on_window_thread(*record, [window, update = std::move(update)] {
+    if (find_own_window(window)) (void)ime_update(window, update);
+  });
+}
+
 void deliver_close(WindowHandle window) {
   auto record = find_window(window);
   if (!record) return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/win/input_method.h"
 #include "host/win/types.h"
 #include "host/win/window.h"
 
@@ -40,6 +41,9 @@ Message hit_test_pointer_message(const Message& message);
 void deliver_key(WindowHandle window, uint32_t keycode, bool press, uint32_t time_ms, bool track_keymap_state);
 
 void deliver_focus(WindowHandle window, bool focused);
+// The input method changed the window's composition or committed text (ime_update on the
+// window's thread).
+void deliver_ime_update(WindowHandle window, ImeUpdate update);
 void deliver_close(WindowHandle window);
 void deliver_expose(WindowHandle window);
 // The window system moved or resized the window (client area, screen coordinates).

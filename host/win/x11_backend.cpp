@@ -224,6 +224,10 @@ class X11Backend final : public Backend {
     xcb_flush(c);
   }
 
+  void place_input_method(WindowRecord& record, Point caret) override {
+    if (record.x_window) x_->place_input_method(record.x_window, caret);
+  }
+
   void focus(WindowRecord& record, bool raise) override {
     xcb_connection_t* c = x_->raw();
     if (raise) {

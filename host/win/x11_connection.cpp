@@ -55,6 +55,9 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   x->last_dpi_ = x->dpi();
   if (auto keymap = x->load_keymap(); !keymap.ok())
     LOG_WARN(kLogTarget, "keyboard: {}", keymap.error().to_string());
+  XConnection* self = x.get();
+  x->xim_ = XimClient::start(connection, screen_number,
+                             [self](const xcb_key_press_event_t* e) { self->deliver_key_event(e); });
   xcb_flush(connection);
   return x;
 }
@@ -67,6 +70,7 @@ XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen)
 
 XConnection::~XConnection() {
   cursors_.reset();  // its theme reader still talks to the server
+  xim_.reset();      // it says goodbye to the input method
   xcb_disconnect(connection_);
 }
 
@@ -222,6 +226,7 @@ void XConnection::note_configure_request(xcb_window_t window, unsigned int seque
 
 void XConnection::forget_window(xcb_window_t window) {
   xdnd_->forget_window(window);
+  if (xim_) xim_->forget(window);
   std::lock_guard lock(configure_mutex_);
   last_configure_.erase(window);
 }
@@ -241,7 +246,12 @@ bool XConnection::pump(bool readable) {
   return false;
 }
 
+void XConnection::place_input_method(xcb_window_t window, Point caret) {
+  if (xim_) xim_->place(window, caret);
+}
+
 void XConnection::handle(const xcb_generic_event_t* event) {
+  if (xim_ && xim_->filter(const_cast<xcb_generic_event_t*>(event))) return;
   uint8_t type = event->response_type & 0x7F;
   if (has_randr_ && (type == randr_event_base_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                      type == randr_event_base_ + XCB_RANDR_NOTIFY)) {
@@ -301,7 +311,10 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
       if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) break;
       if (e->detail == XCB_NOTIFY_DETAIL_POINTER) break;
-      if (WindowHandle h = handle_of(e->event)) deliver_focus(h, type == XCB_FOCUS_IN);
+      if (WindowHandle h = handle_of(e->event)) {
+        if (xim_) xim_->focus(e->event, type == XCB_FOCUS_IN);
+        deliver_focus(h, type == XCB_FOCUS_IN);
+      }
       break;
     }
     case XCB_CLIENT_MESSAGE: {
@@ -330,6 +343,13 @@ void XConnection::handle(const xcb_generic_event_t* event) {
 }
 
 void XConnection::handle_key(const xcb_key_press_event_t* e) {
+  if (!handle_of(e->event)) return;
+  // The input method answers for the key: it composes it, commits it, or gives it back.
+  if (xim_ && xim_->take_key(e)) return;
+  deliver_key_event(e);
+}
+
+void XConnection::deliver_key_event(const xcb_key_press_event_t* e) {
   WindowHandle h = handle_of(e->event);
   if (!h) return;
   {

@@ -18,6 +18,7 @@
 #include "host/win/x11_cursors.h"
 #include "host/win/x11_drag_drop.h"
 #include "host/win/x11_input2.h"
+#include "host/win/x11_input_method.h"
 
 namespace host::win::detail {
 
@@ -80,6 +81,8 @@ class XConnection {
   // made before it handled that request are stale and are not reported as changes.
   void note_configure_request(xcb_window_t window, unsigned int sequence);
   void forget_window(xcb_window_t window);
+  // Where the window's text caret is (client pixels), for the input method's candidates.
+  void place_input_method(xcb_window_t window, Point caret);
 
  private:
   XConnection(xcb_connection_t* connection, xcb_screen_t* screen);
@@ -92,6 +95,7 @@ class XConnection {
   void handle_property(const xcb_property_notify_event_t* event);
   void handle_xkb(const xcb_generic_event_t* event);
   void handle_key(const xcb_key_press_event_t* event);
+  void deliver_key_event(const xcb_key_press_event_t* event);
   std::optional<std::string> atom_name(xcb_atom_t atom);
 
   xcb_connection_t* connection_;
@@ -108,6 +112,7 @@ class XConnection {
   uint32_t last_dpi_ = 96;  // read by the event handler only
   std::unique_ptr<XdndReceiver> xdnd_;
   std::unique_ptr<XInput2> input2_;  // its state under event_mutex_
+  std::unique_ptr<XimClient> xim_;    // none when no input method is named
 
   std::mutex event_mutex_;
   bool loss_logged_ = false;  // under event_mutex_

@@ -16,6 +16,7 @@
 #include "host/shell/testing/required_peer.h"
 #include "host/win/cursor.h"
 #include "host/win/drop_target.h"
+#include "host/win/input_method.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
@@ -24,6 +25,7 @@
 #include "host/win/window.h"
 #include "host/win/window_system.h"
 #include "host/win/x11_drag_source.h"
+#include "host/win/x11_test_input_method.h"
 #include "host/win/x11_test_support.h"
 
 namespace host::win {
@@ -131,6 +133,126 @@ TEST_F(HostWinX11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   EXPECT_EQ(chars[1].wparam, u'A');
   EXPECT_EQ(r->only(msg::key_down)[0].wparam, static_cast<uint64_t>('A'));
   EXPECT_EQ(r->only(msg::key_down)[1].wparam, vk::shift);
+}
+
+// XMODIFIERS for one test; the connection made after it reads it.
+class ScopedXModifiers {
+ public:
+  explicit ScopedXModifiers(const char* value) {
+    if (const char* old = std::getenv("XMODIFIERS")) old_ = old;
+    if (value) setenv("XMODIFIERS", value, 1);
+    else unsetenv("XMODIFIERS");
+  }
+  ~ScopedXModifiers() {
+    if (old_) setenv("XMODIFIERS", old_->c_str(), 1);
+    else unsetenv("XMODIFIERS");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(HostWinX11WindowTest, KeysGoStraightToTheWindowWhenNoInputMethodAnswers) {
+  uint8_t keycode = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
+  for (const char* xmodifiers : {"@im=nobody_runs_this", "@im=", "@im", "@im=none", "\xff@@im=@=", ""}) {
+    SCOPED_TRACE(xmodifiers);
+    ScopedXModifiers scoped(xmodifiers);
+    ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
+    r->seen.clear();
+    open_window();
+    // The server moves the focus off the last window only once it has taken the new one's
+    // request, which may come after this connection's keys.
+    ASSERT_TRUE(pump_until([&] {
+      auto* focus = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
+      bool here = focus && focus->focus == surface;
+      free(focus);
+      return here;
+    }));
+    fake(XCB_KEY_PRESS, keycode);
+    fake(XCB_KEY_RELEASE, keycode);
+    ASSERT_TRUE(pump_until([&] { return r->count(msg::key_up) == 1; }));
+    ASSERT_EQ(r->count(msg::character), 1u);
+    EXPECT_EQ(r->only(msg::character)[0].wparam, u'a');
+    ASSERT_TRUE(destroy_window(std::exchange(w, WindowHandle{})).ok());
+  }
+}
+
+TEST_F(HostWinX11WindowTest, AnInputMethodComposesCommitsAndGivesBackKeysAndPlacesItsCandidatesAtTheCaret) {
+  uint8_t compose = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
+  uint8_t plain = static_cast<uint8_t>(map_virtual_key('B', KeyMapping::virtual_key_to_scan_code) + 8);
+  // The first A starts a composition, the second commits it; B is not the input method's.
+  int presses = 0;
+  auto im = testing::TestInputMethod::start(
+      "kivora_test", [&](testing::TestInputMethod& server, xcb_im_input_context_t* ic, xcb_key_press_event_t* key) {
+        if (key->detail != compose) return server.give_back(ic, key);
+        if (++presses == 1) {
+          xcb_im_preedit_start_callback(server.raw(), ic);
+          server.draw(ic, "にほ", 2, 0);
+        } else {
+          server.draw(ic, "", 0, 2);
+          xcb_im_preedit_done_callback(server.raw(), ic);
+          server.commit(ic, "日本");
+        }
+      });
+  ASSERT_TRUE(im);
+  ScopedXModifiers scoped("@im=kivora_test");
+  ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
+
+  struct Seen {
+    int64_t flags;
+    std::u16string text;
+    int64_t cursor;
+  };
+  std::vector<Seen> compositions;
+  auto read = [](InputContext context, uint32_t kind) {
+    std::u16string text(static_cast<size_t>(imm_get_composition_string(context, kind, nullptr, 0)) / 2, u'\0');
+    imm_get_composition_string(context, kind, text.data(), static_cast<uint32_t>(text.size() * 2));
+    return text;
+  };
+  r->answer = [&](WindowHandle window, uint32_t m, uint64_t, int64_t lp) -> std::optional<int64_t> {
+    if (m != msg::ime_composition) return std::nullopt;
+    auto context = imm_get_context(window);
+    Seen seen{lp, {}, -1};
+    if (lp & gcs::result) seen.text = read(*context, gcs::result);
+    if (lp & gcs::composition) seen.text = read(*context, gcs::composition);
+    if (lp & gcs::cursor) seen.cursor = imm_get_composition_string(*context, gcs::cursor, nullptr, 0);
+    compositions.push_back(seen);
+    return 0;
+  };
+  open_window();
+  ASSERT_EQ(active_window(), w);
+  // The focused window's input context reaches the server.
+  ASSERT_TRUE(pump_until([&] { return im->has_focused_context(); }));
+
+  fake(XCB_KEY_PRESS, compose);
+  fake(XCB_KEY_RELEASE, compose);
+  ASSERT_TRUE(pump_until([&] { return !compositions.empty(); }));
+  EXPECT_EQ(compositions[0].flags & (gcs::composition | gcs::result), gcs::composition);
+  EXPECT_EQ(compositions[0].text, u"にほ");
+  EXPECT_EQ(compositions[0].cursor, 2);
+  EXPECT_EQ(r->count(msg::ime_start_composition), 1u);
+
+  // The candidates follow the caret the window reports.
+  ASSERT_TRUE(imm_set_candidate_window(*imm_get_context(w), {15, 42}).ok());
+  ASSERT_TRUE(pump_until([&] {
+    auto spot = im->spot();
+    return spot && spot->x == 15 && spot->y == 42;
+  }));
+
+  fake(XCB_KEY_PRESS, compose);
+  fake(XCB_KEY_RELEASE, compose);
+  fake(XCB_KEY_PRESS, plain);
+  fake(XCB_KEY_RELEASE, plain);
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::character) == 1 && r->count(msg::key_up) == 3; }));
+  std::vector<std::u16string> committed;
+  for (const Seen& seen : compositions)
+    if (seen.flags & gcs::result) committed.push_back(seen.text);
+  EXPECT_EQ(committed, std::vector<std::u16string>{u"日本"});
+  EXPECT_EQ(r->count(msg::ime_end_composition), r->count(msg::ime_start_composition));
+  // Only the key the server gave back is typed; the ones it took never reach the window.
+  ASSERT_EQ(r->count(msg::key_down), 1u);
+  EXPECT_EQ(r->only(msg::key_down)[0].wparam, static_cast<uint64_t>('B'));
+  EXPECT_EQ(r->only(msg::character)[0].wparam, u'b');
 }
 
 TEST_F(HostWinX11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {

@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+#include "host/win/utf_text.h"
+
 namespace host::win::detail {
 namespace {
 
@@ -116,29 +118,6 @@ uint32_t sided_virtual_key_of(xkb_keysym_t sym) {
 }
 
 bool is_dead_key(xkb_keysym_t sym) { return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_greek; }
-
-std::u16string utf8_to_utf16(const char* s) {
-  std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    uint32_t cp;
-    int extra;
-    if (*p < 0x80) { cp = *p; extra = 0; }
-    else if ((*p >> 5) == 0x6) { cp = *p & 0x1F; extra = 1; }
-    else if ((*p >> 4) == 0xE) { cp = *p & 0x0F; extra = 2; }
-    else { cp = *p & 0x07; extra = 3; }
-    ++p;
-    for (int i = 0; i < extra && *p; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
 
 int text_in_state(xkb_state* state, uint32_t keycode, std::u16string& out) {
   out.clear();
