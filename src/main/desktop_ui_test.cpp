@@ -1,5 +1,6 @@
 #include "src/main/desktop_ui.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,42 +10,52 @@
 #include "base/testing/log_lines.h"
 #include "framework/testing/test_app.h"
 #include "host/shell/testing/eventually.h"
+#include "host/shell/testing/fresh_process.h"
 #include "src/desktop/idle/activity.h"
 
 namespace kivora {
 namespace {
 
-// Each test runs in a process of its own: nothing has touched the activity mark before.
+// The mark is process-wide and an earlier test may have moved it: the wallpaper must move it
+// past wherever it stood.
 TEST(DesktopUiTest, ANewCurrentWallpaperCountsAsActivity) {
   brix::testing::TestApp test;
   UpdateHandles updates;
   DesktopUi ui(*test.borrow(), updates);
-  ASSERT_EQ(idle::last_activity_ms(), 0u);
-  ASSERT_TRUE(host::shell::testing::eventually([] { return idle::activity_clock_ms() > 0; }));
+  const uint64_t before = idle::last_activity_ms();
+  ASSERT_TRUE(host::shell::testing::eventually([&] { return idle::activity_clock_ms() > before; }));
   ui.take_current_wallpaper(app::CurrentWallpaperView{});
-  EXPECT_GT(idle::last_activity_ms(), 0u);
+  EXPECT_GT(idle::last_activity_ms(), before);
 }
 
 // The tray's "Show news widget" and "Settings" and a second start's hand-off (which opens the
-// settings) reach windows the program does not build yet: each says so once.
+// settings) reach windows the program does not build yet: each says so once. The recording
+// logger, once installed, stays the process's logger for good, and every later test's child
+// would log to it instead of to its own file: it is installed in a fresh process of its own.
 TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetEachLogOneLine) {
-  auto& log = base::testing::LogLines::installed("kivora", base::log::Level::Info);
-  brix::testing::TestApp test;
-  UpdateHandles updates;
-  DesktopUi ui(*test.borrow(), updates);
-  struct Case {
-    std::function<void()> request;
-    std::string line;
-  };
-  const std::vector<Case> cases = {
-      {[&] { ui.set_show_widget(nullptr, true); }, "news widget: not built yet, nothing to show"},
-      {[&] { ui.set_show_widget(nullptr, false); }, "news widget: not built yet, nothing to hide"},
-      {[&] { ui.open_settings(nullptr); }, "settings window: not built yet, nothing to open"},
-  };
-  for (const Case& c : cases) {
-    c.request();
-    EXPECT_EQ(log.take(), std::vector<std::string>{c.line});
-  }
+  host::shell::testing::expect_in_fresh_process([]() -> std::string {
+    auto& log = base::testing::LogLines::installed("kivora", base::log::Level::Info);
+    brix::testing::TestApp test;
+    UpdateHandles updates;
+    DesktopUi ui(*test.borrow(), updates);
+    struct Case {
+      std::function<void()> request;
+      std::string line;
+    };
+    const std::vector<Case> cases = {
+        {[&] { ui.set_show_widget(nullptr, true); }, "news widget: not built yet, nothing to show"},
+        {[&] { ui.set_show_widget(nullptr, false); }, "news widget: not built yet, nothing to hide"},
+        {[&] { ui.open_settings(nullptr); }, "settings window: not built yet, nothing to open"},
+    };
+    std::string problems;
+    for (const Case& c : cases) {
+      c.request();
+      const std::vector<std::string> lines = log.take();
+      if (lines != std::vector<std::string>{c.line})
+        problems += "expected \"" + c.line + "\", logged " + ::testing::PrintToString(lines) + "\n";
+    }
+    return problems;
+  });
 }
 
 }  // namespace
