@@ -9,20 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/recording_logger.h"
 #include "host/win/monitors.h"
 
 namespace host::win {
 namespace {
 
-// The choice is made once per process: this test runs alone in its own, as every test does.
+// The choice is made once per process, and an earlier test has usually made it already; the
+// logger too is the process's first one for good. So the choice is watched in a fresh process,
+// whose unreachable display never reaches the tests that follow.
 TEST(WindowSystemTest, AnUnreachableDisplayFallsBackToHeadlessAndSaysWhy) {
-  ::setenv("DISPLAY", ":9876", 1);
-  auto& logger = host::shell::testing::RecordingLogger::installed();
-  EXPECT_EQ(window_system(), WindowSystem::headless);
-  const std::vector<std::string> lines = logger.take_lines();
-  EXPECT_EQ(lines, std::vector<std::string>{
-                       "WARN host::win: display :9876: cannot connect to the X server; windows stay offscreen"});
+  host::shell::testing::expect_in_fresh_process([]() -> std::string {
+    ::setenv("DISPLAY", ":9876", 1);
+    auto& logger = host::shell::testing::RecordingLogger::installed();
+    if (window_system() != WindowSystem::headless) return "not headless";
+    const std::vector<std::string> lines = logger.take_lines();
+    const std::vector<std::string> expected = {
+        "WARN host::win: display :9876: cannot connect to the X server; windows stay offscreen"};
+    return lines == expected ? "" : "logged " + ::testing::PrintToString(lines);
+  });
 }
 
 // A thread that asks the window system while another thread replaces it keeps using the back
