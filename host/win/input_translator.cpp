@@ -142,6 +142,9 @@ void track_move_resize(WindowRecord& record, MoveResizeEdge edge, Point screen) 
 }
 
 void deliver_pointer(const PointerEvent& e) {
+  // A released button is up whoever takes the release: a move or size that swallows it, or
+  // a window gone or disabled since the press, must not leave it held for every later message.
+  if (e.kind == PointerKind::release) buttons_down &= ~button_bit(e.button);
   if (follow_move_resize(e)) return;
   auto record = find_window(e.window);
   if (!record || record->destroying) return;
@@ -166,8 +169,6 @@ void deliver_pointer(const PointerEvent& e) {
       if (press) {
         buttons_down |= button_bit(e.button);
         activate_on_click(*record);
-      } else {
-        buttons_down &= ~button_bit(e.button);
       }
       deliver_input(*record, input_message(e, message->first, message->second | mouse_key_flags(), client));
       break;

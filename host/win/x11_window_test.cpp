@@ -291,6 +291,11 @@ TEST_F(HostWinX11WindowTest, DraggingTheApplicationsTitleBarMovesTheWindow) {
   fake(XCB_BUTTON_RELEASE, 1);
   ASSERT_TRUE(pump_until([&] { return r->count(msg::exit_size_move) == 1; }));
   EXPECT_EQ(*window_rect(w), (Rect{before.x + 100, before.y + 70, before.width, before.height}));
+  // The release that ended the move let the button go: the next move holds no button.
+  r->seen.clear();
+  fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(before.x + 200), static_cast<int16_t>(before.y + 170));
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::mouse_move) > 0; }));
+  EXPECT_EQ(r->only(msg::mouse_move)[0].wparam, 0u);
   r->answer = nullptr;
 }
 
