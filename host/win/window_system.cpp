@@ -8,6 +8,7 @@
 #include "host/win/backend.h"
 #include "host/win/input_translator.h"
 #include "host/win/x11_backend.h"
+#include "host/win/xkb_keyboard.h"
 
 namespace host::win {
 namespace {
@@ -76,6 +77,10 @@ base::Result<void> use_window_system(WindowSystem system) {
     next = std::move(x11).take();
   } else {
     next = std::make_unique<detail::HeadlessBackend>();
+    // Headless, the layer alone keeps the keymap's state: it starts from the default keymap
+    // with nothing held, as at start, not from the state an X server left, which may still
+    // hold a modifier whose release that server had yet to confirm.
+    detail::set_keyboard(nullptr);
   }
   std::lock_guard lock(selection_mutex);
   current = std::move(next);

@@ -21,6 +21,7 @@
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "host/win/monitors.h"
+#include "host/win/synthetic_input.h"
 #include "host/win/test_support.h"
 #include "host/win/window.h"
 #include "host/win/window_system.h"
@@ -133,6 +134,19 @@ TEST_F(HostWinX11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   EXPECT_EQ(chars[1].wparam, u'A');
   EXPECT_EQ(r->only(msg::key_down)[0].wparam, static_cast<uint64_t>('A'));
   EXPECT_EQ(r->only(msg::key_down)[1].wparam, vk::shift);
+
+  // The server may not have confirmed Shift's release yet; a headless window system that
+  // follows keeps nothing of its keyboard and types the plain letter.
+  (void)destroy_window(w);
+  ASSERT_TRUE(use_window_system(WindowSystem::headless).ok());
+  auto headless = create_window({.class_name = recording_class(r), .style = style::visible, .bounds = {0, 0, 100, 100}});
+  ASSERT_TRUE(headless.ok());
+  w = *headless;
+  r->seen.clear();
+  ASSERT_TRUE(inject_key(w, 'A', true).ok());
+  ASSERT_TRUE(inject_key(w, 'A', false).ok());
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::character) == 1; }));
+  EXPECT_EQ(r->only(msg::character)[0].wparam, u'a');
 }
 
 // XMODIFIERS for one test; the connection made after it reads it.
