@@ -78,6 +78,9 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
   GridShape shape;
   int min_row = 0, min_column = 0;
   int max_row = explicit_rows, max_column = explicit_columns;
+  // The widest span among items without a column of their own: the grid has at least that many
+  // columns, counting those added before the explicit ones.
+  int widest_auto_span = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     rows[i] = resolve_axis(by_column ? items[i]->grid_column : items[i]->grid_row, explicit_rows);
     columns[i] = resolve_axis(by_column ? items[i]->grid_row : items[i]->grid_column, explicit_columns);
@@ -89,13 +92,13 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
       min_column = std::min(min_column, *columns[i].start);
       max_column = std::max(max_column, *columns[i].start + columns[i].span);
     } else {
-      max_column = std::max(max_column, columns[i].span);
+      widest_auto_span = std::max(widest_auto_span, columns[i].span);
     }
   }
   // Shift so that every index is a track of the whole grid, counted from zero.
   shape.rows_before = -min_row;
   shape.columns_before = -min_column;
-  int column_count = max_column - min_column;
+  int column_count = std::max(max_column - min_column, widest_auto_span);
   for (size_t i = 0; i < items.size(); ++i) {
     if (rows[i].start) *rows[i].start += shape.rows_before;
     if (columns[i].start) *columns[i].start += shape.columns_before;
