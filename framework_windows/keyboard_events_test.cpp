@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework_windows/testing/window_fixture.h"
@@ -21,7 +22,7 @@ namespace detail = host::win::detail;
 // Holds keys down for one scope, as the keyboard and this thread's last input message see them.
 class HeldKeys {
  public:
-  HeldKeys(std::initializer_list<uint32_t> keys) : keys_(keys) {
+  explicit HeldKeys(std::vector<uint32_t> keys) : keys_(std::move(keys)) {
     for (uint32_t k : keys_) detail::set_key_down(k, true);
     detail::sync_key_state(detail::live_keyboard_state());
   }
@@ -89,9 +90,9 @@ TEST(KeystrokeFromKeyTest, NamesKeysAsTheKeymapsWriteThem) {
     if (c.control) keys.push_back(vk::control);
     if (c.alt) keys.push_back(vk::menu);
     if (c.shift) keys.push_back(vk::shift);
-    for (uint32_t k : keys) detail::set_key_down(k, true);
+    // Held as this thread's last input message saw them, which an earlier test may have set.
+    HeldKeys held(std::move(keys));
     std::optional<KeystrokeFromKey> k = keystroke_from_key(c.vk, 0, held_modifiers(c.control, c.alt, c.shift));
-    for (uint32_t k2 : keys) detail::set_key_down(k2, false);
     EXPECT_EQ(describe(k), c.expected) << "vk " << c.vk;
   }
 }
@@ -109,7 +110,7 @@ TEST(KeystrokeFromKeyTest, ADeadKeyAndAltGrTextComeFromModifiers) {
   EXPECT_TRUE(accent->character_from_modifiers) << describe(accent) << " vk " << dead;
   EXPECT_TRUE(accent->keystroke.key_char.has_value());
 
-  HeldKeys altgr{vk::control, vk::menu, vk::right_menu};
+  HeldKeys altgr({vk::control, vk::menu, vk::right_menu});
   std::optional<KeystrokeFromKey> euro = keystroke_from_key('E', 0, held_modifiers(true, true, false));
   ASSERT_TRUE(euro);
   EXPECT_EQ(euro->keystroke.key_char, "\u20ac");
@@ -133,7 +134,7 @@ TEST_F(KeyboardEventsTest, ModifierKeysReportOnlyChanges) {
   WindowsWindow& w = open_listening();
   NativeWindowState& s = *w.state();
   {
-    HeldKeys shift{vk::shift};
+    HeldKeys shift({vk::shift});
     EXPECT_FALSE(handle_key_down(s, vk::shift, msg::key_lparam(0, false, false)).propagate);
     EXPECT_TRUE(handle_key_down(s, vk::shift, msg::key_lparam(0, true, false)).propagate);  // auto-repeat
   }
