@@ -371,6 +371,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   }
   position_tracks(rows_, row_gap_, final_inner, style_.align_content);
   std::vector<float> inline_shift = inline_shims();
+  // The grid's baseline comes from its first row: the leftmost item lined up by baselines
+  // there, else the leftmost with a baseline of its own, else the leftmost item's bottom edge.
+  std::pair<int, int> baseline_rank{3, 0};
 
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
@@ -430,8 +433,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     }
     Point<float> location{box.left() + columns_[item.area.column_start].position + x,
                           box.top() + rows_[item.area.row_start].position + y};
-    if (!output.first_baseline && item.area.row_start == 0)
-      output.first_baseline = location.y + out.first_baseline.value_or(out.size.height);
+    if (item.area.row_start == 0) {
+      bool shares = align == AlignItems::Baseline && !auto_margin;
+      std::pair<int, int> rank{shares ? 0 : out.first_baseline ? 1 : 2, item.area.column_start};
+      if (rank < baseline_rank) {
+        baseline_rank = rank;
+        output.first_baseline = location.y + out.first_baseline.value_or(out.size.height);
+      }
+    }
     context_.place_child(id_, item.id, location, in, out.size, {ib.area_width, area_height}, perform);
   }
   if (perform) {
