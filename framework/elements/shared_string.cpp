@@ -71,12 +71,6 @@ SharedString SharedString::from_static(std::string_view text) {
   return shared;
 }
 
-SharedString::Outline SharedString::outline() const {
-  Outline outline;
-  std::memcpy(&outline, bytes_, sizeof outline);
-  return outline;
-}
-
 void SharedString::set_outline(const char* data, size_t size, uint8_t tag) {
   Outline outline{data, size};
   std::memcpy(bytes_, &outline, sizeof outline);
@@ -94,13 +88,6 @@ void SharedString::release() noexcept {
   if (header->strong.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   header->~HeapHeader();
   std::allocator<std::byte>().deallocate(reinterpret_cast<std::byte*>(header), kHeaderSize + text.size);
-}
-
-std::string_view SharedString::view() const {
-  uint8_t t = tag();
-  if (t <= kInlineCapacity) return {bytes_, t};
-  Outline text = outline();
-  return {text.data, text.size};
 }
 
 SharedString::Form SharedString::form() const {

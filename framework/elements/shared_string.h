@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,13 @@ class SharedString {
   // References text that lives as long as the program (a literal); nothing is copied.
   static SharedString from_static(std::string_view text);
 
-  std::string_view view() const;
+  // Inline: every text cache key reads it on each lookup.
+  std::string_view view() const {
+    uint8_t t = tag();
+    if (t <= kInlineCapacity) return {bytes_, t};
+    Outline text = outline();
+    return {text.data, text.size};
+  }
   operator std::string_view() const { return view(); }
   bool empty() const { return view().empty(); }
 
@@ -69,7 +76,11 @@ class SharedString {
   };
 
   uint8_t tag() const { return static_cast<uint8_t>(bytes_[kTagByte]); }
-  Outline outline() const;
+  Outline outline() const {
+    Outline outline;
+    std::memcpy(&outline, bytes_, sizeof outline);
+    return outline;
+  }
   void set_outline(const char* data, size_t size, uint8_t tag);
   void retain() const;
   void release() noexcept;
