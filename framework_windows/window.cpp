@@ -339,6 +339,10 @@ std::shared_ptr<brix::PlatformAtlas> WindowsWindow::sprite_atlas() {
   return state_->renderer ? state_->renderer->sprite_atlas() : nullptr;
 }
 
+std::unique_ptr<brix::PlatformInputHandler> WindowsWindow::take_input_handler() {
+  return std::move(state_->input_handler);
+}
+
 void WindowsWindow::on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) {
   state_->callbacks.request_frame.set([callback = std::move(callback)](RequestFrameOptions options) mutable {
     callback(brix::FrameRequest{.present_now = false, .force_draw = options.force_render});

@@ -97,6 +97,7 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   // Frames go to the window's renderer; none without one.
   std::shared_ptr<brix::CompositionPresenter> presenter() override;
   std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override;
+  std::unique_ptr<brix::PlatformInputHandler> take_input_handler() override;
 
   void on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) override;
   void on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) override;

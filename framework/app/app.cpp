@@ -69,6 +69,22 @@ std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, uint
   return cell;
 }
 
+std::shared_ptr<AppCell> App::with_after_action_hook(std::shared_ptr<AppCell> cell, uint8_t setting,
+                                                     AfterActionHook hook) {
+  AppMut app = cell->borrow_mut();
+  app->after_action_setting_ = setting;
+  app->after_action_hook_ = std::move(hook);
+  return cell;
+}
+
+void App::run_after_action_hook(Window& window) {
+  // Taken out for the call: the hook may dispatch more keyboard work.
+  AfterActionHook hook = std::move(after_action_hook_);
+  if (!hook) return;
+  hook(window, *this);
+  if (!after_action_hook_) after_action_hook_ = std::move(hook);
+}
+
 AsyncApp App::to_async(base::SourceLocation caller) {
   if (quitting_) {
     std::string message = "Can't spawn on main thread after on_app_quit\n" + capture_backtrace();

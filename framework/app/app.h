@@ -96,6 +96,14 @@ class App {
   // the one strong reference. Must run on the main thread.
   static std::shared_ptr<AppCell> create(std::shared_ptr<Platform> platform);
   static std::shared_ptr<AppCell> with_quit_mode(std::shared_ptr<AppCell> cell, uint8_t mode);
+  // Work that follows keyboard input, such as hiding the pointer while the user types. The
+  // setting says when it runs: never (0), after every key-down that types text (1), and
+  // also after every action that keyboard input dispatched and a listener handled (2).
+  using AfterActionHook = base::UniqueFunction<void(Window&, App&)>;
+  static constexpr uint8_t kAfterTyping = 1;
+  static constexpr uint8_t kAfterActionsAndTyping = 2;
+  static std::shared_ptr<AppCell> with_after_action_hook(std::shared_ptr<AppCell> cell, uint8_t setting,
+                                                         AfterActionHook hook);
 
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -116,6 +124,8 @@ class App {
   const std::shared_ptr<PlatformKeyboardMapper>& keyboard_mapper() const { return keyboard_mapper_; }
   uint8_t power_state() const { return power_state_; }
   uint8_t quit_mode() const { return quit_mode_; }
+  uint8_t after_action_setting() const { return after_action_setting_; }
+  void run_after_action_hook(Window& window);
   bool quitting() const { return quitting_; }
   // Handlers of events and actions clear it to stop the dispatch.
   bool propagating() const { return propagate_event_; }
@@ -373,6 +383,8 @@ class App {
   bool propagate_event_ = true;
   bool quitting_ = false;
   uint8_t quit_mode_ = 0;
+  uint8_t after_action_setting_ = 0;
+  AfterActionHook after_action_hook_;
 };
 
 // ---- Template definitions

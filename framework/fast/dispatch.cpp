@@ -77,6 +77,27 @@ bool copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t star
   return copied_focus;
 }
 
+namespace {
+bool copy_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end, SpliceRecord* splice,
+                   FocusId focused, std::vector<CopiedDispatchRange>& copies) {
+  size_t before = target.size();
+  bool copied_focus = copy_dispatch_nodes(target, source, start, end, splice, focused);
+  copies.push_back({start, end, before, target.size()});
+  return copied_focus;
+}
+}  // namespace
+
+bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
+                                  FocusId focused, std::vector<CopiedDispatchRange>& copies) {
+  return copy_recorded(target, source, start, end, nullptr, focused, copies);
+}
+
+bool copy_spliced_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
+                                          SpliceRecord& splice, FocusId focused,
+                                          std::vector<CopiedDispatchRange>& copies) {
+  return copy_recorded(target, source, start, end, &splice, focused, copies);
+}
+
 void pop_spliced_nodes(DispatchTree& tree, SpliceRecord& splice) {
   while (!splice.empty()) {
     tree.pop_node();

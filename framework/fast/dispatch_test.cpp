@@ -91,5 +91,17 @@ TEST(CopyDispatchNodesTest, ListenersMoveOutOfTheSource) {
   EXPECT_EQ(target.node(0).parent, std::nullopt);
 }
 
+TEST(CopyDispatchNodesTest, RecordedCopiesNoteWhereEachRangeCameFromAndLanded) {
+  DispatchTree source = rendered_tree();
+  DispatchTree target;
+  target.push_node();
+  std::vector<CopiedDispatchRange> copies;
+  EXPECT_TRUE(copy_dispatch_nodes_recorded(target, source, 2, 3, focus(5), copies));
+  SpliceRecord splice;
+  EXPECT_FALSE(copy_spliced_dispatch_nodes_recorded(target, source, 0, 2, splice, focus(5), copies));
+  EXPECT_EQ(copies, (std::vector<CopiedDispatchRange>{{2, 3, 1, 2}, {0, 2, 2, 4}}));
+  EXPECT_EQ(splice, (SpliceRecord{0, 1})) << "the spliced copy stays open for painting";
+}
+
 }  // namespace
 }  // namespace brix::fast_dispatch

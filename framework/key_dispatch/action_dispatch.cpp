@@ -1,5 +1,6 @@
 #include "framework/app/app.h"
 #include "framework/key_dispatch/dispatch_tree.h"
+#include "framework/window/window.h"
 
 namespace brix {
 
@@ -34,12 +35,11 @@ bool call_window_root(ActionListeners& listeners, const Action& action, Dispatch
   return go_on;
 }
 
-}  // namespace
-
-bool DispatchTree::dispatch_action(Window& window, std::optional<size_t> target, const Action& action, App& app,
-                                   ActionListeners& window_listeners) const {
+// The phases of one action dispatch; answers whether a listener handled the action.
+bool dispatch_through_phases(const DispatchTree& tree, Window& window, std::optional<size_t> target,
+                             const Action& action, App& app, ActionListeners& window_listeners) {
   DispatchPath path;
-  if (target) path = dispatch_path(*target);
+  if (target) path = tree.dispatch_path(*target);
   app.set_propagate_event(true);
   ActionListeners& global = app.global_action_listeners();
 
@@ -53,10 +53,10 @@ bool DispatchTree::dispatch_action(Window& window, std::optional<size_t> target,
 
   if (!call_window_root(window_listeners, action, DispatchPhase::Capture, app)) return true;
   for (size_t i : path) {
-    if (!call_node(node(i), action, DispatchPhase::Capture, window, app)) return true;
+    if (!call_node(tree.node(i), action, DispatchPhase::Capture, window, app)) return true;
   }
   for (auto it = path.end(); it != path.begin();) {
-    if (!call_node(node(*--it), action, DispatchPhase::Bubble, window, app)) return true;
+    if (!call_node(tree.node(*--it), action, DispatchPhase::Bubble, window, app)) return true;
   }
   if (!call_window_root(window_listeners, action, DispatchPhase::Bubble, app)) return true;
 
@@ -68,6 +68,18 @@ bool DispatchTree::dispatch_action(Window& window, std::optional<size_t> target,
     }
   });
   return !app.propagating();
+}
+
+}  // namespace
+
+bool DispatchTree::dispatch_action(Window& window, std::optional<size_t> target, const Action& action, App& app,
+                                   ActionListeners& window_listeners) const {
+  bool handled = dispatch_through_phases(*this, window, target, action, app, window_listeners);
+  if (handled && app.after_action_setting() == App::kAfterActionsAndTyping &&
+      window.input_modality() == InputModality::Keyboard) {
+    app.run_after_action_hook(window);
+  }
+  return handled;
 }
 
 }  // namespace brix

@@ -48,10 +48,17 @@ struct TextSelection {
   friend bool operator==(const TextSelection&, const TextSelection&) = default;
 };
 
+class App;
+class Window;
+
 // What a native window's text input and input method ask of the focused text field.
 class PlatformInputHandler {
  public:
   virtual ~PlatformInputHandler() = default;
+  // Asked by the framework's own key dispatch, from inside an update of the window; a
+  // handler that needs no window answers through its plain operations.
+  virtual bool query_accepts_text_input(Window&, App&) { return accepts_text_input(); }
+  virtual void dispatch_text_input(std::string_view text, Window&, App&) { replace_text_in_range(std::nullopt, text); }
   virtual std::optional<TextSelection> selected_text_range(bool ignore_disabled_input) = 0;
   virtual void replace_text_in_range(std::optional<TextRange> range, std::string_view text) = 0;
   // Replaces the range with the composition text and selects `new_selected` within it.
@@ -110,6 +117,8 @@ class PlatformWindow {
   // The window's native tab group, its own tab included, when it is in one.
   virtual std::optional<std::vector<SystemWindowTab>> tabbed_windows() const = 0;
   virtual void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) = 0;
+  // Moves the handler out, leaving none.
+  virtual std::unique_ptr<PlatformInputHandler> take_input_handler() = 0;
 
   virtual void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) = 0;
   virtual void on_resize(base::UniqueFunction<void(Size<Pixels> size, float scale_factor)> callback) = 0;

@@ -78,6 +78,7 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) override {
     state_->input_handler = std::move(handler);
   }
+  std::unique_ptr<PlatformInputHandler> take_input_handler() override { return std::move(state_->input_handler); }
 
   void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) override {
     register_callback("on_request_frame", state_->on_request_frame, std::move(callback));

@@ -30,6 +30,8 @@ struct Frame {
   std::optional<CompositionSurfaceId> current_surface;
   std::vector<HitboxId> overlay_hitboxes;
   std::vector<SpriteAnimation> sprite_animations;
+  // The window's focus, once the frame painted the element that holds it.
+  std::optional<FocusId> focus;
   bool window_active = false;
 
   // Readies a frame to be built again; storage is kept.

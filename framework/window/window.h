@@ -13,6 +13,7 @@
 #include "framework/app/action_listeners.h"
 #include "framework/app/async_context.h"
 #include "framework/elements/arena.h"
+#include "framework/key_dispatch/element_dispatch.h"
 #include "framework/platform/platform_window.h"
 #include "framework/subscription.h"
 #include "framework/text_system/text_run.h"
@@ -51,6 +52,9 @@ struct KeystrokeEvent {
   const Action* action = nullptr;
   std::span<const KeyContext> context_stack = {};
 };
+
+// Where the window's most recent input came from: the pointer, the keyboard or touch.
+enum class InputModality : uint8_t { Mouse = 0, Keyboard = 1, Touch = 2 };
 
 // The framework's state of one open window. The App owns it in its window table and hands
 // it out, taken from its slot, for the time of one window update.
@@ -192,6 +196,8 @@ class Window {
   // observers, each step in an update of the window.
   static void display_changed(WindowId id, App& app);
   DispatchEventResult dispatch_input(PlatformInputEvent event, App& app);
+  // A change of modality redraws the window: hover and focus-visible styles follow it.
+  InputModality input_modality() const { return input_modality_; }
   // Drops the keystrokes that wait for the rest of a binding, and tells the pending-input
   // observers when the App next flushes its effects.
   void clear_pending_keystrokes(App& app);
@@ -225,6 +231,18 @@ class Window {
   std::optional<KeyBinding> binding_for_action(const Action& action) const;
   std::optional<KeyBinding> binding_for_action_in(const Action& action, const FocusHandle& handle) const;
   std::optional<KeyBinding> binding_for_action_in_context(const Action& action, const KeyContext& context) const;
+
+  // ---- Registration on the next frame's current dispatch node, while elements paint
+  // A key listener that sees only key events of type E.
+  template <class E>
+  void on_key_event(TypedKeyListener<E> listener) {
+    next_frame_.dispatch_tree.add_node_listener(typed_key_listener<E>(std::move(listener)));
+  }
+  void on_modifiers_changed(base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)> listener);
+  void set_key_context(const KeyContext& context) { next_frame_.dispatch_tree.set_key_context(context); }
+  void set_view_id(EntityId view) { next_frame_.dispatch_tree.set_view_id(view); }
+  // Notes the next frame's focused element when the id is the window's focus.
+  void set_focus_id(FocusId id);
 
   // Action listeners of the window's root, above the element tree that files its own per frame.
   void on_action(TypeId action_type, ActionListener listener);
@@ -279,6 +297,11 @@ class Window {
                          std::span<const KeyContext> context_stack, App& app);
   void replay(const Replay& step, std::span<const size_t> path, std::span<const KeyContext> context_stack, App& app);
   void arm_pending_timer(App& app);
+  void note_input_modality(const PlatformInputEvent& event);
+  // Ask the platform window's text input handler, taken out for the call and put back;
+  // without a handler nothing accepts text.
+  bool input_handler_accepts_text(App& app);
+  void type_into_input_handler(std::string_view text, App& app);
   // Follows modifier presses; a lone tap comes back as its keystroke.
   std::optional<Keystroke> lone_modifier_tap(const Modifiers& modifiers);
 
@@ -311,6 +334,7 @@ class Window {
   ActionListeners action_listeners_;
   std::optional<PendingInput> pending_input_;
   Modifiers held_modifiers_;
+  InputModality input_modality_ = InputModality::Mouse;
   std::optional<Keystroke> lone_modifier_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
   std::vector<HitboxId> hit_test_;

@@ -40,6 +40,10 @@ class WindowInputHandler final : public PlatformInputHandler {
   std::optional<Bounds<Pixels>> bounds_for_range(TextRange range) override;
   // True when the App cannot be asked, so that text input stays enabled.
   bool accepts_text_input() override;
+  bool query_accepts_text_input(Window& window, App& app) override { return handler_->accepts_text_input(window, app); }
+  void dispatch_text_input(std::string_view text, Window& window, App& app) override {
+    handler_->replace_text_in_range(std::nullopt, text, window, app);
+  }
 
  private:
   // Runs `f(InputHandler&, Window&, App&)` in an update of the window.

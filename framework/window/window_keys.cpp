@@ -57,11 +57,26 @@ DispatchPath Window::focused_path() const {
   return node ? rendered_frame_.dispatch_tree.dispatch_path(*node) : DispatchPath();
 }
 
+void Window::note_input_modality(const PlatformInputEvent& event) {
+  std::optional<InputModality> modality;
+  if (std::holds_alternative<KeyDownEvent>(event)) modality = InputModality::Keyboard;
+  if (std::holds_alternative<MouseDownEvent>(event) || std::holds_alternative<MouseMoveEvent>(event)) {
+    modality = InputModality::Mouse;
+  }
+  if (!modality || *modality == input_modality_) return;
+  input_modality_ = *modality;
+  refresh();
+}
+
 DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
+  note_input_modality(event);
   bool consumed = false;
   if (auto* key_down = std::get_if<KeyDownEvent>(&event)) {
     lone_modifier_.reset();
     consumed = dispatch_keystroke(*key_down, app);
+    // A key that types text goes on to the platform, which types it.
+    bool types_text = key_down->keystroke.key_char && !consumed;
+    if (types_text && app.after_action_setting() != 0) app.run_after_action_hook(*this);
   } else if (auto* changed = std::get_if<ModifiersChangedEvent>(&event)) {
     std::optional<Keystroke> tap = lone_modifier_tap(changed->modifiers);
     app.set_propagate_event(true);
@@ -100,6 +115,9 @@ std::optional<Keystroke> Window::lone_modifier_tap(const Modifiers& modifiers) {
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event, App& app) {
   const Keystroke& keystroke = event.keystroke;
+  // A key whose character comes from its modifiers (AltGr, a dead key) prefers to be typed:
+  // a focused field that takes text gets it before any binding.
+  bool typed_into_field = event.character_from_modifiers && input_handler_accepts_text(app);
   app.set_propagate_event(true);
   app.call_keystroke_interceptors(KeystrokeEvent{keystroke, nullptr, {}}, *this);
   if (!app.propagating()) return true;
@@ -117,7 +135,7 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event, App& app) {
   for (const Replay& step : result.to_replay) replay(step, path_span, result.context_stack, app);
 
   if (result.pending.empty()) {
-    bool handled = dispatch_bindings(result.bindings, keystroke, result.context_stack, app);
+    bool handled = !typed_into_field && dispatch_bindings(result.bindings, keystroke, result.context_stack, app);
     if (!handled) {
       app.set_propagate_event(true);
       dispatch_key_to_listeners(PlatformInputEvent(event), keystroke, path_span, app);
@@ -128,7 +146,8 @@ bool Window::dispatch_keystroke(const KeyDownEvent& event, App& app) {
   }
 
   bool timed = (earlier && earlier->timed) || result.pending_has_binding ||
-               (result.pending.size() == 1 && names_a_modifier(result.pending.front()));
+               (result.pending.size() == 1 && names_a_modifier(result.pending.front())) ||
+               (keystroke.key_char && input_handler_accepts_text(app));
   pending_input_ = PendingInput{.keystrokes = std::move(result.pending), .focus = focus_, .timed = timed, .timer = {}};
   if (timed) arm_pending_timer(app);
   notify_all(pending_input_observers_, *this, app);
@@ -153,6 +172,22 @@ void Window::replay(const Replay& step, std::span<const size_t> path, std::span<
   if (dispatch_bindings(step.bindings, step.keystroke, context_stack, app)) return;
   app.set_propagate_event(true);
   dispatch_key_listeners(PlatformInputEvent(KeyDownEvent{step.keystroke, false}), path, app);
+  if (app.propagating() && step.keystroke.key_char) type_into_input_handler(*step.keystroke.key_char, app);
+}
+
+bool Window::input_handler_accepts_text(App& app) {
+  std::unique_ptr<PlatformInputHandler> handler = platform_window_->take_input_handler();
+  if (!handler) return false;
+  bool accepts = handler->query_accepts_text_input(*this, app);
+  platform_window_->set_input_handler(std::move(handler));
+  return accepts;
+}
+
+void Window::type_into_input_handler(std::string_view text, App& app) {
+  std::unique_ptr<PlatformInputHandler> handler = platform_window_->take_input_handler();
+  if (!handler) return;
+  handler->dispatch_text_input(text, *this, app);
+  platform_window_->set_input_handler(std::move(handler));
 }
 
 void Window::arm_pending_timer(App& app) {
@@ -222,6 +257,16 @@ void Window::dispatch_key_to_listeners(const PlatformInputEvent& event, const st
     std::vector<KeyContext> context_stack = tree.context_stack_for_path(path);
     app.notify_keystroke_observers(KeystrokeEvent{*keystroke, nullptr, context_stack}, *this);
   }
+}
+
+void Window::on_modifiers_changed(base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)> listener) {
+  next_frame_.dispatch_tree.add_modifiers_listener(
+      std::make_shared<base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>>(std::move(listener)));
+}
+
+void Window::set_focus_id(FocusId id) {
+  if (!focus_.is_none() && id == focus_) next_frame_.focus = id;
+  next_frame_.dispatch_tree.set_focus_id(id);
 }
 
 void Window::focus_next(App& app) {

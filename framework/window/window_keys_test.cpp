@@ -7,6 +7,7 @@
 #include "framework/testing/test_actions.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
+#include "framework/window/window_input_handler.h"
 
 namespace brix {
 namespace {
@@ -293,6 +294,178 @@ TEST(WindowKeysTest, BindingForActionReadsTheContextsOfThePath) {
     EXPECT_EQ(keys(window.binding_for_action_in(ActionX(), f.panel)), "ctrl-w");
     EXPECT_EQ(keys(window.binding_for_action_in_context(ActionX(), KeyContext::parse("Menu"))), "none");
     EXPECT_FALSE(window.focus_id_contains(f.editor.id(), f.panel.id()));
+  });
+}
+
+TEST(WindowKeysTest, AnElementsListenersMoveIntoItsNodeUnderItsKeyContext) {
+  KeyFixture f;
+  f.test.borrow()->keymap()->borrow_mut()->add_bindings({KeyBinding::make("ctrl-a", ActionX(), "Form")});
+  f.focus(f.editor);
+  f.in_window([&](Window& window, App& app) {
+    window.next_dispatch_tree().push_node();
+    window.next_dispatch_tree().push_node();
+    window.set_focus_id(f.panel.id());
+    window.set_focus_id(f.editor.id());
+    ElementKeyListeners listeners;
+    listeners.key_context = KeyContext::parse("Form");
+    listeners.key_down.emplace_back([&](const KeyDownEvent& e, DispatchPhase phase, Window&, App&) {
+      f.log.push_back("down " + keystroke_text(e.keystroke) + " " + phase_name(phase));
+    });
+    listeners.key_up.emplace_back([&](const KeyUpEvent& e, DispatchPhase phase, Window&, App&) {
+      f.log.push_back("up " + keystroke_text(e.keystroke) + " " + phase_name(phase));
+    });
+    listeners.modifiers_changed.push_back(
+        std::make_shared<base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>>(
+            [&](const ModifiersChangedEvent&, Window&, App&) { f.log.push_back("modifiers"); }));
+    listeners.actions.push_back(
+        {TypeId::of<ActionX>(), std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+                                    [&](const Action& a, DispatchPhase phase, Window&, App&) {
+                                      f.log.push_back("form " + phase_name(phase) + " " + std::string(a.name()));
+                                    })});
+    register_element_dispatch(listeners, window);
+    EXPECT_TRUE(listeners.key_down.empty() && listeners.key_up.empty() && listeners.modifiers_changed.empty() &&
+                listeners.actions.empty());
+    window.on_key_event<KeyUpEvent>([&](const KeyUpEvent&, DispatchPhase phase, Window&, App&) {
+      f.log.push_back("window up " + phase_name(phase));
+    });
+    window.next_dispatch_tree().pop_node();
+    window.next_dispatch_tree().pop_node();
+    window.draw(app);
+    EXPECT_EQ(window.rendered_frame().focus, std::optional<FocusId>(f.editor.id()));
+  });
+  f.log.clear();
+  f.press("ctrl-a");
+  f.press("b");
+  f.in_window([&](Window& window, App& app) {
+    window.dispatch_input(KeyUpEvent{key("b")}, app);
+    window.dispatch_input(ModifiersChangedEvent{Modifiers{.shift = true}}, app);
+  });
+  EXPECT_EQ(f.log, (Log{"form capture test::X", "form bubble test::X", "observed ctrl-a test::X", "pending []",
+                        "down b capture", "down b bubble", "observed b", "pending []", "up b capture",
+                        "window up capture", "up b bubble", "window up bubble", "modifiers"}));
+}
+
+TEST(WindowKeysTest, AFrameNotesTheFocusOnlyWhenItPaintsTheFocusedElement) {
+  KeyFixture f;
+  f.in_window([&](Window& window, App& app) {
+    window.next_dispatch_tree().push_node();
+    window.set_focus_id(f.editor.id());
+    window.next_dispatch_tree().pop_node();
+    window.draw(app);
+    EXPECT_EQ(window.rendered_frame().focus, std::nullopt) << "nothing is focused";
+  });
+}
+
+// A text field that logs what it is given, taking text while `accepts` holds.
+struct FieldHandler : InputHandler {
+  Log* log;
+  bool accepts;
+  FieldHandler(Log* out, bool takes_text) : log(out), accepts(takes_text) {}
+  std::optional<TextSelection> selected_text_range(bool, Window&, App&) override { return std::nullopt; }
+  void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override {
+    log->push_back("typed " + std::string(text));
+  }
+  void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view, std::optional<TextRange>, Window&,
+                                      App&) override {}
+  std::optional<Bounds<Pixels>> bounds_for_range(TextRange, Window&, App&) override { return std::nullopt; }
+  bool accepts_text_input(Window&, App&) override { return accepts; }
+};
+
+void install_field(KeyFixture& f, bool accepts) {
+  f.in_window([&](Window& window, App& app) {
+    window.platform_window().set_input_handler(std::make_unique<WindowInputHandler>(
+        AsyncWindowContext(window.id(), app.async_handle()), std::make_shared<FieldHandler>(&f.log, accepts)));
+  });
+}
+
+Keystroke typing(std::string_view text, std::string_view key_name = {}) {
+  Keystroke keystroke = key(key_name.empty() ? text : key_name);
+  keystroke.key_char = std::string(text);
+  return keystroke;
+}
+
+TEST(WindowKeysTest, AKeyThatPrefersTextSkipsTheBindingsOnlyWhenTheFieldTakesText) {
+  struct Case {
+    bool field_takes_text;
+    Log expected;
+  };
+  for (const Case& c : {Case{true, {"editor key ctrl-alt-e->€", "root key ctrl-alt-e->€", "observed ctrl-alt-e->€",
+                                    "pending []"}},
+                        Case{false, {"root capture test::X", "editor capture test::X", "editor bubble test::X",
+                                     "observed ctrl-alt-e->€ test::X", "pending []"}}}) {
+    KeyFixture f{{"ctrl-alt-e", 'X'}};
+    f.focus(f.editor);
+    install_field(f, c.field_takes_text);
+    f.log.clear();
+    f.in_window([&](Window& window, App& app) {
+      window.dispatch_input(KeyDownEvent{typing("€", "ctrl-alt-e"), false, true}, app);
+    });
+    EXPECT_EQ(f.log, c.expected) << "field takes text: " << c.field_takes_text;
+  }
+}
+
+TEST(WindowKeysTest, AReplayedKeyTypesItsTextIntoTheFieldAndTextWaitsTimed) {
+  KeyFixture f{{"a b", 'X'}};
+  f.focus(f.editor);
+  install_field(f, true);
+  auto press_typing = [&](std::string_view text) {
+    f.in_window([&](Window& window, App& app) { window.dispatch_input(KeyDownEvent{typing(text), false}, app); });
+  };
+  f.log.clear();
+  press_typing("a");
+  press_typing("c");
+  EXPECT_EQ(f.log, (Log{"pending [a]", "editor key a", "root key a", "typed a", "editor key c", "root key c",
+                        "observed c", "pending []"}))
+      << "the platform types a fresh key itself; the framework types only what it replays";
+
+  f.log.clear();
+  press_typing("a");
+  f.wait(Duration{1, 0});
+  EXPECT_EQ(f.log, (Log{"pending [a]", "pending []", "editor key a", "root key a", "typed a"}))
+      << "text a field takes waits at most a second";
+}
+
+TEST(WindowKeysTest, TheAfterActionHookRunsAsItsSettingSays) {
+  struct Case {
+    uint8_t setting;
+    bool by_keyboard;
+    int runs_after_action;
+    int runs_after_typing;
+  };
+  for (const Case& c : {Case{0, true, 0, 0}, Case{1, true, 0, 1}, Case{2, true, 1, 1}, Case{2, false, 0, 0}}) {
+    KeyFixture f{{"ctrl-a", 'X'}};
+    int runs = 0;
+    App::with_after_action_hook(f.test.cell, c.setting, [&](Window&, App&) { ++runs; });
+    f.focus(f.editor);
+    f.in_window([&](Window& window, App& app) {
+      if (c.by_keyboard) window.dispatch_input(KeyDownEvent{key("shift-f1"), false}, app);
+      EXPECT_EQ(window.input_modality(), c.by_keyboard ? InputModality::Keyboard : InputModality::Mouse);
+      runs = 0;
+      window.dispatch_action_at_focus(f.editor.id(), ActionX(), app);
+    });
+    EXPECT_EQ(runs, c.runs_after_action) << "setting " << int(c.setting) << ", keyboard " << c.by_keyboard;
+    runs = 0;
+    if (c.by_keyboard) {
+      f.in_window([&](Window& window, App& app) { window.dispatch_input(KeyDownEvent{typing("q"), false}, app); });
+    }
+    EXPECT_EQ(runs, c.runs_after_typing) << "setting " << int(c.setting);
+  }
+}
+
+TEST(WindowKeysTest, AKeyAfterPointerUseSwitchesTheModalityAndRedrawsOnce) {
+  KeyFixture f;
+  f.in_window([&](Window& window, App& app) {
+    window.dispatch_input(MouseMoveEvent{}, app);
+    EXPECT_FALSE(window.full_redraw()) << "the modality was the pointer already";
+    window.dispatch_input(KeyDownEvent{key("x"), false}, app);
+    EXPECT_EQ(window.input_modality(), InputModality::Keyboard);
+    EXPECT_TRUE(window.full_redraw());
+    window.draw(app);
+    window.dispatch_input(KeyDownEvent{key("y"), false}, app);
+    EXPECT_FALSE(window.full_redraw());
+    window.dispatch_input(MouseDownEvent{}, app);
+    EXPECT_EQ(window.input_modality(), InputModality::Mouse);
+    EXPECT_TRUE(window.full_redraw());
   });
 }
 
