@@ -26,6 +26,8 @@ class TabStopMap {
   void begin_group(int64_t tab_index);
   void end_group();
   void clear();
+  // How many records were appended since the map was cleared.
+  size_t record_count() const { return registrations_.size(); }
 
   // The tab stop after the current focus, wrapping around; the first one without a focus
   // the map knows. None when no element is a tab stop.

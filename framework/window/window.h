@@ -26,6 +26,7 @@
 #include "framework/window/frame.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hitbox.h"
+#include "framework/window/output_index.h"
 #include "framework/window/paint_state.h"
 #include "framework/window/window_id.h"
 #include "framework/window/window_invalidator.h"
@@ -162,6 +163,10 @@ class Window {
   void present_only(App& app);
   // Samples the rendered frame's sprite animations at the App's clock into its sprites.
   void advance_animations(App& app);
+  // The next frame's output positions now, for the ranges retained content records; the
+  // line layout index carries the text system's current font generation.
+  PrepaintIndex prepaint_index();
+  PaintIndex paint_index();
   // ---- Paint-phase services (logical pixels in, device pixels in the scene)
   WindowPaintState& paint_state() { return paint_; }
   const Frame& rendered_frame() const { return rendered_frame_; }

@@ -42,5 +42,56 @@ TEST(WindowTextTest, EachDrawnFrameTurnsTheLineLayoutCacheOver) {
   }));
 }
 
+TEST(WindowTextTest, ARecordedRangeOfLayoutsSurvivesFramesThatReplayIt) {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+    LineLayoutCache& cache = window.text_system().line_layout_cache();
+    FontRun run{5, app.text_system()->resolve_font(Font{})};
+    auto shape = [&](std::string_view text) { return cache.layout_line(text, Pixels(12), std::span(&run, 1)); };
+
+    PrepaintIndex start = window.prepaint_index();
+    std::shared_ptr<const LineLayout> hello = shape("hello");
+    PrepaintIndex end = window.prepaint_index();
+    EXPECT_EQ(end.line_layouts.lines - start.line_layouts.lines, 1u);
+    window.draw(app).clear(app.element_arena());
+
+    // Two more frames replay the range, each after other text that moves its positions.
+    for (std::string_view other : {"ab", "abc"}) {
+      shape(other);
+      PrepaintIndex replay_start = window.prepaint_index();
+      window.text_system().reuse_layouts(start.line_layouts, end.line_layouts);
+      PrepaintIndex replay_end = window.prepaint_index();
+      EXPECT_EQ(replay_start.line_layouts.lines, 1u);
+      EXPECT_EQ(replay_end.line_layouts.lines, 2u);
+      start = replay_start;
+      end = replay_end;
+      window.draw(app).clear(app.element_arena());
+    }
+    EXPECT_EQ(shape("hello"), hello) << "the layout was carried, never shaped again";
+  }));
+}
+
+TEST(WindowTextTest, OutputIndicesCountWhatTheNextFrameHolds) {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+    PrepaintIndex before = window.prepaint_index();
+    PaintIndex paint_before = window.paint_index();
+    window.next_dispatch_tree().push_node();
+    window.insert_hitbox(Bounds<Pixels>{{Pixels(0), Pixels(0)}, {Pixels(10), Pixels(10)}}, 0);
+    FocusHandle focus(app.focus_handles());
+    window.next_tab_stops().insert(focus);
+    PrepaintIndex after = window.prepaint_index();
+    PaintIndex paint_after = window.paint_index();
+    EXPECT_EQ(after.dispatch_nodes, before.dispatch_nodes + 1);
+    EXPECT_EQ(after.hitboxes, before.hitboxes + 1);
+    EXPECT_EQ(paint_after.tab_stops, paint_before.tab_stops + 1);
+    EXPECT_EQ(after.line_layouts, before.line_layouts);
+  }));
+}
+
 }  // namespace
 }  // namespace brix
