@@ -73,6 +73,34 @@ TEST(WindowTextTest, ARecordedRangeOfLayoutsSurvivesFramesThatReplayIt) {
   }));
 }
 
+TEST(WindowTextTest, AFontChangeVoidsRecordedRangesAndRollBackDropsMeasuredLayouts) {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+    LineLayoutCache& cache = window.text_system().line_layout_cache();
+    FontRun run{5, app.text_system()->resolve_font(Font{})};
+    auto shape = [&](std::string_view text) { cache.layout_line(text, Pixels(12), std::span(&run, 1)); };
+
+    PrepaintIndex start = window.prepaint_index();
+    shape("hello");
+    PrepaintIndex end = window.prepaint_index();
+    window.draw(app).clear(app.element_arena());
+    app.text_system()->font_generation()->fetch_add(1);
+    PrepaintIndex replay_start = window.prepaint_index();
+    EXPECT_NE(replay_start.line_layouts.font_generation, start.line_layouts.font_generation);
+    window.text_system().reuse_layouts(start.line_layouts, end.line_layouts);
+    EXPECT_EQ(window.prepaint_index(), replay_start) << "a range from before the change carries nothing";
+
+    shape("kept");
+    PrepaintIndex before_measure = window.prepaint_index();
+    shape("measured");
+    shape("only");
+    window.text_system().truncate_layouts(before_measure.line_layouts);
+    EXPECT_EQ(window.prepaint_index(), before_measure);
+  }));
+}
+
 TEST(WindowTextTest, OutputIndicesCountWhatTheNextFrameHolds) {
   TestApp test;
   AppMut app = test.borrow();
