@@ -371,9 +371,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   }
   position_tracks(rows_, row_gap_, final_inner, style_.align_content);
   std::vector<float> inline_shift = inline_shims();
-  // The grid's baseline comes from its first row: the leftmost item lined up by baselines
-  // there, else the leftmost with a baseline of its own, else the leftmost item's bottom edge.
-  std::pair<int, int> baseline_rank{3, 0};
+  // The grid's baseline comes from its first row that holds items: the leftmost item lined up
+  // by baselines there, else the leftmost item (its bottom edge when it has no baseline).
+  std::pair<int, int> baseline_rank{2, 0};
+  int first_row = std::numeric_limits<int>::max();
+  for (const GridItem& item : grid_.items) first_row = std::min(first_row, item.area.row_start);
 
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
@@ -433,9 +435,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     }
     Point<float> location{box.left() + columns_[item.area.column_start].position + x,
                           box.top() + rows_[item.area.row_start].position + y};
-    if (item.area.row_start == 0) {
+    if (item.area.row_start == first_row) {
       bool shares = align == AlignItems::Baseline && !auto_margin;
-      std::pair<int, int> rank{shares ? 0 : out.first_baseline ? 1 : 2, item.area.column_start};
+      std::pair<int, int> rank{shares ? 0 : 1, item.area.column_start};
       if (rank < baseline_rank) {
         baseline_rank = rank;
         output.first_baseline = location.y + out.first_baseline.value_or(out.size.height);
