@@ -178,9 +178,10 @@ class GridAlgorithm {
   // Items with an aspect ratio that their rows stretch contribute to their columns the width
   // the rows' height gives them through the ratio; false when no item does.
   bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
-  // How far each item that justify-self lines up by baselines moves right: such items of one
-  // column (spanning only it, without auto margins) share the start edge of their border
-  // boxes, as far in as the widest start margin among them puts it (zero for the rest).
+  // How far each item that justify-self lines up by baselines moves right: such items that
+  // start in one column (without auto margins, and without a percentage width, which depends on
+  // the columns) share the start edge of their border boxes, as far in as the widest start
+  // margin among them puts it (zero for the rest).
   std::vector<float> inline_shims() const;
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest).
@@ -254,7 +255,8 @@ std::vector<float> GridAlgorithm::inline_shims() const {
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const Style& s = *grid_.items[i].style;
     const GridArea& area = grid_.items[i].area;
-    aligned[i] = area.column_end - area.column_start == 1 && !s.margin.left.is_auto() && !s.margin.right.is_auto() &&
+    aligned[i] = !s.margin.left.is_auto() && !s.margin.right.is_auto() &&
+                 s.size.width.kind != Dimension::Kind::Percent &&
                  s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
     float& start = column_start[static_cast<size_t>(area.column_start)];
     if (aligned[i]) start = std::max(start, boxes_[i].margin.left);
