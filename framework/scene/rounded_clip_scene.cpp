@@ -75,7 +75,7 @@ class Split {
     scenes_.push_back(&root);
   }
 
-  void walk(const std::vector<SceneOp>& ops) {
+  void walk(const OpList& ops) {
     for (const SceneOp& op : ops) {
       std::visit(
           [this](const auto& entry) {
@@ -197,7 +197,7 @@ void split(Scene& scene) {
   sort_native_views(scene.native_views);
   dedupe_native_views(scene);
 
-  std::vector<SceneOp> painted_ops = std::exchange(scene.ops, std::move(scene.split_ops));
+  OpList painted_ops = std::exchange(scene.ops, std::move(scene.split_ops));
   scene.ops.clear();
   std::vector<RoundedClipEntry> painted_clips = std::move(scene.rounded_clips);
   std::vector<size_t> open_clips = std::move(scene.open_rounded_clips);

@@ -11,21 +11,12 @@
 
 #include "framework/scene/bounds_tree.h"
 #include "framework/scene/layer_tiles.h"
+#include "framework/scene/op_list.h"
 #include "framework/scene/primitive.h"
 #include "framework/scene/rounded_clip.h"
 #include "framework/small_vector.h"
 
 namespace brix {
-
-struct PushLayer {
-  SceneBounds bounds;  // carried for replay and emission; the layer's order comes from its content
-};
-struct PopLayer {};
-
-// One entry of a scene's operation list: a primitive or a layer or rounded-clip marker.
-using SceneOp = std::variant<Primitive, PushLayer, PopLayer, RoundedClipOp>;
-
-inline const Primitive* as_primitive(const SceneOp& op) { return std::get_if<Primitive>(&op); }
 
 // A half-open range of operation indices.
 struct OpRange {
@@ -150,7 +141,7 @@ class Scene {
   void finish_capture();
 
   std::optional<SceneCapture> capture;
-  std::vector<SceneOp> ops;
+  OpList ops;
   BoundsTree bounds_tree;
   std::vector<size_t> layer_stack;
   std::vector<PendingLayer> pending_layers;
@@ -179,7 +170,7 @@ class Scene {
   // it then drops: kept so that its storage is reused from frame to frame. The split records
   // nothing else for the root: it turns off `record_ops_outside_layers`, which every other
   // scene leaves on.
-  std::vector<SceneOp> split_ops;
+  OpList split_ops;
   bool record_ops_outside_layers = true;
   // Sub-scenes of the last frame's rounded clips that nothing else holds any more, cleared
   // and kept for the next split, so that a steady frame makes no new scenes.

@@ -23,9 +23,9 @@ void Scene::file_pending_layers() {
       uint32_t order = bounds_tree.insert(layer.bounds);
       for (const OpRange& range : layer.op_ranges) {
         for (size_t i = range.start; i < range.end; ++i) {
-          Primitive* primitive = std::get_if<Primitive>(&ops.at(i));
+          const Primitive* primitive = as_primitive(ops.at(i));
           if (!primitive) continue;
-          set_order(*primitive, order);
+          ops.set_order(i, order);
           push_primitive(*primitive, order);
         }
       }
@@ -56,7 +56,7 @@ void Scene::file_layer_group(const std::vector<std::pair<size_t, Primitive>>& gr
   for (size_t i = 1; i < group.size(); ++i) area = union_bounds(area, visible_bounds(group[i].second));
   uint32_t order = bounds_tree.insert(area);
   for (const auto& [index, primitive] : group) {
-    set_order(std::get<Primitive>(ops.at(index)), order);
+    ops.set_order(index, order);
     push_primitive(primitive, order);
   }
 }

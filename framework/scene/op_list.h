@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/scene/primitive.h"
+#include "framework/scene/rounded_clip.h"
+
+namespace brix {
+
+struct PushLayer {
+  SceneBounds bounds;  // carried for replay and emission; the layer's order comes from its content
+};
+struct PopLayer {};
+
+// One entry of a scene's operation list: a primitive or a layer or rounded-clip marker.
+using SceneOp = std::variant<Primitive, PushLayer, PopLayer, RoundedClipOp>;
+
+inline const Primitive* as_primitive(const SceneOp& op) { return std::get_if<Primitive>(&op); }
+
+// A scene's operation list. A frame holds about as many operations as primitives, and only
+// the paths among them own anything (a share of their geometry). The list remembers where
+// its paths are, so that clearing it releases those and leaves every other entry alone,
+// instead of touching each of the frame's operations once more just to end it. The
+// storage stays allocated. An entry's kind cannot be changed in place; only a primitive's
+// order can.
+class OpList {
+ public:
+  OpList() = default;
+  OpList(OpList&& other) noexcept;
+  OpList& operator=(OpList&& other) noexcept;
+  OpList(const OpList&) = delete;
+  OpList& operator=(const OpList&) = delete;
+  ~OpList();
+
+  template <class... Args>
+  SceneOp& emplace_back(Args&&... args) {
+    if (size_ < capacity_) return appended(::new (static_cast<void*>(data_ + size_)) SceneOp(std::forward<Args>(args)...));
+    // The new entry is made before the old ones move, so it may be a copy of one of them.
+    size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+    SceneOp* storage = allocate(capacity);
+    SceneOp* op = ::new (static_cast<void*>(storage + size_)) SceneOp(std::forward<Args>(args)...);
+    move_into(storage, capacity);
+    return appended(op);
+  }
+
+  // Writes `order` into the primitive at `index`; a marker there is left alone.
+  void set_order(size_t index, uint32_t order);
+  // The entry at `index`; an index past the end stops the program.
+  const SceneOp& at(size_t index) const;
+
+  void clear();
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const SceneOp* data() const { return data_; }
+  const SceneOp* begin() const { return data_; }
+  const SceneOp* end() const { return data_ + size_; }
+  const SceneOp& operator[](size_t index) const { return data_[index]; }
+  const SceneOp& back() const { return data_[size_ - 1]; }
+
+ private:
+  static SceneOp* allocate(size_t capacity);
+  // Moves the entries into `storage` and frees the old storage.
+  void move_into(SceneOp* storage, size_t capacity);
+  SceneOp& appended(SceneOp* op) {
+    if (const Primitive* primitive = as_primitive(*op); primitive && std::holds_alternative<Path>(*primitive)) {
+      paths_.push_back(size_);
+    }
+    ++size_;
+    return *op;
+  }
+  void release();
+
+  SceneOp* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  std::vector<size_t> paths_;  // positions of the entries that hold a path
+};
+
+}  // namespace brix
