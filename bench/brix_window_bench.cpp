@@ -92,8 +92,9 @@ void BM_InvalidateEntityReadByViews(benchmark::State& state) {
   for (auto _ : state) {
     app->update([&](App& app) { app.notify(model.entity_id()); });
     state.PauseTiming();
+    // As a draw does: the dirty views taken and their emptied set handed back.
     for (const auto& invalidator : invalidators) {
-      invalidator->take_dirty_views();
+      invalidator->return_dirty_views(invalidator->take_dirty_views());
       invalidator->set_dirty(false);
     }
     state.ResumeTiming();

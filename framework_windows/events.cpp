@@ -158,7 +158,7 @@ void on_activate(const StatePtr& state, uint64_t wparam) {
     if (state->callbacks.input.is_set()) {
       brix::Modifiers modifiers = current_modifiers();
       state->last_modifiers = modifiers;
-      bool capslock = (win::key_state(win::vk::capital) & 1) != 0;
+      bool capslock = capslock_on();
       state->last_capslock = capslock;
       send_input_event(*state, brix::ModifiersChangedEvent{modifiers, capslock});
     }
@@ -386,6 +386,8 @@ brix::Modifiers current_modifiers() {
                          .platform = down(win::vk::left_win) || down(win::vk::right_win),
                          .function = false};
 }
+
+bool capslock_on() { return (win::key_state(win::vk::capital) & 1) != 0; }
 
 std::shared_ptr<NativeWindowState> window_state(win::WindowHandle window) {
   StateBox* box = box_of(window);

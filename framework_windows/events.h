@@ -29,8 +29,9 @@ std::shared_ptr<NativeWindowState> window_state(host::win::WindowHandle window);
 // Asks the framework for a frame; answers whether a request-frame callback was there.
 bool handle_paint(const std::shared_ptr<NativeWindowState>& state, bool force);
 
-// The modifier keys held now.
+// The modifier keys held now, and whether caps lock is on.
 brix::Modifiers current_modifiers();
+bool capslock_on();
 
 // Hands an input event to the window's input callback; none when there is no callback.
 std::optional<brix::DispatchEventResult> send_input_event(NativeWindowState& state, brix::PlatformInputEvent event);

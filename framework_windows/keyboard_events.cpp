@@ -73,8 +73,6 @@ bool is_modifier_key(uint32_t virtual_key) {
          virtual_key == vk::right_win || virtual_key == vk::left_menu || virtual_key == vk::right_menu;
 }
 
-bool capslock_on() { return (win::key_state(vk::capital) & 1) != 0; }
-
 std::optional<brix::PlatformInputEvent> build_key_event(NativeWindowState& state, uint64_t wparam, int64_t lparam,
                                                         bool key_down) {
   auto virtual_key = static_cast<uint32_t>(wparam);

@@ -289,6 +289,10 @@ std::optional<brix::DisplayId> WindowsWindow::display() const { return state_->d
 
 bool WindowsWindow::is_active() const { return win::active_window() == state_->hwnd; }
 
+brix::Modifiers WindowsWindow::modifiers() const { return current_modifiers(); }
+
+bool WindowsWindow::capslock() const { return capslock_on(); }
+
 void WindowsWindow::request_frame() { state_->frame_request_handle->request(); }
 
 std::function<void()> WindowsWindow::frame_request_handle() {

@@ -85,6 +85,10 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   brix::Size<brix::Pixels> content_size() const override { return state_->bounds.size; }
   float scale_factor() const override { return state_->scale_factor; }
   bool is_active() const override;
+  brix::Modifiers modifiers() const override;
+  bool capslock() const override;
+  // Windows keeps the picture of a window: it never needs drawing whole for that.
+  bool needs_full_redraw() const override { return false; }
   void request_frame() override;
   std::function<void()> frame_request_handle() override;
   void activate() override;

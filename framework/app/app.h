@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "framework/app/effect.h"
 #include "framework/app/entity_map.h"
 #include "framework/app/function_ref.h"
+#include "framework/app/window_dependents.h"
 #include "framework/app/window_table.h"
 #include "framework/elements/arena.h"
 #include "framework/platform/platform.h"
@@ -222,9 +222,11 @@ class App {
   Window* stored_window(WindowId id) { return windows_.get(id); }
   std::vector<WindowStackEntry>& window_stack() { return window_stack_; }
   Subscription on_window_closed(WindowClosedObserver observer);
-  // Records that the window's views read the entities.
+  // Records that the window's views read `reads` (and no longer what they read before):
+  // a change of one of them redraws the window. `reads` is left holding an emptied set,
+  // whose storage serves the next draw.
   void register_entity_dependents(WindowId window, const std::shared_ptr<WindowInvalidator>& invalidator,
-                                  const EntityIdSet& entities);
+                                  EntityIdSet& reads);
   // The windows that read the entity, and the window it was created in.
   std::vector<WindowId> entity_dependents(EntityId entity);
   std::optional<WindowId> entity_window(EntityId entity);
@@ -375,7 +377,7 @@ class App {
   uint64_t notify_counter_ = 0;
   base::FxHashMap<TypeId, uint64_t> pending_global_notifications_;
   uint64_t global_notify_counter_ = 0;
-  EntityIdMap<std::map<WindowId, std::shared_ptr<WindowInvalidator>>> entity_dependents_;
+  EntityIdMap<WindowDependents> entity_dependents_;
   base::FxHashMap<WindowId, EntityIdSet> entity_view_dependents_;
   EntityIdMap<WindowId> entity_windows_;
   uint64_t pending_updates_ = 0;

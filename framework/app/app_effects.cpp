@@ -27,13 +27,16 @@ void App::notify(EntityId entity) {
   if (tracking.tracking() || tracking.unnotified.erase(entity)) {
     tracking.notify_changes[entity] = ++tracking.change_counter;
   }
-  std::map<WindowId, std::shared_ptr<WindowInvalidator>> dependents = std::exchange(entity_dependents_[entity], {});
   bool queued = false;
-  for (const auto& [window, invalidator] : dependents) queued |= invalidator->invalidate_view(entity, *this);
+  if (WindowDependents* found = entity_dependents_.find(entity)) {
+    // Taken out for the walk: an invalidator's frame request may reach back into the App.
+    WindowDependents dependents = std::move(*found);
+    for (const auto& [window, invalidator] : dependents) queued |= invalidator->invalidate_view(entity, *this);
+    entity_dependents_[entity] = std::move(dependents);
+  }
   // Observers of the entity hear of the change even when every window that reads it is
   // drawing and so queued nothing.
   if (!queued) push_effect(NotifyEffect{entity});
-  entity_dependents_[entity] = std::move(dependents);
 }
 
 void App::defer(base::UniqueFunction<void(App&)> callback) { push_effect(DeferEffect{std::move(callback)}); }

@@ -83,18 +83,18 @@ base::Result<AnyWindowHandle> App::open_window(WindowParams params, TypeId root_
 }
 
 void App::register_entity_dependents(WindowId window, const std::shared_ptr<WindowInvalidator>& invalidator,
-                                     const EntityIdSet& entities) {
+                                     EntityIdSet& reads) {
+  EntityIdSet& previous = entity_view_dependents_[window];
   // What the window read before and did not read now no longer redraws it.
-  EntityIdSet& read = entity_view_dependents_[window];
-  read.for_each([&](EntityId entity) {
-    if (entities.contains(entity)) return;
+  previous.for_each([&](EntityId entity) {
+    if (reads.contains(entity)) return;
     if (auto* dependents = entity_dependents_.find(entity)) dependents->erase(window);
   });
-  read = EntityIdSet();
-  entities.for_each([&](EntityId entity) {
-    entity_dependents_[entity][window] = invalidator;
-    read.insert(entity);
+  reads.for_each([&](EntityId entity) {
+    if (!previous.contains(entity)) entity_dependents_[entity].insert(window, invalidator);
   });
+  std::swap(previous, reads);
+  reads.clear();
 }
 
 std::vector<WindowId> App::entity_dependents(EntityId entity) {

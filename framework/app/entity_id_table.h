@@ -23,8 +23,12 @@ class EntityIdTable {
  public:
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Empties the table in place: its storage serves the ids that come next.
   void clear() {
-    slots_.clear();
+    if (size_ == 0) return;
+    for (Slot& slot : slots_) {
+      if (KeyOf()(slot).version != 0) slot = Slot{};
+    }
     size_ = 0;
   }
 

@@ -100,6 +100,11 @@ class PlatformWindow {
   virtual Size<Pixels> content_size() const = 0;
   virtual float scale_factor() const = 0;
   virtual bool is_active() const = 0;
+  // The modifier keys held and whether caps lock is on, as the keyboard says now.
+  virtual Modifiers modifiers() const = 0;
+  virtual bool capslock() const = 0;
+  // Whether the platform lost the window's picture, so that the next frame must draw it all.
+  virtual bool needs_full_redraw() const = 0;
   // The display the window is on, when the platform knows it.
   virtual std::optional<DisplayId> display() const = 0;
   // Asks for a frame: the platform calls the request-frame callback when it may draw.

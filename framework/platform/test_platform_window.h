@@ -23,6 +23,9 @@ struct TestWindowState {
   Size<Pixels> content_size{Pixels(800), Pixels(600)};
   float scale_factor = 1;
   bool active = true;
+  Modifiers modifiers;
+  bool capslock = false;
+  bool needs_full_redraw = false;
   bool tab_bar_visible = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows;
 
@@ -58,6 +61,9 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Size<Pixels> content_size() const override { return state_->content_size; }
   float scale_factor() const override { return state_->scale_factor; }
   bool is_active() const override { return state_->active; }
+  Modifiers modifiers() const override { return state_->modifiers; }
+  bool capslock() const override { return state_->capslock; }
+  bool needs_full_redraw() const override { return state_->needs_full_redraw; }
   void request_frame() override { ++state_->frame_requests; }
   std::function<void()> frame_request_handle() override {
     return [weak = std::weak_ptr<TestWindowState>(state_)] {

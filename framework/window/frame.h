@@ -9,6 +9,7 @@
 #include "framework/key_dispatch/dispatch_tree.h"
 #include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
+#include "framework/window/focus_id.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/sprite_animation.h"
 

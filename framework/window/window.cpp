@@ -1,5 +1,6 @@
 #include "framework/window/window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "framework/platform/presenting_window.h"
 #include "framework/scene/rounded_clip_scene.h"
 #include "framework/window/reentrant_window.h"
+#include "framework/window/rerender_views.h"
 #include "framework/window/window_placement.h"
 
 namespace brix {
@@ -125,7 +127,8 @@ void Window::refresh() {
 
 ArenaClearNeeded Window::draw(App& app) {
   ElementArenaScope scope(app.element_arena());
-  EntityIdSet dirty_views = invalidator_->take_dirty_views();
+  if (platform_window_->needs_full_redraw()) refresh();
+  take_notified_views();
   {
     auto accessed = app.entities().accessed_entities().borrow_mut();
     accessed->stack.clear();
@@ -135,36 +138,96 @@ ArenaClearNeeded Window::draw(App& app) {
   invalidator_->set_draw_phase(DrawPhase::Prepaint);
   // Rendering the root view reads it, so the view's own notifications redraw the window.
   if (root_view_) app.entities().read(root_view_->entity_id());
+  rerender_views_.clear();
   next_frame_.window_active = frame_cycle_->active;
   layout_engine_->end_frame();
   // A layout neither used in this frame nor held elsewhere goes now.
   text_system_->line_layout_cache().sync_generation();
   text_system_->line_layout_cache().finish_frame();
-  finish_frame();
+  bool focus_moved_by_listener = finish_frame(app);
   EntityIdSet read = std::exchange(app.entities().accessed_entities().borrow_mut()->base, {});
   app.register_entity_dependents(id(), invalidator_, read);
+  // Handed back emptied, so the next draw's reads land in its storage.
+  app.entities().accessed_entities().borrow_mut()->base = std::move(read);
   full_redraw_ = false;
   invalidator_->end_draw();
+  // A focus listener that moved the focus gets a frame that shows it.
+  if (focus_moved_by_listener) refresh();
   frame_cycle_->needs_present = true;
   return std::move(scope).exit(app.element_arena());
 }
 
-void Window::finish_frame() {
+void Window::take_notified_views() {
+  EntityIdSet taken = invalidator_->take_dirty_views();
+  std::swap(notified_views_, taken);
+  invalidator_->return_dirty_views(std::move(taken));
+  notified_views_.for_each(
+      [&](EntityId view) { mark_view_and_ancestors(rendered_frame_.dispatch_tree, view, rerender_views_); });
+}
+
+bool Window::finish_frame(App& app) {
   global_ids_.rotate();
   FrameElementStates::carry_over(next_frame_.element_states, rendered_frame_.element_states);
   RoundedClipScene::build(next_frame_.scene);
   invalidator_->set_draw_phase(DrawPhase::Focus);
+  FocusPath previous_focus_path = rendered_focus_path();
+  bool was_active = rendered_frame_.window_active;
   std::swap(rendered_frame_, next_frame_);
   frame_cycle_->continuous_frame_interval = brix::continuous_frame_interval(rendered_frame_.sprite_animations);
   next_frame_.clear();
+  FocusId focus_seen = focus_;
+  notify_focus_change(previous_focus_path, was_active, app);
+  return focus_ != focus_seen;
+}
+
+FocusPath Window::rendered_focus_path() const {
+  if (!rendered_frame_.focus) return {};
+  return rendered_frame_.dispatch_tree.focus_path(*rendered_frame_.focus);
+}
+
+void Window::notify_focus_change(const FocusPath& previous, bool was_active, App& app) {
+  FocusPath current = rendered_focus_path();
+  bool active = rendered_frame_.window_active;
+  if (std::ranges::equal(current, previous) && active == was_active) return;
+  if (!previous.empty() && current.empty()) {
+    previous_focus_path_ = previous;
+    notify_all(focus_lost_listeners_, *this, app);
+    previous_focus_path_ = {};
+  }
+  WindowFocusEvent event{was_active ? previous : FocusPath{}, active ? current : FocusPath{}};
+  focus_listeners_.retain([&](FocusListener& listener) { return listener(event, *this, app); });
+}
+
+Subscription Window::on_focus_change(FocusListener listener) {
+  return insert_active(focus_listeners_, std::move(listener));
+}
+
+Subscription Window::on_focus_lost(WindowObserver listener) {
+  return insert_active(focus_lost_listeners_, std::move(listener));
 }
 
 void Window::active_status_changed(bool active, App& app) {
   frame_cycle_->active = active;
+  held_modifiers_ = platform_window_->modifiers();
+  capslock_ = platform_window_->capslock();
+  notify_all(activation_observers_, *this, app);
   bounds_changed(app);
   refresh();
   app::SystemWindowTabController::record_activation(app, id());
 }
+
+Subscription Window::observe_activation(WindowObserver observer) {
+  return insert_active(activation_observers_, std::move(observer));
+}
+
+void Window::hover_status_changed(bool hovered) {
+  hovered_ = hovered;
+  refresh();
+}
+
+bool Window::is_maximized() const { return platform_window_->window_bounds().state == WindowState::Maximized; }
+
+bool Window::is_fullscreen() const { return platform_window_->window_bounds().state == WindowState::Fullscreen; }
 
 void Window::bounds_changed(App& app) {
   bounds_ = platform_window_->window_bounds();

@@ -42,6 +42,7 @@ class SvgRenderer;
 class Style;
 struct DecodedImage;
 struct PaintQuad;
+struct QuadPaintContext;
 struct UnderlineStyle;
 class TextSystem;
 class WindowTextSystem;
@@ -57,11 +58,19 @@ struct KeystrokeEvent {
 // Where the window's most recent input came from: the pointer, the keyboard or touch.
 enum class InputModality : uint8_t { Mouse = 0, Keyboard = 1, Touch = 2 };
 
+// Where the focus was and is, root first; each path empty while the window is inactive.
+struct WindowFocusEvent {
+  FocusPath previous_focus_path;
+  FocusPath current_focus_path;
+};
+
 // The framework's state of one open window. The App owns it in its window table and hands
 // it out, taken from its slot, for the time of one window update.
 class Window {
  public:
   using WindowObserver = base::UniqueFunction<void(Window&, App&)>;
+  // Answers whether it wants to hear of the next change.
+  using FocusListener = base::UniqueFunction<bool(const WindowFocusEvent&, Window&, App&)>;
 
   // Opens the platform window for an id the App reserved, and installs its callbacks.
   static base::Result<std::unique_ptr<Window>> create(WindowId id, TypeId root_type, WindowParams params, App& app);
@@ -97,6 +106,15 @@ class Window {
   // The burst record of dirtying input, which lifts the inactive window's frame limit.
   InputBurstTracker& input_burst() { return frame_cycle_->input_burst; }
   bool is_active() const { return frame_cycle_->active; }
+  bool is_hovered() const { return hovered_; }
+  // The modifier keys held and caps lock, as last read or reported.
+  const Modifiers& modifiers() const { return held_modifiers_; }
+  bool capslock() const { return capslock_; }
+  // The platform window's answers, passed on.
+  bool is_maximized() const;
+  bool is_fullscreen() const;
+  WindowBounds window_bounds() const { return platform_window_->window_bounds(); }
+  void activate_window() { platform_window_->activate(); }
   // Marks the window for a full redraw, unless it is drawing now.
   void refresh();
 
@@ -109,6 +127,12 @@ class Window {
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
   // Raised whenever the focus changes.
   uint64_t focus_changes() const { return focus_changes_; }
+  // After a draw that moved the focus or changed the window's activity.
+  Subscription on_focus_change(FocusListener listener);
+  // After a draw that left nothing focused where something was; `previous_focus_path`
+  // holds the lost path meanwhile.
+  Subscription on_focus_lost(WindowObserver listener);
+  const FocusPath& previous_focus_path() const { return previous_focus_path_; }
 
   // The window's text facade, with its line layout cache.
   WindowTextSystem& text_system() { return *text_system_; }
@@ -171,7 +195,7 @@ class Window {
   WindowPaintState& paint_state() { return paint_; }
   const Frame& rendered_frame() const { return rendered_frame_; }
   Frame& next_frame() { return next_frame_; }
-  LayoutId request_layout(Style style, std::span<const LayoutId> children);
+  LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
   LayoutId request_default_layout();
   void compute_layout(LayoutId node, Size<AvailableSpace> available, App& app);
   // The node's bounds, moved by the current element offset snapped to device pixels.
@@ -179,6 +203,8 @@ class Window {
   ContentMask content_mask() const { return paint_.content_mask(); }
   EntityId current_view() const;
   Hitbox insert_hitbox(Bounds<Pixels> bounds, uint8_t behavior);
+  // The scale factor, the element opacity and the current content mask.
+  QuadPaintContext quad_paint_context() const;
   void paint_quad(const PaintQuad& quad);
   // A colour glyph as a polychrome sprite on whole device pixels.
   base::Result<void> paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size);
@@ -193,8 +219,12 @@ class Window {
 
   // Where frames are presented: the platform window's renderer.
   void set_presenter(std::shared_ptr<CompositionPresenter> presenter) { presenter_ = std::move(presenter); }
-  // The window became active or inactive: frame limits, bounds and the next frame follow.
+  // The window became active or inactive: frame limits, the keyboard state, the activation
+  // observers, bounds and the next frame follow.
   void active_status_changed(bool active, App& app);
+  Subscription observe_activation(WindowObserver observer);
+  // The pointer entered or left the window.
+  void hover_status_changed(bool hovered);
   // The platform's bounds changed: re-reads them and tells the bounds observers.
   void bounds_changed(App& app);
   // The window may have moved to another display: re-reads it and tells the display
@@ -280,8 +310,16 @@ class Window {
  private:
   void install_callbacks(App& app, FrameIntervals intervals);
   void present_rendered_frame();
-  // The end of a draw: element states move into the new frame and the frames swap.
-  void finish_frame();
+  // Makes the views notified since the last draw this frame's notified views, and marks
+  // them with their ancestor views for rendering again.
+  void take_notified_views();
+  // The end of a draw: element states move into the new frame, the frames swap and the
+  // focus listeners hear of a moved focus. Answers whether one of them moved it again.
+  bool finish_frame(App& app);
+  // The rendered frame's path to the focused element, empty when it is not painted.
+  FocusPath rendered_focus_path() const;
+  // Tells the focus listeners when the draw moved the focus or the window's activity.
+  void notify_focus_change(const FocusPath& previous, bool was_active, App& app);
 
   // Keystrokes that wait for the rest of a binding, with the focus they were typed in.
   struct PendingInput {
@@ -328,9 +366,15 @@ class Window {
   bool view_retention_;
   bool scroll_layers_;
   bool full_redraw_ = false;
+  bool hovered_ = false;
+  bool capslock_ = false;
+  // The views notified since the last draw, and those that render again in this one.
+  EntityIdSet notified_views_;
+  EntityIdSet rerender_views_;
   FocusId focus_;
   bool focus_enabled_ = true;
   uint64_t focus_changes_ = 0;
+  FocusPath previous_focus_path_;
   std::vector<EntityId> view_stack_;
   ElementIdStack element_id_stack_;
   GlobalIdInterner global_ids_;
@@ -346,6 +390,9 @@ class Window {
   SubscriberSet<void, WindowObserver> bounds_observers_;
   SubscriberSet<void, WindowObserver> display_observers_;
   SubscriberSet<void, WindowObserver> pending_input_observers_;
+  SubscriberSet<void, WindowObserver> activation_observers_;
+  SubscriberSet<void, FocusListener> focus_listeners_;
+  SubscriberSet<void, WindowObserver> focus_lost_listeners_;
 };
 
 }  // namespace brix

@@ -9,11 +9,14 @@ namespace brix {
 WindowInvalidator::WindowInvalidator() = default;
 
 void WindowInvalidator::set_frame_request_handle(FrameRequestHandle handle) {
-  FrameRequestHandle replaced = std::exchange(state_.borrow_mut()->frame_request_handle, std::move(handle));
+  std::shared_ptr<const FrameRequestHandle> shared;
+  if (handle) shared = std::make_shared<const FrameRequestHandle>(std::move(handle));
+  // The replaced one goes outside the borrow.
+  std::shared_ptr<const FrameRequestHandle> replaced = std::exchange(state_.borrow_mut()->frame_request_handle, shared);
 }
 
 void WindowInvalidator::set_dirty(bool dirty) {
-  FrameRequestHandle handle;
+  std::shared_ptr<const FrameRequestHandle> handle;
   {
     auto state = state_.borrow_mut();
     if (!dirty) {
@@ -26,11 +29,11 @@ void WindowInvalidator::set_dirty(bool dirty) {
     handle = state->frame_request_handle;
   }
   // Called outside the borrow: the platform may reach back into the invalidator.
-  handle();
+  (*handle)();
 }
 
 bool WindowInvalidator::invalidate_view(EntityId view, App& app) {
-  FrameRequestHandle handle;
+  std::shared_ptr<const FrameRequestHandle> handle;
   {
     auto state = state_.borrow_mut();
     ++state->change_count;
@@ -39,13 +42,13 @@ bool WindowInvalidator::invalidate_view(EntityId view, App& app) {
     if (!std::exchange(state->dirty, true)) handle = state->frame_request_handle;
   }
   app.push_effect(NotifyEffect{view});
-  if (handle) handle();
+  if (handle) (*handle)();
   return true;
 }
 
 void WindowInvalidator::request_frame() {
-  FrameRequestHandle handle = state_.borrow()->frame_request_handle;
-  if (handle) handle();
+  std::shared_ptr<const FrameRequestHandle> handle = state_.borrow()->frame_request_handle;
+  if (handle) (*handle)();
 }
 
 void WindowInvalidator::end_draw() {
@@ -59,5 +62,13 @@ void WindowInvalidator::end_draw() {
 }
 
 EntityIdSet WindowInvalidator::take_dirty_views() { return std::exchange(state_.borrow_mut()->dirty_views, {}); }
+
+void WindowInvalidator::return_dirty_views(EntityIdSet emptied) {
+  auto state = state_.borrow_mut();
+  // Views dirtied since the take keep their set.
+  if (!state->dirty_views.empty()) return;
+  emptied.clear();
+  state->dirty_views = std::move(emptied);
+}
 
 }  // namespace brix

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/borrow_cell.h"
 #include "framework/app/entity_id.h"
@@ -43,6 +44,8 @@ class WindowInvalidator {
   bool has_dirty_views() const { return !state_.borrow()->dirty_views.empty(); }
   // The views dirtied since the last call; the draw takes them at its start.
   EntityIdSet take_dirty_views();
+  // The draw hands an emptied set back, so that the next change does not allocate one.
+  void return_dirty_views(EntityIdSet emptied);
   // The draw is over. A view notified while it ran was drawn from its old state without
   // asking for a frame: the window asks for one more, which shows the change.
   void end_draw();
@@ -50,7 +53,8 @@ class WindowInvalidator {
  private:
   struct State {
     EntityIdSet dirty_views;
-    FrameRequestHandle frame_request_handle;
+    // Shared, so that taking it out of the borrow to call it costs no copy of the callable.
+    std::shared_ptr<const FrameRequestHandle> frame_request_handle;
     uint64_t change_count = 0;
     DrawPhase draw_phase = DrawPhase::None;
     bool dirty = true;

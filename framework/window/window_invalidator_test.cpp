@@ -71,6 +71,22 @@ TEST(WindowInvalidatorTest, ADrawingWindowOnlyRecordsTheView) {
   EXPECT_FALSE(w.invalidator.is_dirty());
 }
 
+TEST(WindowInvalidatorTest, AHandedBackSetNeverDropsViewsDirtiedMeanwhile) {
+  testing::TestApp test;
+  AppMut app = test.borrow();
+  Invalidator w;
+  app->update([&](App& app) { w.invalidator.invalidate_view(EntityId{1, 1}, app); });
+  EntityIdSet taken = w.invalidator.take_dirty_views();
+  app->update([&](App& app) { w.invalidator.invalidate_view(EntityId{2, 1}, app); });
+  w.invalidator.return_dirty_views(std::move(taken));
+  EXPECT_TRUE(w.invalidator.is_view_dirty(EntityId{2, 1}));
+  EXPECT_FALSE(w.invalidator.is_view_dirty(EntityId{1, 1}));
+
+  taken = w.invalidator.take_dirty_views();
+  w.invalidator.return_dirty_views(std::move(taken));
+  EXPECT_FALSE(w.invalidator.has_dirty_views()) << "handed back empty";
+}
+
 TEST(WindowInvalidatorTest, WithoutAHandleTheFlagsStillChange) {
   WindowInvalidator invalidator;
   EXPECT_TRUE(invalidator.is_dirty()) << "a new window needs its first draw";

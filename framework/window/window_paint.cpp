@@ -44,7 +44,7 @@ Bounds<Pixels> intersect(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
 
 }  // namespace
 
-LayoutId Window::request_layout(Style style, std::span<const LayoutId> children) {
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
   std::vector<LayoutId>& scratch = paint_.child_layout_ids;
   scratch.assign(children.begin(), children.end());
   std::optional<uint64_t> key;
@@ -84,10 +84,12 @@ Hitbox Window::insert_hitbox(Bounds<Pixels> bounds, uint8_t behavior) {
   return hitbox;
 }
 
-void Window::paint_quad(const PaintQuad& quad) {
-  paint_snapped_quad(next_frame_.scene,
-                     QuadPaintContext{paint_.scale_factor, paint_.element_opacity, paint_.content_mask().bounds}, quad);
+QuadPaintContext Window::quad_paint_context() const {
+  return {paint_.scale_factor, paint_.element_opacity, paint_.content_mask().bounds};
 }
+
+void Window::paint_quad(const PaintQuad& quad) { paint_snapped_quad(next_frame_.scene, quad_paint_context(), quad); }
+
 
 base::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size) {
   float s = paint_.scale_factor;
