@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/fresh_process.h"
 #include "src/app/ui_bridge/ui_thread.h"
 
 namespace kivora::ui_bridge {
@@ -100,22 +101,33 @@ TEST(UiBridgeTest, TheChannelEndsWhenTheLastSenderGoesAndTheQueueIsDrained) {
   EXPECT_TRUE(receiver->ended());
 }
 
-// One test, as the process's bridge can be started only once.
+// One test, as the process's bridge can be started only once. It starts it in a fresh process
+// of its own: the test program's other tests start the bridge and keep its receiver, and this
+// test's messages would reach them.
 TEST(UiBridgeTest, TheProcessBridgeTakesPostsOnlyOnceStartedAndKeepsItsFirstChannel) {
-  std::atomic<std::thread::id> destroyed_on;
-  EXPECT_FALSE(post([payload = Payload(&destroyed_on)](UiThread&) {}));
-  EXPECT_EQ(destroyed_on.load(), std::this_thread::get_id());
+  host::shell::testing::expect_in_fresh_process([]() -> std::string {
+    std::string problems;
+    const auto expect = [&](bool holds, const char* what) {
+      if (!holds) problems += std::string(what) + "\n";
+    };
+    std::atomic<std::thread::id> destroyed_on;
+    expect(!post([payload = Payload(&destroyed_on)](UiThread&) {}), "a post before the start is refused");
+    expect(destroyed_on.load() == std::this_thread::get_id(), "the refused post is destroyed here");
 
-  std::unique_ptr<BridgeReceiver> first = init();
-  EXPECT_TRUE(post(note("one")));
-  std::unique_ptr<BridgeReceiver> second = init();
-  EXPECT_TRUE(second->ended()) << "a later start has no sender";
-  std::thread([] { EXPECT_TRUE(post(note("two"))); }).join();
-  EXPECT_EQ(run_all(*first), (std::vector<std::string>{"one", "two"}));
-  EXPECT_FALSE(first->ended()) << "the process keeps its sender";
+    std::unique_ptr<BridgeReceiver> first = init();
+    expect(post(note("one")), "a post after the start is taken");
+    std::unique_ptr<BridgeReceiver> second = init();
+    expect(second->ended(), "a later start has no sender");
+    bool two = false;
+    std::thread([&] { two = post(note("two")); }).join();
+    expect(two, "a post from another thread is taken");
+    expect(run_all(*first) == std::vector<std::string>{"one", "two"}, "the first channel runs both posts");
+    expect(!first->ended(), "the process keeps its sender");
 
-  first.reset();
-  EXPECT_FALSE(post(note("after quit")));
+    first.reset();
+    expect(!post(note("after quit")), "a post after the receiver went is refused");
+    return problems;
+  });
 }
 
 }  // namespace
