@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/required_peer.h"
 #include "host/win/x11_test_support.h"
 
@@ -30,21 +31,33 @@ class LeftButtonHeld {
   xcb_connection_t* c_;
 };
 
+// The process keeps its one connection and, once broken, never opens another: the test runs in
+// a fresh process of its own, whatever an earlier test (or an earlier round of this one) did.
 TEST(LeftButtonTest, SeesTheButtonAndDoesNotReconnectOnceItsServerWentAway) {
-  auto first = host::win::testing::PrivateXServer::start();
-  KIVORA_REQUIRE_PEER(first, "Xvfb");
-  EXPECT_FALSE(left_button_down());
-  {
-    LeftButtonHeld finger(first->display());
-    EXPECT_TRUE(left_button_down());
-  }
+  auto probe = host::win::testing::PrivateXServer::start();
+  KIVORA_REQUIRE_PEER(probe, "Xvfb");
+  probe.reset();
+  host::shell::testing::expect_in_fresh_process([]() -> std::string {
+    std::string problems;
+    const auto expect = [&](bool holds, const char* what) {
+      if (!holds) problems += std::string(what) + "\n";
+    };
+    auto first = host::win::testing::PrivateXServer::start();
+    if (!first) return "no X server";
+    expect(!left_button_down(), "no button down at first");
+    {
+      LeftButtonHeld finger(first->display());
+      expect(left_button_down(), "the held button is seen");
+    }
 
-  first.reset();
-  auto second = host::win::testing::PrivateXServer::start();  // $DISPLAY names it now
-  ASSERT_TRUE(second);
-  LeftButtonHeld finger(second->display());
-  EXPECT_FALSE(left_button_down());  // finds its connection broken
-  EXPECT_FALSE(left_button_down());  // and does not open one to the new server
+    first.reset();
+    auto second = host::win::testing::PrivateXServer::start();  // $DISPLAY names it now
+    if (!second) return "no second X server";
+    LeftButtonHeld finger(second->display());
+    expect(!left_button_down(), "finds its connection broken");
+    expect(!left_button_down(), "and does not open one to the new server");
+    return problems;
+  });
 }
 
 }  // namespace
