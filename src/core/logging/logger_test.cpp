@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -35,6 +37,35 @@ void log(Logger& logger, Level level, std::string_view target, std::string_view 
 
 const std::regex kLine(R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.\d{3} (ERROR|WARN |INFO |DEBUG|TRACE) ([^ ]+): (.*))");
 
+// The children that log are fresh copies of the test program: a forked child would keep the
+// logger an earlier test installed for good, as init_in keeps an installed logger. A fresh
+// copy runs the test from the top, so the directory it logs to comes down from the parent
+// through the environment.
+class LogsInFreshChildren {
+ public:
+  LogsInFreshChildren() : style_(GTEST_FLAG_GET(death_test_style)) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (::getenv(kDirVariable) == nullptr) {
+      dir_.emplace();
+      ::setenv(kDirVariable, dir_->path().c_str(), 1);
+    }
+  }
+  ~LogsInFreshChildren() {
+    GTEST_FLAG_SET(death_test_style, style_);
+    if (dir_) ::unsetenv(kDirVariable);
+  }
+  LogsInFreshChildren(const LogsInFreshChildren&) = delete;
+  LogsInFreshChildren& operator=(const LogsInFreshChildren&) = delete;
+
+  // The parent's directory, in the parent and in its children.
+  fs::path dir() const { return ::getenv(kDirVariable); }
+
+ private:
+  static constexpr const char* kDirVariable = "KIVORA_LOGGER_TEST_DIR";
+  std::string style_;
+  std::optional<TempDir> dir_;
+};
+
 TEST(LoggerTest, DebugAndTraceOnlyFromTargetsStartingWithKivora) {
   Logger logger{host::shell::UniqueFd()};
   struct Case {
@@ -54,7 +85,8 @@ TEST(LoggerTest, DebugAndTraceOnlyFromTargetsStartingWithKivora) {
 }
 
 TEST(LoggerTest, InstalledLoggerWritesExactLinesInLocalTimeAndCutsDebug) {
-  TempDir dir;
+  LogsInFreshChildren children;
+  const fs::path dir = children.dir();
   EXPECT_EXIT(
       {
         ::setenv("TZ", "UTC-14", 1);  // fourteen hours ahead of UTC
@@ -91,23 +123,24 @@ TEST(LoggerTest, InstalledLoggerWritesExactLinesInLocalTimeAndCutsDebug) {
 }
 
 TEST(LoggerTest, PanicsAndUncaughtExceptionsBecomeErrorLines) {
-  TempDir dir;
+  LogsInFreshChildren children;
+  const fs::path dir = children.dir();
   EXPECT_EXIT(
       {
-        init_in(dir.path());
+        init_in(dir);
         base::report_panic("worker stopped");
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_DEATH(
       {
-        init_in(dir.path());
+        init_in(dir);
         base::fatal("must construct App on main thread");
       },
       "");
   EXPECT_DEATH(
       {
-        init_in(dir.path());
+        init_in(dir);
         std::thread([] { throw std::runtime_error("boom"); }).join();
       },
       "");
