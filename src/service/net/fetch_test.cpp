@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/log_lines.h"
+#include "base/log.h"
+#include "host/shell/testing/recording_logger.h"
 #include "src/service/net/errors.h"
 #include "src/service/net/test_server.h"
 #include "src/runtime/runtime.h"
@@ -20,8 +21,15 @@ using namespace std::chrono_literals;
 using testing::Script;
 using testing::TestServer;
 
-// The lines of the net module's log target.
-base::testing::LogLines& net_log() { return base::testing::LogLines::installed("kivora::net", base::log::Level::Debug); }
+// The net module's lines since the last call, from the recorder the test program's other tests
+// share: the first logger a process installs stays its logger.
+std::vector<std::string> take_net_lines() {
+  std::vector<std::string> lines;
+  for (std::string& line : host::shell::testing::RecordingLogger::installed().take_lines()) {
+    if (line.find(" kivora::net: ") != std::string::npos) lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 // Stands in for the account client: a bearer token for addresses under /m/.
 class FakeAuthorizer : public Authorizer {
@@ -45,14 +53,18 @@ base::Result<std::string> keep_body(std::string body) { return body; }
 
 class FetchTest : public ::testing::Test {
  protected:
-  FetchTest() {
-    net_log().take();
+  // The retry lines are debug lines; the level goes back for the program's later tests.
+  FetchTest() : level_before_(base::log::max_level()) {
+    base::log::set_max_level(base::log::Level::Debug);
+    take_net_lines();
     clock_->set_auto_advance(true);
     net_.client = HttpClient::create(standard_client_profile()).take();
     net_.download_client = net_.client;
     net_.limiter = Limiter::create(2);
     net_.account = authorizer_;
   }
+
+  ~FetchTest() override { base::log::set_max_level(level_before_); }
 
   FetchSpec spec(std::string url, uint32_t attempts = 3) {
     FetchSpec spec;
@@ -76,6 +88,7 @@ class FetchTest : public ::testing::Test {
   std::unique_ptr<rt::Runtime> runtime_ = rt::Runtime::create({clock_, 2}).take();
   std::shared_ptr<FakeAuthorizer> authorizer_ = std::make_shared<FakeAuthorizer>();
   NetClients net_;
+  const base::log::Level level_before_;
 };
 
 TEST_F(FetchTest, FinalKindsEndAtOnceUnderTheAddress) {
@@ -111,10 +124,10 @@ TEST_F(FetchTest, ServerErrorsAreRepeatedWithDoublingWaits) {
   EXPECT_EQ(got.error().to_string(), "GET " + server.url("/feed") + ": HTTP 500 Internal Server Error");
   EXPECT_EQ(script.seen().size(), 3u);
   EXPECT_EQ(waits(), (std::vector<rt::Duration>{1s, 2s}));
-  EXPECT_EQ(net_log().take(),
+  EXPECT_EQ(take_net_lines(),
             (std::vector<std::string>{
-                "attempt 1 failed, retrying in 1s: HTTP 500 Internal Server Error",
-                "attempt 2 failed, retrying in 2s: HTTP 500 Internal Server Error"}));
+                "DEBUG kivora::net: attempt 1 failed, retrying in 1s: HTTP 500 Internal Server Error",
+                "DEBUG kivora::net: attempt 2 failed, retrying in 2s: HTTP 500 Internal Server Error"}));
 
   Script images(server, "/image", {{502}, {502}, {502}, {200, "png"}});
   auto image = fetch(spec(server.url("/image"), 4));
