@@ -1,5 +1,7 @@
 #include "framework/action.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,16 +122,25 @@ ActionRegistration other_registration() {
   return registration;
 }
 
+// A submitted node stays registered for good: the later one is submitted in a child process,
+// so the program's other tests, and a repeated run of this one, see only the built-ins (a node
+// submitted twice would link to itself).
 TEST(ActionTest, BuiltInsAreRegisteredBeforeMainAndLaterNodesComeFirst) {
   std::vector<std::string_view> before = registered_names();
   EXPECT_NE(std::find(before.begin(), before.end(), "vesk::NoAction"), before.end());
   EXPECT_NE(std::find(before.begin(), before.end(), "vesk::Unbind"), before.end());
 
-  static ActionRegistrationNode later{&other_registration};
-  ActionRegistrationNode::submit(&later);
-  std::vector<std::string_view> after = registered_names();
-  ASSERT_EQ(after.size(), before.size() + 1);
-  EXPECT_EQ(after.front(), "test::Other");
+  EXPECT_EXIT(
+      {
+        static ActionRegistrationNode later{&other_registration};
+        ActionRegistrationNode::submit(&later);
+        std::vector<std::string_view> after = registered_names();
+        const bool first = after.size() == before.size() + 1 && after.front() == "test::Other";
+        std::fprintf(stderr, "%zu names, %zu before, first %.*s\n", after.size(), before.size(),
+                     static_cast<int>(after.front().size()), after.front().data());
+        std::_Exit(first ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
