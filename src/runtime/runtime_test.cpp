@@ -125,7 +125,8 @@ TEST(RuntimeTest, AbortReachesTasksParkedOnEveryKindOfWait) {
     co_await select(sleep(1h), sleep(2h));
   }()));
   blocking_started->wait();
-  std::this_thread::sleep_for(20ms);  // let every task reach its wait
+  // No task needs watching until it waits: an abort runs on the task's strand, queued after the
+  // task's first run there, and that run ends only when the task parks on its wait.
   for (auto& task : tasks) task.abort();
   for (auto& task : tasks) {
     auto joined = runtime->handle().block_on(task.join()).take();
