@@ -62,11 +62,14 @@ TEST(OnDemandPoolTest, AbandonDropsWhatWaitsAndJoinRunsIt) {
     auto queued = std::make_shared<int>(0);
     std::atomic<bool> ran{false};
     ASSERT_TRUE(pool->post([&ran, queued] { ran = true; }));
-    gate.set_value();
+    // The gate opens only once the pool stops when it abandons: opened before, the only thread
+    // could take the queued job first.
     if (join) {
+      gate.set_value();
       pool->join();
     } else {
       pool->abandon();
+      gate.set_value();
     }
     EXPECT_FALSE(pool->post([] {})) << "a stopped pool takes nothing";
     EXPECT_EQ(ran, join) << (join ? "join" : "abandon");
