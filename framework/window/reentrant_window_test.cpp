@@ -144,12 +144,13 @@ TEST(ReentrantWindowTest, FrameRequestOfAFreeAppDrawsAndOneDuringADrawIsDropped)
     app->refresh_windows();
     app->update([](App&) {});
   }
+  lines_of("");  // only what the requests below log counts, not what earlier tests left
   Arena other(64);
   {
     ElementArenaScope drawing(other);
     f.native->on_request_frame.call(FrameRequest{});
   }
-  EXPECT_TRUE(lines_of(ReentrantWindow::kLogTarget).empty());
+  for (const testing::LogCapture::Line& line : lines_of(ReentrantWindow::kLogTarget)) ADD_FAILURE() << line.message;
   auto dirty = [&] {
     AppMut app = f.test.borrow();
     return *app->update_window(f.handle.id,
