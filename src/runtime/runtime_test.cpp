@@ -451,7 +451,7 @@ TEST(ManualClockTest, SleepsWaitForTheClockOrPassAtOnceWhenAutoAdvancing) {
   }());
   while (clock->sleeping() < 1) std::this_thread::yield();
   clock->advance(4s);
-  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(clock->sleeping(), 1u) << "an advance wakes the sleeps due before it returns";
   EXPECT_FALSE(sleeper.is_finished());
   clock->advance(1s);
   EXPECT_EQ(runtime->handle().block_on(sleeper.join()).take().value(), start + 5s);
