@@ -523,7 +523,7 @@ template <class V, class F>
 base::Result<AnyWindowHandle> App::open_window(WindowParams params, F&& build) {
   return open_window(params, TypeId::of<V>(),
                      [build = std::forward<F>(build)](Window& window, App& app) mutable -> AnyView {
-                       return AnyView(AnyEntity(build(window, app)));
+                       return AnyView::of(build(window, app));
                      });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "base/unique_function.h"
@@ -27,5 +28,14 @@ using MouseEvent =
 // A listener of the frame being built: it hears every pointer event of the frame, first in
 // the capture phase (in registration order), then in the bubble phase (in reverse).
 using MouseListener = base::UniqueFunction<void(const MouseEvent&, DispatchPhase, ElementWindow&, App&)>;
+
+// The pointer events of the platform's input, as the frame's listeners hear them.
+std::optional<MouseEvent> as_mouse_event(const PlatformInputEvent& event);
+
+// Hands the event to a rendered frame's listeners: every one in the capture phase in order,
+// then, while the App lets the event propagate, in the bubble phase in reverse. The caller
+// readies propagation and the default before.
+void dispatch_mouse_event(std::span<MouseListener> listeners, const MouseEvent& event, ElementWindow& window,
+                          App& app);
 
 }  // namespace brix

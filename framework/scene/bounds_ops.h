@@ -9,6 +9,11 @@ namespace brix {
 
 using SceneBounds = Bounds<float>;
 
+// Logical pixels as the scene's plain floats.
+inline SceneBounds scene_bounds(const Bounds<Pixels>& b) {
+  return {{b.origin.x.value, b.origin.y.value}, {b.size.width.value, b.size.height.value}};
+}
+
 inline bool has_area(const SceneBounds& b) {
   return total_order_less(0.0f, b.size.width) && total_order_less(0.0f, b.size.height);
 }

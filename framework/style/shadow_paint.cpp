@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/scene/bounds_ops.h"
 #include "framework/scene/primitives.h"
 #include "framework/scene/scene.h"
 
@@ -16,10 +17,6 @@ SceneBounds snap_scene_bounds(const SceneBounds& b, float s) {
   float right = std::fmax(std::ceil((b.origin.x + b.size.width) * s), x);
   float bottom = std::fmax(std::ceil((b.origin.y + b.size.height) * s), y);
   return {{x, y}, {right - x, bottom - y}};
-}
-
-SceneBounds scene_bounds(const Bounds<Pixels>& b) {
-  return {{b.origin.x.value, b.origin.y.value}, {b.size.width.value, b.size.height.value}};
 }
 
 Corners<float> scaled(const Corners<Pixels>& r, float s) {

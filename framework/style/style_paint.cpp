@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "framework/element/element_window.h"
+#include "framework/scene/bounds_ops.h"
 #include "framework/scene/rounded_clip.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/style/overflow_clip.h"
@@ -20,10 +21,6 @@ bool is_invisible(const Background& background) {
 
 Hsla fill_color(const Background& background) {
   return background.tag == BackgroundTag::LinearGradient ? background.colors[0].color : background.solid;
-}
-
-SceneBounds scene_bounds(const Bounds<Pixels>& b) {
-  return {{b.origin.x.value, b.origin.y.value}, {b.size.width.value, b.size.height.value}};
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "framework/element/path_hash.h"
 #include "framework/fast/layout/layout_engine.h"
 #include "framework/fast/tab_stop.h"
+#include "framework/scene/bounds_ops.h"
 #include "framework/scene/scene.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/style/style.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/hit_testing.h"
 
 namespace brix::testing {
 
@@ -132,14 +134,10 @@ class ElementTestWindow : public ElementWindow {
   void note_scroll_change(const InvalidationNote& note) override { brix::note_scroll_change(scroll_changes, note, frames); }
   // The rendered hitboxes under the pointer, topmost first, become the hovered ones.
   void hit_test() {
+    std::vector<HitboxId> hits;
+    brix::hit_test(rendered_hitboxes, pointer, hits);
     hovered_hitboxes.clear();
-    for (auto it = rendered_hitboxes.rbegin(); it != rendered_hitboxes.rend(); ++it) {
-      const Bounds<Pixels>& b = it->bounds;
-      if (pointer.x.value >= b.origin.x.value && pointer.x.value < (b.origin.x + b.size.width).value &&
-          pointer.y.value >= b.origin.y.value && pointer.y.value < (b.origin.y + b.size.height).value) {
-        hovered_hitboxes.push_back(it->id.value);
-      }
-    }
+    for (HitboxId hit : hits) hovered_hitboxes.push_back(hit.value);
   }
   // Hands the event to the rendered frame's listeners as the window does: the hitboxes under
   // a positioned event's pointer (topmost first) are the hovered ones, then every listener
@@ -156,21 +154,14 @@ class ElementTestWindow : public ElementWindow {
         event);
     app.set_propagate_event(true);
     prevented = false;
-    for (MouseListener& listener : rendered_mouse_listeners) listener(event, DispatchPhase::Capture, *this, app);
-    for (auto it = rendered_mouse_listeners.rbegin(); it != rendered_mouse_listeners.rend() && app.propagating(); ++it) {
-      (*it)(event, DispatchPhase::Bubble, *this, app);
-    }
+    dispatch_mouse_event(rendered_mouse_listeners, event, *this, app);
   }
   void register_focusable(FocusId id) override {
     if (id == focused) focus_found = id;
   }
   void push_content_mask(const Bounds<Pixels>& mask) override {
     content_masks.push_back(content_mask);
-    float x0 = std::max(mask.origin.x.value, content_mask.origin.x);
-    float y0 = std::max(mask.origin.y.value, content_mask.origin.y);
-    float x1 = std::min((mask.origin.x + mask.size.width).value, content_mask.origin.x + content_mask.size.width);
-    float y1 = std::min((mask.origin.y + mask.size.height).value, content_mask.origin.y + content_mask.size.height);
-    content_mask = {{x0, y0}, {std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)}};
+    content_mask = clip_to(scene_bounds(mask), content_mask);
   }
   void pop_content_mask() override {
     content_mask = content_masks.back();

@@ -13,6 +13,7 @@ void Frame::clear() {
   current_surface.reset();
   overlay_hitboxes.clear();
   sprite_animations.clear();
+  mouse_listeners.clear();
   focus.reset();
   window_active = false;
 }

@@ -6,6 +6,7 @@
 
 #include "framework/fast/composition/composition_surface.h"
 #include "framework/fast/tab_stop.h"
+#include "framework/element/mouse_event.h"
 #include "framework/key_dispatch/dispatch_tree.h"
 #include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
@@ -31,6 +32,8 @@ struct Frame {
   std::optional<CompositionSurfaceId> current_surface;
   std::vector<HitboxId> overlay_hitboxes;
   std::vector<SpriteAnimation> sprite_animations;
+  // The pointer listeners its elements registered while they painted.
+  std::vector<MouseListener> mouse_listeners;
   // The window's focus, once the frame painted the element that holds it.
   std::optional<FocusId> focus;
   bool window_active = false;

@@ -12,6 +12,7 @@
 #include "framework/elements/arena.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/fast/composition/window_composition.h"
+#include "framework/element/deferred.h"
 #include "framework/fast/layout/layout_engine.h"
 #include "framework/platform/presenting_window.h"
 #include "framework/scene/rounded_clip_scene.h"
@@ -92,6 +93,8 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   }
   if (placement.bounds.state == WindowState::Maximized) native.zoom();
   if (placement.bounds.state == WindowState::Fullscreen) native.toggle_fullscreen();
+  window->app_ = &app;
+  window->focus_map_ = app.focus_handles();
   window->rendered_frame_.dispatch_tree.set_keymap(app.keymap());
   window->next_frame_.dispatch_tree.set_keymap(app.keymap());
   window->install_callbacks(app, intervals);
@@ -135,9 +138,7 @@ ArenaClearNeeded Window::draw(App& app) {
     accessed->base.clear();
   }
   invalidator_->set_dirty(false);
-  invalidator_->set_draw_phase(DrawPhase::Prepaint);
-  // Rendering the root view reads it, so the view's own notifications redraw the window.
-  if (root_view_) app.entities().read(root_view_->entity_id());
+  draw_roots(app);
   rerender_views_.clear();
   next_frame_.window_active = frame_cycle_->active;
   layout_engine_->end_frame();

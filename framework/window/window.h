@@ -12,6 +12,8 @@
 #include "framework/action.h"
 #include "framework/app/action_listeners.h"
 #include "framework/app/async_context.h"
+#include "framework/element/element_window.h"
+#include "framework/element/path_hash.h"
 #include "framework/elements/arena.h"
 #include "framework/key_dispatch/element_dispatch.h"
 #include "framework/platform/platform_window.h"
@@ -46,6 +48,7 @@ struct QuadPaintContext;
 struct UnderlineStyle;
 class TextSystem;
 class WindowTextSystem;
+struct DeferredDraw;
 
 // A keystroke as the App's keystroke interceptors and observers see it: the action it
 // dispatched, if any, and the key contexts of the focus path.
@@ -65,8 +68,9 @@ struct WindowFocusEvent {
 };
 
 // The framework's state of one open window. The App owns it in its window table and hands
-// it out, taken from its slot, for the time of one window update.
-class Window {
+// it out, taken from its slot, for the time of one window update. Its draw is the window the
+// element phases run against.
+class Window final : public ElementWindow {
  public:
   using WindowObserver = base::UniqueFunction<void(Window&, App&)>;
   // Answers whether it wants to hear of the next change.
@@ -116,7 +120,7 @@ class Window {
   WindowBounds window_bounds() const { return platform_window_->window_bounds(); }
   void activate_window() { platform_window_->activate(); }
   // Marks the window for a full redraw, unless it is drawing now.
-  void refresh();
+  void refresh() override;
 
   // The id of the focused element, none when nothing is focused.
   FocusId focus_id() const { return focus_; }
@@ -124,6 +128,7 @@ class Window {
   std::optional<FocusHandle> focused(App& app) const;
   // Moves the focus to the handle's element.
   void focus(const FocusHandle& handle, App& app);
+  void focus(const FocusHandle& handle) override { focus(handle, *app_); }
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
   // Raised whenever the focus changes.
   uint64_t focus_changes() const { return focus_changes_; }
@@ -159,9 +164,9 @@ class Window {
   void pop_view() { view_stack_.pop_back(); }
 
   // Element identity: the path of ids from the root to the element being built.
-  void push_element_id(ElementId id) { element_id_stack_.push(std::move(id)); }
-  void pop_element_id() { element_id_stack_.pop(); }
-  GlobalElementId intern_global_element_id() { return global_ids_.intern(element_id_stack_); }
+  void push_element_id(ElementId id) override { element_id_stack_.push(std::move(id)); }
+  void pop_element_id() override { element_id_stack_.pop(); }
+  GlobalElementId intern_global_element_id() override { return global_ids_.intern(element_id_stack_); }
   // Pushes the id and answers the global id of the path; the caller pops it when done.
   GlobalElementId with_element_id(ElementId id) {
     push_element_id(std::move(id));
@@ -191,20 +196,65 @@ class Window {
   // line layout index carries the text system's current font generation.
   PrepaintIndex prepaint_index();
   PaintIndex paint_index();
+
+  // ---- The element phases' window
+  float scale_factor() const override { return paint_.scale_factor; }
+  Pixels rem_size() const override { return paint_.rem_size(); }
+  PathHashStack& path_hashes() override { return path_hashes_; }
+  std::unique_ptr<LayoutEngine>& layout_engine_slot() override { return layout_engine_; }
+  Point<Pixels> element_offset() const override { return paint_.element_offset(); }
+  void push_element_offset(Point<Pixels> offset) override { paint_.element_offset_stack.push_back(offset); }
+  void pop_element_offset() override { paint_.element_offset_stack.pop_back(); }
+  uint64_t push_dispatch_node() override { return next_frame_.dispatch_tree.push_node(); }
+  void pop_dispatch_node() override { next_frame_.dispatch_tree.pop_node(); }
+  void reenter_dispatch_node(uint64_t node) override { next_frame_.dispatch_tree.reenter_node(node); }
+  std::optional<FocusId> frame_focus_id() const override { return next_frame_.focus; }
+  std::optional<FocusHandle> focus_handle(FocusId id) const override { return FocusHandle::for_id(id, focus_map_); }
+  const std::shared_ptr<FocusMap>& focus_map() const override { return focus_map_; }
+  FocusId focused_id() const override { return focus_; }
+  bool is_within_focused(FocusId id) const override;
+  bool last_input_was_keyboard() const override { return input_modality_ == InputModality::Keyboard; }
+  bool hover_suppressed() const override { return input_modality_ == InputModality::Touch; }
+  bool has_active_drag() const override;
+  // The hitboxes under the pointer, in the frame that was last hit-tested.
+  bool is_hitbox_hovered(uint64_t hitbox) const override;
+  // No element captures the pointer yet: the raw hit test is the hover.
+  bool hit_test_contains(uint64_t hitbox) const override { return is_hitbox_hovered(hitbox); }
+  Point<Pixels> mouse_position() const override { return mouse_position_; }
+  void register_focusable(FocusId id) override { set_focus_id(id); }
+  void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
+                  std::optional<Bounds<Pixels>> content_mask) override;
+  TabStopMap& tab_stops() override { return next_frame_.tab_stops; }
+  void push_content_mask(const Bounds<Pixels>& mask) override;
+  void pop_content_mask() override { paint_.content_mask_stack.pop_back(); }
+  void set_element_opacity(float opacity) override { paint_.element_opacity = opacity; }
+  void on_mouse_event(MouseListener listener) override { next_frame_.mouse_listeners.push_back(std::move(listener)); }
+  void prevent_default() override { default_prevented_ = true; }
+  bool default_prevented() const override { return default_prevented_; }
+  float line_height() const override;
+  void note_scroll_change(const InvalidationNote& note) override;
+  FrameElementStates& next_element_states() override { return next_frame_.element_states; }
+  FrameElementStates& rendered_element_states() override { return rendered_frame_.element_states; }
+  Size<Pixels> viewport_size() const override { return paint_.viewport_size; }
+  // Anchored boxes may reach the window's edges.
+  Pixels edge_margin() const override { return Pixels(0); }
+  Scene& scene() override { return next_frame_.scene; }
+  void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) override;
+
   // ---- Paint-phase services (logical pixels in, device pixels in the scene)
   WindowPaintState& paint_state() { return paint_; }
   const Frame& rendered_frame() const { return rendered_frame_; }
   Frame& next_frame() { return next_frame_; }
-  LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
+  LayoutId request_layout(const Style& style, std::span<const LayoutId> children) override;
   LayoutId request_default_layout();
   void compute_layout(LayoutId node, Size<AvailableSpace> available, App& app);
   // The node's bounds, moved by the current element offset snapped to device pixels.
   Bounds<Pixels> layout_bounds(LayoutId node);
   ContentMask content_mask() const { return paint_.content_mask(); }
-  EntityId current_view() const;
-  Hitbox insert_hitbox(Bounds<Pixels> bounds, uint8_t behavior);
+  EntityId current_view() const override;
+  Hitbox insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) override;
   // The scale factor, the element opacity and the current content mask.
-  QuadPaintContext quad_paint_context() const;
+  QuadPaintContext quad_paint_context() const override;
   void paint_quad(const PaintQuad& quad);
   // A colour glyph as a polychrome sprite on whole device pixels.
   base::Result<void> paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size);
@@ -309,6 +359,10 @@ class Window {
 
  private:
   void install_callbacks(App& app, FrameIntervals intervals);
+  // Lays out, prepaints and paints the root view and the deferred draws into the next frame.
+  void draw_roots(App& app);
+  // Hands a pointer event to the rendered frame's mouse listeners, at its position.
+  bool dispatch_mouse_event(const MouseEvent& event, App& app);
   void present_rendered_frame();
   // Makes the views notified since the last draw this frame's notified views, and marks
   // them with their ancestor views for rendering again.
@@ -358,7 +412,8 @@ class Window {
   std::unique_ptr<LayoutEngine> layout_engine_;
   std::shared_ptr<PlatformAtlas> sprite_atlas_;
   std::unique_ptr<WindowTextSystem> text_system_;
-  TextStyleStack text_style_stack_;
+  // Resolves its style when first asked, also for const readers.
+  mutable TextStyleStack text_style_stack_;
   std::optional<AnyView> root_view_;
   bool removed_ = false;
   std::optional<DisplayId> display_;
@@ -377,6 +432,15 @@ class Window {
   FocusPath previous_focus_path_;
   std::vector<EntityId> view_stack_;
   ElementIdStack element_id_stack_;
+  PathHashStack path_hashes_;
+  // The App that owns the window, for the element phases' calls that carry none.
+  App* app_ = nullptr;
+  std::shared_ptr<FocusMap> focus_map_;
+  std::vector<DeferredDraw> deferred_draws_;
+  Point<Pixels> mouse_position_{Pixels(-1), Pixels(-1)};  // outside until the pointer moves
+  bool default_prevented_ = false;
+  ScrollChangeRecords scroll_changes_;
+  uint64_t frames_drawn_ = 0;
   GlobalIdInterner global_ids_;
   Frame rendered_frame_;
   Frame next_frame_;

@@ -70,6 +70,7 @@ void Window::note_input_modality(const PlatformInputEvent& event) {
 
 DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
   note_input_modality(event);
+  default_prevented_ = false;
   bool consumed = false;
   if (auto* key_down = std::get_if<KeyDownEvent>(&event)) {
     lone_modifier_.reset();
@@ -85,10 +86,11 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
     if (tap) consumed = dispatch_keystroke(KeyDownEvent{*tap, false}, app) || consumed;
   } else {
     app.set_propagate_event(true);
-    dispatch_key_listeners(event, focused_path(), app);
+    if (std::optional<MouseEvent> mouse = as_mouse_event(event)) dispatch_mouse_event(*mouse, app);
+    if (app.propagating()) dispatch_key_listeners(event, focused_path(), app);
     consumed = !app.propagating();
   }
-  return DispatchEventResult{.propagate = !consumed, .default_prevented = false};
+  return DispatchEventResult{.propagate = !consumed, .default_prevented = default_prevented_};
 }
 
 std::optional<Keystroke> Window::lone_modifier_tap(const Modifiers& modifiers) {

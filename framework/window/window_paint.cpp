@@ -8,6 +8,7 @@
 #include "framework/fast/layout/layout_engine.h"
 #include "framework/floats.h"
 #include "framework/platform/platform_atlas.h"
+#include "framework/scene/bounds_ops.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/text_system/text_system.h"
@@ -23,10 +24,6 @@ namespace {
 LayoutEngine& engine(const std::unique_ptr<LayoutEngine>& layout_engine) {
   if (!layout_engine) base::fatal("the window has no layout engine");
   return *layout_engine;
-}
-
-SceneBounds scene_bounds(const Bounds<Pixels>& b) {
-  return {{b.origin.x.value, b.origin.y.value}, {b.size.width.value, b.size.height.value}};
 }
 
 // Bounds in device pixels: both edges rounded half toward zero, never of negative size.
@@ -75,7 +72,7 @@ EntityId Window::current_view() const {
   return view_stack_.back();
 }
 
-Hitbox Window::insert_hitbox(Bounds<Pixels> bounds, uint8_t behavior) {
+Hitbox Window::insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) {
   Hitbox hitbox{HitboxId{paint_.next_hitbox_id++}, bounds, paint_.content_mask(), behavior};
   next_frame_.hitboxes.push_back(hitbox);
   const std::optional<CompositionSurfaceId>& root = next_frame_.root_surface;
@@ -90,6 +87,10 @@ QuadPaintContext Window::quad_paint_context() const {
 
 void Window::paint_quad(const PaintQuad& quad) { paint_snapped_quad(next_frame_.scene, quad_paint_context(), quad); }
 
+void Window::with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) {
+  if (!refinement) return f();
+  with_text_style(std::optional(*refinement), [&] { f(); });
+}
 
 base::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size) {
   float s = paint_.scale_factor;

@@ -1,0 +1,86 @@
+// The window as the element phases see it: the root pass of a draw, and the services the
+// phases and the frame's mouse listeners call back.
+#include <algorithm>
+
+#include "base/panic.h"
+#include "framework/app/app.h"
+#include "framework/element/deferred.h"
+#include "framework/fast/layout/layout_engine.h"
+#include "framework/scene/bounds_ops.h"
+#include "framework/window/hit_testing.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace brix {
+
+void Window::draw_roots(App& app) {
+  // A window draws nothing until its root view is built.
+  if (!root_view_) return;
+  invalidator_->set_draw_phase(DrawPhase::Prepaint);
+  AnyElement root(ViewElement(*root_view_, *this));
+  root.request_layout(*this, app);
+  Size<Pixels> viewport = paint_.viewport_size;
+  LayoutSpace space{AvailableSpace::definite(viewport.width.value), AvailableSpace::definite(viewport.height.value)};
+  // A focus asked for during prepaint is not taken up here.
+  std::optional<FocusHandle> unused = root.prepaint_as_root({}, space, *this, app);
+  prepaint_deferred_draws(deferred_draws_, *this, app);
+  if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root prepaint");
+  // Hitboxes get new ids every frame: paint sees the hover of this frame's hitboxes.
+  hit_test(next_frame_.hitboxes, mouse_position_, hit_test_);
+  invalidator_->set_draw_phase(DrawPhase::Paint);
+  root.paint(*this, app);
+  paint_deferred_draws(deferred_draws_, *this, app);
+  // The draws live in the element arena, which the caller clears after the present.
+  deferred_draws_.clear();
+  if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root paint");
+  ++frames_drawn_;
+}
+
+bool Window::dispatch_mouse_event(const MouseEvent& event, App& app) {
+  std::visit(
+      [&](const auto& e) {
+        if constexpr (requires { e.position; }) mouse_position_ = e.position;
+      },
+      event);
+  hit_test(rendered_frame_.hitboxes, mouse_position_, hit_test_);
+  brix::dispatch_mouse_event(rendered_frame_.mouse_listeners, event, *this, app);
+  return !app.propagating();
+}
+
+bool Window::is_within_focused(FocusId id) const {
+  if (focus_.is_none()) return false;
+  return id == focus_ || focus_id_contains(id, focus_);
+}
+
+bool Window::has_active_drag() const { return app_->active_drag().has_value(); }
+
+bool Window::is_hitbox_hovered(uint64_t hitbox) const {
+  return std::ranges::find(hit_test_, HitboxId{hitbox}) != hit_test_.end();
+}
+
+void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
+                        std::optional<Bounds<Pixels>> content_mask) {
+  std::optional<size_t> node = next_frame_.dispatch_tree.current_node();
+  if (!node) base::fatal("a draw was deferred outside any element");
+  deferred_draws_.push_back({std::move(element), offset, priority, content_mask, *node});
+}
+
+void Window::push_content_mask(const Bounds<Pixels>& mask) {
+  paint_.content_mask_stack.push_back({clip_to(scene_bounds(mask), paint_.content_mask().bounds)});
+}
+
+float Window::line_height() const {
+  const TextStyle& style = *text_style_stack_.text_style();
+  const DefiniteLength& line = style.line_height;
+  switch (line.kind) {
+    case LengthKind::Rems: return line.value * paint_.rem_size().value;
+    case LengthKind::Fraction: return line.value * style.font_size.to_pixels(paint_.rem_size()).value;
+    default: return line.value;
+  }
+}
+
+void Window::note_scroll_change(const InvalidationNote& note) {
+  brix::note_scroll_change(scroll_changes_, note, frames_drawn_);
+}
+
+}  // namespace brix

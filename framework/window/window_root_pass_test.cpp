@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/elements/div/div.h"
+#include "framework/scene/snapped_quad.h"
+#include "framework/style/style.h"
+#include "framework/testing/test_app.h"
+#include "framework/window/rerender_views.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace brix {
+namespace {
+
+using testing::TestApp;
+
+// A box that fills the room it is given, logs its phases and paints one quad.
+struct Probe {
+  using RequestLayoutState = std::monostate;
+  using PrepaintState = std::monostate;
+  std::string name;
+  std::vector<std::string>* log;
+
+  std::optional<ElementId> id() const { return std::nullopt; }
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
+                                                     App&) {
+    log->push_back(name + " layout");
+    Style style;
+    style.size = {Length::fraction(1), Length::fraction(1)};
+    return {window.request_layout(style, {}), {}};
+  }
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, std::monostate&,
+                          ElementWindow&, App&) {
+    log->push_back(name + " prepaint " + std::to_string(static_cast<int>(bounds.size.width.value)) + "x" +
+                   std::to_string(static_cast<int>(bounds.size.height.value)));
+    return {};
+  }
+  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
+             ElementWindow& window, App&) {
+    log->push_back(name + " paint");
+    PaintQuad quad;
+    quad.bounds = {{bounds.origin.x.value, bounds.origin.y.value}, {bounds.size.width.value, bounds.size.height.value}};
+    quad.background.solid = {0, 0, 0.5f, 1};
+    paint_snapped_quad(window.scene(), window.quad_paint_context(), quad);
+  }
+};
+
+struct Leaf {
+  std::vector<std::string>* log;
+  int renders = 0;
+  Probe render(Window& window, Context<Leaf>&) {
+    ++renders;
+    EXPECT_FALSE(window.invalidator()->draw_phase() == DrawPhase::None);
+    return Probe{"leaf", log};
+  }
+};
+
+// A root view that shows one child view.
+struct Shell {
+  std::optional<Entity<Leaf>> leaf;
+  AnyElement render(Window& window, Context<Shell>&) {
+    if (!leaf) return AnyElement(EmptyElement{});
+    return view_element(AnyView::of(*leaf), window);
+  }
+};
+
+struct RootPassFixture {
+  TestApp test;
+  AppMut app = test.borrow();
+  std::vector<std::string> log;
+  Entity<Leaf> leaf = app->new_entity<Leaf>([this](Context<Leaf>&) { return Leaf{&log}; });
+  AnyWindowHandle handle = open_window();
+  std::shared_ptr<TestWindowState> native = test.platform->windows().back();
+
+  AnyWindowHandle open_window() {
+    base::Result<AnyWindowHandle> opened = app->open_window<Shell>({}, [&](Window&, App& app) {
+      return app.new_entity<Shell>([&](Context<Shell>&) { return Shell{leaf}; });
+    });
+    EXPECT_TRUE(opened);
+    return *opened;
+  }
+  template <class F>
+  void in_window(F&& f) {
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView root, Window& window, App& app) { f(root, window, app); }));
+  }
+};
+
+TEST(WindowRootPassTest, TheRootViewIsLaidOutInTheViewportPrepaintedAndPainted) {
+  RootPassFixture f;
+  EXPECT_EQ(f.log, (std::vector<std::string>{"leaf layout", "leaf prepaint 800x600", "leaf paint"}))
+      << "the first frame is drawn as the window opens";
+  f.in_window([&](AnyView, Window& window, App&) {
+    EXPECT_EQ(window.rendered_frame().scene.quads.size(), 1u);
+    EXPECT_TRUE(window.needs_present());
+  });
+}
+
+TEST(WindowRootPassTest, ViewsStandInTheDispatchTreeUnderTheirParents) {
+  RootPassFixture f;
+  f.in_window([&](AnyView root, Window& window, App&) {
+    const DispatchTree& tree = window.rendered_dispatch_tree();
+    ASSERT_TRUE(tree.view_node_id(root.entity_id()));
+    ASSERT_TRUE(tree.view_node_id(f.leaf.entity_id()));
+    EntityIdSet marked;
+    mark_view_and_ancestors(tree, f.leaf.entity_id(), marked);
+    EXPECT_TRUE(marked.contains(root.entity_id())) << "the leaf's parent view renders with it";
+  });
+}
+
+TEST(WindowRootPassTest, AChangeOfANestedViewRedrawsTheWindow) {
+  RootPassFixture f;
+  f.in_window([&](AnyView, Window& window, App&) { EXPECT_FALSE(window.invalidator()->is_dirty()); });
+  size_t frames = f.native->frame_requests;
+  f.app->update_entity(f.leaf, [](Leaf&, Context<Leaf>& cx) { cx.app().notify(cx.entity_id()); });
+  f.in_window([&](AnyView, Window& window, App& app) {
+    EXPECT_TRUE(window.invalidator()->is_dirty());
+    EXPECT_GT(f.native->frame_requests, frames);
+    f.log.clear();
+    window.draw(app).clear(app.element_arena());
+    EXPECT_EQ(f.log.size(), 3u) << "drawn again";
+  });
+}
+
+// A root view of one focusable 100x100 button that counts its clicks.
+struct Button {
+  int* clicks;
+  Div render(Window&, Context<Button>&) {
+    Div button = div().id("button").focusable().on_click([clicks = clicks](const ClickEvent&, ElementWindow&, App&) {
+      ++*clicks;
+    });
+    button.style().size = {Length::pixels(100), Length::pixels(100)};
+    return button;
+  }
+};
+
+TEST(WindowRootPassTest, PointerEventsReachTheListenersTheFrameRegisteredUnderThePointer) {
+  TestApp test;
+  AppMut app = test.borrow();
+  int clicks = 0;
+  base::Result<AnyWindowHandle> opened = app->open_window<Button>(
+      {}, [&](Window&, App& app) { return app.new_entity<Button>([&](Context<Button>&) { return Button{&clicks}; }); });
+  ASSERT_TRUE(opened);
+  struct Case {
+    const char* name;
+    Point<Pixels> at;
+    int clicks;
+    bool focused;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"outside the button", {Pixels(150), Pixels(150)}, 0, false},
+           {"on the button", {Pixels(10), Pixels(10)}, 1, true},
+       }) {
+    clicks = 0;
+    ASSERT_TRUE(app->update_window(opened->id, [&](AnyView, Window& window, App& app) {
+      window.blur(app);
+      window.dispatch_input(MouseDownEvent{MouseButton::Left, c.at, {}, 1}, app);
+      EXPECT_EQ(window.is_hitbox_hovered(window.rendered_frame().hitboxes.at(0).id.value), c.focused) << c.name;
+      window.dispatch_input(MouseUpEvent{MouseButton::Left, c.at, {}, 1}, app);
+      EXPECT_EQ(clicks, c.clicks) << c.name;
+      EXPECT_EQ(!window.focus_id().is_none(), c.focused) << c.name << ": a press focuses the button";
+      window.draw(app).clear(app.element_arena());
+      EXPECT_EQ(window.rendered_frame().focus.has_value(), c.focused) << c.name << ": the frame painted the focus";
+    }));
+  }
+}
+
+TEST(WindowRootPassTest, AViewWithoutARenderDrawsAnEmptyBox) {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView root, Window& window, App&) {
+    EXPECT_EQ(root.render(), nullptr);
+    EXPECT_TRUE(window.rendered_frame().scene.quads.empty());
+  }));
+}
+
+}  // namespace
+}  // namespace brix
