@@ -214,7 +214,8 @@ class Window final : public ElementWindow {
   FocusId focused_id() const override { return focus_; }
   bool is_within_focused(FocusId id) const override;
   bool last_input_was_keyboard() const override { return input_modality_ == InputModality::Keyboard; }
-  bool hover_suppressed() const override { return input_modality_ == InputModality::Touch; }
+  // While keys drive the window, no pointer hover shows.
+  bool hover_suppressed() const override { return input_modality_ == InputModality::Keyboard; }
   bool has_active_drag() const override;
   // The hitboxes under the pointer, in the frame that was last hit-tested.
   bool is_hitbox_hovered(uint64_t hitbox) const override;

@@ -166,6 +166,20 @@ TEST(WindowRootPassTest, PointerEventsReachTheListenersTheFrameRegisteredUnderTh
   }
 }
 
+TEST(WindowRootPassTest, KeysHideHoverAndShowFocusVisibleUntilThePointerMovesAgain) {
+  RootPassFixture f;
+  f.in_window([&](AnyView, Window& window, App& app) {
+    ElementWindow& elements = window;
+    EXPECT_FALSE(elements.hover_suppressed());
+    window.dispatch_input(KeyDownEvent{Keystroke{"a", {}}, false}, app);
+    EXPECT_TRUE(elements.hover_suppressed());
+    EXPECT_TRUE(elements.last_input_was_keyboard());
+    window.dispatch_input(MouseMoveEvent{{Pixels(5), Pixels(5)}, std::nullopt, {}}, app);
+    EXPECT_FALSE(elements.hover_suppressed());
+    EXPECT_EQ(elements.mouse_position(), (Point<Pixels>{Pixels(5), Pixels(5)}));
+  });
+}
+
 TEST(WindowRootPassTest, AViewWithoutARenderDrawsAnEmptyBox) {
   TestApp test;
   AppMut app = test.borrow();
