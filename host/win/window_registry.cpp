@@ -52,6 +52,11 @@ std::shared_ptr<WindowRecord> find_window_by_x(uint32_t x_window) {
   return it == r.by_x_window.end() ? nullptr : it->second;
 }
 
+WindowHandle handle_by_x(uint32_t x_window) {
+  auto record = find_window_by_x(x_window);
+  return record ? record->handle : WindowHandle{};
+}
+
 std::vector<std::shared_ptr<WindowRecord>> all_windows() {
   auto& r = registry();
   std::shared_lock lock(r.mutex);

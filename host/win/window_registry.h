@@ -73,6 +73,8 @@ std::shared_ptr<WindowRecord> find_window(WindowHandle window);
 // The window when it exists and belongs to the calling thread.
 std::shared_ptr<WindowRecord> find_own_window(WindowHandle window);
 std::shared_ptr<WindowRecord> find_window_by_x(uint32_t x_window);
+// The handle of the window behind an X window, or the empty handle when none is.
+WindowHandle handle_by_x(uint32_t x_window);
 std::vector<std::shared_ptr<WindowRecord>> all_windows();  // in creation order
 std::vector<std::shared_ptr<WindowRecord>> windows_of_thread(ThreadId thread);
 WindowHandle next_window_handle();

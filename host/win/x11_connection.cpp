@@ -27,11 +27,6 @@ namespace {
 
 constexpr const char* kLogTarget = "host::win::x11";
 
-WindowHandle handle_of(xcb_window_t window) {
-  auto record = find_window_by_x(window);
-  return record ? record->handle : WindowHandle{};
-}
-
 }  // namespace
 
 base::Result<std::shared_ptr<XConnection>> XConnection::open() {
@@ -268,7 +263,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_EXPOSE: {
       auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
       if (e->count == 0)
-        if (WindowHandle h = handle_of(e->window)) deliver_expose(h);
+        if (WindowHandle h = handle_by_x(e->window)) deliver_expose(h);
       break;
     }
     case XCB_CONFIGURE_NOTIFY:
@@ -284,14 +279,14 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-      if (WindowHandle h = handle_of(e->event))
+      if (WindowHandle h = handle_by_x(e->event))
         deliver_button({.window = h, .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time},
                        e->detail, type == XCB_BUTTON_PRESS);
       break;
     }
     case XCB_MOTION_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-      if (WindowHandle h = handle_of(e->event))
+      if (WindowHandle h = handle_by_x(e->event))
         deliver_pointer({.window = h, .kind = PointerKind::move, .client = {e->event_x, e->event_y},
                          .screen = {e->root_x, e->root_y}, .time_ms = e->time});
       break;
@@ -301,7 +296,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
       if (e->mode != XCB_NOTIFY_MODE_NORMAL) break;
       if (input2_ && type == XCB_ENTER_NOTIFY) input2_->pointer_entered();
-      if (WindowHandle h = handle_of(e->event))
+      if (WindowHandle h = handle_by_x(e->event))
         deliver_pointer({.window = h, .kind = type == XCB_ENTER_NOTIFY ? PointerKind::enter : PointerKind::leave,
                          .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time});
       break;
@@ -311,7 +306,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
       if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) break;
       if (e->detail == XCB_NOTIFY_DETAIL_POINTER) break;
-      if (WindowHandle h = handle_of(e->event)) {
+      if (WindowHandle h = handle_by_x(e->event)) {
         if (xim_) xim_->focus(e->event, type == XCB_FOCUS_IN);
         deliver_focus(h, type == XCB_FOCUS_IN);
       }
@@ -322,7 +317,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       if (xdnd_->handle_client_message(*e)) break;
       if (e->type != atoms_.wm_protocols || e->format != 32) break;
       if (e->data.data32[0] == atoms_.wm_delete_window) {
-        if (WindowHandle h = handle_of(e->window)) deliver_close(h);
+        if (WindowHandle h = handle_by_x(e->window)) deliver_close(h);
       } else if (e->data.data32[0] == atoms_.net_wm_ping) {
         xcb_client_message_event_t reply = *e;
         reply.response_type = XCB_CLIENT_MESSAGE;
@@ -343,14 +338,14 @@ void XConnection::handle(const xcb_generic_event_t* event) {
 }
 
 void XConnection::handle_key(const xcb_key_press_event_t* e) {
-  if (!handle_of(e->event)) return;
+  if (!handle_by_x(e->event)) return;
   // The input method answers for the key: it composes it, commits it, or gives it back.
   if (xim_ && xim_->take_key(e)) return;
   deliver_key_event(e);
 }
 
 void XConnection::deliver_key_event(const xcb_key_press_event_t* e) {
-  WindowHandle h = handle_of(e->event);
+  WindowHandle h = handle_by_x(e->event);
   if (!h) return;
   {
     // The event's own modifiers and group are the state the key was typed in; the state

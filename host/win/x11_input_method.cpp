@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kLogTarget = "host::win::x11";
 
-WindowHandle handle_of(xcb_window_t window) {
-  auto record = find_window_by_x(window);
-  return record ? record->handle : WindowHandle{};
-}
-
 // The server's text, in whichever encoding the two sides agreed on.
 std::u32string server_text(xcb_xim_t* im, const char* text, size_t length) {
   if (!text || length == 0) return {};
@@ -179,7 +174,7 @@ XimClient::Context* XimClient::context_of(uint16_t ic, xcb_window_t* window) {
 }
 
 void XimClient::send_composition(xcb_window_t window, const Context& context, std::optional<std::u16string> result) {
-  if (WindowHandle h = handle_of(window))
+  if (WindowHandle h = handle_by_x(window))
     deliver_ime_update(h, ImeUpdate{.result = std::move(result), .composition = context.preedit.composition()});
 }
 
