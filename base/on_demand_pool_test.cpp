@@ -1,4 +1,5 @@
 #include "base/on_demand_pool.h"
+#include "base/testing/eventually.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,15 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// True once the condition holds; false when ten seconds pass first.
-bool eventually(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using base::testing::eventually;
 
 TEST(OnDemandPoolTest, ThreadsStartWithWorkUpToTheLimitAndEndWhenIdle) {
   OnDemandPool pool(2, 50ms);

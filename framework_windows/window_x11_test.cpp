@@ -59,19 +59,24 @@ class BrixWindowsX11WindowTest : public ::testing::Test {
     return value;
   }
 
-  // A window shown at (100, 80), 400x300, that records its input events.
-  void open_recording_window() {
+  // A window titled `title`, shown at (100, 80), 400x300.
+  void open_window(const char* title) {
     WindowCreationInfo info;
     info.frame_thread = platform->frame_request();
     info.main_thread = platform->foreground_executor();
     info.validation_number = platform->validation_number();
     info.platform_window = platform->platform_window();
     WindowOpenRequest request;
-    request.titlebar = TitleBarOptions{.title = "Type here", .app_drawn = false};
+    request.titlebar = TitleBarOptions{.title = title, .app_drawn = false};
     request.bounds = {{brix::Pixels(100), brix::Pixels(80)}, {brix::Pixels(400), brix::Pixels(300)}};
     auto made = create_window(brix::AnyWindowHandle{}, request, std::move(info));
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     window = std::move(made).take();
+  }
+
+  // Such a window that records its input events.
+  void open_recording_window() {
+    ASSERT_NO_FATAL_FAILURE(open_window("Type here"));
     window->on_input([this](brix::PlatformInputEvent e) -> std::optional<brix::DispatchEventResult> {
       events.push_back(std::move(e));
       return brix::DispatchEventResult{true, false};
@@ -118,17 +123,7 @@ class BrixWindowsX11WindowTest : public ::testing::Test {
 };
 
 TEST_F(BrixWindowsX11WindowTest, AWindowIsResizedMovedGivenAFileAndClosedByTheDesktop) {
-  WindowCreationInfo info;
-  info.frame_thread = platform->frame_request();
-  info.main_thread = platform->foreground_executor();
-  info.validation_number = platform->validation_number();
-  info.platform_window = platform->platform_window();
-  WindowOpenRequest request;
-  request.titlebar = TitleBarOptions{.title = "Drop here", .app_drawn = false};
-  request.bounds = {{brix::Pixels(100), brix::Pixels(80)}, {brix::Pixels(400), brix::Pixels(300)}};
-  auto made = create_window(brix::AnyWindowHandle{}, request, std::move(info));
-  ASSERT_TRUE(made.ok()) << made.error().to_string();
-  window = std::move(made).take();
+  ASSERT_NO_FATAL_FAILURE(open_window("Drop here"));
   NativeWindowState& state = *window->state();
   xcb_window_t surface = win::native_surface(state.hwnd)->x_window;
 
