@@ -184,8 +184,11 @@ class GridAlgorithm {
   // margin among them puts it (zero for the rest).
   std::vector<float> inline_shims() const;
   // How far each baseline-aligned item moves down to line its baseline up with the others
-  // of its row (zero for the rest).
-  void find_baseline_shims();
+  // of its row (zero for the rest). True when an item's percentage height needs the sizes of
+  // its rows, which are fixed: once `rows_sized`, they are taken from rows_.
+  bool find_baseline_shims(std::optional<float> inner_height, bool rows_sized);
+  // Whether some row of the area takes its size from its items (or a share of the free space).
+  bool rows_follow_items(const GridArea& area, std::optional<float> inner_height) const;
 
   LayoutContext& context_;
   NodeId id_;
@@ -273,18 +276,45 @@ LayoutInput GridAlgorithm::item_input(const ItemBox& box) const {
   return in;
 }
 
-void GridAlgorithm::find_baseline_shims() {
+bool GridAlgorithm::rows_follow_items(const GridArea& area, std::optional<float> inner_height) const {
+  std::vector<GridTrack> rows = make_tracks(style_.grid_template_rows, style_.grid_auto_rows, grid_.shape.rows_before,
+                                            grid_.shape.rows, inner_height);
+  for (int r = area.row_start; r < area.row_end; ++r) {
+    const TrackSize& t = rows[static_cast<size_t>(r)].sizing;
+    // Flexible rows count too: their share follows their items' heights.
+    if (t.min.kind != MinTrackSize::Kind::Length || t.max.kind != MaxTrackSize::Kind::Length) return true;
+  }
+  return false;
+}
+
+bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool rows_sized) {
   shims_.assign(grid_.items.size(), 0);
   constexpr float kNone = -std::numeric_limits<float>::infinity();
   std::vector<float> ascents(grid_.items.size(), kNone);
   std::vector<float> row_ascent;
+  bool needs_rows = false;
+  auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
     // An item spanning rows lines up with the others of its first row.
     if (block_alignment(s) != AlignItems::Baseline || s.margin.top.is_auto() || s.margin.bottom.is_auto())
       continue;
-    LayoutOutput out = context_.layout(item.id, item_input(boxes_[i]), false);
+    LayoutInput in = item_input(boxes_[i]);
+    bool percent_height = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
+    bool follows_items = percent_height && rows_follow_items(item.area, inner_height);
+    if (percent_height && !follows_items) {
+      // Rows of fixed sizes give the percentages their base once they are sized.
+      if (rows_sized) {
+        in.containing_block.height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
+        for (int r = item.area.row_start; r < item.area.row_end; ++r) *in.containing_block.height += rows_[static_cast<size_t>(r)].base;
+      }
+      needs_rows = true;
+    }
+    LayoutOutput out = context_.layout(item.id, in, false);
+    // A box without a baseline of its own lines up by its bottom edge, which rows sized by
+    // their items would move when its height hangs on them: it keeps to the start instead.
+    if (!out.first_baseline && follows_items) continue;
     ascents[i] = boxes_[i].margin.top + out.first_baseline.value_or(out.size.height);
     size_t row = static_cast<size_t>(item.area.row_start);
     if (row_ascent.size() <= row) row_ascent.resize(row + 1, kNone);
@@ -292,6 +322,7 @@ void GridAlgorithm::find_baseline_shims() {
   }
   for (size_t i = 0; i < grid_.items.size(); ++i)
     if (ascents[i] != kNone) shims_[i] = row_ascent[static_cast<size_t>(grid_.items[i].area.row_start)] - ascents[i];
+  return needs_rows;
 }
 
 void GridAlgorithm::size_rows(std::optional<float> available) {
@@ -343,7 +374,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
   for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
 
-  find_baseline_shims();
+  bool shims_need_rows = find_baseline_shims(inner_height, false);
   size_rows(inner_height);
   if (contribute_row_widths(by_column)) {
     size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
@@ -351,9 +382,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
     boxes_.clear();
     for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
-    find_baseline_shims();
+    shims_need_rows = find_baseline_shims(inner_height, false);
     size_rows(inner_height);
   }
+  if (shims_need_rows) find_baseline_shims(inner_height, true);
   LayoutOutput output;
   float content = total_size(rows_, row_gap_);
   output.size = {input_.width, final_height(style_, input_, box, limits, content + box.inset_height())};
