@@ -210,7 +210,8 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   result.margin = resolve_edges(s.margin, result.area_width);
   float available = result.area_width - horizontal(result.margin);
   std::optional<float> width = resolve(s.size.width, result.area_width);
-  if (!width) width = width_from_height(context_, item.id, box, limits, std::nullopt);
+  // A stretch asked for fills the area even when a height and a ratio would give a width.
+  if (!width && !width_stretched(s)) width = width_from_height(context_, item.id, box, limits, std::nullopt);
   if (!width) {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
