@@ -5,11 +5,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "framework/testing/log_capture.h"
 #include "framework_windows/platform.h"
-#include "host/shell/testing/required_peer.h"
+#include "framework_windows/testing/private_x_server_test.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
 #include "host/win/window_system.h"
@@ -111,29 +110,18 @@ TEST_F(BrixWindowsHeadlessDisplayTest, DisplaysComeInTheSystemsOrderAndReadTheRe
 }
 
 // Against a private X server whose screen is split into RandR monitors.
-class BrixWindowsX11DisplayTest : public ::testing::Test {
+class BrixWindowsX11DisplayTest : public testing::PrivateXServerTest<> {
  protected:
   void SetUp() override {
-    server = win::testing::PrivateXServer::start();
-    KIVORA_REQUIRE_PEER(server, "Xvfb");
-    ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
-    peer = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
+    PrivateXServerTest::SetUp();
+    if (!ready()) return;
     root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
   }
   void TearDown() override {
     platform.reset();
     while (win::peek_message()) {
     }
-    if (peer) xcb_disconnect(peer);
-    (void)win::use_window_system(win::WindowSystem::headless);
-  }
-
-  xcb_atom_t atom(const char* name) {
-    auto* reply = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    xcb_atom_t value = reply->atom;
-    free(reply);
-    return value;
+    PrivateXServerTest::TearDown();
   }
 
   void add_monitor(const char* name, int16_t x, uint16_t width, bool primary) {
@@ -145,8 +133,6 @@ class BrixWindowsX11DisplayTest : public ::testing::Test {
     xcb_flush(peer);
   }
 
-  std::unique_ptr<win::testing::PrivateXServer> server;
-  xcb_connection_t* peer = nullptr;
   xcb_window_t root = 0;
   std::unique_ptr<WindowsPlatform> platform;
 };

@@ -11,14 +11,12 @@
 
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/platform.h"
+#include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/window.h"
-#include "host/shell/testing/required_peer.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
 #include "host/win/window.h"
-#include "host/win/window_system.h"
 #include "host/win/x11_drag_source.h"
-#include "host/win/x11_test_support.h"
 
 namespace brix_windows {
 namespace {
@@ -28,17 +26,14 @@ using win::testing::pump_until;
 
 // A framework window on a real X server of its own; a second connection plays the user's
 // window manager and a file manager.
-class BrixWindowsX11WindowTest : public ::testing::Test {
+class BrixWindowsX11WindowTest : public testing::PrivateXServerTest<> {
  protected:
   void SetUp() override {
-    server = win::testing::PrivateXServer::start();
-    KIVORA_REQUIRE_PEER(server, "Xvfb");
-    ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
+    PrivateXServerTest::SetUp();
+    if (!ready()) return;
     auto made = WindowsPlatform::create(true);
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::move(made).take();
-    peer = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
   }
   void TearDown() override {
     if (window) window->state()->callbacks = NativeWindowCallbacks{};
@@ -47,16 +42,8 @@ class BrixWindowsX11WindowTest : public ::testing::Test {
     platform.reset();
     while (win::peek_message()) {
     }
-    if (peer) xcb_disconnect(peer);
-    (void)win::use_window_system(win::WindowSystem::headless);
+    PrivateXServerTest::TearDown();
     std::filesystem::remove_all(folder);
-  }
-
-  xcb_atom_t atom(const char* name) {
-    auto* reply = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    xcb_atom_t value = reply->atom;
-    free(reply);
-    return value;
   }
 
   // A window titled `title`, shown at (100, 80), 400x300.
@@ -115,10 +102,8 @@ class BrixWindowsX11WindowTest : public ::testing::Test {
   }
 
   std::vector<brix::PlatformInputEvent> events;
-  std::unique_ptr<win::testing::PrivateXServer> server;
   std::unique_ptr<WindowsPlatform> platform;
   std::unique_ptr<WindowsWindow> window;
-  xcb_connection_t* peer = nullptr;
   std::filesystem::path folder;
 };
 

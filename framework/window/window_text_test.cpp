@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/testing/test_app.h"
 #include "framework/text_system/text_system.h"
 #include "framework/text_system/window_text_system.h"
@@ -10,11 +12,16 @@ namespace {
 
 using testing::TestApp;
 
-TEST(WindowTextTest, ARefinementAppliesForTheClosureOnly) {
+// Runs `body` inside the one window of a fresh app.
+void in_a_test_window(const std::function<void(Window&, App&)>& body) {
   TestApp test;
   AppMut app = test.borrow();
   AnyWindowHandle handle = testing::open_test_window(*app);
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App&) {
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) { body(window, app); }));
+}
+
+TEST(WindowTextTest, ARefinementAppliesForTheClosureOnly) {
+  in_a_test_window([](Window& window, App&) {
     TextStyleRefinement centred;
     centred.text_align = TextAlign::Center;
     Pixels size = window.with_text_style(centred, [&] {
@@ -24,14 +31,11 @@ TEST(WindowTextTest, ARefinementAppliesForTheClosureOnly) {
     EXPECT_EQ(size, Pixels(16));
     EXPECT_EQ(window.text_align(), TextAlign::Left);
     window.with_text_style(std::nullopt, [&] { EXPECT_EQ(window.text_style_stack().depth(), 0u); });
-  }));
+  });
 }
 
 TEST(WindowTextTest, EachDrawnFrameTurnsTheLineLayoutCacheOver) {
-  TestApp test;
-  AppMut app = test.borrow();
-  AnyWindowHandle handle = testing::open_test_window(*app);
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+  in_a_test_window([](Window& window, App& app) {
     LineLayoutCache& cache = window.text_system().line_layout_cache();
     FontRun run{5, app.text_system()->resolve_font(Font{})};
     cache.layout_line(std::string_view("hello"), Pixels(12), std::span(&run, 1));
@@ -39,14 +43,11 @@ TEST(WindowTextTest, EachDrawnFrameTurnsTheLineLayoutCacheOver) {
     EXPECT_EQ(cache.counts().previous_lines, 1u);
     window.draw(app).clear(app.element_arena());  // not asked for, held by nobody: dropped
     EXPECT_EQ(cache.counts().previous_lines, 0u);
-  }));
+  });
 }
 
 TEST(WindowTextTest, ARecordedRangeOfLayoutsSurvivesFramesThatReplayIt) {
-  TestApp test;
-  AppMut app = test.borrow();
-  AnyWindowHandle handle = testing::open_test_window(*app);
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+  in_a_test_window([](Window& window, App& app) {
     LineLayoutCache& cache = window.text_system().line_layout_cache();
     FontRun run{5, app.text_system()->resolve_font(Font{})};
     auto shape = [&](std::string_view text) { return cache.layout_line(text, Pixels(12), std::span(&run, 1)); };
@@ -70,14 +71,11 @@ TEST(WindowTextTest, ARecordedRangeOfLayoutsSurvivesFramesThatReplayIt) {
       window.draw(app).clear(app.element_arena());
     }
     EXPECT_EQ(shape("hello"), hello) << "the layout was carried, never shaped again";
-  }));
+  });
 }
 
 TEST(WindowTextTest, AFontChangeVoidsRecordedRangesAndRollBackDropsMeasuredLayouts) {
-  TestApp test;
-  AppMut app = test.borrow();
-  AnyWindowHandle handle = testing::open_test_window(*app);
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+  in_a_test_window([](Window& window, App& app) {
     LineLayoutCache& cache = window.text_system().line_layout_cache();
     FontRun run{5, app.text_system()->resolve_font(Font{})};
     auto shape = [&](std::string_view text) { cache.layout_line(text, Pixels(12), std::span(&run, 1)); };
@@ -98,14 +96,11 @@ TEST(WindowTextTest, AFontChangeVoidsRecordedRangesAndRollBackDropsMeasuredLayou
     shape("only");
     window.text_system().truncate_layouts(before_measure.line_layouts);
     EXPECT_EQ(window.prepaint_index(), before_measure);
-  }));
+  });
 }
 
 TEST(WindowTextTest, OutputIndicesCountWhatTheNextFrameHolds) {
-  TestApp test;
-  AppMut app = test.borrow();
-  AnyWindowHandle handle = testing::open_test_window(*app);
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+  in_a_test_window([](Window& window, App& app) {
     PrepaintIndex before = window.prepaint_index();
     PaintIndex paint_before = window.paint_index();
     window.next_dispatch_tree().push_node();
@@ -118,7 +113,7 @@ TEST(WindowTextTest, OutputIndicesCountWhatTheNextFrameHolds) {
     EXPECT_EQ(after.hitboxes, before.hitboxes + 1);
     EXPECT_EQ(paint_after.tab_stops, paint_before.tab_stops + 1);
     EXPECT_EQ(after.line_layouts, before.line_layouts);
-  }));
+  });
 }
 
 }  // namespace

@@ -12,18 +12,16 @@
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/offscreen_renderer.h"
 #include "framework_windows/testing/png_files.h"
+#include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/sample_scene.h"
 #include "framework_windows/testing/x_window_pixels.h"
 #include "framework_windows/window.h"
 #include "host/gpu/device.h"
 #include "host/gpu/test_control.h"
-#include "host/shell/testing/required_peer.h"
 #include "host/shell/testing/scoped_env.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
 #include "host/win/window.h"
-#include "host/win/window_system.h"
-#include "host/win/x11_test_support.h"
 
 namespace brix_windows {
 namespace {
@@ -39,23 +37,14 @@ std::vector<uint8_t> offscreen_frame(int32_t width, int32_t height, int frame) {
   return offscreen.draw(scene);
 }
 
-class WindowPresentX11Test : public ::testing::Test {
+class WindowPresentX11Test : public testing::PrivateXServerTest<> {
  protected:
-  void SetUp() override {
-    server = win::testing::PrivateXServer::start();
-    KIVORA_REQUIRE_PEER(server, "Xvfb");
-    ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
-    peer = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
-  }
-
   void TearDown() override {
     close_window();
     platform.reset();
     while (win::peek_message()) {
     }
-    if (peer) xcb_disconnect(peer);
-    (void)win::use_window_system(win::WindowSystem::headless);
+    PrivateXServerTest::TearDown();
   }
 
   // A platform that shows windows: its frame thread runs and it holds the process's devices.
@@ -114,8 +103,6 @@ class WindowPresentX11Test : public ::testing::Test {
     });
   }
 
-  std::unique_ptr<win::testing::PrivateXServer> server;
-  xcb_connection_t* peer = nullptr;
   std::unique_ptr<WindowsPlatform> platform;
   std::unique_ptr<WindowsWindow> window;
   std::shared_ptr<brix::CompositionPresenter> presenter;

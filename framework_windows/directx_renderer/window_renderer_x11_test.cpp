@@ -6,14 +6,12 @@
 #include "framework_windows/directx_renderer/directx_renderer.h"
 #include "framework_windows/testing/offscreen_renderer.h"
 #include "framework_windows/testing/png_files.h"
+#include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/sample_scene.h"
 #include "framework_windows/testing/x_window_pixels.h"
 #include "host/gpu/present_target.h"
-#include "host/shell/testing/required_peer.h"
 #include "host/win/messages.h"
 #include "host/win/test_support.h"
-#include "host/win/window_system.h"
-#include "host/win/x11_test_support.h"
 
 namespace brix_windows {
 namespace {
@@ -21,14 +19,11 @@ namespace {
 constexpr int32_t width = 200;
 constexpr int32_t height = 150;
 
-class WindowRendererX11Test : public ::testing::TestWithParam<bool> {
+class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::TestWithParam<bool>> {
  protected:
   void SetUp() override {
-    server = host::win::testing::PrivateXServer::start();
-    KIVORA_REQUIRE_PEER(server, "Xvfb");
-    ASSERT_TRUE(host::win::use_window_system(host::win::WindowSystem::x11).ok());
-    peer = xcb_connect(server->display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
+    PrivateXServerTest::SetUp();
+    if (!ready()) return;
     auto made = host::win::create_window({.class_name = host::win::testing::recording_class(recorder),
                                           .title = "renderer",
                                           .style = host::win::style::visible | host::win::style::overlapped_window,
@@ -43,14 +38,11 @@ class WindowRendererX11Test : public ::testing::TestWithParam<bool> {
     if (window) (void)host::win::destroy_window(window);
     while (host::win::peek_message()) {
     }
-    if (peer) xcb_disconnect(peer);
-    (void)host::win::use_window_system(host::win::WindowSystem::headless);
+    PrivateXServerTest::TearDown();
   }
 
   std::vector<uint8_t> read_window() { return testing::read_window_pixels(peer, window, width, height); }
 
-  std::unique_ptr<host::win::testing::PrivateXServer> server;
-  xcb_connection_t* peer = nullptr;
   std::shared_ptr<host::win::testing::Recorder> recorder = std::make_shared<host::win::testing::Recorder>();
   host::win::WindowHandle window;
   std::unique_ptr<DirectXRenderer> renderer;
