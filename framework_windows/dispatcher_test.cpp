@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/log_level.h"
 #include "framework/platform/main_thread_dispatch.h"
 #include "framework/testing/log_capture.h"
 #include "framework_windows/platform.h"
@@ -66,7 +67,6 @@ class BrixWindowsDispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(win::use_window_system(win::WindowSystem::headless).ok());
-    base::log::set_max_level(base::log::Level::Trace);
     brix::testing::LogCapture::installed().take();
     auto made = WindowsPlatform::create(true, fake.clock());
     ASSERT_TRUE(made.ok()) << made.error().to_string();
@@ -98,6 +98,7 @@ class BrixWindowsDispatcherTest : public ::testing::Test {
     return out;
   }
 
+  base::testing::ScopedLogLevel trace{base::log::Level::Trace};
   FakeClock fake;
   std::unique_ptr<WindowsPlatform> platform;
   Events events;

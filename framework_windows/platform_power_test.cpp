@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/log_level.h"
 #include "framework/testing/log_capture.h"
 #include "framework_windows/platform.h"
 #include "host/shell/testing/system_bus_peers.h"
@@ -28,7 +29,6 @@ class BrixWindowsPlatformPowerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(win::use_window_system(win::WindowSystem::headless).ok());
-    base::log::set_max_level(base::log::Level::Trace);
     LogCapture::installed().take();
   }
   void TearDown() override {
@@ -58,6 +58,7 @@ class BrixWindowsPlatformPowerTest : public ::testing::Test {
     return messages;
   }
 
+  base::testing::ScopedLogLevel trace{base::log::Level::Trace};
   PrivateSystemBus bus;
   std::unique_ptr<WindowsPlatform> platform;
   std::vector<std::string> calls;

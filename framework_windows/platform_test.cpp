@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/log_level.h"
 #include "framework/testing/log_capture.h"
 #include "framework_windows/platform_window.h"
 #include "framework_windows/testing/runnables.h"
@@ -100,7 +101,7 @@ TEST_F(BrixWindowsPlatformTest, ACallbackThatReplacesItselfWhileRunningStaysRegi
 }
 
 TEST_F(BrixWindowsPlatformTest, QuitEndsTheLoopAfterTheTasksQueuedBeforeIt) {
-  base::log::set_max_level(base::log::Level::Trace);
+  base::testing::ScopedLogLevel trace(base::log::Level::Trace);
   brix::testing::LogCapture::installed().take();
   platform->on_quit([this] {
     calls.push_back("quit callback");

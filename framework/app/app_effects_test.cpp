@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/log_level.h"
 #include "framework/testing/log_capture.h"
 #include "framework/testing/test_app.h"
 
@@ -192,7 +193,7 @@ TEST(AppEffectsTest, RefreshWindowsRedrawsEveryWindowInFull) {
 TEST(AppEffectsTest, EventArenaIsKeptWhileAScopeIsOpenAndClearedOtherwise) {
   TestApp test;
   AppMut app = test.borrow();
-  base::log::set_max_level(base::log::Level::Trace);
+  base::testing::ScopedLogLevel trace(base::log::Level::Trace);
   auto& capture = testing::LogCapture::installed();
   capture.take();
   std::optional<ArenaRef<int>> kept;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/testing/log_level.h"
 #include "framework/testing/log_capture.h"
 
 namespace brix {
@@ -15,10 +16,7 @@ namespace {
 // The arena's log lines from here on.
 class ArenaLog {
  public:
-  ArenaLog() {
-    base::log::set_max_level(base::log::Level::Trace);
-    testing::LogCapture::installed().take();
-  }
+  ArenaLog() { testing::LogCapture::installed().take(); }
   std::vector<std::string> messages() {
     std::vector<std::string> found;
     for (auto& line : testing::LogCapture::installed().take()) {
@@ -26,6 +24,9 @@ class ArenaLog {
     }
     return found;
   }
+
+ private:
+  base::testing::ScopedLogLevel trace_{base::log::Level::Trace};
 };
 
 // Notes its id in a shared list when it is cleaned up.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/log_level.h"
 #include "framework/testing/log_capture.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window_input_handler.h"
@@ -117,7 +118,7 @@ TEST(ReentrantWindowTest, WindowControlHitTestAnswersAtOnceAndNothingWhileBusy) 
 
 TEST(ReentrantWindowTest, FrameRequestsWhileBusyCoalesceIntoOneFullRedraw) {
   Fixture f;
-  base::log::set_max_level(base::log::Level::Trace);
+  base::testing::ScopedLogLevel trace(base::log::Level::Trace);
   lines_of("");
   size_t frames = f.native->frame_requests;
   {

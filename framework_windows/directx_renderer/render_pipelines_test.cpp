@@ -1,9 +1,11 @@
 #include "framework_windows/directx_renderer/render_pipelines.h"
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/testing/log_level.h"
 #include "framework/scene/primitives.h"
 #include "framework/testing/log_capture.h"
 #include "framework_windows/testing/software_device.h"
@@ -73,15 +75,14 @@ TEST_F(RenderPipelinesTest, AFailedCreateFailsTheWholeSet) {
 TEST_F(RenderPipelinesTest, UploadsGrowBuffersByPowersOfTwoAndNeverShrinkThem) {
   DirectXRenderPipelines p = pipelines();
   auto& log = brix::testing::LogCapture::installed();
-  const auto level = base::log::max_level();
-  base::log::set_max_level(base::log::Level::Debug);
+  std::optional<base::testing::ScopedLogLevel> debug(base::log::Level::Debug);
   log.take();
   std::vector<brix::Quad> quads(65);
   quads[64].order = 77;
   ASSERT_TRUE(p.quad.instances.upload(*created_.device, *created_.context, quads.data(), quads.size()).ok());
   EXPECT_EQ(p.quad.instances.capacity, 128u);
   auto lines = log.take();
-  base::log::set_max_level(level);
+  debug.reset();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, base::log::Level::Debug);
   EXPECT_EQ(lines[0].target, "brix_windows::directx_renderer");

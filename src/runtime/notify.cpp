@@ -16,4 +16,9 @@ Async<void> Notify::notified() {
   co_await waiters_.wait(std::move(lock));
 }
 
+std::size_t Notify::waiting() {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
 }  // namespace kivora::rt

@@ -15,6 +15,8 @@ class Notify {
   // Completes at once when a permit is kept (taking it), else at the next notify_one(). The
   // Notify must outlive the wait.
   Async<void> notified();
+  // How many tasks wait for a notification.
+  std::size_t waiting();
 
  private:
   std::mutex mutex_;

@@ -242,7 +242,7 @@ TEST(NotifyTest, KeepsOnePermitAndWakesWaiters) {
   notify.notify_one();  // still one permit
   runtime->handle().block_on(notify.notified()).take();
   auto second = runtime->handle().spawn(notify.notified());
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(eventually([&] { return notify.waiting() == 1; })) << "no permit is left";
   EXPECT_FALSE(second.is_finished());
   notify.notify_one();
   EXPECT_TRUE(runtime->handle().block_on(second.join()).take().ok());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
+#include "base/testing/log_level.h"
 #include "host/shell/testing/recording_logger.h"
 #include "src/service/net/errors.h"
 #include "src/service/net/test_server.h"
@@ -54,8 +55,7 @@ base::Result<std::string> keep_body(std::string body) { return body; }
 class FetchTest : public ::testing::Test {
  protected:
   // The retry lines are debug lines; the level goes back for the program's later tests.
-  FetchTest() : level_before_(base::log::max_level()) {
-    base::log::set_max_level(base::log::Level::Debug);
+  FetchTest() {
     take_net_lines();
     clock_->set_auto_advance(true);
     net_.client = HttpClient::create(standard_client_profile()).take();
@@ -63,8 +63,6 @@ class FetchTest : public ::testing::Test {
     net_.limiter = Limiter::create(2);
     net_.account = authorizer_;
   }
-
-  ~FetchTest() override { base::log::set_max_level(level_before_); }
 
   FetchSpec spec(std::string url, uint32_t attempts = 3) {
     FetchSpec spec;
@@ -84,11 +82,11 @@ class FetchTest : public ::testing::Test {
 
   std::vector<rt::Duration> waits() const { return clock_->sleeps(); }
 
+  base::testing::ScopedLogLevel debug_lines_{base::log::Level::Debug};
   std::shared_ptr<rt::ManualClock> clock_ = std::make_shared<rt::ManualClock>();
   std::unique_ptr<rt::Runtime> runtime_ = rt::Runtime::create({clock_, 2}).take();
   std::shared_ptr<FakeAuthorizer> authorizer_ = std::make_shared<FakeAuthorizer>();
   NetClients net_;
-  const base::log::Level level_before_;
 };
 
 TEST_F(FetchTest, FinalKindsEndAtOnceUnderTheAddress) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/log_level.h"
 #include "host/shell/testing/recording_logger.h"
 #include "lib/json/json.h"
 #include "src/service/net/net_clients.h"
@@ -23,7 +24,6 @@ class FlushTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logger_ = &host::shell::testing::RecordingLogger::installed();
-    base::log::set_max_level(base::log::Level::Debug);
     logger_->take_lines();
     service_ = demo::DemoService::start().take();
     runtime_ = rt::Runtime::create().take();
@@ -54,6 +54,8 @@ class FlushTest : public ::testing::Test {
     return text.str();
   }
 
+  // The flush lines are debug lines.
+  base::testing::ScopedLogLevel debug_lines_{base::log::Level::Debug};
   std::unique_ptr<demo::DemoService> service_;
   std::unique_ptr<rt::Runtime> runtime_;
   fs::path folder_;
