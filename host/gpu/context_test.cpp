@@ -10,7 +10,10 @@ namespace host::gpu {
 namespace {
 
 using testing::made;
+using testing::TestVertex;
 using testing::TinyTarget;
+
+constexpr std::array<float, 4> white{1, 1, 1, 1};
 
 std::vector<uint8_t> iota_bytes(size_t n) {
   std::vector<uint8_t> v(n);
@@ -84,6 +87,67 @@ TEST(GpuContextTest, DrawsSampleTheBoundTextureWithTheBoundSampler) {
   // u from 0 to 1 across the target: two pixels sample each texel.
   t.draw({{0, 0, 0, 0, {0, 0}}, {4, 0, 0, 0, {1, 0}}, {0, 1, 0, 0, {0, 1}}, {4, 1, 0, 0, {1, 1}}});
   EXPECT_EQ(t.pixels(), (std::vector<uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
+}
+
+// Draws wait in the context until their pixels are needed; each must still see the buffers as
+// they were when it was drawn, and a draw that samples what an earlier one drew sees it done.
+TEST(GpuContextTest, DrawsSeeTheirBuffersAsTheyWereWhenDrawn) {
+  for (unsigned threads : {1u, 8u}) {
+    TinyTarget t(4, 1, Format::bgra8_unorm, threads);
+    auto constants = made(t.device->create_buffer({16, Usage::dynamic, bind_constant_buffer, cpu_access_write}, nullptr));
+    auto records = made(t.device->create_buffer(
+        {32, Usage::dynamic, bind_shader_resource, cpu_access_write, true, sizeof(Float4)}, nullptr));
+    auto records_view = made(t.device->create_shader_resource_view(records));
+    auto write = [&](Buffer& buffer, std::vector<Float4> values) {
+      Mapped mapped = t.context->map_write_discard(buffer);
+      ASSERT_EQ(mapped.status, Status::ok);
+      std::memcpy(mapped.data, values.data(), values.size() * sizeof(Float4));
+      t.context->unmap(buffer);
+    };
+    t.context->ps_set_shader(made(t.device->create_pixel_shader(testing::buffered_color)));
+    t.context->ps_set_constant_buffers(1, {&constants, 1});
+    t.context->ps_set_shader_resources(2, {&records_view, 1});
+    write(*records, {{1, 0, 0, 1}, {0, 1, 0, 1}});
+    write(*constants, {{1, 1, 1, 1}});
+    t.draw(testing::rect(0, 0, 1, 1, white));
+    write(*constants, {{0.6f, 0.6f, 0.6f, 1}});
+    std::vector<TestVertex> two = testing::rect(1, 0, 2, 1, white);
+    testing::append(two, testing::rect(2, 0, 3, 1, white));
+    t.draw(two);
+    write(*records, {{0, 0, 1, 1}});
+    t.draw(testing::rect(3, 0, 4, 1, white));
+    // BGRA: red, red * 0.6, green * 0.6, blue * 0.6.
+    EXPECT_EQ(t.pixels(), (std::vector<uint8_t>{0, 0, 255, 255, 0, 0, 153, 255, 0, 153, 0, 255, 153, 0, 0, 255}))
+        << threads << " threads";
+  }
+}
+
+TEST(GpuContextTest, DrawsSampleWhatEarlierDrawsRendered) {
+  // Large enough for row bands: the second draw reads the first one's picture upside down,
+  // so a band of it needs rows another band of the first draw fills.
+  constexpr uint32_t width = 128, height = 160;
+  for (unsigned threads : {1u, 8u}) {
+    TinyTarget t(width, height, Format::bgra8_unorm, threads);
+    auto picture = made(t.device->create_texture(
+        {width, height, Format::bgra8_unorm, Usage::default_usage, bind_render_target | bind_shader_resource}, nullptr));
+    auto picture_target = made(t.device->create_render_target_view(picture));
+    auto picture_view = made(t.device->create_shader_resource_view(picture));
+    auto point = made(t.device->create_sampler_state({Filter::point, AddressMode::clamp, AddressMode::clamp}));
+    t.context->set_render_target(picture_target, nullptr);
+    t.draw(testing::rect(0, height / 2, width, height, {1, 0, 0, 1}));
+    t.context->set_render_target(t.view, nullptr);
+    t.context->ps_set_shader(made(t.device->create_pixel_shader(testing::sampled_texture)));
+    t.context->ps_set_shader_resources(0, {&picture_view, 1});
+    t.context->ps_set_samplers(0, {&point, 1});
+    t.draw({{0, 0, 0, 0, {0, 1}}, {width, 0, 0, 0, {1, 1}}, {0, height, 0, 0, {0, 0}}, {width, height, 0, 0, {1, 0}}});
+    // The picture's lower half is red, so the target's upper half is.
+    const std::vector<uint8_t> pixels = t.pixels();
+    int wrong = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) wrong += (pixels[(size_t(y) * width + x) * 4 + 2] == 255) != (y < height / 2);
+    }
+    EXPECT_EQ(wrong, 0) << threads << " threads";
+  }
 }
 
 TEST(GpuContextTest, RemovedDeviceDrawsAndClearsNothing) {

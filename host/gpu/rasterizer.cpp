@@ -21,6 +21,9 @@ constexpr int max_attributes = 1 + max_clip_distances + max_varyings;
 constexpr int64_t parallel_threshold = 16384;
 constexpr int min_band_rows = 4;
 constexpr uint32_t instances_per_group = 4096;
+constexpr size_t max_queued_primitives = 65536;
+// Bands are claimed one at a time, so more bands than threads even out bands of unequal cost.
+constexpr unsigned bands_per_thread = 8;
 
 int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -56,7 +59,6 @@ struct Primitive {
 };
 
 struct Frame {
-  std::vector<ScreenVertex> vertices;
   std::vector<Primitive> primitives;
   std::vector<Plane> planes;
 };
@@ -404,17 +406,34 @@ class BandPainter {
   PixelOutput output_{};
 };
 
+// The rows [top, bottom) of every primitive of `frames`.
+bool row_range(const std::vector<const Frame*>& frames, int32_t& top, int32_t& bottom, int64_t& work) {
+  top = INT32_MAX;
+  bottom = INT32_MIN;
+  work = 0;
+  for (const Frame* frame : frames) {
+    for (const Primitive& p : frame->primitives) {
+      work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+      top = std::min(top, p.y0);
+      bottom = std::max(bottom, p.y1);
+    }
+  }
+  return top < bottom;
+}
+
 // Rows [top, bottom) cut into `bands` bands that carry about the same number of pixels, so
-// that a draw whose pixels crowd into a few rows still shares out evenly. `cuts` receives
+// that draws whose pixels crowd into a few rows still share out evenly. `cuts` receives
 // bands + 1 row numbers. Every row belongs to exactly one band, which keeps the pixels the
 // same however the rows are cut.
-void cut_bands(const Frame& frame, int32_t top, int32_t bottom, unsigned bands, int64_t work,
+void cut_bands(const std::vector<const Frame*>& frames, int32_t top, int32_t bottom, unsigned bands, int64_t work,
                std::vector<int32_t>& cuts) {
   thread_local std::vector<int64_t> row_work;
   row_work.assign(size_t(bottom - top) + 1, 0);
-  for (const Primitive& p : frame.primitives) {
-    row_work[size_t(p.y0 - top)] += p.x1 - p.x0;
-    row_work[size_t(p.y1 - top)] -= p.x1 - p.x0;
+  for (const Frame* frame : frames) {
+    for (const Primitive& p : frame->primitives) {
+      row_work[size_t(p.y0 - top)] += p.x1 - p.x0;
+      row_work[size_t(p.y1 - top)] -= p.x1 - p.x0;
+    }
   }
   cuts.assign(1, top);
   int64_t width = 0, done = 0;
@@ -428,58 +447,107 @@ void cut_bands(const Frame& frame, int32_t top, int32_t bottom, unsigned bands, 
   if (cuts.back() < bottom) cuts.push_back(bottom);
 }
 
-// Fills the primitives of one group, in row bands over the pool when there is enough to do.
-void paint(const DrawSetup& setup, const Layout& layout, const Frame& frame, WorkerPool& pool) {
-  if (frame.primitives.empty()) return;
-  int64_t work = 0;
-  int32_t top = frame.primitives.front().y0, bottom = frame.primitives.front().y1;
-  for (const Primitive& p : frame.primitives) {
-    work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
-    top = std::min(top, p.y0);
-    bottom = std::max(bottom, p.y1);
+}  // namespace
+
+struct DrawQueue::Queued {
+  DrawSetup setup;
+  StageResources pixel_resources;
+  std::vector<uint8_t> constants;  // what the pixel program's constant buffers held at the draw
+  Layout layout;
+  Frame frame;
+};
+
+DrawQueue::DrawQueue(WorkerPool& pool) : pool_(pool) {}
+DrawQueue::~DrawQueue() = default;
+
+DrawQueue::Queued& DrawQueue::next_entry(const DrawSetup& setup) {
+  if (used_ == draws_.size()) draws_.push_back(std::make_unique<Queued>());
+  Queued& entry = *draws_[used_++];
+  entry.setup = setup;
+  entry.setup.vertex_resources = nullptr;
+  entry.pixel_resources = setup.pixel_resources != nullptr ? *setup.pixel_resources : StageResources{};
+  entry.setup.pixel_resources = &entry.pixel_resources;
+  entry.constants.clear();
+  uint32_t offsets[constant_buffer_slots];
+  for (int i = 0; i < constant_buffer_slots; ++i) {
+    const BufferBinding& b = entry.pixel_resources.constants[i];
+    offsets[i] = uint32_t(entry.constants.size());
+    if (b.data != nullptr) entry.constants.insert(entry.constants.end(), b.data, b.data + b.size);
   }
-  if (pool.threads() == 1 || work < parallel_threshold || bottom - top < 2 * min_band_rows) {
-    BandPainter(setup, layout, frame).paint(top, bottom);
-    return;
+  for (int i = 0; i < constant_buffer_slots; ++i) {
+    BufferBinding& b = entry.pixel_resources.constants[i];
+    if (b.data != nullptr) b.data = entry.constants.data() + offsets[i];
   }
-  thread_local std::vector<int32_t> reused_cuts;
-  // The workers read the calling thread's cuts, not their own thread_local ones.
-  std::vector<int32_t>& cuts = reused_cuts;
-  cut_bands(frame, top, bottom, std::min<unsigned>(pool.threads() * 4, unsigned((bottom - top) / min_band_rows)), work,
-            cuts);
-  pool.run(unsigned(cuts.size() - 1), [&](unsigned band) { BandPainter(setup, layout, frame).paint(cuts[band], cuts[band + 1]); });
+  entry.frame.primitives.clear();
+  entry.frame.planes.clear();
+  return entry;
+}
+
+namespace {
+
+const uint8_t* memory_of(const SoftwareTexture* texture) { return texture != nullptr ? texture->data() : nullptr; }
+
+bool stage_reads(const StageResources* stage, const uint8_t* memory) {
+  if (stage == nullptr || memory == nullptr) return false;
+  for (int i = 0; i < resource_slots; ++i) {
+    if (stage->textures[i].data == memory || stage->buffers[i].data == memory) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
-                 uint32_t start_vertex, uint32_t start_instance, WorkerPool& pool) {
+bool DrawQueue::reads(const uint8_t* memory) const {
+  for (size_t i = 0; i < used_; ++i) {
+    if (stage_reads(&draws_[i]->pixel_resources, memory)) return true;
+  }
+  return false;
+}
+
+bool DrawQueue::conflicts(const DrawSetup& setup) const {
+  const uint8_t* color = memory_of(setup.color);
+  const uint8_t* depth = memory_of(setup.depth);
+  for (size_t i = 0; i < used_; ++i) {
+    const Queued& queued = *draws_[i];
+    for (const uint8_t* written : {memory_of(queued.setup.color), memory_of(queued.setup.depth)}) {
+      if (stage_reads(setup.vertex_resources, written) || stage_reads(setup.pixel_resources, written)) return true;
+    }
+    if (stage_reads(&queued.pixel_resources, color) || stage_reads(&queued.pixel_resources, depth)) return true;
+  }
+  return false;
+}
+
+void DrawQueue::add(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
+                    uint32_t start_vertex, uint32_t start_instance) {
   if (setup.vertex == nullptr || setup.vertex->run == nullptr || vertices_per_instance < 3) return;
   if (setup.color == nullptr && setup.depth == nullptr) return;
   const Rect clip = clip_rect(setup);
   if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  if (conflicts(setup)) paint();
   Layout layout{};
   layout.clip_distances = std::min<int>(setup.vertex->clip_distances, max_clip_distances);
   layout.varyings = std::min<int>(setup.vertex->varyings, max_varyings);
   layout.flats = std::min<int>(setup.vertex->flats, max_flats);
   layout.attributes = 1 + layout.clip_distances + layout.varyings;
 
-  // Instances are set up and drawn in groups, in order, so that the setup memory of a draw
-  // stays small however many instances it has.
-  thread_local Frame frame;
+  // Instances are set up in groups, each its own entry, and the queue is painted once it
+  // holds many primitives, so that its memory stays small however many instances come.
+  thread_local std::vector<ScreenVertex> vertices;
   VertexOutput out;
-  frame.vertices.resize(vertices_per_instance);
+  vertices.resize(vertices_per_instance);
   for (uint64_t group = 0; group < instance_count; group += instances_per_group) {
-    frame.primitives.clear();
-    frame.planes.clear();
+    if (primitives_ >= max_queued_primitives) paint();
+    Queued& entry = next_entry(setup);
+    entry.layout = layout;
+    Frame& frame = entry.frame;
     const uint32_t group_end = uint32_t(std::min<uint64_t>(instance_count, group + instances_per_group));
     for (uint32_t i = uint32_t(group); i < group_end; ++i) {
       for (uint32_t v = 0; v < vertices_per_instance; ++v) {
         out = VertexOutput{};
         setup.vertex->run(*setup.vertex_resources, VertexInput{start_vertex + v, start_instance + i}, out);
-        transform(setup, layout, out, frame.vertices[v]);
+        transform(setup, layout, out, vertices[v]);
       }
-      const ScreenVertex* v = frame.vertices.data();
+      const ScreenVertex* v = vertices.data();
       if (vertices_per_instance == 4 && add_rectangle(setup, layout, clip, v, frame)) continue;
       for (uint32_t t = 0; t + 2 < vertices_per_instance; ++t) {
         // Odd triangles swap their last two vertices so that every triangle keeps the strip's
@@ -491,8 +559,37 @@ void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_
         }
       }
     }
-    paint(setup, layout, frame, pool);
+    primitives_ += frame.primitives.size();
+    if (frame.primitives.empty()) --used_;
   }
+}
+
+void DrawQueue::paint() {
+  thread_local std::vector<const Frame*> frames;
+  frames.clear();
+  for (size_t i = 0; i < used_; ++i) frames.push_back(&draws_[i]->frame);
+  const size_t count = used_;
+  used_ = 0;
+  primitives_ = 0;
+  int32_t top, bottom;
+  int64_t work;
+  if (!row_range(frames, top, bottom, work)) return;
+  const auto paint_rows = [&](int32_t band_top, int32_t band_bottom) {
+    for (size_t i = 0; i < count; ++i) {
+      const Queued& queued = *draws_[i];
+      BandPainter(queued.setup, queued.layout, queued.frame).paint(band_top, band_bottom);
+    }
+  };
+  if (pool_.threads() == 1 || work < parallel_threshold || bottom - top < 2 * min_band_rows) {
+    paint_rows(top, bottom);
+    return;
+  }
+  // The workers read the calling thread's cuts, not their own thread_local ones.
+  thread_local std::vector<int32_t> reused_cuts;
+  std::vector<int32_t>& cuts = reused_cuts;
+  cut_bands(frames, top, bottom,
+            std::min<unsigned>(pool_.threads() * bands_per_thread, unsigned((bottom - top) / min_band_rows)), work, cuts);
+  pool_.run(unsigned(cuts.size() - 1), [&](unsigned band) { paint_rows(cuts[band], cuts[band + 1]); });
 }
 
 }  // namespace host::gpu

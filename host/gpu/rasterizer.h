@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "host/gpu/descriptors.h"
 #include "host/gpu/program.h"
@@ -8,8 +10,10 @@
 #include "host/gpu/worker_pool.h"
 
 // Draws instanced triangle strips: runs the vertex program, sets up triangles in 16.8 fixed
-// point, and fills them row by row in bands over the worker pool, running the pixel program
-// on lanes of pixels.
+// point, and fills them row by row, running the pixel program on lanes of pixels. Draws are
+// set up at once and kept in a queue; the queue fills the pixels of all its draws together,
+// one row band at a time over the worker pool, so that a band of the targets stays in cache
+// while every draw runs over it and a frame of many draws waits for the workers only once.
 namespace host::gpu {
 
 struct DrawSetup {
@@ -26,7 +30,37 @@ struct DrawSetup {
   DepthStencilDesc depth_stencil;
 };
 
-void draw_strips(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
-                 uint32_t start_vertex, uint32_t start_instance, WorkerPool& pool);
+// Draws waiting for their pixels. Each pixel sees the draws in the order they were added,
+// whatever the bands and threads, so the result is the same as drawing each at once.
+class DrawQueue {
+ public:
+  explicit DrawQueue(WorkerPool& pool);
+  ~DrawQueue();
+  DrawQueue(const DrawQueue&) = delete;
+  DrawQueue& operator=(const DrawQueue&) = delete;
+
+  // Runs the vertex program and sets up the primitives now; the pixels follow at paint().
+  // The constant buffers the pixel program reads are copied now. Until paint() the targets,
+  // textures and structured buffers the setup points at must stay alive and unchanged by
+  // anything but the queue's own draws. A draw that reads what a queued draw writes, or
+  // writes what one reads, first has the queue painted.
+  void add(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count, uint32_t start_vertex,
+           uint32_t start_instance);
+  bool empty() const { return used_ == 0; }
+  // Whether a queued draw's pixel program reads this memory (a texture or structured buffer).
+  bool reads(const uint8_t* memory) const;
+  // Fills the pixels of every queued draw and empties the queue.
+  void paint();
+
+ private:
+  struct Queued;
+  Queued& next_entry(const DrawSetup& setup);
+  bool conflicts(const DrawSetup& setup) const;
+
+  WorkerPool& pool_;
+  std::vector<std::unique_ptr<Queued>> draws_;  // entries past used_ keep their memory for reuse
+  size_t used_ = 0;
+  size_t primitives_ = 0;
+};
 
 }  // namespace host::gpu

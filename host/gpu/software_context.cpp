@@ -30,8 +30,13 @@ Box whole_or(const Texture& texture, const Box* box) {
 Annotation::~Annotation() = default;
 Context::~Context() = default;
 
-SoftwareContext::SoftwareContext(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
-SoftwareContext::~SoftwareContext() = default;
+SoftwareContext::SoftwareContext(std::shared_ptr<DeviceCore> core) : core_(std::move(core)), queue_(core_->pool) {}
+SoftwareContext::~SoftwareContext() { paint_queued_draws(); }
+
+void SoftwareContext::paint_queued_draws() {
+  queue_.paint();
+  queued_objects_.clear();
+}
 
 void SoftwareContext::set_render_target(std::shared_ptr<RenderTargetView> target,
                                         std::shared_ptr<DepthStencilView> depth) {
@@ -119,6 +124,7 @@ Mapped SoftwareContext::map_write_discard(Buffer& buffer) {
   } else if (buffer.desc().usage != Usage::dynamic) {
     mapped.status = Status::invalid_arg;
   } else {
+    if (queue_.reads(software(buffer).data())) paint_queued_draws();
     mapped.status = Status::ok;
     mapped.data = software(buffer).data();
   }
@@ -130,6 +136,7 @@ void SoftwareContext::unmap(Buffer&) {}
 
 void SoftwareContext::update_subresource(Texture& texture, const Box* box, const void* data, uint32_t row_pitch) {
   core_->record(Call::update_subresource, texture.id());
+  paint_queued_draws();
   if (core_->removed() || data == nullptr || texture.desc().usage != Usage::default_usage) return;
   const Box b = whole_or(texture, box);
   if (b.left >= b.right || b.top >= b.bottom) return;
@@ -144,12 +151,14 @@ void SoftwareContext::update_subresource(Texture& texture, const Box* box, const
 
 void SoftwareContext::update_subresource(Buffer& buffer, const void* data) {
   core_->record(Call::update_subresource, buffer.id());
+  paint_queued_draws();
   if (core_->removed() || data == nullptr || buffer.desc().usage != Usage::default_usage) return;
   std::memcpy(software(buffer).data(), data, buffer.desc().byte_width);
 }
 
 void SoftwareContext::copy_resource(Texture& dest, const Texture& source) {
   core_->record(Call::copy_resource, dest.id(), [&] { return fmt::format("from {}", source.id()); });
+  paint_queued_draws();
   if (core_->removed() || &dest == &source) return;
   const TextureDesc& a = dest.desc();
   const TextureDesc& b = source.desc();
@@ -161,6 +170,7 @@ void SoftwareContext::copy_resource(Texture& dest, const Texture& source) {
 void SoftwareContext::copy_subresource_region(Texture& dest, uint32_t x, uint32_t y, const Texture& source,
                                               const Box* box) {
   core_->record(Call::copy_subresource_region, dest.id(), [&] { return fmt::format("from {} to {},{}", source.id(), x, y); });
+  paint_queued_draws();
   if (core_->removed() || dest.desc().format != source.desc().format || dest.desc().usage == Usage::immutable) return;
   Box b = whole_or(source, box);
   if (b.left >= b.right || b.top >= b.bottom || x >= dest.desc().width || y >= dest.desc().height) return;
@@ -197,12 +207,14 @@ void SoftwareContext::fill_rect(RenderTargetView& view, const float color[4], co
 void SoftwareContext::clear_render_target_view(RenderTargetView& view, const float color[4]) {
   core_->record(Call::clear_render_target_view, view.id(),
                 [&] { return fmt::format("{} {} {} {}", color[0], color[1], color[2], color[3]); });
+  paint_queued_draws();
   if (core_->removed()) return;
   fill_rect(view, color, Rect{0, 0, INT32_MAX, INT32_MAX});
 }
 
 void SoftwareContext::clear_depth_stencil_view(DepthStencilView& view, float depth) {
   core_->record(Call::clear_depth_stencil_view, view.id(), [&] { return fmt::format("{}", depth); });
+  paint_queued_draws();
   if (core_->removed()) return;
   const SoftwareTexture& texture = software(*view.texture());
   auto* texels = reinterpret_cast<float*>(texture.data());
@@ -211,6 +223,7 @@ void SoftwareContext::clear_depth_stencil_view(DepthStencilView& view, float dep
 
 void SoftwareContext::clear_view(RenderTargetView& view, const float color[4], std::span<const Rect> rects) {
   core_->record(Call::clear_view, view.id(), [&] { return fmt::format("{} rects", rects.size()); });
+  paint_queued_draws();
   if (core_->removed()) return;
   if (rects.empty()) {
     fill_rect(view, color, Rect{0, 0, INT32_MAX, INT32_MAX});
@@ -267,7 +280,13 @@ void SoftwareContext::draw_instanced(uint32_t vertices_per_instance, uint32_t in
   setup.scissor = scissors_.empty() ? Rect{} : scissors_[0];
   setup.blend = blend_ ? blend_->desc() : BlendDesc{};
   setup.depth_stencil = depth_stencil_ ? depth_stencil_->desc() : DepthStencilDesc{};
-  draw_strips(setup, vertices_per_instance, instance_count, start_vertex, start_instance, core_->pool);
+  queue_.add(setup, vertices_per_instance, instance_count, start_vertex, start_instance);
+  if (queue_.empty()) return;
+  queued_objects_.push_back(target_);
+  queued_objects_.push_back(depth_);
+  for (const auto& resource : pixel_stage_.resources) {
+    if (resource) queued_objects_.push_back(resource);
+  }
 }
 
 void SoftwareContext::clear_state() {
@@ -286,13 +305,17 @@ void SoftwareContext::clear_state() {
   pixel_stage_ = Stage{};
 }
 
-void SoftwareContext::flush() { core_->record(Call::flush, 0); }
+void SoftwareContext::flush() {
+  core_->record(Call::flush, 0);
+  paint_queued_draws();
+}
 
 Context* SoftwareContext::extended() { return core_->control.context1_available() ? this : nullptr; }
 
 Annotation* SoftwareContext::annotation() { return core_->control.annotation_available() ? this : nullptr; }
 
 std::vector<uint8_t> SoftwareContext::read_texture(const Texture& texture) {
+  paint_queued_draws();
   const SoftwareTexture& t = software(texture);
   const uint8_t* data = t.data();
   return std::vector<uint8_t>(data, data + uint64_t{t.row_pitch()} * t.desc().height);

@@ -5,6 +5,7 @@
 
 #include "host/gpu/context.h"
 #include "host/gpu/device_core.h"
+#include "host/gpu/rasterizer.h"
 
 namespace host::gpu {
 
@@ -53,6 +54,10 @@ class SoftwareContext final : public Context, public Annotation {
   void begin_event(std::u16string_view name) override;
   void end_event() override;
 
+  // Fills the pixels of the draws still queued: before anything reads or replaces memory the
+  // draws write, such as a present of the swap chain.
+  void paint_queued_draws();
+
  private:
   struct Stage {
     std::shared_ptr<Buffer> constants[constant_buffer_slots];
@@ -75,6 +80,9 @@ class SoftwareContext final : public Context, public Annotation {
   std::shared_ptr<PixelShader> pixel_shader_;
   Stage vertex_stage_;
   Stage pixel_stage_;
+  DrawQueue queue_;
+  // The objects the queued draws use, kept alive until they are painted.
+  std::vector<std::shared_ptr<const void>> queued_objects_;
 };
 
 }  // namespace host::gpu

@@ -4,6 +4,7 @@
 
 #include "host/gpu/device.h"
 #include "host/gpu/device_core.h"
+#include "host/gpu/software_context.h"
 #include "host/gpu/software_resources.h"
 
 namespace host::gpu {
@@ -21,6 +22,12 @@ void poison(SoftwareTexture& texture) {
   const uint32_t width = texture.desc().width;
   for (uint32_t x = 0; x < width; ++x) std::memcpy(row + x * 4, poisoned_texel, 4);
   for (uint32_t y = 1; y < texture.desc().height; ++y) std::memcpy(texture.row(y), row, texture.row_pitch());
+}
+
+// The context keeps draws until their pixels are needed; presenting or dropping the back
+// buffer needs them.
+void paint_queued_draws(Device& device) {
+  if (auto* context = dynamic_cast<SoftwareContext*>(device.immediate_context().get())) context->paint_queued_draws();
 }
 
 }  // namespace
@@ -59,6 +66,7 @@ Status SwapChain::resize_buffers(uint32_t count, uint32_t width, uint32_t height
   if (count == 0) count = desc_.buffer_count;
   if (format == Format::unknown) format = desc_.format;
   if (!valid_count(count) || !valid_size(width, height) || format != Format::bgra8_unorm) return Status::invalid_call;
+  paint_queued_draws(*device_);
   // Only the swap chain itself may hold the buffer: a renderer that kept a view or a binding
   // would go on drawing into memory that no present shows.
   if (back_ && back_.use_count() > 1) return Status::invalid_call;
@@ -78,6 +86,7 @@ Status SwapChain::present(uint32_t sync_interval, uint32_t flags) { return prese
 Status SwapChain::present1(uint32_t sync_interval, uint32_t, std::span<const Rect> dirty_rects) {
   if (sync_interval > 4) return Status::invalid_call;
   if (device_->removed_reason() != Status::ok) return Status::device_removed;
+  paint_queued_draws(*device_);
   if (!back_) {
     Status made = make_back_buffer();
     if (made != Status::ok) return made;

@@ -87,6 +87,28 @@ TEST_F(GpuSwapChainTest, PresentShowsTheBackBufferInTheWindow) {
   EXPECT_EQ(chain->presents(), 1u);
 }
 
+// Draws wait in the device's context until their pixels are needed: a present shows them, and
+// a resize may drop the back buffer once the draws that held it are done.
+TEST_F(GpuSwapChainTest, PresentAndResizeFinishTheDrawsStillWaiting) {
+  testing::TinyTarget t(4, 1);
+  auto chain = made(factory->create_swap_chain_for_window(t.device, window, SwapChainDesc{4, 1}));
+  {
+    auto view = made(t.device->create_render_target_view(made(chain->get_buffer(0))));
+    t.context->set_render_target(view, nullptr);
+    t.draw(testing::rect(1, 0, 3, 1, {1, 1, 1, 1}));
+    t.context->set_render_target(nullptr, nullptr);
+  }
+  ASSERT_EQ(chain->present(0, 0), Status::ok);
+  EXPECT_EQ(window->pixels(), (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0}));
+  {
+    auto view = made(t.device->create_render_target_view(made(chain->get_buffer(0))));
+    t.context->set_render_target(view, nullptr);
+    t.draw(testing::rect(0, 0, 4, 1, {1, 1, 1, 1}));
+    t.context->set_render_target(nullptr, nullptr);
+  }
+  EXPECT_EQ(chain->resize_buffers(0, 8, 2, Format::unknown), Status::ok);
+}
+
 // A discarding present leaves poison behind, so drawing that relies on the old contents
 // shows; a sequential one keeps them.
 TEST_F(GpuSwapChainTest, DiscardingPresentPoisonsTheBackBuffer) {

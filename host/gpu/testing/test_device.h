@@ -25,6 +25,7 @@ enum TestProgram : ProgramId {
   interpolated_color,  // pixel: the interpolated value
   dual_source_color,   // pixel: target 0 the interpolated value, target 1 from b0
   sampled_texture,     // pixel: t0 sampled with s0 at the interpolated (x, y)
+  buffered_color,      // pixel: element `instance` of the Float4 records in t2, times the Float4 in b1
 };
 
 inline void strip_vertices_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
@@ -61,12 +62,22 @@ inline void sampled_texture_program(const StageResources& r, const PixelLanes& i
   }
 }
 
+inline void buffered_color_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
+  const Float4 color = r.structured<Float4>(2, in.flat[0]);
+  const Float4 scale = r.constant<Float4>(1, 0);
+  out.target0[0] = LaneF{} + color.x * scale.x;
+  out.target0[1] = LaneF{} + color.y * scale.y;
+  out.target0[2] = LaneF{} + color.z * scale.z;
+  out.target0[3] = LaneF{} + color.w * scale.w;
+}
+
 inline std::shared_ptr<const ProgramLibrary> test_programs() {
   auto library = std::make_shared<ProgramLibrary>();
   library->add_vertex(strip_vertices, {strip_vertices_program, 4, 1, 4});
   library->add_pixel(interpolated_color, {interpolated_color_program});
   library->add_pixel(dual_source_color, {dual_source_color_program});
   library->add_pixel(sampled_texture, {sampled_texture_program});
+  library->add_pixel(buffered_color, {buffered_color_program});
   return library;
 }
 
