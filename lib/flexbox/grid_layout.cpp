@@ -216,7 +216,13 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
     bool stretch = inline_alignment(s) == AlignItems::Stretch && !auto_margin;
-    // A stretched box with a ratio is still as wide as its least height makes it.
+    // A stretched box with a ratio is still as wide as its least height makes it and, unless
+    // the stretch was asked for, no wider than its height limits let it be.
+    if (stretch && has_ratio(s) && !width_stretched(s)) {
+      SizeLimits transferred = limits;
+      transfer_height_limits(s, {result.area_width, std::nullopt}, transferred);
+      limits.max_width = transferred.max_width;
+    }
     width = stretch ? std::max(available, ratio_min_width(context_, item.id, box, limits))
                     : fit_content_width(context_, item.id, box, limits, available);
   }
