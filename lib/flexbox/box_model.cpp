@@ -24,8 +24,11 @@ void transfer_height_limits(const Style& style, Size<std::optional<float>> conta
 
 namespace {
 
+// Only a box whose height is automatic grows past its ratio to fit its content: a percentage
+// height keeps to the ratio even where it has nothing to resolve against.
 bool content_sets_minimum(const Style& style) {
-  return style.min_size.height.is_auto() && content_minimum_along(style, style.overflow.y);
+  return style.size.height.is_auto() && style.min_size.height.is_auto() &&
+         content_minimum_along(style, style.overflow.y);
 }
 
 std::optional<float> ratio_height(const Style& style, const LayoutInput& input) {
