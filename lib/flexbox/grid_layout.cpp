@@ -145,6 +145,8 @@ class GridAlgorithm {
       : context_(context), id_(id), input_(input), style_(context.style(id)) {}
 
   LayoutOutput run(bool perform);
+  // The width of the columns sized to their items' min-content or max-content contributions.
+  float content_width(ContentWidth which);
 
  private:
   struct ItemBox {
@@ -177,7 +179,10 @@ class GridAlgorithm {
   }
   // Items with an aspect ratio that their rows stretch contribute to their columns the width
   // the rows' height gives them through the ratio; false when no item does.
-  bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
+  // With `keep_flexible_rows` (the grid's own width is being found and its height is not
+  // definite), items in flexible rows keep their contributions unless they stretch across
+  // a single column.
+  bool contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows = false) const;
   // How far each item that justify-self lines up by baselines moves right: such items that
   // start in one column (without auto margins, and without a percentage width, which depends on
   // the columns) share the start edge of their border boxes, as far in as the widest start
@@ -230,13 +235,17 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   return result;
 }
 
-bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) const {
+bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows) const {
   bool any = false;
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
     if (!has_ratio(s) || !s.size.width.is_auto() || !s.size.height.is_auto() || s.margin.top.is_auto() ||
         s.margin.bottom.is_auto() || s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)
+      continue;
+    if (keep_flexible_rows && (!stretches_width(s) || item.area.column_end - item.area.column_start > 1) &&
+        std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
+                    [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
       continue;
     float area_height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
     for (int r = item.area.row_start; r < item.area.row_end; ++r) area_height += rows_[static_cast<size_t>(r)].base;
@@ -359,6 +368,33 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
   }
   size_tracks(rows_, items, row_gap_, available, TrackSizing::Layout,
               stretches_auto_tracks(style_.align_content));
+}
+
+float GridAlgorithm::content_width(ContentWidth which) {
+  TrackSizing sizing = which == ContentWidth::Min ? TrackSizing::MinContent : TrackSizing::MaxContent;
+  grid_ = place(context_, id_, false);
+  column_gap_ = resolve_or_zero(style_.gap.width, std::nullopt);
+  columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before,
+                         grid_.shape.columns, std::nullopt);
+  std::vector<TrackItem> by_column = column_items(context_, grid_.items);
+  size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
+  // Items with a ratio that rows stretch widen their columns by the rows' height, which needs
+  // the rows sized in these columns first.
+  if (std::any_of(grid_.items.begin(), grid_.items.end(), [](const GridItem& item) { return has_ratio(*item.style); })) {
+    BoxModel box = resolve_box(style_, std::nullopt);
+    SizeLimits limits = resolve_limits(style_, {}, box);
+    std::optional<float> inner_height;
+    if (auto h = resolve(style_.size.height, std::nullopt))
+      inner_height = std::max(clamp_size(*h, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+    row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
+    position_tracks(columns_, column_gap_, total_size(columns_, column_gap_), std::nullopt);
+    for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
+    find_baseline_shims(inner_height, false);
+    size_rows(inner_height);
+    if (contribute_row_widths(by_column, !inner_height))
+      size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
+  }
+  return total_size(columns_, column_gap_);
 }
 
 LayoutOutput GridAlgorithm::run(bool perform) {
@@ -515,15 +551,8 @@ LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& i
 }
 
 float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
-  const Style& style = context.style(id);
-  PlacedGrid grid = place(context, id, false);
-  std::vector<TrackItem> items = column_items(context, grid.items);
-  float gap = resolve_or_zero(style.gap.width, std::nullopt);
-  std::vector<GridTrack> tracks =
-      make_tracks(style.grid_template_columns, style.grid_auto_columns, grid.shape.columns_before, grid.shape.columns, std::nullopt);
-  size_tracks(tracks, items, gap, std::nullopt,
-              which == ContentWidth::Min ? TrackSizing::MinContent : TrackSizing::MaxContent, false);
-  return total_size(tracks, gap);
+  LayoutInput no_input;  // content_width reads none
+  return GridAlgorithm(context, id, no_input).content_width(which);
 }
 
 }  // namespace flexbox
