@@ -455,6 +455,7 @@ struct DrawQueue::Queued {
   std::vector<uint8_t> constants;  // what the pixel program's constant buffers held at the draw
   Layout layout;
   Frame frame;
+  int32_t top, bottom;  // the rows the primitives touch
 };
 
 DrawQueue::DrawQueue(WorkerPool& pool) : pool_(pool) {}
@@ -487,34 +488,40 @@ namespace {
 
 const uint8_t* memory_of(const SoftwareTexture* texture) { return texture != nullptr ? texture->data() : nullptr; }
 
-bool stage_reads(const StageResources* stage, const uint8_t* memory) {
-  if (stage == nullptr || memory == nullptr) return false;
+bool listed(const std::vector<const uint8_t*>& list, const uint8_t* memory) {
+  return memory != nullptr && std::find(list.begin(), list.end(), memory) != list.end();
+}
+
+void add_once(std::vector<const uint8_t*>& list, const uint8_t* memory) {
+  if (memory != nullptr && !listed(list, memory)) list.push_back(memory);
+}
+
+// Calls `visit` with the memory of every texture and structured buffer the stage binds.
+template <class Visit>
+void for_each_read(const StageResources* stage, Visit&& visit) {
+  if (stage == nullptr) return;
   for (int i = 0; i < resource_slots; ++i) {
-    if (stage->textures[i].data == memory || stage->buffers[i].data == memory) return true;
+    if (stage->textures[i].data != nullptr) visit(stage->textures[i].data);
+    if (stage->buffers[i].data != nullptr) visit(stage->buffers[i].data);
   }
-  return false;
 }
 
 }  // namespace
 
-bool DrawQueue::reads(const uint8_t* memory) const {
-  for (size_t i = 0; i < used_; ++i) {
-    if (stage_reads(&draws_[i]->pixel_resources, memory)) return true;
-  }
-  return false;
-}
+bool DrawQueue::reads(const uint8_t* memory) const { return listed(read_, memory); }
 
 bool DrawQueue::conflicts(const DrawSetup& setup) const {
-  const uint8_t* color = memory_of(setup.color);
-  const uint8_t* depth = memory_of(setup.depth);
-  for (size_t i = 0; i < used_; ++i) {
-    const Queued& queued = *draws_[i];
-    for (const uint8_t* written : {memory_of(queued.setup.color), memory_of(queued.setup.depth)}) {
-      if (stage_reads(setup.vertex_resources, written) || stage_reads(setup.pixel_resources, written)) return true;
-    }
-    if (stage_reads(&queued.pixel_resources, color) || stage_reads(&queued.pixel_resources, depth)) return true;
-  }
-  return false;
+  bool found = listed(read_, memory_of(setup.color)) || listed(read_, memory_of(setup.depth));
+  const auto written = [&](const uint8_t* memory) { found = found || listed(written_, memory); };
+  for_each_read(setup.vertex_resources, written);
+  for_each_read(setup.pixel_resources, written);
+  return found;
+}
+
+void DrawQueue::note_memory(const DrawSetup& setup) {
+  add_once(written_, memory_of(setup.color));
+  add_once(written_, memory_of(setup.depth));
+  for_each_read(setup.pixel_resources, [&](const uint8_t* memory) { add_once(read_, memory); });
 }
 
 void DrawQueue::add(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count,
@@ -537,6 +544,7 @@ void DrawQueue::add(const DrawSetup& setup, uint32_t vertices_per_instance, uint
   vertices.resize(vertices_per_instance);
   for (uint64_t group = 0; group < instance_count; group += instances_per_group) {
     if (primitives_ >= max_queued_primitives) paint();
+    note_memory(setup);
     Queued& entry = next_entry(setup);
     entry.layout = layout;
     Frame& frame = entry.frame;
@@ -560,7 +568,16 @@ void DrawQueue::add(const DrawSetup& setup, uint32_t vertices_per_instance, uint
       }
     }
     primitives_ += frame.primitives.size();
-    if (frame.primitives.empty()) --used_;
+    if (frame.primitives.empty()) {
+      --used_;
+      continue;
+    }
+    entry.top = INT32_MAX;
+    entry.bottom = INT32_MIN;
+    for (const Primitive& p : frame.primitives) {
+      entry.top = std::min(entry.top, p.y0);
+      entry.bottom = std::max(entry.bottom, p.y1);
+    }
   }
 }
 
@@ -571,12 +588,15 @@ void DrawQueue::paint() {
   const size_t count = used_;
   used_ = 0;
   primitives_ = 0;
+  read_.clear();
+  written_.clear();
   int32_t top, bottom;
   int64_t work;
   if (!row_range(frames, top, bottom, work)) return;
   const auto paint_rows = [&](int32_t band_top, int32_t band_bottom) {
     for (size_t i = 0; i < count; ++i) {
       const Queued& queued = *draws_[i];
+      if (queued.top >= band_bottom || queued.bottom <= band_top) continue;
       BandPainter(queued.setup, queued.layout, queued.frame).paint(band_top, band_bottom);
     }
   };

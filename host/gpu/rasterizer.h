@@ -56,11 +56,15 @@ class DrawQueue {
   struct Queued;
   Queued& next_entry(const DrawSetup& setup);
   bool conflicts(const DrawSetup& setup) const;
+  void note_memory(const DrawSetup& setup);
 
   WorkerPool& pool_;
   std::vector<std::unique_ptr<Queued>> draws_;  // entries past used_ keep their memory for reuse
   size_t used_ = 0;
   size_t primitives_ = 0;
+  // Memory the queued draws read (textures, structured buffers) and write (targets).
+  std::vector<const uint8_t*> read_;
+  std::vector<const uint8_t*> written_;
 };
 
 }  // namespace host::gpu
