@@ -123,8 +123,9 @@ TEST(GpuContextTest, DrawsSeeTheirBuffersAsTheyWereWhenDrawn) {
 }
 
 TEST(GpuContextTest, DrawsSampleWhatEarlierDrawsRendered) {
-  // Large enough for row bands: the second draw reads the first one's picture upside down,
-  // so a band of it needs rows another band of the first draw fills.
+  // Large enough for several row bands: the second draw reads the first one's picture upside
+  // down, so a band of it needs rows that other bands of the first draw fill and of the
+  // clear after it empty.
   constexpr uint32_t width = 128, height = 160;
   for (unsigned threads : {1u, 8u}) {
     TinyTarget t(width, height, Format::bgra8_unorm, threads);
@@ -134,19 +135,19 @@ TEST(GpuContextTest, DrawsSampleWhatEarlierDrawsRendered) {
     auto picture_view = made(t.device->create_shader_resource_view(picture));
     auto point = made(t.device->create_sampler_state({Filter::point, AddressMode::clamp, AddressMode::clamp}));
     t.context->set_render_target(picture_target, nullptr);
-    t.draw(testing::rect(0, height / 2, width, height, {1, 0, 0, 1}));
+    t.draw(testing::rect(0, 0, width, height, {1, 0, 0, 1}));
     t.context->set_render_target(t.view, nullptr);
     t.context->ps_set_shader(made(t.device->create_pixel_shader(testing::sampled_texture)));
     t.context->ps_set_shader_resources(0, {&picture_view, 1});
     t.context->ps_set_samplers(0, {&point, 1});
     t.draw({{0, 0, 0, 0, {0, 1}}, {width, 0, 0, 0, {1, 1}}, {0, height, 0, 0, {0, 0}}, {width, height, 0, 0, {1, 0}}});
-    // The picture's lower half is red, so the target's upper half is.
+    // Clearing the picture after the draw that reads it leaves that draw's result alone.
+    const float cleared[4] = {0, 0, 0, 0};
+    t.context->clear_render_target_view(*picture_target, cleared);
     const std::vector<uint8_t> pixels = t.pixels();
-    int wrong = 0;
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width; ++x) wrong += (pixels[(size_t(y) * width + x) * 4 + 2] == 255) != (y < height / 2);
-    }
-    EXPECT_EQ(wrong, 0) << threads << " threads";
+    int not_red = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) not_red += pixels[i + 2] != 255;
+    EXPECT_EQ(not_red, 0) << threads << " threads";
   }
 }
 

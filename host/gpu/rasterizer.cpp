@@ -24,6 +24,8 @@ constexpr uint32_t instances_per_group = 4096;
 constexpr size_t max_queued_primitives = 65536;
 // Bands are claimed one at a time, so more bands than threads even out bands of unequal cost.
 constexpr unsigned bands_per_thread = 8;
+constexpr int32_t cache_band_rows = 16;
+constexpr int32_t fill_cost_divisor = 8;
 
 int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -406,50 +408,33 @@ class BandPainter {
   PixelOutput output_{};
 };
 
-// The rows [top, bottom) of every primitive of `frames`.
-bool row_range(const std::vector<const Frame*>& frames, int32_t& top, int32_t& bottom, int64_t& work) {
-  top = INT32_MAX;
-  bottom = INT32_MIN;
-  work = 0;
-  for (const Frame* frame : frames) {
-    for (const Primitive& p : frame->primitives) {
-      work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
-      top = std::min(top, p.y0);
-      bottom = std::max(bottom, p.y1);
-    }
-  }
-  return top < bottom;
-}
+// A fill of a rectangle of a texture with one texel, as a clear of a view.
+struct Fill {
+  SoftwareTexture* texture;
+  Rect rect;
+  uint8_t texel[16];
+  uint32_t bytes;  // per texel
+};
 
-// Rows [top, bottom) cut into `bands` bands that carry about the same number of pixels, so
-// that draws whose pixels crowd into a few rows still share out evenly. `cuts` receives
-// bands + 1 row numbers. Every row belongs to exactly one band, which keeps the pixels the
-// same however the rows are cut.
-void cut_bands(const std::vector<const Frame*>& frames, int32_t top, int32_t bottom, unsigned bands, int64_t work,
-               std::vector<int32_t>& cuts) {
-  thread_local std::vector<int64_t> row_work;
-  row_work.assign(size_t(bottom - top) + 1, 0);
-  for (const Frame* frame : frames) {
-    for (const Primitive& p : frame->primitives) {
-      row_work[size_t(p.y0 - top)] += p.x1 - p.x0;
-      row_work[size_t(p.y1 - top)] -= p.x1 - p.x0;
-    }
+void fill_rows(const Fill& fill, int32_t top, int32_t bottom) {
+  const uint64_t row_bytes = uint64_t(fill.rect.right - fill.rect.left) * fill.bytes;
+  const uint64_t left = uint64_t(fill.rect.left) * fill.bytes;
+  uint8_t* first = fill.texture->row(uint32_t(top)) + left;
+  if (fill.bytes == 4) {
+    uint32_t texel;
+    std::memcpy(&texel, fill.texel, 4);
+    std::fill_n(reinterpret_cast<uint32_t*>(first), fill.rect.right - fill.rect.left, texel);
+  } else {
+    for (uint64_t offset = 0; offset < row_bytes; offset += fill.bytes) std::memcpy(first + offset, fill.texel, fill.bytes);
   }
-  cuts.assign(1, top);
-  int64_t width = 0, done = 0;
-  for (int32_t y = top; y < bottom && cuts.size() < bands; ++y) {
-    width += row_work[size_t(y - top)];
-    done += width;
-    if (done * int64_t(bands) >= work * int64_t(cuts.size()) && y + 1 - cuts.back() >= min_band_rows) {
-      cuts.push_back(y + 1);
-    }
-  }
-  if (cuts.back() < bottom) cuts.push_back(bottom);
+  for (int32_t y = top + 1; y < bottom; ++y) std::memcpy(fill.texture->row(uint32_t(y)) + left, first, row_bytes);
 }
 
 }  // namespace
 
 struct DrawQueue::Queued {
+  bool fills;  // a fill, not a draw
+  Fill fill;
   DrawSetup setup;
   StageResources pixel_resources;
   std::vector<uint8_t> constants;  // what the pixel program's constant buffers held at the draw
@@ -464,6 +449,7 @@ DrawQueue::~DrawQueue() = default;
 DrawQueue::Queued& DrawQueue::next_entry(const DrawSetup& setup) {
   if (used_ == draws_.size()) draws_.push_back(std::make_unique<Queued>());
   Queued& entry = *draws_[used_++];
+  entry.fills = false;
   entry.setup = setup;
   entry.setup.vertex_resources = nullptr;
   entry.pixel_resources = setup.pixel_resources != nullptr ? *setup.pixel_resources : StageResources{};
@@ -581,34 +567,94 @@ void DrawQueue::add(const DrawSetup& setup, uint32_t vertices_per_instance, uint
   }
 }
 
+void DrawQueue::add_fill(SoftwareTexture& texture, const Rect& rect, const uint8_t* texel, uint32_t bytes) {
+  Fill fill{&texture, rect, {}, bytes};
+  fill.rect.left = std::max(rect.left, 0);
+  fill.rect.top = std::max(rect.top, 0);
+  fill.rect.right = std::min<int32_t>(rect.right, int32_t(texture.desc().width));
+  fill.rect.bottom = std::min<int32_t>(rect.bottom, int32_t(texture.desc().height));
+  if (fill.rect.left >= fill.rect.right || fill.rect.top >= fill.rect.bottom) return;
+  std::memcpy(fill.texel, texel, std::min<uint32_t>(bytes, sizeof fill.texel));
+  if (listed(read_, texture.data())) paint();
+  add_once(written_, texture.data());
+  if (used_ == draws_.size()) draws_.push_back(std::make_unique<Queued>());
+  Queued& entry = *draws_[used_++];
+  entry.fills = true;
+  entry.fill = fill;
+  entry.frame.primitives.clear();
+  entry.frame.planes.clear();
+  entry.top = fill.rect.top;
+  entry.bottom = fill.rect.bottom;
+}
+
+// Rows [top, bottom) cut into `bands` bands that carry about the same work, so that draws
+// whose pixels crowd into a few rows still share out evenly. `cuts` receives bands + 1 row
+// numbers. Every row belongs to exactly one band, which keeps the pixels the same however
+// the rows are cut.
+void DrawQueue::cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts) const {
+  thread_local std::vector<int64_t> row_work;
+  row_work.assign(size_t(bottom - top) + 1, 0);
+  int64_t work = 0;
+  const auto add = [&](int32_t y0, int32_t y1, int64_t width) {
+    row_work[size_t(y0 - top)] += width;
+    row_work[size_t(y1 - top)] -= width;
+    work += width * (y1 - y0);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const Queued& queued = *draws_[i];
+    // A filled texel costs a small part of a shaded one.
+    if (queued.fills) add(queued.top, queued.bottom, (queued.fill.rect.right - queued.fill.rect.left) / fill_cost_divisor);
+    for (const Primitive& p : queued.frame.primitives) add(p.y0, p.y1, p.x1 - p.x0);
+  }
+  cuts.assign(1, top);
+  int64_t width = 0, done = 0;
+  for (int32_t y = top; y < bottom && cuts.size() < bands; ++y) {
+    width += row_work[size_t(y - top)];
+    done += width;
+    if (done * int64_t(bands) >= work * int64_t(cuts.size()) && y + 1 - cuts.back() >= min_band_rows) {
+      cuts.push_back(y + 1);
+    }
+  }
+  if (cuts.back() < bottom) cuts.push_back(bottom);
+}
+
 void DrawQueue::paint() {
-  thread_local std::vector<const Frame*> frames;
-  frames.clear();
-  for (size_t i = 0; i < used_; ++i) frames.push_back(&draws_[i]->frame);
   const size_t count = used_;
   used_ = 0;
   primitives_ = 0;
   read_.clear();
   written_.clear();
-  int32_t top, bottom;
-  int64_t work;
-  if (!row_range(frames, top, bottom, work)) return;
+  int32_t top = INT32_MAX, bottom = INT32_MIN;
+  int64_t work = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Queued& queued = *draws_[i];
+    top = std::min(top, queued.top);
+    bottom = std::max(bottom, queued.bottom);
+    for (const Primitive& p : queued.frame.primitives) work += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+  }
+  if (top >= bottom) return;
   const auto paint_rows = [&](int32_t band_top, int32_t band_bottom) {
     for (size_t i = 0; i < count; ++i) {
       const Queued& queued = *draws_[i];
-      if (queued.top >= band_bottom || queued.bottom <= band_top) continue;
-      BandPainter(queued.setup, queued.layout, queued.frame).paint(band_top, band_bottom);
+      const int32_t from = std::max(queued.top, band_top), to = std::min(queued.bottom, band_bottom);
+      if (from >= to) continue;
+      if (queued.fills) {
+        fill_rows(queued.fill, from, to);
+      } else {
+        BandPainter(queued.setup, queued.layout, queued.frame).paint(from, to);
+      }
     }
   };
   if (pool_.threads() == 1 || work < parallel_threshold || bottom - top < 2 * min_band_rows) {
-    paint_rows(top, bottom);
+    // Band by band here too, so that the rows every draw goes over stay in the cache.
+    for (int32_t band = top; band < bottom; band += cache_band_rows) paint_rows(band, std::min(bottom, band + cache_band_rows));
     return;
   }
   // The workers read the calling thread's cuts, not their own thread_local ones.
   thread_local std::vector<int32_t> reused_cuts;
   std::vector<int32_t>& cuts = reused_cuts;
-  cut_bands(frames, top, bottom,
-            std::min<unsigned>(pool_.threads() * bands_per_thread, unsigned((bottom - top) / min_band_rows)), work, cuts);
+  cut_bands(count, top, bottom, std::min<unsigned>(pool_.threads() * bands_per_thread, unsigned((bottom - top) / min_band_rows)),
+            cuts);
   pool_.run(unsigned(cuts.size() - 1), [&](unsigned band) { paint_rows(cuts[band], cuts[band + 1]); });
 }
 

@@ -46,6 +46,9 @@ class DrawQueue {
   // writes what one reads, first has the queue painted.
   void add(const DrawSetup& setup, uint32_t vertices_per_instance, uint32_t instance_count, uint32_t start_vertex,
            uint32_t start_instance);
+  // Fills `rect` (clipped to the texture) with one texel of `bytes` bytes, in order with the
+  // queued draws.
+  void add_fill(SoftwareTexture& texture, const Rect& rect, const uint8_t* texel, uint32_t bytes);
   bool empty() const { return used_ == 0; }
   // Whether a queued draw's pixel program reads this memory (a texture or structured buffer).
   bool reads(const uint8_t* memory) const;
@@ -57,6 +60,7 @@ class DrawQueue {
   Queued& next_entry(const DrawSetup& setup);
   bool conflicts(const DrawSetup& setup) const;
   void note_memory(const DrawSetup& setup);
+  void cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts) const;
 
   WorkerPool& pool_;
   std::vector<std::unique_ptr<Queued>> draws_;  // entries past used_ keep their memory for reuse

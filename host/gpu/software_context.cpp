@@ -186,44 +186,34 @@ void SoftwareContext::copy_subresource_region(Texture& dest, uint32_t x, uint32_
   }
 }
 
+void SoftwareContext::fill_rect(const std::shared_ptr<Texture>& texture, const uint8_t* texel, const Rect& rect) {
+  queue_.add_fill(software(*texture), rect, texel, bytes_per_texel(texture->desc().format));
+  queued_objects_.push_back(texture);
+}
+
 void SoftwareContext::fill_rect(RenderTargetView& view, const float color[4], const Rect& rect) {
-  const SoftwareTexture& texture = software(*view.texture());
-  const TextureDesc& desc = texture.desc();
-  const int32_t left = std::max(rect.left, 0);
-  const int32_t top = std::max(rect.top, 0);
-  const int32_t right = std::min<int32_t>(rect.right, int32_t(desc.width));
-  const int32_t bottom = std::min<int32_t>(rect.bottom, int32_t(desc.height));
-  if (left >= right || top >= bottom) return;
-  const uint32_t bpt = bytes_per_texel(desc.format);
   uint8_t texel[16];
-  encode_texel(desc.format, Float4{color[0], color[1], color[2], color[3]}, texel);
-  // Fill the first row texel by texel, then copy it to the others.
-  const uint64_t row_bytes = uint64_t(right - left) * bpt;
-  uint8_t* first = texture.row(uint32_t(top)) + uint64_t(left) * bpt;
-  for (uint64_t offset = 0; offset < row_bytes; offset += bpt) std::memcpy(first + offset, texel, bpt);
-  for (int32_t y = top + 1; y < bottom; ++y) std::memcpy(texture.row(uint32_t(y)) + uint64_t(left) * bpt, first, row_bytes);
+  encode_texel(view.texture()->desc().format, Float4{color[0], color[1], color[2], color[3]}, texel);
+  fill_rect(view.texture(), texel, rect);
 }
 
 void SoftwareContext::clear_render_target_view(RenderTargetView& view, const float color[4]) {
   core_->record(Call::clear_render_target_view, view.id(),
                 [&] { return fmt::format("{} {} {} {}", color[0], color[1], color[2], color[3]); });
-  paint_queued_draws();
   if (core_->removed()) return;
   fill_rect(view, color, Rect{0, 0, INT32_MAX, INT32_MAX});
 }
 
 void SoftwareContext::clear_depth_stencil_view(DepthStencilView& view, float depth) {
   core_->record(Call::clear_depth_stencil_view, view.id(), [&] { return fmt::format("{}", depth); });
-  paint_queued_draws();
   if (core_->removed()) return;
-  const SoftwareTexture& texture = software(*view.texture());
-  auto* texels = reinterpret_cast<float*>(texture.data());
-  std::fill(texels, texels + uint64_t{texture.desc().width} * texture.desc().height, depth);
+  uint8_t texel[4];
+  std::memcpy(texel, &depth, sizeof texel);
+  fill_rect(view.texture(), texel, Rect{0, 0, INT32_MAX, INT32_MAX});
 }
 
 void SoftwareContext::clear_view(RenderTargetView& view, const float color[4], std::span<const Rect> rects) {
   core_->record(Call::clear_view, view.id(), [&] { return fmt::format("{} rects", rects.size()); });
-  paint_queued_draws();
   if (core_->removed()) return;
   if (rects.empty()) {
     fill_rect(view, color, Rect{0, 0, INT32_MAX, INT32_MAX});

@@ -65,6 +65,8 @@ class SoftwareContext final : public Context, public Annotation {
     std::shared_ptr<SamplerState> samplers[sampler_slots];
   };
   static void resolve(const Stage& stage, StageResources& out);
+  // Fills are queued with the draws, so that they too run band by band.
+  void fill_rect(const std::shared_ptr<Texture>& texture, const uint8_t* texel, const Rect& rect);
   void fill_rect(RenderTargetView& view, const float color[4], const Rect& rect);
 
   std::shared_ptr<DeviceCore> core_;
