@@ -40,21 +40,14 @@ std::optional<std::basic_string<Unit>> read_composition(win::InputContext contex
 }
 
 int64_t on_start_composition(NativeWindowState& state) {
-  std::optional<std::pair<int32_t, int32_t>> caret = with_input_handler(state, [&](brix::PlatformInputHandler* handler) {
-    std::optional<std::pair<int32_t, int32_t>> at;
-    if (!handler) return at;
-    std::optional<brix::TextSelection> selection = handler->selected_text_range(false);
-    if (!selection) return at;
-    std::optional<brix::Bounds<brix::Pixels>> bounds = handler->bounds_for_range(selection->range);
-    if (!bounds) return at;
-    float scale = state.scale_factor;
-    int32_t x = base::saturating_cast<int32_t>(bounds->origin.x.value * scale);
-    int32_t y = base::saturating_cast<int32_t>(bounds->origin.y.value * scale) +
-                base::saturating_cast<int32_t>(bounds->size.height.value * scale) / 2;
-    at = std::pair{x, y};
-    return at;
-  });
-  if (caret) set_ime_position(state.hwnd, caret->first, caret->second);
+  std::optional<brix::Bounds<brix::Pixels>> caret =
+      with_input_handler(state, [&](brix::PlatformInputHandler* handler) -> std::optional<brix::Bounds<brix::Pixels>> {
+        if (!handler) return std::nullopt;
+        std::optional<brix::TextSelection> selection = handler->selected_text_range(false);
+        if (!selection) return std::nullopt;
+        return handler->bounds_for_range(selection->range);
+      });
+  if (caret) place_ime_at_caret(state.hwnd, *caret, state.scale_factor);
   return 0;
 }
 
@@ -106,6 +99,13 @@ void set_ime_position(win::WindowHandle window, int32_t x, int32_t y) {
   log_failure(win::imm_set_composition_window(*context, {x, y}), "ImmSetCompositionWindow");
   log_failure(win::imm_set_candidate_window(*context, {x, y}), "ImmSetCandidateWindow");
   log_failure(win::imm_release_context(window, *context), "ImmReleaseContext");
+}
+
+void place_ime_at_caret(win::WindowHandle window, brix::Bounds<brix::Pixels> caret, float scale) {
+  int32_t x = base::saturating_cast<int32_t>(caret.origin.x.value * scale);
+  int32_t y = base::saturating_cast<int32_t>(caret.origin.y.value * scale) +
+              base::saturating_cast<int32_t>(caret.size.height.value * scale) / 2;
+  set_ime_position(window, x, y);
 }
 
 std::optional<int64_t> handle_ime_message(NativeWindowState& state, uint32_t message, uint64_t, int64_t lparam) {

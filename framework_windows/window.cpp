@@ -8,6 +8,7 @@
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/drop_target.h"
 #include "framework_windows/events.h"
+#include "framework_windows/ime_events.h"
 #include "framework_windows/window_creation_context.h"
 #include "host/win/drop_target.h"
 #include "host/win/monitors.h"
@@ -140,6 +141,9 @@ void apply_pending_show(const std::shared_ptr<NativeWindowState>& state) {
   if (pending == PendingShow::Fullscreen) toggle_fullscreen_now(*state);
 }
 
+// Not shown, or minimised.
+bool window_hidden(win::WindowHandle window) { return !win::is_window_visible(window) || win::is_iconic(window); }
+
 }  // namespace
 
 SystemAppearance appearance_from_foreground(uint8_t red, uint8_t green, uint8_t blue) {
@@ -191,7 +195,7 @@ void post_active_status_change(const std::shared_ptr<NativeWindowState>& state, 
 void post_visibility_check(const std::shared_ptr<NativeWindowState>& state) {
   if (!state->last_hidden) return;
   post_to_main_thread(*state, [state] {
-    bool hidden = !win::is_window_visible(state->hwnd) || win::is_iconic(state->hwnd);
+    bool hidden = window_hidden(state->hwnd);
     if (state->last_hidden == hidden) return;
     state->last_hidden = hidden;
     state->callbacks.visibility_change.call(hidden);
@@ -285,6 +289,23 @@ brix::WindowBounds WindowsWindow::window_bounds() const {
   return placement_bounds(*state_);
 }
 
+bool WindowsWindow::is_maximized() const { return !state_->fullscreen_restore && win::is_zoomed(state_->hwnd); }
+
+bool WindowsWindow::is_hidden() const { return window_hidden(state_->hwnd); }
+
+brix::Point<brix::Pixels> WindowsWindow::mouse_position() const {
+  win::Point p = win::cursor_position();
+  if (!state_->destroyed) {
+    if (std::optional<win::Point> client = win::screen_to_client(state_->hwnd, p)) {
+      p = *client;
+    } else {
+      LOG_ERROR(kLogTarget, "unable to convert the cursor position to the window");
+    }
+  }
+  float scale = state_->scale_factor;
+  return {brix::Pixels(p.x / scale), brix::Pixels(p.y / scale)};
+}
+
 std::optional<brix::DisplayId> WindowsWindow::display() const { return state_->display.id(); }
 
 bool WindowsWindow::is_active() const { return win::active_window() == state_->hwnd; }
@@ -307,6 +328,35 @@ void WindowsWindow::activate() {
     win::set_focus(state->hwnd);
     win::set_foreground_window(state->hwnd);
   });
+}
+
+void WindowsWindow::request_attention() {
+  if (win::active_window() == state_->hwnd) return;
+  post_to_main_thread(*state_, [state = state_] {
+    log_failure(win::flash_window(state->hwnd), "unable to flash the window");
+  });
+}
+
+void WindowsWindow::resize(brix::Size<brix::Pixels> size) {
+  float scale = state_->scale_factor;
+  BorderSize border = state_->border_size;
+  win::Rect client{to_device(state_->bounds.origin.x.value, scale), to_device(state_->bounds.origin.y.value, scale),
+                   to_device(size.width.value, scale), to_device(size.height.value, scale)};
+  win::Rect outer = normal_position(client, border);
+  post_to_main_thread(*state_, [state = state_, outer] {
+    log_failure(win::set_window_pos(state->hwnd, win::ZOrder::unchanged, outer, {.no_move = true}),
+                "unable to set window content size");
+  });
+}
+
+void WindowsWindow::set_title(std::string_view title) {
+  log_failure(win::set_window_text(state_->hwnd, title), "unable to set the window title");
+}
+
+void WindowsWindow::minimize() { win::show_window(state_->hwnd, win::ShowCommand::minimize); }
+
+void WindowsWindow::update_ime_position(brix::Bounds<brix::Pixels> caret) {
+  place_ime_at_caret(state_->hwnd, caret, state_->scale_factor);
 }
 
 void WindowsWindow::zoom() {
@@ -351,6 +401,24 @@ void WindowsWindow::on_request_frame(base::UniqueFunction<void(const brix::Frame
   state_->callbacks.request_frame.set([callback = std::move(callback)](RequestFrameOptions options) mutable {
     callback(brix::FrameRequest{.present_now = false, .force_draw = options.force_render});
   });
+}
+
+void WindowsWindow::on_active_status_change(base::UniqueFunction<void(bool)> callback) {
+  state_->callbacks.active_status_change.set(std::move(callback));
+}
+
+void WindowsWindow::on_visibility_change(base::UniqueFunction<void(bool)> callback) {
+  // Only changes from now on are told.
+  state_->last_hidden = window_hidden(state_->hwnd);
+  state_->callbacks.visibility_change.set(std::move(callback));
+}
+
+void WindowsWindow::on_hover_status_change(base::UniqueFunction<void(bool)> callback) {
+  state_->callbacks.hover_status_change.set(std::move(callback));
+}
+
+void WindowsWindow::on_should_close(base::UniqueFunction<bool()> callback) {
+  state_->callbacks.should_close.set(std::move(callback));
 }
 
 void WindowsWindow::on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) {

@@ -81,6 +81,12 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   const std::shared_ptr<NativeWindowState>& state() const { return state_; }
 
   brix::WindowBounds window_bounds() const override;
+  brix::Bounds<brix::Pixels> bounds() const override { return state_->bounds; }
+  bool is_maximized() const override;
+  bool is_fullscreen() const override { return state_->fullscreen_restore.has_value(); }
+  bool is_hidden() const override;
+  bool is_hovered() const override { return state_->hovered; }
+  brix::Point<brix::Pixels> mouse_position() const override;
   std::optional<brix::DisplayId> display() const override;
   brix::Size<brix::Pixels> content_size() const override { return state_->bounds.size; }
   float scale_factor() const override { return state_->scale_factor; }
@@ -92,8 +98,14 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   void request_frame() override;
   std::function<void()> frame_request_handle() override;
   void activate() override;
+  void request_attention() override;
+  void resize(brix::Size<brix::Pixels> size) override;
+  void set_title(std::string_view title) override;
+  void minimize() override;
   void zoom() override;
   void toggle_fullscreen() override;
+  void play_system_bell() override { host::win::message_beep(); }
+  void update_ime_position(brix::Bounds<brix::Pixels> caret) override;
   base::Result<void> map() override;
   bool tab_bar_visible() const override { return false; }
   std::optional<std::vector<brix::SystemWindowTab>> tabbed_windows() const override { return std::nullopt; }
@@ -104,6 +116,10 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   std::unique_ptr<brix::PlatformInputHandler> take_input_handler() override;
 
   void on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) override;
+  void on_active_status_change(base::UniqueFunction<void(bool)> callback) override;
+  void on_visibility_change(base::UniqueFunction<void(bool)> callback) override;
+  void on_hover_status_change(base::UniqueFunction<void(bool)> callback) override;
+  void on_should_close(base::UniqueFunction<bool()> callback) override;
   void on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>, float)> callback) override;
   void on_moved(base::UniqueFunction<void()> callback) override;
   void on_display_change(base::UniqueFunction<void()> callback) override;

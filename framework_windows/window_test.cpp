@@ -13,6 +13,7 @@
 #include "framework_windows/platform_window.h"
 #include "framework_windows/testing/window_fixture.h"
 #include "host/win/drop_target.h"
+#include "host/win/input_method.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "host/win/styles.h"
@@ -310,6 +311,65 @@ TEST_F(BrixWindowsWindowTest, VisibilityIsReportedOnlyOnceItIsWatchedAndOnlyWhen
   win::show_window(w.state()->hwnd, win::ShowCommand::minimize);
   pump();
   EXPECT_EQ(hidden, (std::vector<bool>{true}));
+}
+
+TEST_F(BrixWindowsWindowTest, TheFrameworkSteersTheWindowThroughItsOperations) {
+  WindowsWindow& w = open(request());
+  win::WindowHandle hwnd = w.state()->hwnd;
+  win::Rect before = *win::window_rect(hwnd);
+
+  // The new content size at scale 1.5 plus a 16 x 39 border; the place stays.
+  w.state()->scale_factor = 1.5f;
+  w.state()->border_size = {16, 39};
+  w.resize({brix::Pixels(800), brix::Pixels(600)});
+  EXPECT_EQ(*win::window_rect(hwnd), before);  // later, from a task
+  pump();
+  EXPECT_EQ(*win::window_rect(hwnd), (win::Rect{before.x, before.y, 1216, 939}));
+
+  // The caret at (10.5, 20.25), 16 high, puts the input method at its left edge, halfway down.
+  w.update_ime_position(logical(10.5f, 20.25f, 2, 16));
+  EXPECT_EQ(win::ime_candidate_position(hwnd), (win::Point{15, 42}));
+  w.state()->scale_factor = 1;
+  w.state()->border_size = {};
+
+  w.set_title("Kivora \u2013 wallpapers");
+  EXPECT_EQ(win::window_text(hwnd), "Kivora \u2013 wallpapers");
+
+  win::show_window(hwnd, win::ShowCommand::show_maximized);
+  EXPECT_TRUE(w.is_maximized());
+  w.toggle_fullscreen();
+  pump();
+  EXPECT_TRUE(w.is_fullscreen());
+  EXPECT_FALSE(w.is_maximized());  // while fullscreen, whatever it was before
+  EXPECT_EQ(w.window_bounds().state, brix::WindowState::Fullscreen);
+  w.toggle_fullscreen();
+  pump();
+  EXPECT_FALSE(w.is_fullscreen());
+  EXPECT_TRUE(w.is_maximized());
+
+  std::vector<bool> hidden;
+  w.on_visibility_change([&](bool h) { hidden.push_back(h); });
+  EXPECT_FALSE(w.is_hidden());
+  w.minimize();
+  EXPECT_TRUE(w.is_hidden());
+  pump();
+  EXPECT_EQ(hidden, std::vector<bool>{true});
+
+  // Asking for attention while active, or ringing the bell, changes nothing here.
+  w.request_attention();
+  w.play_system_bell();
+  pump();
+  EXPECT_TRUE(win::is_window(hwnd));
+}
+
+TEST_F(BrixWindowsWindowTest, TheMousePositionIsInTheClientAreaAndOnTheScreenOnceDestroyed) {
+  WindowsWindow& w = open(request());
+  w.state()->scale_factor = 2;
+  win::Point at = win::cursor_position();
+  win::Point client = *win::screen_to_client(w.state()->hwnd, at);
+  EXPECT_EQ(w.mouse_position(), (brix::Point<brix::Pixels>{brix::Pixels(client.x / 2.0f), brix::Pixels(client.y / 2.0f)}));
+  ASSERT_TRUE(win::destroy_window(w.state()->hwnd).ok());
+  EXPECT_EQ(w.mouse_position(), (brix::Point<brix::Pixels>{brix::Pixels(at.x / 2.0f), brix::Pixels(at.y / 2.0f)}));
 }
 
 TEST_F(BrixWindowsWindowTest, TheModalLoopTimerKeepsDrawing) {

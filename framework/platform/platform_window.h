@@ -96,8 +96,21 @@ class PlatformWindow {
   virtual ~PlatformWindow() = default;
 
   virtual WindowBounds window_bounds() const = 0;
+  // The drawable area on the screen, logical pixels.
+  virtual Bounds<Pixels> bounds() const = 0;
+  // Never while fullscreen, whatever the window was before.
+  virtual bool is_maximized() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  // Not shown, or minimised.
+  virtual bool is_hidden() const = 0;
+  // Whether the pointer is over the window.
+  virtual bool is_hovered() const = 0;
+  // The pointer, logical pixels from the drawable area's origin.
+  virtual Point<Pixels> mouse_position() const = 0;
   // The size of the drawable area and the device pixels per logical pixel.
   virtual Size<Pixels> content_size() const = 0;
+  // The drawable area seen from itself: its origin is (0, 0).
+  Bounds<Pixels> visual_viewport() const { return {{}, content_size()}; }
   virtual float scale_factor() const = 0;
   virtual bool is_active() const = 0;
   // The modifier keys held and whether caps lock is on, as the keyboard says now.
@@ -113,9 +126,19 @@ class PlatformWindow {
   // A callable with request_frame's effect that stays safe to call after the window is gone.
   virtual std::function<void()> frame_request_handle() = 0;
   virtual void activate() = 0;
+  // Draws the user's eye to the window unless it is the active one.
+  virtual void request_attention() = 0;
+  // Changes the size of the drawable area (logical pixels); the window keeps its place.
+  virtual void resize(Size<Pixels> size) = 0;
+  virtual void set_title(std::string_view title) = 0;
+  virtual void minimize() = 0;
   // Maximises the window.
   virtual void zoom() = 0;
   virtual void toggle_fullscreen() = 0;
+  virtual void play_system_bell() = 0;
+  // Where the text caret is (logical pixels, drawable area): an input method opens its
+  // composition and candidates there.
+  virtual void update_ime_position(Bounds<Pixels> caret) = 0;
   // Shows the window for the first time, once its callbacks are registered.
   virtual base::Result<void> map() = 0;
   virtual bool tab_bar_visible() const = 0;
@@ -126,6 +149,12 @@ class PlatformWindow {
   virtual std::unique_ptr<PlatformInputHandler> take_input_handler() = 0;
 
   virtual void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) = 0;
+  virtual void on_active_status_change(base::UniqueFunction<void(bool active)> callback) = 0;
+  // Told only when the hidden state differs from what it was at registration or last told.
+  virtual void on_visibility_change(base::UniqueFunction<void(bool hidden)> callback) = 0;
+  virtual void on_hover_status_change(base::UniqueFunction<void(bool hovered)> callback) = 0;
+  // The user asked to close the window: answers whether it may close.
+  virtual void on_should_close(base::UniqueFunction<bool()> callback) = 0;
   virtual void on_resize(base::UniqueFunction<void(Size<Pixels> size, float scale_factor)> callback) = 0;
   virtual void on_moved(base::UniqueFunction<void()> callback) = 0;
   virtual void on_display_change(base::UniqueFunction<void()> callback) = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TestWindowState {
   AnyWindowHandle handle;
   WindowParams params;
   WindowBounds bounds;
+  bool hidden = false;
+  bool hovered = false;
+  Point<Pixels> mouse_position;
   std::optional<DisplayId> display;
   Size<Pixels> content_size{Pixels(800), Pixels(600)};
   float scale_factor = 1;
@@ -33,6 +37,12 @@ struct TestWindowState {
   size_t activations = 0;
   size_t zooms = 0;
   size_t fullscreen_toggles = 0;
+  size_t minimizes = 0;
+  size_t attention_requests = 0;
+  size_t bells = 0;
+  std::vector<Size<Pixels>> resizes;
+  std::vector<std::string> titles;
+  std::vector<Bounds<Pixels>> ime_positions;
   bool mapped = false;
   // The kinds of the callbacks the framework registered, in registration order.
   std::vector<std::string_view> registrations;
@@ -43,6 +53,10 @@ struct TestWindowState {
   std::shared_ptr<PlatformAtlas> sprite_atlas;
 
   CallbackSlot<void(const FrameRequest&)> on_request_frame;
+  CallbackSlot<void(bool)> on_active_status_change;
+  CallbackSlot<void(bool)> on_visibility_change;
+  CallbackSlot<void(bool)> on_hover_status_change;
+  CallbackSlot<bool()> on_should_close;
   CallbackSlot<void(Size<Pixels>, float)> on_resize;
   CallbackSlot<void()> on_moved;
   CallbackSlot<void()> on_display_change;
@@ -57,6 +71,12 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   ~TestPlatformWindow() override;
 
   WindowBounds window_bounds() const override { return state_->bounds; }
+  Bounds<Pixels> bounds() const override { return state_->bounds.bounds; }
+  bool is_maximized() const override { return state_->bounds.state == WindowState::Maximized; }
+  bool is_fullscreen() const override { return state_->bounds.state == WindowState::Fullscreen; }
+  bool is_hidden() const override { return state_->hidden; }
+  bool is_hovered() const override { return state_->hovered; }
+  Point<Pixels> mouse_position() const override { return state_->mouse_position; }
   std::optional<DisplayId> display() const override { return state_->display; }
   Size<Pixels> content_size() const override { return state_->content_size; }
   float scale_factor() const override { return state_->scale_factor; }
@@ -71,8 +91,14 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
     };
   }
   void activate() override { ++state_->activations; }
+  void request_attention() override { ++state_->attention_requests; }
+  void resize(Size<Pixels> size) override { state_->resizes.push_back(size); }
+  void set_title(std::string_view title) override { state_->titles.emplace_back(title); }
+  void minimize() override { ++state_->minimizes; }
   void zoom() override { ++state_->zooms; }
   void toggle_fullscreen() override { ++state_->fullscreen_toggles; }
+  void play_system_bell() override { ++state_->bells; }
+  void update_ime_position(Bounds<Pixels> caret) override { state_->ime_positions.push_back(caret); }
   base::Result<void> map() override {
     state_->mapped = true;
     return {};
@@ -88,6 +114,18 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
 
   void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) override {
     register_callback("on_request_frame", state_->on_request_frame, std::move(callback));
+  }
+  void on_active_status_change(base::UniqueFunction<void(bool)> callback) override {
+    register_callback("on_active_status_change", state_->on_active_status_change, std::move(callback));
+  }
+  void on_visibility_change(base::UniqueFunction<void(bool)> callback) override {
+    register_callback("on_visibility_change", state_->on_visibility_change, std::move(callback));
+  }
+  void on_hover_status_change(base::UniqueFunction<void(bool)> callback) override {
+    register_callback("on_hover_status_change", state_->on_hover_status_change, std::move(callback));
+  }
+  void on_should_close(base::UniqueFunction<bool()> callback) override {
+    register_callback("on_should_close", state_->on_should_close, std::move(callback));
   }
   void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {
     register_callback("on_resize", state_->on_resize, std::move(callback));

@@ -34,6 +34,9 @@ class Backend {
   virtual void show_cursor(WindowRecord& record, Cursor cursor) = 0;
   // Where the window's text caret is (client pixels): the input method shows its candidates there.
   virtual void place_input_method(WindowRecord& record, Point caret) = 0;
+  // Marks the window as wanting the user's attention until it is activated.
+  virtual void request_attention(WindowRecord& record) = 0;
+  virtual void bell() = 0;
   // Hands a move or size to the window manager; false when none runs to take it.
   virtual bool begin_native_move_resize(WindowRecord& record, MoveResizeEdge edge, Point screen) = 0;
   // Tells other programs whether the window takes dragged files.
@@ -66,6 +69,8 @@ class HeadlessBackend final : public Backend {
   void focus(WindowRecord&, bool) override {}
   void show_cursor(WindowRecord&, Cursor) override {}
   void place_input_method(WindowRecord&, Point) override {}
+  void request_attention(WindowRecord&) override {}
+  void bell() override {}
   void set_drop_aware(WindowRecord&, bool) override {}
   bool begin_native_move_resize(WindowRecord&, MoveResizeEdge, Point) override { return false; }
   std::optional<Point> pointer_position() override { return std::nullopt; }

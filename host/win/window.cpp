@@ -441,6 +441,15 @@ base::Result<void> set_window_text(WindowHandle window, std::string_view text) {
   return {};
 }
 
+base::Result<void> flash_window(WindowHandle window) {
+  auto record = detail::find_window(window);
+  if (!record) return base::Error("invalid window handle");
+  if (!record->message_only) detail::backend()->request_attention(*record);
+  return {};
+}
+
+void message_beep() { detail::backend()->bell(); }
+
 std::string window_text(WindowHandle window) {
   auto record = detail::find_window(window);
   if (!record) return {};

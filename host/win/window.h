@@ -189,6 +189,12 @@ void validate(WindowHandle window);
 // The pointer in screen coordinates.
 Point cursor_position();
 
+// Asks the desktop to draw the user's eye to the window (the taskbar entry flashes, or the
+// window manager marks it), until the window is activated.
+base::Result<void> flash_window(WindowHandle window);
+// The desktop's alert sound.
+void message_beep();
+
 // Dots per inch of the window's display (96 when nothing says otherwise).
 uint32_t dpi_for_window(WindowHandle window);
 

@@ -228,6 +228,18 @@ class X11Backend final : public Backend {
     if (record.x_window) x_->place_input_method(record.x_window, caret);
   }
 
+  // The window manager clears the mark itself once the window is activated.
+  void request_attention(WindowRecord& record) override {
+    if (!record.x_window) return;
+    send_state_request(record.x_window, true, x_->atoms().net_wm_state_demands_attention, 0);
+    xcb_flush(x_->raw());
+  }
+
+  void bell() override {
+    xcb_bell(x_->raw(), 0);
+    xcb_flush(x_->raw());
+  }
+
   void focus(WindowRecord& record, bool raise) override {
     xcb_connection_t* c = x_->raw();
     if (raise) {
@@ -331,23 +343,27 @@ class X11Backend final : public Backend {
     return check != XCB_NONE && checked(check) == check;
   }
 
+  // Adds or removes one or two states of a mapped window: the window manager owns them.
+  void send_state_request(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = x_->atoms().net_wm_state;
+    event.data.data32[0] = add ? 1 : 0;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = 1;  // asked by an application
+    xcb_send_event(x_->raw(), 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+  }
+
   // A mapped window's states change through requests to the window manager.
   void ask_window_manager_for_states(WindowRecord& record, const std::vector<xcb_atom_t>& states) {
     const Atoms& a = x_->atoms();
     auto has = [&](xcb_atom_t atom) { return std::find(states.begin(), states.end(), atom) != states.end(); };
     auto request = [&](xcb_atom_t first, xcb_atom_t second) {
-      xcb_client_message_event_t event{};
-      event.response_type = XCB_CLIENT_MESSAGE;
-      event.format = 32;
-      event.window = record.x_window;
-      event.type = a.net_wm_state;
-      event.data.data32[0] = has(first) ? 1 : 0;  // add or remove
-      event.data.data32[1] = first;
-      event.data.data32[2] = second;
-      event.data.data32[3] = 1;
-      xcb_send_event(x_->raw(), 0, x_->root(),
-                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                     reinterpret_cast<const char*>(&event));
+      send_state_request(record.x_window, has(first), first, second);
     };
     request(a.net_wm_state_above, 0);
     request(a.net_wm_state_skip_taskbar, a.net_wm_state_skip_pager);

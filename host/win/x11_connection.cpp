@@ -89,6 +89,7 @@ void XConnection::intern_atoms() {
       {&a.net_wm_state_above, "_NET_WM_STATE_ABOVE"},
       {&a.net_wm_state_below, "_NET_WM_STATE_BELOW"},
       {&a.net_wm_state_fullscreen, "_NET_WM_STATE_FULLSCREEN"},
+      {&a.net_wm_state_demands_attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
       {&a.net_wm_state_skip_taskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
       {&a.net_wm_state_skip_pager, "_NET_WM_STATE_SKIP_PAGER"},
       {&a.net_wm_state_hidden, "_NET_WM_STATE_HIDDEN"},

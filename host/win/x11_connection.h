@@ -33,7 +33,7 @@ using Reply = std::unique_ptr<T, FreeWithFree>;
 struct Atoms {
   xcb_atom_t wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for, utf8_string,
       net_wm_name, net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below,
-      net_wm_state_fullscreen,
+      net_wm_state_fullscreen, net_wm_state_demands_attention,
       net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden, net_wm_state_maximized_vert,
       net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_utility,
       net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window, motif_wm_hints,

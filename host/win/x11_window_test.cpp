@@ -390,7 +390,7 @@ TEST_F(HostWinX11WindowTest, CursorsComeFromTheUsersThemeAndAHiddenPointerIsBlan
   std::filesystem::remove_all(themes);
 }
 
-TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenAndTheBottomOneStaysBelow) {
+TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenTheBottomOneStaysBelowAndOneMayAskForAttention) {
   open_window();
   // The peer plays the window manager from here on: requests for a mapped window's states
   // come to it.
@@ -404,7 +404,7 @@ TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenAndTheBo
     return reply->atom;
   };
   xcb_atom_t wm_state = atom("_NET_WM_STATE"), fullscreen = atom("_NET_WM_STATE_FULLSCREEN"),
-             below = atom("_NET_WM_STATE_BELOW");
+             below = atom("_NET_WM_STATE_BELOW"), attention = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
   // The last add (1) or remove (0) the window asked for the state.
   std::map<xcb_atom_t, uint32_t> asked;
   auto asked_for = [&](xcb_atom_t state, uint32_t action) {
@@ -431,6 +431,9 @@ TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenAndTheBo
   EXPECT_TRUE(asked_for(below, 1));
   ASSERT_TRUE(set_window_pos(w, ZOrder::top, {}, {.no_move = true, .no_size = true}).ok());
   EXPECT_TRUE(asked_for(below, 0));
+
+  ASSERT_TRUE(flash_window(w).ok());
+  EXPECT_TRUE(asked_for(attention, 1));
 }
 
 TEST_F(HostWinX11WindowTest, LayeredWindowsGetAnAlphaSurface) {
