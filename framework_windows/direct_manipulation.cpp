@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework_windows/events.h"
+#include "host/win/touchpad.h"
 #include "host/win/window.h"
 
 namespace brix_windows {
@@ -138,6 +139,26 @@ DirectManipulationHandler::DirectManipulationHandler(win::WindowHandle window, f
   handler_ = std::make_unique<ManipulationEventHandler>(std::move(env));
   viewport_->set_handler(handler_.get());
   schedule_ = DirectManipulationState{viewport_, viewport_, std::move(frame_request), std::nullopt};
+}
+
+void DirectManipulationHandler::on_pointer_hit_test(uint64_t wparam) {
+  auto id = static_cast<uint32_t>(wparam & 0xFFFF);
+  if (win::pointer_type(id) != win::PointerType::touchpad) return;
+  contact_ = id;
+  on_contact();
+}
+
+void DirectManipulationHandler::on_pointer_input(uint64_t wparam) {
+  auto id = static_cast<uint32_t>(wparam & 0xFFFF);
+  if (contact_ != id) return;
+  win::TouchpadMotion motion = win::take_touchpad_motion(id);
+  if (motion.dx != 0 || motion.dy != 0) viewport_->pan_by(motion.dx, motion.dy);
+  if (motion.scale != 1) viewport_->scale_by(motion.scale);
+  if (motion.lifted) {
+    viewport_->release_contact();
+    contact_.reset();
+  }
+  schedule_.frame_signal->request();
 }
 
 void DirectManipulationHandler::on_contact() {

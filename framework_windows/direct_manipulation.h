@@ -96,6 +96,11 @@ class DirectManipulationHandler {
   DirectManipulationHandler(const DirectManipulationHandler&) = delete;
   DirectManipulationHandler& operator=(const DirectManipulationHandler&) = delete;
 
+  // A pointer came down on the window (wparam: its id in the low word): a touchpad's
+  // contact is handed to the viewport, any other pointer is left alone.
+  void on_pointer_hit_test(uint64_t wparam);
+  // The contact's fingers moved or lifted: the viewport follows them.
+  void on_pointer_input(uint64_t wparam);
   // A touchpad contact began: the viewport takes it and frames keep coming.
   void on_contact();
   TouchpadViewport& viewport() { return *viewport_; }
@@ -110,6 +115,7 @@ class DirectManipulationHandler {
   std::shared_ptr<TouchpadViewport> viewport_;
   std::unique_ptr<ManipulationEventHandler> handler_;
   DirectManipulationState schedule_;
+  std::optional<uint32_t> contact_;  // the touchpad contact the viewport follows
 };
 
 }  // namespace brix_windows

@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "framework_windows/testing/window_fixture.h"
+#include "host/win/touchpad.h"
+
 namespace brix_windows {
 namespace {
 
@@ -116,6 +119,71 @@ TEST_F(DirectManipulationTest, ANewContactDuringInertiaEndsTheGesture) {
   for (const auto& e : *queue) seen.push_back(describe(e));
   EXPECT_EQ(seen, (Lines{"scroll started 30,0", "scroll moved 10,0", "scroll ended 0,0"}));
   EXPECT_EQ(resets, 1);
+}
+
+// Touchpad gestures reach a framework window as the layer reports them: contacts, finger
+// movements and lifts, turned into events when the window draws.
+class TouchpadGestureWindowTest : public BrixWindowsWindowTest {
+ protected:
+  void SetUp() override {
+    BrixWindowsWindowTest::SetUp();
+    w = &open(request());
+    w->on_request_frame([](const brix::FrameRequest&) {});
+    w->on_input([this](brix::PlatformInputEvent e) -> std::optional<brix::DispatchEventResult> {
+      seen.push_back(describe(e));
+      return brix::DispatchEventResult{false, true};
+    });
+  }
+  void step(uint32_t id, win::detail::GesturePhase phase, float dx, float dy, float scale = 1) {
+    win::detail::deliver_touchpad_gesture(
+        {.window = w->state()->hwnd, .pointer_id = id, .phase = phase, .dx = dx, .dy = dy, .scale = scale});
+    pump();
+  }
+  Lines frame() {
+    handle_paint(w->state(), false);
+    return std::exchange(seen, {});
+  }
+
+  WindowsWindow* w = nullptr;
+  Lines seen;
+};
+
+TEST_F(TouchpadGestureWindowTest, ASwipeScrollsByTheFingersMovementWithItsPhases) {
+  using P = win::detail::GesturePhase;
+  w->state()->direct_manipulation->set_scale_factor(2);
+  step(31, P::begin, 0, 0);
+  step(31, P::update, 10, 0);
+  step(31, P::update, 4, -2);
+  EXPECT_EQ(frame(), (Lines{"scroll started 7,-1"}));
+  step(31, P::update, 2, 2);
+  EXPECT_EQ(frame(), (Lines{"scroll moved 1,1"}));
+  step(31, P::end, 0, 0);
+  EXPECT_EQ(frame(), (Lines{"scroll ended 0,0"}));
+  EXPECT_EQ(frame(), Lines{});
+}
+
+TEST_F(TouchpadGestureWindowTest, APinchReportsItsGrowthAsRatiosToTheLastFrame) {
+  using P = win::detail::GesturePhase;
+  step(32, P::begin, 0, 0, 1);
+  step(32, P::update, 0, 0, 2);
+  EXPECT_EQ(frame(), (Lines{"pinch started 0", "pinch moved 1"}));
+  step(32, P::update, 0, 0, 3);
+  EXPECT_EQ(frame(), (Lines{"pinch moved 0.5"}));
+  step(32, P::end, 0, 0, 3);
+  EXPECT_EQ(frame(), (Lines{"pinch ended 0"}));
+}
+
+TEST_F(TouchpadGestureWindowTest, PointersThatAreNoTouchpadContactMoveNothing) {
+  // A pointer the layer knows no touchpad contact for, as a touch screen or a pen would be.
+  send(*w, msg::pointer_hit_test, 40);
+  send(*w, msg::pointer_update, 40);
+  EXPECT_EQ(frame(), Lines{});
+  EXPECT_EQ(w->state()->direct_manipulation->viewport().status().value(), ManipulationStatus::ready);
+  // Movement of a contact the window does not follow is left alone too.
+  step(41, win::detail::GesturePhase::begin, 0, 0);
+  send(*w, msg::pointer_update, 42);
+  step(41, win::detail::GesturePhase::update, 6, 0);
+  EXPECT_EQ(frame(), (Lines{"scroll started 6,0"}));
 }
 
 }  // namespace

@@ -345,6 +345,13 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
       return std::nullopt;
     case msg::dpi_changed:
       return on_dpi_changed(state, wparam, lparam);
+    case msg::pointer_hit_test:
+      state->direct_manipulation->on_pointer_hit_test(wparam);
+      return std::nullopt;
+    case msg::pointer_update:
+    case msg::pointer_up:
+      state->direct_manipulation->on_pointer_input(wparam);
+      return std::nullopt;
     default:
       if (std::optional<int64_t> result = handle_mouse_message(*state, message, wparam, lparam)) return result;
       if (std::optional<int64_t> result = handle_keyboard_message(*state, message, wparam, lparam)) return result;

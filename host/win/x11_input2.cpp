@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/win/window_registry.h"
+#include "host/win/x11_gestures.h"
 
 namespace host::win::detail {
 namespace {
@@ -21,20 +22,24 @@ using XReply = std::unique_ptr<T, decltype(&std::free)>;
 std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection) {
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
   if (!extension || !extension->present) return nullptr;
+  // The server answers the highest version both sides know.
   XReply<xcb_input_xi_query_version_reply_t> version(
-      xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 1), nullptr), &std::free);
+      xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 4), nullptr), &std::free);
   if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
     return nullptr;
-  return std::unique_ptr<XInput2>(new XInput2(connection, extension->major_opcode));
+  bool gestures = version->major_version > 2 || version->minor_version >= 4;
+  return std::unique_ptr<XInput2>(new XInput2(connection, extension->major_opcode, gestures));
 }
 
 void XInput2::select(xcb_window_t window) const {
   struct {
     xcb_input_event_mask_t head;
-    uint32_t mask;
-  } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-              XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS |
-                  XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED};
+    uint32_t mask[2];
+  } selection{{XCB_INPUT_DEVICE_ALL_MASTER, static_cast<uint16_t>(gestures_ ? 2 : 1)},
+              {XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS |
+                   XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED |
+                   (gestures_ ? kGestureMaskLow : 0u),
+               gestures_ ? kGestureMaskHigh : 0u}};
   xcb_input_xi_select_events(connection_, window, 1, &selection.head);
 }
 
@@ -92,6 +97,7 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
     case XCB_INPUT_BUTTON_RELEASE:
       break;
     default:
+      if (std::optional<XGesture> gesture = decode_gesture(generic)) deliver_gesture(*gesture);
       return true;
   }
   const auto* e = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
@@ -115,6 +121,17 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
   if (emulated && e->detail >= 4 && e->detail <= 7) return true;  // the valuators scrolled already
   deliver_button(at, e->detail, generic->event_type == XCB_INPUT_BUTTON_PRESS);
   return true;
+}
+
+void XInput2::deliver_gesture(const XGesture& gesture) {
+  auto record = find_window_by_x(gesture.window);
+  if (!record) return;
+  deliver_touchpad_gesture({.window = record->handle,
+                            .pointer_id = gesture.device,
+                            .phase = gesture.phase,
+                            .dx = gesture.dx,
+                            .dy = gesture.dy,
+                            .scale = gesture.scale});
 }
 
 }  // namespace host::win::detail

@@ -11,8 +11,11 @@ namespace host::win::detail {
 
 // The pointer through XInput 2: motion and buttons as the core protocol gives them, plus the
 // scroll valuators of touchpads and free-spinning wheels, which scroll in steps smaller than
-// a notch. The wheel presses the server emulates for those devices are dropped, so nothing
-// scrolls twice. Used under the connection's event lock.
+// a notch, and (XInput 2.4) the touchpad's pinch and swipe gestures. The wheel presses the
+// server emulates for those devices are dropped, so nothing scrolls twice. Used under the
+// connection's event lock.
+struct XGesture;
+
 class XInput2 {
  public:
   // None when the server has no XInput 2.1 (smooth scrolling came with it).
@@ -26,12 +29,15 @@ class XInput2 {
   void pointer_entered() { scroll_.restart(); }
 
  private:
-  XInput2(xcb_connection_t* connection, uint8_t opcode) : connection_(connection), opcode_(opcode) {}
+  XInput2(xcb_connection_t* connection, uint8_t opcode, bool gestures)
+      : connection_(connection), opcode_(opcode), gestures_(gestures) {}
   void learn_axes(uint16_t device);
   void deliver_scroll(const PointerEvent& at, const void* event);
+  void deliver_gesture(const XGesture& gesture);
 
   xcb_connection_t* connection_;
   uint8_t opcode_;
+  bool gestures_;  // the server has XInput 2.4: touchpads report pinches and swipes
   ScrollValuators scroll_;
   // Where the last motion delivered found the pointer: motion that only scrolls moves nothing.
   Point last_screen_{-1, -1};
