@@ -336,8 +336,8 @@ class X11Backend final : public Backend {
     auto checked = [&](xcb_window_t window) -> xcb_window_t {
       Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
           x_->raw(), xcb_get_property(x_->raw(), 0, window, supporting_wm_check_, XCB_ATOM_WINDOW, 0, 1), nullptr));
-      if (!reply || xcb_get_property_value_length(reply.get()) < 4) return XCB_NONE;
-      return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+      std::optional<std::vector<uint32_t>> named = property_words(reply.get(), XCB_ATOM_WINDOW, "_NET_SUPPORTING_WM_CHECK");
+      return named && !named->empty() ? named->front() : xcb_window_t{XCB_NONE};
     };
     xcb_window_t check = checked(x_->root());
     return check != XCB_NONE && checked(check) == check;

@@ -29,6 +29,24 @@ constexpr const char* kLogTarget = "host::win::x11";
 
 }  // namespace
 
+WindowHandle event_window(xcb_window_t window, const char* event) {
+  WindowHandle h = handle_by_x(window);
+  if (!h) LOG_DEBUG(kLogTarget, "{} event for window 0x{:x}, which is not one of ours (any more): ignored", event, window);
+  return h;
+}
+
+std::optional<std::vector<uint32_t>> property_words(const xcb_get_property_reply_t* reply, xcb_atom_t type,
+                                                    const char* name) {
+  if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+  if (reply->type != type || reply->format != 32) {
+    LOG_DEBUG(kLogTarget, "{} has type {} and format {}, not 32-bit values of type {}: ignored", name, reply->type,
+              reply->format, type);
+    return std::nullopt;
+  }
+  const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+  return std::vector<uint32_t>(words, words + xcb_get_property_value_length(reply) / 4);
+}
+
 base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   int screen_number = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
@@ -264,7 +282,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_EXPOSE: {
       auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
       if (e->count == 0)
-        if (WindowHandle h = handle_by_x(e->window)) deliver_expose(h);
+        if (WindowHandle h = event_window(e->window, "an exposure")) deliver_expose(h);
       break;
     }
     case XCB_CONFIGURE_NOTIFY:
@@ -280,14 +298,14 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-      if (WindowHandle h = handle_by_x(e->event))
+      if (WindowHandle h = event_window(e->event, "a button"))
         deliver_button({.window = h, .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time},
                        e->detail, type == XCB_BUTTON_PRESS);
       break;
     }
     case XCB_MOTION_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-      if (WindowHandle h = handle_by_x(e->event))
+      if (WindowHandle h = event_window(e->event, "a motion"))
         deliver_pointer({.window = h, .kind = PointerKind::move, .client = {e->event_x, e->event_y},
                          .screen = {e->root_x, e->root_y}, .time_ms = e->time});
       break;
@@ -297,7 +315,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
       if (e->mode != XCB_NOTIFY_MODE_NORMAL) break;
       if (input2_ && type == XCB_ENTER_NOTIFY) input2_->pointer_entered();
-      if (WindowHandle h = handle_by_x(e->event))
+      if (WindowHandle h = event_window(e->event, "a crossing"))
         deliver_pointer({.window = h, .kind = type == XCB_ENTER_NOTIFY ? PointerKind::enter : PointerKind::leave,
                          .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time});
       break;
@@ -307,7 +325,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
       if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) break;
       if (e->detail == XCB_NOTIFY_DETAIL_POINTER) break;
-      if (WindowHandle h = handle_by_x(e->event)) {
+      if (WindowHandle h = event_window(e->event, "a focus")) {
         if (xim_) xim_->focus(e->event, type == XCB_FOCUS_IN);
         deliver_focus(h, type == XCB_FOCUS_IN);
       }
@@ -318,7 +336,7 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       if (xdnd_->handle_client_message(*e)) break;
       if (e->type != atoms_.wm_protocols || e->format != 32) break;
       if (e->data.data32[0] == atoms_.wm_delete_window) {
-        if (WindowHandle h = handle_by_x(e->window)) deliver_close(h);
+        if (WindowHandle h = event_window(e->window, "a close request")) deliver_close(h);
       } else if (e->data.data32[0] == atoms_.net_wm_ping) {
         xcb_client_message_event_t reply = *e;
         reply.response_type = XCB_CLIENT_MESSAGE;
@@ -339,14 +357,25 @@ void XConnection::handle(const xcb_generic_event_t* event) {
 }
 
 void XConnection::handle_key(const xcb_key_press_event_t* e) {
-  if (!handle_by_x(e->event)) return;
+  if (!event_window(e->event, "a key")) return;
+  uint32_t keysym = 0;
+  {
+    auto lock = lock_keyboard();
+    if (XkbKeyboard* keyboard = keyboard_locked()) {
+      if (!keyboard->virtual_key(e->detail)) {
+        LOG_DEBUG(kLogTarget, "key code {} is no key of the keymap: ignored", e->detail);
+        return;
+      }
+      keysym = keyboard->base_keysym(e->detail);
+    }
+  }
   // The input method answers for the key: it composes it, commits it, or gives it back.
-  if (xim_ && xim_->take_key(e)) return;
+  if (xim_ && xim_->take_key(e, keysym)) return;
   deliver_key_event(e);
 }
 
 void XConnection::deliver_key_event(const xcb_key_press_event_t* e) {
-  WindowHandle h = handle_by_x(e->event);
+  WindowHandle h = event_window(e->event, "a key");
   if (!h) return;
   {
     // The event's own modifiers and group are the state the key was typed in; the state
@@ -360,7 +389,10 @@ void XConnection::deliver_key_event(const xcb_key_press_event_t* e) {
 
 void XConnection::handle_configure(const xcb_configure_notify_event_t* e) {
   auto record = find_window_by_x(e->window);
-  if (!record) return;
+  if (!record) {
+    event_window(e->window, "a configure notification");
+    return;
+  }
   int32_t x = e->x, y = e->y;
   bool synthetic = (e->response_type & 0x80) != 0;
   if (!synthetic) {
@@ -395,20 +427,15 @@ void XConnection::handle_property(const xcb_property_notify_event_t* e) {
     return;
   }
   if (e->atom != atoms_.net_wm_state) return;
-  auto record = find_window_by_x(e->window);
-  if (!record) return;
+  WindowHandle h = event_window(e->window, "a property notification");
+  if (!h) return;
   Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, e->window, atoms_.net_wm_state, XCB_ATOM_ATOM, 0, 64), nullptr));
-  if (!reply) return;
-  auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-  int count = xcb_get_property_value_length(reply.get()) / 4;
-  bool hidden = false, vertical = false, horizontal = false;
-  for (int i = 0; i < count; ++i) {
-    hidden |= atoms[i] == atoms_.net_wm_state_hidden;
-    vertical |= atoms[i] == atoms_.net_wm_state_maximized_vert;
-    horizontal |= atoms[i] == atoms_.net_wm_state_maximized_horz;
-  }
-  deliver_window_state(record->handle, hidden, vertical && horizontal);
+  std::optional<std::vector<uint32_t>> states = property_words(reply.get(), XCB_ATOM_ATOM, "_NET_WM_STATE");
+  if (!states) return;
+  auto has = [&](xcb_atom_t state) { return std::find(states->begin(), states->end(), state) != states->end(); };
+  deliver_window_state(h, has(atoms_.net_wm_state_hidden),
+                       has(atoms_.net_wm_state_maximized_vert) && has(atoms_.net_wm_state_maximized_horz));
 }
 
 void XConnection::handle_xkb(const xcb_generic_event_t* event) {

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "host/win/cursor.h"
+#include "host/win/types.h"
 #include "host/win/monitors.h"
 #include "host/win/x11_cursors.h"
 #include "host/win/x11_drag_drop.h"
@@ -28,6 +29,15 @@ struct FreeWithFree {
 };
 template <class T>
 using Reply = std::unique_ptr<T, FreeWithFree>;
+
+// The window behind the X window an event names; none, with a Debug line, when it is not one
+// of ours (any more): events for windows already destroyed are dropped.
+WindowHandle event_window(xcb_window_t window, const char* event);
+
+// The 32-bit values of a property another client wrote; none, with a Debug line, when the
+// property is missing or is not made of 32-bit values of the expected type.
+std::optional<std::vector<uint32_t>> property_words(const xcb_get_property_reply_t* reply, xcb_atom_t type,
+                                                    const char* name);
 
 // The atoms the layer uses, interned once per connection.
 struct Atoms {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/win/window_registry.h"
+#include "host/win/x11_connection.h"
 #include "host/win/x11_gestures.h"
 
 namespace host::win::detail {
@@ -101,9 +101,9 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
       return true;
   }
   const auto* e = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
-  auto record = find_window_by_x(e->event);
-  if (!record) return true;
-  PointerEvent at{.window = record->handle,
+  WindowHandle window = event_window(e->event, "a pointer");
+  if (!window) return true;
+  PointerEvent at{.window = window,
                   .client = {pixels(e->event_x), pixels(e->event_y)},
                   .screen = {pixels(e->root_x), pixels(e->root_y)},
                   .time_ms = e->time};
@@ -124,9 +124,9 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
 }
 
 void XInput2::deliver_gesture(const XGesture& gesture) {
-  auto record = find_window_by_x(gesture.window);
-  if (!record) return;
-  deliver_touchpad_gesture({.window = record->handle,
+  WindowHandle window = event_window(gesture.window, "a gesture");
+  if (!window) return;
+  deliver_touchpad_gesture({.window = window,
                             .pointer_id = gesture.device,
                             .phase = gesture.phase,
                             .dx = gesture.dx,

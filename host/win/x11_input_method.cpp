@@ -83,16 +83,25 @@ bool XimClient::filter(xcb_generic_event_t* event) {
   return xcb_xim_filter_event(im_, event);
 }
 
-bool XimClient::take_key(const xcb_key_press_event_t* event) {
+bool XimClient::take_key(const xcb_key_press_event_t* event, uint32_t keysym) {
   std::lock_guard lock(mutex_);
   if (!open_) return false;
   auto found = contexts_.find(event->event);
   if (found == contexts_.end() || found->second.ic == 0) return false;
-  uint32_t mask = (event->response_type & 0x7F) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS
-                                                                  : XCB_EVENT_MASK_KEY_RELEASE;
-  if (!(found->second.forward_mask & mask)) return false;
+  Context& context = found->second;
+  bool press = (event->response_type & 0x7F) == XCB_KEY_PRESS;
+  // The server is on while it asks for keys; it answers a trigger by asking for keys, or
+  // for none.
+  bool on = context.forward_mask != 0;
+  uint32_t index = 0;
+  if (press && keysym &&
+      (on ? xcb_xim_check_trigger_off_key(im_, keysym, event->state, &index)
+          : xcb_xim_check_trigger_on_key(im_, keysym, event->state, &index))) {
+    return xcb_xim_trigger_notify(im_, context.ic, index, on);
+  }
+  if (!(context.forward_mask & (press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE))) return false;
   xcb_key_press_event_t copy = *event;
-  return xcb_xim_forward_event(im_, found->second.ic, &copy);
+  return xcb_xim_forward_event(im_, context.ic, &copy);
 }
 
 void XimClient::focus(xcb_window_t window, bool focused) {
@@ -133,7 +142,9 @@ void XimClient::forget(xcb_window_t window) {
 }
 
 void XimClient::create_context(xcb_window_t window) {
-  contexts_[window].forward_mask = XCB_EVENT_MASK_KEY_PRESS;
+  // Nothing goes to the server until it asks: a server composing from the start asks at once,
+  // one waiting for its trigger key asks when the key turns it on.
+  contexts_[window].forward_mask = 0;
   PendingContext& pending = pending_.emplace_back(PendingContext{this, window});
   uint32_t style = XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing;
   auto spot = spots_.find(window);

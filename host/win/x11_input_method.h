@@ -43,7 +43,10 @@ class XimClient {
   // True when the event was the input method's own.
   bool filter(xcb_generic_event_t* event);
   // True when the key went to the server, which commits it, composes it or gives it back.
-  bool take_key(const xcb_key_press_event_t* event);
+  // A server that composes only once a trigger key turned it on is told of that key (the
+  // key's unshifted symbol with the event's modifiers) instead, and of the key that turns it
+  // off; the window never sees either.
+  bool take_key(const xcb_key_press_event_t* event, uint32_t keysym);
   void focus(xcb_window_t window, bool focused);
   // Where the window's caret is, in its client pixels: the server puts its candidates there.
   void place(xcb_window_t window, Point caret);

@@ -34,21 +34,19 @@ base::Result<std::vector<Monitor>> XConnection::monitors() {
   // The work area of the current desktop, when a window manager publishes one.
   std::optional<Rect> work_area;
   {
-    uint32_t desktop = 0;
     Reply<xcb_get_property_reply_t> current(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root(), atoms_.net_current_desktop, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    if (current && xcb_get_property_value_length(current.get()) >= 4)
-      desktop = *static_cast<const uint32_t*>(xcb_get_property_value(current.get()));
+    std::optional<std::vector<uint32_t>> desktops =
+        property_words(current.get(), XCB_ATOM_CARDINAL, "_NET_CURRENT_DESKTOP");
+    uint32_t desktop = desktops && !desktops->empty() ? desktops->front() : 0;
     Reply<xcb_get_property_reply_t> areas(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root(), atoms_.net_workarea, XCB_ATOM_CARDINAL, 0, 4 * 64), nullptr));
-    if (areas) {
-      auto* v = static_cast<const uint32_t*>(xcb_get_property_value(areas.get()));
-      int count = xcb_get_property_value_length(areas.get()) / 16;
-      if (count > 0) {
-        uint32_t i = desktop < static_cast<uint32_t>(count) ? desktop : 0;
-        work_area = Rect{static_cast<int32_t>(v[4 * i]), static_cast<int32_t>(v[4 * i + 1]),
-                         static_cast<int32_t>(v[4 * i + 2]), static_cast<int32_t>(v[4 * i + 3])};
-      }
+    std::optional<std::vector<uint32_t>> v = property_words(areas.get(), XCB_ATOM_CARDINAL, "_NET_WORKAREA");
+    size_t count = v ? v->size() / 4 : 0;
+    if (count > 0) {
+      size_t i = desktop < count ? desktop : 0;
+      work_area = Rect{static_cast<int32_t>((*v)[4 * i]), static_cast<int32_t>((*v)[4 * i + 1]),
+                       static_cast<int32_t>((*v)[4 * i + 2]), static_cast<int32_t>((*v)[4 * i + 3])};
     }
   }
   auto finish = [&](Monitor m) {

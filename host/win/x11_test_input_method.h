@@ -24,8 +24,10 @@ class TestInputMethod {
   // What the server does with a key press the client sent it.
   using Script = std::function<void(TestInputMethod&, xcb_im_input_context_t*, xcb_key_press_event_t*)>;
 
-  // Registers the server `name` on the X server $DISPLAY names; null when it cannot.
-  static std::unique_ptr<TestInputMethod> start(const char* name, Script script) {
+  // Registers the server `name` on the X server $DISPLAY names; null when it cannot. With a
+  // trigger key the server takes keys only once that key turned it on (until turn_off).
+  static std::unique_ptr<TestInputMethod> start(const char* name, Script script,
+                                                std::optional<xcb_im_ximtriggerkey_fr_t> trigger = std::nullopt) {
     std::unique_ptr<TestInputMethod> im(new TestInputMethod(std::move(script)));
     int screen = 0;
     im->connection_ = xcb_connect(nullptr, &screen);
@@ -41,8 +43,12 @@ class TestInputMethod {
     static char* encoding_list[] = {compound_text};
     static xcb_im_encodings_t encodings{1, encoding_list};
     xcb_compound_text_init();
-    im->im_ = xcb_im_create(im->connection_, screen, window, name, XCB_IM_ALL_LOCALES, &styles, nullptr, nullptr,
-                            &encodings, 0, on_message, im.get());
+    if (trigger) im->trigger_ = *trigger;
+    // The server turns itself off: xcb-imdkit 1.0.4 frees a registered off-key list twice
+    // when the connection closes.
+    xcb_im_trigger_keys_t keys{1, &im->trigger_};
+    im->im_ = xcb_im_create(im->connection_, screen, window, name, XCB_IM_ALL_LOCALES, &styles,
+                            trigger ? &keys : nullptr, nullptr, &encodings, 0, on_message, im.get());
     if (!im->im_ || !xcb_im_open_im(im->im_)) return nullptr;
     xcb_flush(im->connection_);
     im->thread_ = std::thread([raw = im.get()] { raw->serve(); });
@@ -80,6 +86,11 @@ class TestInputMethod {
     std::free(text);
   }
   void give_back(xcb_im_input_context_t* ic, xcb_key_press_event_t* key) { xcb_im_forward_event(im_, ic, key); }
+  // Stops asking for keys until a trigger key turns the server on again.
+  void turn_off(xcb_im_input_context_t* ic) {
+    xcb_im_preedit_end(im_, ic);
+    switched();
+  }
   xcb_im_t* raw() { return im_; }
 
   // Where the client last put its caret spot.
@@ -89,9 +100,19 @@ class TestInputMethod {
   }
   // The client created an input context and gave it the focus.
   bool has_focused_context() const { return focused_; }
+  // How often the server was turned on (by the client's trigger key) or off.
+  int switches() const { return switches_; }
 
  private:
   explicit TestInputMethod(Script script) : script_(std::move(script)) {}
+
+  // Counted once the X server has taken the request for keys, or for none, so that keys
+  // typed after the count follow it.
+  void switched() {
+    xcb_flush(connection_);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    ++switches_;
+  }
 
   void serve() {
     pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
@@ -110,6 +131,7 @@ class TestInputMethod {
     auto* im = static_cast<TestInputMethod*>(self);
     if (!ic) return;
     if (hdr->major_opcode == XCB_XIM_SET_IC_FOCUS) im->focused_ = true;
+    if (hdr->major_opcode == XCB_XIM_TRIGGER_NOTIFY) im->switched();  // the library asked for the keys
     if (hdr->major_opcode == XCB_XIM_FORWARD_EVENT) {
       auto* key = static_cast<xcb_key_press_event_t*>(arg);
       im->script_(*im, ic, key);
@@ -121,11 +143,13 @@ class TestInputMethod {
   }
 
   Script script_;
+  xcb_im_ximtriggerkey_fr_t trigger_{};
   xcb_connection_t* connection_ = nullptr;
   xcb_im_t* im_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> focused_{false};
+  std::atomic<int> switches_{0};
   std::mutex mutex_;
   std::optional<xcb_point_t> spot_;
 };

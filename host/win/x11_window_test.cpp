@@ -5,14 +5,20 @@
 #include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "base/testing/log_level.h"
+#include "base/testing/log_lines.h"
 #include "host/shell/testing/required_peer.h"
 #include "host/win/cursor.h"
 #include "host/win/drop_target.h"
@@ -81,6 +87,13 @@ class HostWinX11WindowTest : public ::testing::Test {
   void fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
     xcb_test_fake_input(peer, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE, x, y, 0);
     xcb_flush(peer);
+  }
+
+  bool server_focus_is_on_surface() {
+    auto* focus = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
+    bool here = focus && focus->focus == surface;
+    free(focus);
+    return here;
   }
 
   void set_root_property(const char* name, xcb_atom_t type, uint8_t format, uint32_t length, const void* data) {
@@ -176,12 +189,7 @@ TEST_F(HostWinX11WindowTest, KeysGoStraightToTheWindowWhenNoInputMethodAnswers) 
     open_window();
     // The server moves the focus off the last window only once it has taken the new one's
     // request, which may come after this connection's keys.
-    ASSERT_TRUE(pump_until([&] {
-      auto* focus = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
-      bool here = focus && focus->focus == surface;
-      free(focus);
-      return here;
-    }));
+    ASSERT_TRUE(pump_until([&] { return server_focus_is_on_surface(); }));
     fake(XCB_KEY_PRESS, keycode);
     fake(XCB_KEY_RELEASE, keycode);
     ASSERT_TRUE(pump_until([&] { return r->count(msg::key_up) == 1; }));
@@ -267,6 +275,69 @@ TEST_F(HostWinX11WindowTest, AnInputMethodComposesCommitsAndGivesBackKeysAndPlac
   ASSERT_EQ(r->count(msg::key_down), 1u);
   EXPECT_EQ(r->only(msg::key_down)[0].wparam, static_cast<uint64_t>('B'));
   EXPECT_EQ(r->only(msg::character)[0].wparam, u'b');
+}
+
+TEST_F(HostWinX11WindowTest, AnInputMethodThatWaitsForItsTriggerKeyTakesKeysOnlyWhileTurnedOn) {
+  uint8_t letter = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
+  uint8_t space = static_cast<uint8_t>(map_virtual_key(vk::space, KeyMapping::virtual_key_to_scan_code) + 8);
+  uint8_t control = static_cast<uint8_t>(map_virtual_key(vk::control, KeyMapping::virtual_key_to_scan_code) + 8);
+  // Control+space turns the server on; while on it commits every A, turns itself off on
+  // Control+space and gives back every other key.
+  auto im = testing::TestInputMethod::start(
+      "kivora_trigger",
+      [&](testing::TestInputMethod& server, xcb_im_input_context_t* ic, xcb_key_press_event_t* key) {
+        if (key->detail == letter) return server.commit(ic, "ん");
+        if (key->detail == space && (key->state & XCB_MOD_MASK_CONTROL)) return server.turn_off(ic);
+        server.give_back(ic, key);
+      },
+      xcb_im_ximtriggerkey_fr_t{.keysym = 0x20, .modifier = XCB_MOD_MASK_CONTROL, .modifier_mask = XCB_MOD_MASK_CONTROL});
+  ASSERT_TRUE(im);
+  ScopedXModifiers scoped("@im=kivora_trigger");
+  ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
+  std::vector<std::u16string> committed;
+  r->answer = [&](WindowHandle window, uint32_t m, uint64_t, int64_t lp) -> std::optional<int64_t> {
+    if (m != msg::ime_composition || !(lp & gcs::result)) return std::nullopt;
+    auto context = imm_get_context(window);
+    std::u16string text(static_cast<size_t>(imm_get_composition_string(*context, gcs::result, nullptr, 0)) / 2, u'\0');
+    imm_get_composition_string(*context, gcs::result, text.data(), static_cast<uint32_t>(text.size() * 2));
+    committed.push_back(text);
+    return 0;
+  };
+  open_window();
+  ASSERT_TRUE(pump_until([&] { return im->has_focused_context(); }));
+  auto type = [&](uint8_t key) {
+    fake(XCB_KEY_PRESS, key);
+    fake(XCB_KEY_RELEASE, key);
+  };
+  auto toggle = [&] {
+    fake(XCB_KEY_PRESS, control);
+    type(space);
+    fake(XCB_KEY_RELEASE, control);
+  };
+  auto letters_typed = [&] {
+    size_t n = 0;
+    for (const Message& m : r->only(msg::key_down)) n += m.wparam == 'A';
+    return n;
+  };
+
+  type(letter);  // off: the window types it
+  ASSERT_TRUE(pump_until([&] { return letters_typed() == 1; }));
+  toggle();
+  ASSERT_TRUE(pump_until([&] { return im->switches() == 1; }));
+  type(letter);  // on: the server commits it
+  ASSERT_TRUE(pump_until([&] { return committed.size() == 1; }));
+  EXPECT_EQ(committed[0], u"ん");
+  toggle();
+  ASSERT_TRUE(pump_until([&] { return im->switches() == 2; }));
+  type(letter);  // off again
+  ASSERT_TRUE(pump_until([&] { return letters_typed() == 2; }));
+  EXPECT_EQ(committed.size(), 1u);
+  toggle();  // on again
+  ASSERT_TRUE(pump_until([&] { return im->switches() == 3; }));
+  type(letter);
+  ASSERT_TRUE(pump_until([&] { return committed.size() == 2; }));
+  // The trigger keys never reach the window.
+  for (const Message& m : r->only(msg::key_down)) EXPECT_NE(m.wparam, vk::space);
 }
 
 TEST_F(HostWinX11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
@@ -434,6 +505,66 @@ TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenTheBotto
 
   ASSERT_TRUE(flash_window(w).ok());
   EXPECT_TRUE(asked_for(attention, 1));
+}
+
+TEST_F(HostWinX11WindowTest, BadInputFromOtherClientsIsIgnoredWithADebugLine) {
+  base::testing::ScopedLogLevel debug(base::log::Level::Debug);
+  base::testing::LogLines& log = base::testing::LogLines::installed("host::win::x11", base::log::Level::Debug);
+  open_window();
+  ASSERT_TRUE(pump_until([&] { return server_focus_is_on_surface(); }));
+  std::vector<std::string> lines = log.take();
+  auto logged = [&](const std::string& line) {
+    return pump_until([&] {
+      for (std::string& l : log.take()) lines.push_back(std::move(l));
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+  };
+  auto intern = [&](const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<uint16_t>(strlen(name)), name), nullptr),
+        &std::free);
+    return reply->atom;
+  };
+
+  // A window manager writes the window's state as numbers instead of atoms.
+  const uint32_t numbers[] = {1, 2};
+  xcb_change_property(peer, XCB_PROP_MODE_REPLACE, surface, intern("_NET_WM_STATE"), XCB_ATOM_CARDINAL, 32, 2, numbers);
+  xcb_flush(peer);
+  EXPECT_TRUE(logged("_NET_WM_STATE has type 6 and format 32, not 32-bit values of type 4: ignored"));
+
+  // A desktop publishes its work area as text.
+  set_root_property("_NET_WORKAREA", XCB_ATOM_CARDINAL, 8, 5, "0 0 9");
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::setting_change) > 0; }));
+  auto listed = host::win::monitors();
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed->front().work_area, listed->front().bounds);
+  EXPECT_TRUE(logged("_NET_WORKAREA has type 6 and format 8, not 32-bit values of type 6: ignored"));
+
+  // A key the keymap has no key for.
+  fake(XCB_KEY_PRESS, 8);
+  fake(XCB_KEY_RELEASE, 8);
+  EXPECT_TRUE(logged("key code 8 is no key of the keymap: ignored"));
+
+  // Events still on their way for a window that is gone: another client's copy of them
+  // reaches this connection through the root window.
+  ASSERT_TRUE(destroy_window(std::exchange(w, WindowHandle{})).ok());
+  xcb_key_press_event_t key{};
+  key.response_type = XCB_KEY_PRESS;
+  key.detail = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
+  key.root = root;
+  key.event = surface;
+  xcb_expose_event_t expose{};
+  expose.response_type = XCB_EXPOSE;
+  expose.window = surface;
+  for (const char* event : {reinterpret_cast<const char*>(&key), reinterpret_cast<const char*>(&expose)})
+    xcb_send_event(peer, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, event);
+  xcb_flush(peer);
+  char gone[16];
+  snprintf(gone, sizeof gone, "0x%x", surface);
+  EXPECT_TRUE(logged(std::string("a key event for window ") + gone + ", which is not one of ours (any more): ignored"));
+  EXPECT_TRUE(
+      logged(std::string("an exposure event for window ") + gone + ", which is not one of ours (any more): ignored"));
+  EXPECT_EQ(r->count(msg::key_down), 0u);
 }
 
 TEST_F(HostWinX11WindowTest, LayeredWindowsGetAnAlphaSurface) {

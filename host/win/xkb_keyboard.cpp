@@ -170,6 +170,12 @@ void XkbKeyboard::build_virtual_keys() {
   }
 }
 
+uint32_t XkbKeyboard::base_keysym(uint32_t keycode) const {
+  const xkb_keysym_t* syms;
+  int n = xkb_keymap_key_get_syms_by_level(keymap_, keycode, 0, 0, &syms);
+  return n > 0 ? syms[0] : 0;
+}
+
 uint32_t XkbKeyboard::keycode_for(uint32_t virtual_key) const {
   for (uint32_t code = 0; code < vk_by_keycode_.size(); ++code)
     if (vk_by_keycode_[code] == virtual_key) return code;

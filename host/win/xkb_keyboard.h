@@ -36,6 +36,8 @@ class XkbKeyboard {
   int to_unicode(uint32_t keycode, const KeyboardState& state, std::u16string& out) const;
   // The unshifted character of the key (letters in capitals, a dead key's accent), or 0.
   uint32_t unshifted_char(uint32_t keycode) const;
+  // The key's symbol on the first level of the first layout (a letter's lower case), or 0.
+  uint32_t base_keysym(uint32_t keycode) const;
 
   void update_key(uint32_t keycode, bool down);
   void update_mask(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t depressed_group,
