@@ -72,8 +72,14 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
       BoxModel box = resolve_box(*s, std::nullopt);
       float outer = horizontal(resolve_edges(s->margin, std::nullopt));
       if (auto m = resolve(s->min_size.width, std::nullopt)) return std::max(*m, box.least_width()) + outer;
-      if (content_based && s->min_size.width.is_auto() && content_minimum_along(*s, s->overflow.x))
-        return inline_contribution(context, id, ContentWidth::Min);
+      if (content_based && s->min_size.width.is_auto() && content_minimum_along(*s, s->overflow.x)) {
+        // A box with a ratio needs no more than its height limits allow through the ratio.
+        float minimum = inline_contribution(context, id, ContentWidth::Min);
+        SizeLimits limits = resolve_limits(*s, {}, box);
+        transfer_height_limits(*s, {}, limits);
+        if (limits.max_width) minimum = std::min(minimum, std::max(*limits.max_width, box.least_width()) + outer);
+        return minimum;
+      }
       return box.least_width() + outer;
     };
     result.push_back(std::move(t));
