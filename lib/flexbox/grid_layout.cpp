@@ -183,8 +183,9 @@ class GridAlgorithm {
     bool ratio_start = has_ratio(s) && (stretches_width(s) || !s.size.width.is_auto());
     return s.align_self.value_or(style_.align_items.value_or(ratio_start ? AlignItems::Start : AlignItems::Stretch));
   }
-  // Items with an aspect ratio that their rows stretch contribute to their columns the width
-  // the rows' height gives them through the ratio; false when no item does.
+  // Items with an aspect ratio that their rows stretch, or whose percentage height or minimum
+  // height the rows resolve, contribute to their columns the width the rows' height gives them
+  // through the ratio; false when no item does.
   // With `keep_flexible_rows` (the grid's own width is being found and its height is not
   // definite), items in flexible rows keep their contributions unless they stretch across
   // a single column.
@@ -243,12 +244,16 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
 
 bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows) const {
   bool any = false;
+  auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
-    if (!has_ratio(s) || !s.size.width.is_auto() || !s.size.height.is_auto() || s.margin.top.is_auto() ||
-        s.margin.bottom.is_auto() || s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)
-      continue;
+    if (!has_ratio(s) || !s.size.width.is_auto()) continue;
+    bool stretched = s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto() &&
+                     s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
+    bool percent_height = percent(s.size.height);
+    bool percent_floor = s.size.height.is_auto() && !stretched && percent(s.min_size.height);
+    if (!stretched && !percent_height && !percent_floor) continue;
     if (keep_flexible_rows && (!stretches_width(s) || item.area.column_end - item.area.column_start > 1) &&
         std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                     [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
@@ -258,12 +263,22 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     BoxModel box = resolve_box(s, std::nullopt);
     SizeLimits limits = resolve_limits(s, {std::nullopt, area_height}, box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
-    float height = clamp_size(area_height - vertical(margin), limits.min_height, limits.max_height);
+    TrackItem& t = by_column[i];
+    if (percent_floor) {
+      // A minimum height the rows resolve keeps the item at least as wide through the ratio.
+      float floor = clamp_size(*limits.min_height * *s.aspect_ratio, limits.min_width, limits.max_width) + horizontal(margin);
+      t.min_content = [floor, f = t.min_content] { return std::max(f(), floor); };
+      t.max_content = [floor, f = t.max_content] { return std::max(f(), floor); };
+      t.minimum = [floor, f = t.minimum](bool content_based) { return content_based ? std::max(f(true), floor) : f(false); };
+      any = true;
+      continue;
+    }
+    float height = stretched ? area_height - vertical(margin) : *resolve(s.size.height, area_height);
+    height = clamp_size(height, limits.min_height, limits.max_height);
     float width = height * *s.aspect_ratio;
     if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
       width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + box.inset_width());
     float outer = clamp_size(width, limits.min_width, limits.max_width) + horizontal(margin);
-    TrackItem& t = by_column[i];
     t.min_content = [outer] { return outer; };
     t.max_content = [outer] { return outer; };
     t.minimum = [outer, minimum = t.minimum](bool content_based) { return content_based ? outer : minimum(false); };
