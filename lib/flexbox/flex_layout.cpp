@@ -210,7 +210,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
 
   // Flex base size.
   Dimension basis = s.flex_basis.is_auto() ? main_size : s.flex_basis;
-  std::optional<float> base = resolve(basis, inner_main_);
+  // Percentages resolve against the size children may use, which a column laid out in a height
+  // it cannot promise to its children does not give.
+  std::optional<float> main_base = row_ ? std::optional<float>(inner_width_) : child_block_.height;
+  std::optional<float> base = resolve(basis, main_base);
   if (!base && ratio && item.definite_cross) base = transferred(*item.definite_cross);
   item.definite_base = base.has_value();
   if (!base) base = content_main();
@@ -223,7 +226,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   item.max_main = max_main.value_or(kInfinity);
   Dimension min_style = row_ ? s.min_size.width : s.min_size.height;
   float min_main = 0;
-  if (auto m = resolve(min_style, row_ ? std::optional<float>(inner_width_) : inner_height_)) {
+  if (auto m = resolve(min_style, main_base)) {
     min_main = *m;
   } else if (min_style.is_auto() && content_minimum_along(s, row_ ? s.overflow.x : s.overflow.y)) {
     float content;
@@ -240,7 +243,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       content = content_main();
     }
     content = std::min(content, item.max_main);
-    if (auto specified = resolve(main_size, inner_main_)) content = std::min(content, *specified);
+    if (auto specified = resolve(main_size, main_base)) content = std::min(content, *specified);
     min_main = content;
   }
   item.min_main = std::max(min_main, item.main_least);
