@@ -239,7 +239,9 @@ TEST_F(BrixWindowsDispatcherTest, BackgroundDelayedAndRealtimeWorkRunOffTheMainT
   dispatcher->spawn_realtime([&] { events.add(std::this_thread::get_id() != main ? "realtime" : "main"); });
   std::vector<std::string> seen = events.wait_for(4);
   ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen.back(), "late");
+  // Only the two timers have an order to keep: the pool and the realtime thread may start after the
+  // 60 ms timer fires on a loaded machine.
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "late"), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), "pool"), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), "realtime"), seen.end());
   EXPECT_LT(std::find(seen.begin(), seen.end(), "soon"), std::find(seen.begin(), seen.end(), "late"));
