@@ -21,8 +21,9 @@ bool LayoutContext::is_leaf(NodeId id) const {
 
 LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool perform) {
   Tree::Node& node = tree_.nodes_[id.index];
-  if (is_leaf(id) && input.height && !perform) {
-    // A leaf whose height is given has nothing left to find out.
+  if (is_leaf(id) && !node.context && input.height && !perform) {
+    // A leaf without content whose height is given has nothing left to find out (one with
+    // content still has its first baseline to say).
     node.dirty = false;
     LayoutOutput output;
     output.size = {input.width, *input.height};
