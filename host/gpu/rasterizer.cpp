@@ -21,7 +21,7 @@ constexpr int max_attributes = 1 + max_clip_distances + max_varyings;
 constexpr int64_t parallel_threshold = 16384;
 constexpr int min_band_rows = 4;
 constexpr uint32_t instances_per_group = 4096;
-constexpr size_t max_queued_primitives = 65536;
+constexpr size_t max_queued_primitives = 16384;
 // Bands are claimed one at a time, so more bands than threads even out bands of unequal cost.
 constexpr unsigned bands_per_thread = 8;
 constexpr int32_t cache_band_rows = 16;

@@ -227,12 +227,13 @@ TEST(GpuRasterizerTest, AttributesAreInterpolatedAtPixelCentres) {
 }
 
 TEST(GpuRasterizerTest, DrawsOfManyInstancesKeepTheirOrder) {
-  // More instances than one setup group: 100 x 60 one-pixel squares, then a second layer of
-  // the same squares in another colour, which must end on top everywhere.
-  TinyTarget t(100, 60);
+  // More instances than one setup group, and more primitives than the queue keeps before it
+  // paints: 100 x 100 one-pixel squares, then a second layer of the same squares in another
+  // colour, which must end on top everywhere.
+  TinyTarget t(100, 100);
   std::vector<TestVertex> v;
   for (int layer = 0; layer < 2; ++layer) {
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
       float x = float(i % 100), y = float(i / 100);
       append(v, rect(x, y, x + 1, y + 1, layer == 0 ? std::array<float, 4>{1, 0, 0, 1} : std::array<float, 4>{0, 0, 1, 1}));
     }
