@@ -44,11 +44,13 @@ void prepaint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& wi
       // Copied: prepaint may record further draws and move the list.
       DeferredDraw draw = draws[i];
       window.reenter_dispatch_node(draw.dispatch_node);
+      window.enter_deferred_draw(draw);
       window.push_element_offset(draw.offset);
       if (draw.content_mask) window.push_content_mask(*draw.content_mask);
       draw.element.prepaint(window, app);
       if (draw.content_mask) window.pop_content_mask();
       window.pop_element_offset();
+      window.leave_deferred_draw();
     }
     start = end;
   }
@@ -58,7 +60,11 @@ void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& windo
   sort_by_priority(draws, 0);
   for (DeferredDraw& draw : draws) {
     window.reenter_dispatch_node(draw.dispatch_node);
+    window.enter_deferred_draw(draw);
+    if (draw.content_mask) window.push_content_mask(*draw.content_mask);
     draw.element.paint(window, app);
+    if (draw.content_mask) window.pop_content_mask();
+    window.leave_deferred_draw();
   }
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "framework/element/element.h"
+#include "framework/text_system/text_style_stack.h"
+#include "framework/window/global_element_id.h"
 
 namespace brix {
 
@@ -30,13 +32,19 @@ struct Deferred {
 
 inline Deferred deferred(AnyElement child, uint64_t priority = 0) { return Deferred{std::move(child), priority}; }
 
-// One child a deferred element handed the window, with where it stood in the tree.
+// One child a deferred element handed the window, with where it stood in the tree and what
+// it inherited there: it is drawn under the same view, element id path, text style and rem
+// size as if it had been drawn in place.
 struct DeferredDraw {
   AnyElement element;
   Point<Pixels> offset;  // absolute
   uint64_t priority = 0;
   std::optional<Bounds<Pixels>> content_mask;
   uint64_t dispatch_node = 0;  // the deferring element's
+  EntityId view;
+  ElementIdStack element_id_path;
+  TextStyleSnapshot text_style;
+  Pixels rem_size{16};
 };
 
 // The frame's deferred draws. After the tree's prepaint, the draws are prepainted in batches:

@@ -20,6 +20,7 @@
 namespace brix {
 
 class AnyElement;
+struct DeferredDraw;
 class LayoutEngine;
 class PathHashStack;
 class Scene;
@@ -87,6 +88,10 @@ class ElementWindow {
   // Records a child to prepaint and paint after the tree, under the current dispatch node.
   virtual void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                           std::optional<Bounds<Pixels>> content_mask) = 0;
+  // Puts back the view, element id path, text style and rem size the draw was recorded
+  // under, until the leave, which returns the path and the text style to their base.
+  virtual void enter_deferred_draw(const DeferredDraw& draw) = 0;
+  virtual void leave_deferred_draw() = 0;
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,7 +103,22 @@ class ElementTestWindow : public ElementWindow {
   std::vector<DeferredDraw> deferred_draws;
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                   std::optional<Bounds<Pixels>> content_mask) override {
-    deferred_draws.push_back({std::move(element), offset, priority, content_mask, node_stack.back()});
+    deferred_draws.push_back({std::move(element), offset, priority, content_mask, node_stack.back(), view, ids,
+                              TextStyleSnapshot{text_styles, {}}, rem});
+  }
+  // What a deferred draw restores; the test window keeps one level of it.
+  std::optional<std::pair<EntityId, Pixels>> outside_deferred;
+  void enter_deferred_draw(const DeferredDraw& draw) override {
+    ids = draw.element_id_path;
+    text_styles = draw.text_style.refinements;
+    outside_deferred = {view, rem};
+    view = draw.view;
+    rem = draw.rem_size;
+  }
+  void leave_deferred_draw() override {
+    ids.clear();
+    text_styles.clear();
+    std::tie(view, rem) = *std::exchange(outside_deferred, std::nullopt);
   }
   TabStopMap tab_stop_map;
   TabStopMap& tab_stops() override { return tab_stop_map; }

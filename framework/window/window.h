@@ -225,6 +225,8 @@ class Window final : public ElementWindow {
   void register_focusable(FocusId id) override { set_focus_id(id); }
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                   std::optional<Bounds<Pixels>> content_mask) override;
+  void enter_deferred_draw(const DeferredDraw& draw) override;
+  void leave_deferred_draw() override;
   TabStopMap& tab_stops() override { return next_frame_.tab_stops; }
   void push_content_mask(const Bounds<Pixels>& mask) override;
   void pop_content_mask() override { paint_.content_mask_stack.pop_back(); }

@@ -62,7 +62,22 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
                         std::optional<Bounds<Pixels>> content_mask) {
   std::optional<size_t> node = next_frame_.dispatch_tree.current_node();
   if (!node) base::fatal("a draw was deferred outside any element");
-  deferred_draws_.push_back({std::move(element), offset, priority, content_mask, *node});
+  deferred_draws_.push_back({std::move(element), offset, priority, content_mask, *node, current_view(),
+                             element_id_stack_, text_style_stack_.snapshot(), paint_.rem_size()});
+}
+
+void Window::enter_deferred_draw(const DeferredDraw& draw) {
+  element_id_stack_ = draw.element_id_path;
+  text_style_stack_.restore(draw.text_style);
+  view_stack_.push_back(draw.view);
+  paint_.rem_size_stack.push_back(draw.rem_size);
+}
+
+void Window::leave_deferred_draw() {
+  paint_.rem_size_stack.pop_back();
+  view_stack_.pop_back();
+  element_id_stack_.clear();
+  while (text_style_stack_.depth() > 0) text_style_stack_.pop();
 }
 
 void Window::push_content_mask(const Bounds<Pixels>& mask) {

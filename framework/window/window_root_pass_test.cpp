@@ -1,8 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "framework/element/deferred.h"
 #include "framework/elements/div/div.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/style/style.h"
@@ -178,6 +180,64 @@ TEST(WindowRootPassTest, KeysHideHoverAndShowFocusVisibleUntilThePointerMovesAga
     EXPECT_FALSE(elements.hover_suppressed());
     EXPECT_EQ(elements.mouse_position(), (Point<Pixels>{Pixels(5), Pixels(5)}));
   });
+}
+
+// Notes, in each phase, what it inherits from the window: the view, the element id path's
+// length, the rem size and the text colour's hue.
+struct InheritanceSpy {
+  using RequestLayoutState = std::monostate;
+  using PrepaintState = std::monostate;
+  std::vector<std::string>* log;
+
+  std::optional<ElementId> id() const { return std::nullopt; }
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
+                                                     App&) {
+    return {window.request_layout(Style{}, {}), {}};
+  }
+  void note(const char* phase, ElementWindow& elements) {
+    Window& window = dynamic_cast<Window&>(elements);
+    log->push_back(fmt::format("{} view {} path {} rem {} hue {}", phase, window.current_view().as_u64(),
+                               window.intern_global_element_id().size(), window.rem_size().value,
+                               window.text_style()->color.h));
+  }
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&,
+                          ElementWindow& window, App&) {
+    note("prepaint", window);
+    return {};
+  }
+  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+             ElementWindow& window, App&) {
+    note("paint", window);
+  }
+};
+
+// A root view whose coloured box holds the spy, in place or deferred.
+struct StyledShell {
+  std::vector<std::string>* log;
+  bool defer;
+  Div render(Window&, Context<StyledShell>&) {
+    Div box = div().id("box");
+    box.style().text.color = Hsla{0.5f, 1, 0.5f, 1};
+    AnyElement spy(InheritanceSpy{log});
+    return std::move(box).child(defer ? AnyElement(deferred(std::move(spy))) : std::move(spy));
+  }
+};
+
+TEST(WindowRootPassTest, ADeferredChildIsDrawnUnderWhatItInheritedWhereItStood) {
+  std::vector<std::vector<std::string>> logs;
+  for (bool defer : {false, true}) {
+    TestApp test;
+    AppMut app = test.borrow();
+    std::vector<std::string> log;
+    base::Result<AnyWindowHandle> opened = app->open_window<StyledShell>({}, [&](Window&, App& app) {
+      return app.new_entity<StyledShell>([&](Context<StyledShell>&) { return StyledShell{&log, defer}; });
+    });
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("hue 0.5"), std::string::npos) << log[0];
+    logs.push_back(std::move(log));
+  }
+  EXPECT_EQ(logs[0], logs[1]) << "drawn later, the child sees what it would have seen in place";
 }
 
 TEST(WindowRootPassTest, AViewWithoutARenderDrawsAnEmptyBox) {
