@@ -81,6 +81,9 @@ class ElementWindow {
   virtual Hitbox insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) = 0;
   // The raw hit test: the pointer capture holds the hitbox, or it lies under the pointer.
   virtual bool hit_test_contains(uint64_t hitbox) const = 0;
+  // The hitbox holds the pointer, hovered wherever the pointer goes, until the button is
+  // released.
+  virtual void capture_pointer(uint64_t hitbox) = 0;
   virtual Point<Pixels> mouse_position() const = 0;
   // An element tracking this focus id was prepainted: it gets the element's dispatch node,
   // and the frame learns where the focused element is.

@@ -18,7 +18,10 @@ std::optional<MouseEvent> as_mouse_event(const PlatformInputEvent& event) {
 
 void dispatch_mouse_event(std::span<MouseListener> listeners, const MouseEvent& event, ElementWindow& window,
                           App& app) {
-  for (MouseListener& listener : listeners) listener(event, DispatchPhase::Capture, window, app);
+  for (MouseListener& listener : listeners) {
+    listener(event, DispatchPhase::Capture, window, app);
+    if (!app.propagating()) return;
+  }
   for (auto it = listeners.rbegin(); it != listeners.rend() && app.propagating(); ++it) {
     (*it)(event, DispatchPhase::Bubble, window, app);
   }

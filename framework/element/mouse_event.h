@@ -32,8 +32,9 @@ using MouseListener = base::UniqueFunction<void(const MouseEvent&, DispatchPhase
 // The pointer events of the platform's input, as the frame's listeners hear them.
 std::optional<MouseEvent> as_mouse_event(const PlatformInputEvent& event);
 
-// Hands the event to a rendered frame's listeners: every one in the capture phase in order,
-// then, while the App lets the event propagate, in the bubble phase in reverse. The caller
+// Hands the event to a rendered frame's listeners: in the capture phase in order, then in
+// the bubble phase in reverse, each pass stopping once the App no longer lets the event
+// propagate. The caller
 // readies propagation and the default before.
 void dispatch_mouse_event(std::span<MouseListener> listeners, const MouseEvent& event, ElementWindow& window,
                           App& app);

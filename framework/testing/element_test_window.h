@@ -90,14 +90,16 @@ class ElementTestWindow : public ElementWindow {
   bool hover_suppressed() const override { return hover_hidden; }
   bool has_active_drag() const override { return dragging; }
   bool is_hitbox_hovered(uint64_t hitbox) const override {
-    return std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
+    return captured == hitbox || std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
   }
+  std::optional<uint64_t> captured;
+  void capture_pointer(uint64_t hitbox) override { captured = hitbox; }
   std::vector<Hitbox> hitboxes;  // the frame's
   std::vector<Hitbox> rendered_hitboxes;
   uint64_t next_hitbox_id = 0;
   std::vector<SceneBounds> content_masks;
   Hitbox insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) override {
-    hitboxes.push_back({HitboxId{next_hitbox_id++}, bounds, {}, behavior});
+    hitboxes.push_back({HitboxId{next_hitbox_id++}, bounds, {content_mask}, behavior});
     return hitboxes.back();
   }
   std::vector<DeferredDraw> deferred_draws;
@@ -122,7 +124,10 @@ class ElementTestWindow : public ElementWindow {
   }
   TabStopMap tab_stop_map;
   TabStopMap& tab_stops() override { return tab_stop_map; }
-  bool hit_test_contains(uint64_t hitbox) const override { return is_hitbox_hovered(hitbox); }
+  HitTest hits;  // the last hit test's
+  bool hit_test_contains(uint64_t hitbox) const override {
+    return is_hitbox_hovered(hitbox) || hits.contains(HitboxId{hitbox});
+  }
 
   // ---- Input
   Point<Pixels> pointer{Pixels(-1), Pixels(-1)};  // outside the window
@@ -150,10 +155,9 @@ class ElementTestWindow : public ElementWindow {
   void note_scroll_change(const InvalidationNote& note) override { brix::note_scroll_change(scroll_changes, note, frames); }
   // The rendered hitboxes under the pointer, topmost first, become the hovered ones.
   void hit_test() {
-    std::vector<HitboxId> hits;
     brix::hit_test(rendered_hitboxes, pointer, hits);
     hovered_hitboxes.clear();
-    for (HitboxId hit : hits) hovered_hitboxes.push_back(hit.value);
+    for (size_t i = 0; i < hits.hover_count; ++i) hovered_hitboxes.push_back(hits.ids[i].value);
   }
   // Hands the event to the rendered frame's listeners as the window does: the hitboxes under
   // a positioned event's pointer (topmost first) are the hovered ones, then every listener

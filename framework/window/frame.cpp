@@ -14,6 +14,7 @@ void Frame::clear() {
   overlay_hitboxes.clear();
   sprite_animations.clear();
   mouse_listeners.clear();
+  input_handlers.clear();
   focus.reset();
   window_active = false;
 }

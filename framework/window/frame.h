@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "framework/fast/tab_stop.h"
 #include "framework/element/mouse_event.h"
 #include "framework/key_dispatch/dispatch_tree.h"
+#include "framework/platform/platform_window.h"
 #include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
 #include "framework/window/focus_id.h"
@@ -15,6 +17,13 @@
 #include "framework/window/sprite_animation.h"
 
 namespace brix {
+
+// A text-input handler the focused element registered while the frame painted; empty while
+// the platform window holds it.
+struct InputHandlerRecord {
+  FocusId element;
+  std::unique_ptr<PlatformInputHandler> handler;
+};
 
 // What one draw of a window produces and the next one reads back. A window keeps two: the
 // rendered frame, which input reads, and the next frame, which a draw builds; the draw
@@ -34,6 +43,7 @@ struct Frame {
   std::vector<SpriteAnimation> sprite_animations;
   // The pointer listeners its elements registered while they painted.
   std::vector<MouseListener> mouse_listeners;
+  std::vector<InputHandlerRecord> input_handlers;
   // The window's focus, once the frame painted the element that holds it.
   std::optional<FocusId> focus;
   bool window_active = false;

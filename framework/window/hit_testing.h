@@ -1,15 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
-#include <vector>
 
 #include "framework/geometry.h"
+#include "framework/small_vector.h"
 #include "framework/window/hitbox.h"
 
 namespace brix {
 
-// The hitboxes under the position, topmost (last registered) first. Each box holds the
-// points from its origin up to, not including, its far edges.
-void hit_test(std::span<const Hitbox> hitboxes, Point<Pixels> position, std::vector<HitboxId>& hits);
+// The hitboxes under a point, topmost (last registered) first; the first `hover_count` of
+// them count as hovered.
+struct HitTest {
+  SmallVector<HitboxId, 8> ids;
+  size_t hover_count = 0;
+
+  bool contains(HitboxId id) const;
+  bool hovers(HitboxId id) const;
+};
+
+// Hit-tests the hitboxes, each where its bounds and its content mask overlap, from its
+// origin up to, not including, its far edges. A hitbox that blocks all hides every one
+// below it; one that blocks hover leaves those below it hit but not hovered.
+void hit_test(std::span<const Hitbox> hitboxes, Point<Pixels> position, HitTest& hit);
 
 }  // namespace brix

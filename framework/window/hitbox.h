@@ -13,6 +13,12 @@ struct HitboxId {
   friend bool operator==(HitboxId, HitboxId) = default;
 };
 
+// How a hitbox takes part in hit testing: hit, with the walk going on below it; hit, with
+// nothing below it hit; hit, with those below it still hit (for scrolling) but not hovered.
+inline constexpr uint8_t kHitboxNormal = 0;
+inline constexpr uint8_t kHitboxBlocksAll = 1;
+inline constexpr uint8_t kHitboxBlocksHover = 2;
+
 // An area an element registered for hit testing while it was prepainted.
 struct Hitbox {
   HitboxId id;

@@ -107,7 +107,10 @@ TEST(ReentrantWindowTest, WindowControlHitTestAnswersAtOnceAndNothingWhileBusy) 
     AppMut app = f.test.borrow();
     ASSERT_TRUE(app->update_window(f.handle.id, [](AnyView, Window& window, App&) {
       window.set_window_controls({{WindowControlArea::Close, HitboxId{1}}, {WindowControlArea::Drag, HitboxId{2}}});
-      window.set_hit_test({HitboxId{2}, HitboxId{1}});
+      HitTest under_pointer;
+      under_pointer.ids.push_back(HitboxId{2});
+      under_pointer.ids.push_back(HitboxId{1});
+      window.set_hit_test(under_pointer);
     }));
     EXPECT_EQ(*f.native->on_hit_test_window_control.call(), std::nullopt);
   }

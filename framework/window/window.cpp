@@ -138,9 +138,11 @@ ArenaClearNeeded Window::draw(App& app) {
     accessed->base.clear();
   }
   invalidator_->set_dirty(false);
+  take_back_input_handler();
   draw_roots(app);
   rerender_views_.clear();
   next_frame_.window_active = frame_cycle_->active;
+  install_input_handler();
   layout_engine_->end_frame();
   // A layout neither used in this frame nor held elsewhere goes now.
   text_system_->line_layout_cache().sync_generation();
@@ -327,9 +329,7 @@ void Window::notify_display_observers(App& app) { notify_all(display_observers_,
 
 std::optional<WindowControlArea> Window::hit_test_window_control() const {
   for (const auto& [area, hitbox] : window_controls_) {
-    for (HitboxId hit : hit_test_) {
-      if (hit == hitbox) return area;
-    }
+    if (hit_test_.contains(hitbox)) return area;
   }
   return std::nullopt;
 }

@@ -27,6 +27,7 @@
 #include "framework/window/frame_request_callback.h"
 #include "framework/window/frame.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/hit_testing.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
 #include "framework/window/paint_state.h"
@@ -217,10 +218,14 @@ class Window final : public ElementWindow {
   // While keys drive the window, no pointer hover shows.
   bool hover_suppressed() const override { return input_modality_ == InputModality::Keyboard; }
   bool has_active_drag() const override;
-  // The hitboxes under the pointer, in the frame that was last hit-tested.
+  // The hitbox holding the pointer capture, or one the last hit test found hovered.
   bool is_hitbox_hovered(uint64_t hitbox) const override;
-  // No element captures the pointer yet: the raw hit test is the hover.
-  bool hit_test_contains(uint64_t hitbox) const override { return is_hitbox_hovered(hitbox); }
+  bool hit_test_contains(uint64_t hitbox) const override;
+  void capture_pointer(uint64_t hitbox) override { pointer_capture_ = HitboxId{hitbox}; }
+  const std::optional<HitboxId>& pointer_capture() const { return pointer_capture_; }
+  // The hitboxes under the pointer, in the frame that was last hit-tested.
+  const HitTest& mouse_hit_test() const { return hit_test_; }
+  void set_hit_test(const HitTest& hit) { hit_test_ = hit; }
   Point<Pixels> mouse_position() const override { return mouse_position_; }
   void register_focusable(FocusId id) override { set_focus_id(id); }
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
@@ -331,6 +336,10 @@ class Window final : public ElementWindow {
   void set_view_id(EntityId view) { next_frame_.dispatch_tree.set_view_id(view); }
   // Notes the next frame's focused element when the id is the window's focus.
   void set_focus_id(FocusId id);
+  // Keyboard and input-method text go to the handler from the end of this draw to the start
+  // of the next, while the element holds the focus; a handler of an element without the
+  // focus is dropped.
+  void handle_input(const FocusHandle& focus, std::unique_ptr<PlatformInputHandler> handler);
 
   // Action listeners of the window's root, above the element tree that files its own per frame.
   void on_action(TypeId action_type, ActionListener listener);
@@ -341,11 +350,10 @@ class Window final : public ElementWindow {
   // nothing when the window is gone by then.
   void defer(WindowObserver callback, App& app);
 
-  // The window controls the last frame painted, and the hitboxes under the pointer.
+  // The window controls the last frame painted.
   void set_window_controls(std::vector<std::pair<WindowControlArea, HitboxId>> controls) {
     window_controls_ = std::move(controls);
   }
-  void set_hit_test(std::vector<HitboxId> hitboxes) { hit_test_ = std::move(hitboxes); }
   std::optional<WindowControlArea> hit_test_window_control() const;
 
   Subscription observe_bounds(WindowObserver observer);
@@ -367,6 +375,10 @@ class Window final : public ElementWindow {
   // Hands a pointer event to the rendered frame's mouse listeners, at its position.
   bool dispatch_mouse_event(const MouseEvent& event, App& app);
   void present_rendered_frame();
+  // The platform window's text-input handler goes back to the rendered frame at the start of
+  // a draw; at its end the last one the new frame registered goes to the platform window.
+  void take_back_input_handler();
+  void install_input_handler();
   // Makes the views notified since the last draw this frame's notified views, and marks
   // them with their ancestor views for rendering again.
   void take_notified_views();
@@ -453,7 +465,12 @@ class Window final : public ElementWindow {
   InputModality input_modality_ = InputModality::Mouse;
   std::optional<Keystroke> lone_modifier_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
-  std::vector<HitboxId> hit_test_;
+  // The handler the last draw gave the platform window, and the element it came from.
+  const PlatformInputHandler* installed_input_handler_ = nullptr;
+  FocusId input_handler_owner_;
+  HitTest hit_test_;
+  // Released by the next button release.
+  std::optional<HitboxId> pointer_capture_;
   SubscriberSet<void, WindowObserver> bounds_observers_;
   SubscriberSet<void, WindowObserver> display_observers_;
   SubscriberSet<void, WindowObserver> pending_input_observers_;

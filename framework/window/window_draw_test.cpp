@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "framework/testing/death_regex.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
@@ -23,6 +28,45 @@ TEST(WindowDrawTest, ANewWindowAsksForItsFirstFrameWhileOpening) {
   });
   ASSERT_TRUE(opened);
   EXPECT_EQ(requests_at_build, 1u);
+}
+
+// A text field's handler that takes nothing.
+struct IdleHandler : PlatformInputHandler {
+  std::optional<TextSelection> selected_text_range(bool) override { return std::nullopt; }
+  void replace_text_in_range(std::optional<TextRange>, std::string_view) override {}
+  void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view, std::optional<TextRange>) override {}
+  std::optional<Bounds<Pixels>> bounds_for_range(TextRange) override { return std::nullopt; }
+  bool accepts_text_input() override { return true; }
+};
+
+TEST(WindowDrawTest, TheFocusedElementsInputHandlerHoldsTheTextInputFromOneDrawToTheNext) {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  std::shared_ptr<TestWindowState> native = test.platform->windows().back();
+  FocusHandle field(app->focus_handles());
+  FocusHandle other(app->focus_handles());
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+    window.focus(field, app);
+    struct Case {
+      const char* name;
+      std::vector<const FocusHandle*> asking;  // in paint order
+      int installed;                           // index into asking, or -1
+    };
+    for (const Case& c : std::vector<Case>{{"the focused field", {&field}, 0},
+                                           {"a field without the focus", {&other}, -1},
+                                           {"nobody", {}, -1},
+                                           {"two asking: the one painted last", {&field, &field}, 1}}) {
+      std::vector<const PlatformInputHandler*> handlers;
+      for (const FocusHandle* asking : c.asking) {
+        auto handler = std::make_unique<IdleHandler>();
+        handlers.push_back(handler.get());
+        window.handle_input(*asking, std::move(handler));
+      }
+      window.draw(app).clear(app.element_arena());
+      EXPECT_EQ(native->input_handler.get(), c.installed < 0 ? nullptr : handlers[c.installed]) << c.name;
+    }
+  }));
 }
 
 TEST(WindowDrawTest, ElementStatesLiveAcrossDrawsWhileAskedFor) {

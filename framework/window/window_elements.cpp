@@ -43,7 +43,17 @@ bool Window::dispatch_mouse_event(const MouseEvent& event, App& app) {
       },
       event);
   hit_test(rendered_frame_.hitboxes, mouse_position_, hit_test_);
-  brix::dispatch_mouse_event(rendered_frame_.mouse_listeners, event, *this, app);
+  // Taken out for the passes: a listener may register listeners or draw.
+  std::vector<MouseListener> listeners = std::move(rendered_frame_.mouse_listeners);
+  brix::dispatch_mouse_event(listeners, event, *this, app);
+  rendered_frame_.mouse_listeners = std::move(listeners);
+  bool released = std::holds_alternative<MouseUpEvent>(event);
+  // A dragged view follows the pointer, and leaves with the release.
+  if (has_active_drag() && (released || std::holds_alternative<MouseMoveEvent>(event))) {
+    if (released) app.active_drag().reset();
+    refresh();
+  }
+  if (released) pointer_capture_.reset();
   return !app.propagating();
 }
 
@@ -55,7 +65,11 @@ bool Window::is_within_focused(FocusId id) const {
 bool Window::has_active_drag() const { return app_->active_drag().has_value(); }
 
 bool Window::is_hitbox_hovered(uint64_t hitbox) const {
-  return std::ranges::find(hit_test_, HitboxId{hitbox}) != hit_test_.end();
+  return pointer_capture_ == HitboxId{hitbox} || hit_test_.hovers(HitboxId{hitbox});
+}
+
+bool Window::hit_test_contains(uint64_t hitbox) const {
+  return pointer_capture_ == HitboxId{hitbox} || hit_test_.contains(HitboxId{hitbox});
 }
 
 void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,

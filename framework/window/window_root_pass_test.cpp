@@ -137,12 +137,25 @@ struct Button {
   }
 };
 
-TEST(WindowRootPassTest, PointerEventsReachTheListenersTheFrameRegisteredUnderThePointer) {
+// A window whose root view is the button.
+struct ButtonWindow {
   TestApp test;
   AppMut app = test.borrow();
   int clicks = 0;
-  base::Result<AnyWindowHandle> opened = app->open_window<Button>(
-      {}, [&](Window&, App& app) { return app.new_entity<Button>([&](Context<Button>&) { return Button{&clicks}; }); });
+  std::optional<AnyWindowHandle> opened = open();
+
+  std::optional<AnyWindowHandle> open() {
+    base::Result<AnyWindowHandle> handle = app->open_window<Button>(
+        {}, [&](Window&, App& app) { return app.new_entity<Button>([&](Context<Button>&) { return Button{&clicks}; }); });
+    return handle ? std::optional(*handle) : std::nullopt;
+  }
+};
+
+TEST(WindowRootPassTest, PointerEventsReachTheListenersTheFrameRegisteredUnderThePointer) {
+  ButtonWindow f;
+  AppMut& app = f.app;
+  int& clicks = f.clicks;
+  std::optional<AnyWindowHandle>& opened = f.opened;
   ASSERT_TRUE(opened);
   struct Case {
     const char* name;
@@ -166,6 +179,41 @@ TEST(WindowRootPassTest, PointerEventsReachTheListenersTheFrameRegisteredUnderTh
       EXPECT_EQ(window.rendered_frame().focus.has_value(), c.focused) << c.name << ": the frame painted the focus";
     }));
   }
+}
+
+TEST(WindowRootPassTest, APointerCaptureKeepsItsHitboxHoveredUntilTheRelease) {
+  ButtonWindow f;
+  AppMut& app = f.app;
+  std::optional<AnyWindowHandle>& opened = f.opened;
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(app->update_window(opened->id, [&](AnyView, Window& window, App& app) {
+    uint64_t button = window.rendered_frame().hitboxes.at(0).id.value;
+    Point<Pixels> on{Pixels(10), Pixels(10)};
+    Point<Pixels> off{Pixels(150), Pixels(150)};
+    window.dispatch_input(MouseDownEvent{MouseButton::Left, on, {}, 1}, app);
+    window.capture_pointer(button);
+    window.dispatch_input(MouseMoveEvent{off, MouseButton::Left, {}}, app);
+    EXPECT_TRUE(window.is_hitbox_hovered(button)) << "captured, it keeps the pointer";
+    EXPECT_TRUE(window.hit_test_contains(button));
+    EXPECT_EQ(window.mouse_hit_test().ids.size(), 0u) << "the hit test itself finds nothing there";
+    window.dispatch_input(MouseUpEvent{MouseButton::Left, off, {}, 1}, app);
+    EXPECT_FALSE(window.pointer_capture());
+    EXPECT_FALSE(window.is_hitbox_hovered(button)) << "released with the button";
+  }));
+}
+
+TEST(WindowRootPassTest, ADragRedrawsTheWindowAsThePointerMovesAndEndsWithTheRelease) {
+  RootPassFixture f;
+  f.in_window([&](AnyView, Window& window, App& app) {
+    app.active_drag() = AnyBox::make<int>(1);
+    window.draw(app).clear(app.element_arena());
+    window.dispatch_input(MouseMoveEvent{{Pixels(5), Pixels(5)}, MouseButton::Left, {}}, app);
+    EXPECT_TRUE(window.full_redraw()) << "the dragged view follows the pointer";
+    window.draw(app).clear(app.element_arena());
+    window.dispatch_input(MouseUpEvent{MouseButton::Left, {Pixels(5), Pixels(5)}, {}, 1}, app);
+    EXPECT_FALSE(app.active_drag().has_value());
+    EXPECT_TRUE(window.full_redraw());
+  });
 }
 
 TEST(WindowRootPassTest, KeysHideHoverAndShowFocusVisibleUntilThePointerMovesAgain) {
