@@ -228,9 +228,10 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
     // justify-self normal stretches every box, one with an aspect ratio too.
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
     bool stretch = inline_alignment(s) == AlignItems::Stretch && !auto_margin;
-    // A stretched box with a ratio is still as wide as its least height makes it and, unless
-    // the stretch was asked for, no wider than its height limits let it be.
-    if (stretch && has_ratio(s) && !width_stretched(s)) {
+    // A box with a ratio is no wider than its height limits let it be, even below its
+    // content's least width, unless a stretch was asked for; stretched, it is still as wide
+    // as its least height makes it.
+    if (has_ratio(s) && !width_stretched(s)) {
       SizeLimits transferred = limits;
       transfer_height_limits(s, {result.area_width, std::nullopt}, transferred);
       limits.max_width = transferred.max_width;
