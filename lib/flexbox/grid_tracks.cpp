@@ -137,13 +137,14 @@ class TrackSizer {
             default:
               break;
           }
-          float contribution = -1;
+          // A negative margin can make a contribution negative; it still sets the limit.
+          std::optional<float> contribution;
           if (t.sizing.max.kind == MaxKind::MinContent) contribution = item.min_content();
           if (t.sizing.max.kind == MaxKind::MaxContent || t.sizing.max.kind == MaxKind::Auto)
             contribution = item.max_content();
-          if (contribution >= 0) {
+          if (contribution) {
             size_t index = static_cast<size_t>(item.start);
-            t.limit = limit_set[index] ? std::max(t.limit, contribution) : contribution;
+            t.limit = limit_set[index] ? std::max(t.limit, *contribution) : *contribution;
             limit_set[index] = true;
           }
           continue;
