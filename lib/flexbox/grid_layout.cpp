@@ -229,15 +229,15 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
     bool auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
     bool stretch = inline_alignment(s) == AlignItems::Stretch && !auto_margin;
     // A box with a ratio is no wider than its height limits let it be, even below its
-    // content's least width, unless a stretch was asked for; stretched, it is still as wide
-    // as its least height makes it.
+    // content's least width, and when normal alignment stretches it, no narrower than its
+    // least height makes it; a stretch asked for fills the column whatever the ratio says.
     if (has_ratio(s) && !width_stretched(s)) {
       SizeLimits transferred = limits;
       transfer_height_limits(s, {result.area_width, std::nullopt}, transferred);
       limits.max_width = transferred.max_width;
     }
-    width = stretch ? std::max(available, ratio_min_width(context_, item.id, box, limits))
-                    : fit_content_width(context_, item.id, box, limits, available);
+    float least = width_stretched(s) ? 0 : ratio_min_width(context_, item.id, box, limits);
+    width = stretch ? std::max(available, least) : fit_content_width(context_, item.id, box, limits, available);
   }
   result.width = clamp_size(*width, limits.min_width, limits.max_width);
   return result;
