@@ -496,7 +496,21 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       }
     }
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
-      in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, item_limits.max_height);
+      std::optional<float> max_height = item_limits.max_height;
+      // A box with a ratio whose width follows a height that normal alignment stretched stops
+      // where its maximum width stops it, unless its content, laid out at that width, is taller.
+      bool normal = !s.align_self && !style_.align_items;
+      if (normal && has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) && item_limits.max_width) {
+        float cap = std::max(*item_limits.max_width / *s.aspect_ratio, item_box.least_height());
+        if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
+          LayoutInput content = in;
+          content.width = *item_limits.max_width;
+          content.content_height = true;
+          cap = std::max(cap, context_.layout(item.id, content, false).size.height);
+        }
+        max_height = std::min(max_height.value_or(cap), cap);
+      }
+      in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, max_height);
       // A box with a ratio that its width did not stretch takes its width from this height, and
       // no less than its content's least width.
       if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
