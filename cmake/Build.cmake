@@ -64,6 +64,9 @@ function(kivora_test_program name)
     target_precompile_headers(kivora_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   endif()
   add_executable(${name} ${ARGN})
+  # Test files compile in batches, one translation unit each: the headers they share are
+  # parsed and their inline code generated once per batch instead of once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE kivora_options GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
   # Through the precompiled header, g++ 12 no longer treats the standard library's string

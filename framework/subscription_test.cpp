@@ -28,7 +28,7 @@ Subscription observe(KeyedSet& set, Callback callback, int key = kKey) {
   return std::move(subscription);
 }
 
-struct Fixture {
+struct SubscriptionFixture {
   KeyedSet set;
   std::vector<std::string> calls;
   std::optional<Subscription> subscriptions[4];
@@ -43,7 +43,7 @@ struct Fixture {
 };
 
 TEST(SubscriberSetTest, CallbacksRunInRegistrationOrderAndLateComersWaitForTheNextNotification) {
-  Fixture f;
+  SubscriptionFixture f;
   f.subscriptions[0] = observe(f.set, f.logging("a"));
   f.subscriptions[1] = observe(f.set, [&f] {
     f.calls.push_back("b");
@@ -60,7 +60,7 @@ TEST(SubscriberSetTest, CallbacksRunInRegistrationOrderAndLateComersWaitForTheNe
 }
 
 TEST(SubscriberSetTest, DroppingTheSubscriptionUnregistersEvenDuringANotification) {
-  Fixture f;
+  SubscriptionFixture f;
   f.subscriptions[0] = observe(f.set, [&f] {
     f.calls.push_back("a");
     f.subscriptions[1].reset();  // b has not had its turn yet
@@ -83,7 +83,7 @@ TEST(SubscriberSetTest, DroppingTheSubscriptionUnregistersEvenDuringANotificatio
 }
 
 TEST(SubscriberSetTest, SubscriberKeptEarlierAndDroppedLaterIsNeverCalledAgain) {
-  Fixture f;
+  SubscriptionFixture f;
   f.subscriptions[0] = observe(f.set, f.logging("a"));
   f.subscriptions[1] = observe(f.set, [&f] {
     f.calls.push_back("b");
@@ -100,7 +100,7 @@ TEST(SubscriberSetTest, SubscriberKeptEarlierAndDroppedLaterIsNeverCalledAgain) 
 }
 
 TEST(SubscriberSetTest, PendingSubscribersAreSkippedKeptAndNeverYielded) {
-  Fixture f;
+  SubscriptionFixture f;
   auto [subscription, activate] = f.set.insert(kKey, f.logging("pending"));
   notify(f.set);
   EXPECT_TRUE(f.calls.empty());
@@ -112,7 +112,7 @@ TEST(SubscriberSetTest, PendingSubscribersAreSkippedKeptAndNeverYielded) {
 }
 
 TEST(SubscriberSetTest, ActivationAfterTheSubscriptionWasDroppedDoesNotRevive) {
-  Fixture f;
+  SubscriptionFixture f;
   auto [subscription, activate] = f.set.insert(kKey, f.logging("x"));
   std::optional<Subscription> held(std::move(subscription));
   held.reset();
@@ -123,7 +123,7 @@ TEST(SubscriberSetTest, ActivationAfterTheSubscriptionWasDroppedDoesNotRevive) {
 }
 
 TEST(SubscriberSetTest, RemoveDuringANotificationYieldsOnlyTheNewcomers) {
-  Fixture f;
+  SubscriptionFixture f;
   std::vector<std::string> yielded;
   f.subscriptions[0] = observe(f.set, [&f, &yielded] {
     f.calls.push_back("a");
@@ -143,7 +143,7 @@ TEST(SubscriberSetTest, RemoveDuringANotificationYieldsOnlyTheNewcomers) {
 }
 
 TEST(SubscriberSetTest, NestedNotificationSeesOnlySubscribersInsertedSinceTheOuterOneBegan) {
-  Fixture f;
+  SubscriptionFixture f;
   int depth = 0;
   f.subscriptions[0] = observe(f.set, [&] {
     f.calls.push_back("outer");
@@ -158,7 +158,7 @@ TEST(SubscriberSetTest, NestedNotificationSeesOnlySubscribersInsertedSinceTheOut
 }
 
 TEST(SubscriberSetTest, KeysAreIndependentAndDrainYieldsInOrder) {
-  Fixture f;
+  SubscriptionFixture f;
   f.subscriptions[0] = observe(f.set, f.logging("one"), 1);
   f.subscriptions[1] = observe(f.set, f.logging("two"), 2);
   f.subscriptions[2] = observe(f.set, f.logging("one-b"), 1);

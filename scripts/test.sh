@@ -21,5 +21,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs" --target kivora_e2e_tests
-scripts/test-env.sh ctest --test-dir build/release/tests/e2e -j "$jobs" --output-on-failure --timeout 300
+# In a fresh order each run, so no test leans on what an earlier one left behind.
+scripts/test-env.sh ctest --test-dir build/release/tests/e2e -j "$jobs" --schedule-random --output-on-failure \
+  --timeout 300
 echo "all tests passed"

@@ -25,7 +25,7 @@ std::vector<testing::LogCapture::Line> app_lines() {
   return lines;
 }
 
-struct Counter {
+struct QuitCounter {
   int count = 0;
 };
 
@@ -93,16 +93,16 @@ TEST(AppQuitTest, EffectsQueuedAtQuitRunInOrderWithoutNestedFlushes) {
   TestApp test;
   Log log;
   std::vector<Subscription> subscriptions;
-  Entity<Counter> a = test.borrow()->new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
-  Entity<Counter> b = test.borrow()->new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+  Entity<QuitCounter> a = test.borrow()->new_entity<QuitCounter>([](Context<QuitCounter>&) { return QuitCounter{}; });
+  Entity<QuitCounter> b = test.borrow()->new_entity<QuitCounter>([](Context<QuitCounter>&) { return QuitCounter{}; });
   {
     AppMut app = test.borrow();
-    subscriptions.push_back(app->observe(a, [&log, b](Entity<Counter>, App& app) {
+    subscriptions.push_back(app->observe(a, [&log, b](Entity<QuitCounter>, App& app) {
       log.push_back("a begins");
-      app.update_entity(b, [](Counter&, Context<Counter>& cx) { cx.notify(); });
+      app.update_entity(b, [](QuitCounter&, Context<QuitCounter>& cx) { cx.notify(); });
       log.push_back("a ends");
     }));
-    subscriptions.push_back(app->observe(b, [&](Entity<Counter>, App&) { log.push_back("b"); }));
+    subscriptions.push_back(app->observe(b, [&](Entity<QuitCounter>, App&) { log.push_back("b"); }));
     subscriptions.push_back(app->on_app_quit([a](App& app) {
       app.notify(a.entity_id());
       return BoxFuture<Unit>(poll_fn([](const Waker&) { return Poll<Unit>(Unit{}); }));

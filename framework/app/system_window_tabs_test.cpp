@@ -13,12 +13,12 @@ using testing::TestApp;
 using Groups = SystemWindowTabController::Groups;
 
 // An App with `count` windows and a tab for each.
-struct Fixture {
+struct SystemWindowTabsFixture {
   TestApp test;
   AppMut app = test.borrow();
   std::vector<SystemWindowTab> tabs;
 
-  explicit Fixture(int count) {
+  explicit SystemWindowTabsFixture(int count) {
     for (int i = 0; i < count; ++i) {
       AnyWindowHandle handle = testing::open_test_window(*app);
       tabs.push_back(SystemWindowTab{handle.id, SharedString(fmt::format("tab {}", i)), handle, Instant{}});
@@ -36,7 +36,7 @@ struct Fixture {
 };
 
 TEST(SystemWindowTabsTest, SelectionWrapsAroundTheGroup) {
-  Fixture f(3);
+  SystemWindowTabsFixture f(3);
   f.groups()[0] = f.tabs;
   SystemWindowTabController::select_next_tab(*f.app, f.tabs[2].id);
   EXPECT_EQ(f.activations(0), 1u);
@@ -45,7 +45,7 @@ TEST(SystemWindowTabsTest, SelectionWrapsAroundTheGroup) {
 }
 
 TEST(SystemWindowTabsTest, SelectionInAGroupOfOneActivatesTheWindowItself) {
-  Fixture f(1);
+  SystemWindowTabsFixture f(1);
   f.groups()[0] = f.tabs;
   SystemWindowTabController::select_next_tab(*f.app, f.tabs[0].id);
   SystemWindowTabController::select_previous_tab(*f.app, f.tabs[0].id);
@@ -53,7 +53,7 @@ TEST(SystemWindowTabsTest, SelectionInAGroupOfOneActivatesTheWindowItself) {
 }
 
 TEST(SystemWindowTabsTest, AWindowInNoGroupChangesNothing) {
-  Fixture f(3);
+  SystemWindowTabsFixture f(3);
   f.groups()[0] = {f.tabs[0], f.tabs[1]};
   Groups before = f.controller().groups();
   WindowId outsider = f.tabs[2].id;
@@ -66,7 +66,7 @@ TEST(SystemWindowTabsTest, AWindowInNoGroupChangesNothing) {
 }
 
 TEST(SystemWindowTabsTest, NewGroupsTakeTheKeyAfterTheLargestInUse) {
-  Fixture f(4);
+  SystemWindowTabsFixture f(4);
   SystemWindowTabController::move_tab_to_new_window(*f.app, f.tabs[0].id);
   EXPECT_TRUE(f.controller().groups().empty()) << "a window in no group moves nothing";
 
@@ -84,7 +84,7 @@ TEST(SystemWindowTabsTest, NewGroupsTakeTheKeyAfterTheLargestInUse) {
 }
 
 TEST(SystemWindowTabsTest, NewWindowJoinsTheGroupOfExactlyItsFellowTabs) {
-  Fixture f(4);
+  SystemWindowTabsFixture f(4);
   f.groups()[5] = {f.tabs[2], f.tabs[1]};
   SystemWindowTabController::add_window(*f.app, f.tabs[3].id, {f.tabs[1], f.tabs[3], f.tabs[2]});
   ASSERT_EQ(f.controller().groups().size(), 1u);
@@ -95,7 +95,7 @@ TEST(SystemWindowTabsTest, NewWindowJoinsTheGroupOfExactlyItsFellowTabs) {
 }
 
 TEST(SystemWindowTabsTest, ClosingTheOnlyWindowOfAGroupRemovesTheGroup) {
-  Fixture f(2);
+  SystemWindowTabsFixture f(2);
   f.groups()[0] = {f.tabs[0]};
   f.groups()[1] = {f.tabs[1]};
   std::optional<SystemWindowTab> removed = SystemWindowTabController::update_for_window(*f.app, f.tabs[0].id);
@@ -105,7 +105,7 @@ TEST(SystemWindowTabsTest, ClosingTheOnlyWindowOfAGroupRemovesTheGroup) {
 }
 
 TEST(SystemWindowTabsTest, MergeKeepsTheWindowsGroupFirstThenTheOthers) {
-  Fixture f(4);
+  SystemWindowTabsFixture f(4);
   f.groups()[2] = {f.tabs[0], f.tabs[1]};
   f.groups()[7] = {f.tabs[1], f.tabs[2], f.tabs[3]};
   SystemWindowTabController::merge_all_windows(*f.app, f.tabs[1].id);
@@ -115,7 +115,7 @@ TEST(SystemWindowTabsTest, MergeKeepsTheWindowsGroupFirstThenTheOthers) {
 }
 
 TEST(SystemWindowTabsTest, ActivationStampsTheWindowsTabInEveryGroup) {
-  Fixture f(2);
+  SystemWindowTabsFixture f(2);
   f.groups()[0] = {f.tabs[0], f.tabs[1]};
   f.groups()[1] = {f.tabs[0]};
   f.test.platform->dispatcher()->advance_clock(Duration(3, 0));

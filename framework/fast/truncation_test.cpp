@@ -12,7 +12,7 @@ namespace {
 // Headless glyphs at 10 px: 6 px a character.
 constexpr Pixels kSize(10);
 
-struct Fixture {
+struct TruncationFixture {
   WindowTextSystem window{std::make_shared<TextSystem>(std::make_shared<HeadlessTextSystem>())};
 };
 
@@ -23,7 +23,7 @@ std::vector<TextRun> one_run(std::string_view text) {
 }
 
 TEST(TruncationTest, TextFitsByItsShapedWidthAndItsVisualLines) {
-  Fixture f;
+  TruncationFixture f;
   struct Case {
     std::string_view text;
     std::optional<size_t> max_lines;
@@ -66,7 +66,7 @@ TEST(TruncationTest, CandidatesKeepCharactersNotBytes) {
 }
 
 TEST(TruncationTest, AFirstPassThatFitsIsKeptEvenIfMoreWouldFit) {
-  Fixture f;
+  TruncationFixture f;
   SharedString full("abcdefghij");
   TruncatedText first{SharedString("ab…"), one_run("ab…")};
   TruncatedText result = truncate_to_fit(full, one_run(full), first, "…", TruncateFrom::End, {std::nullopt, Pixels(30)},
@@ -75,7 +75,7 @@ TEST(TruncationTest, AFirstPassThatFitsIsKeptEvenIfMoreWouldFit) {
 }
 
 TEST(TruncationTest, AFirstPassThatDoesNotFitIsSearchedDownToTheLargestFittingCount) {
-  Fixture f;
+  TruncationFixture f;
   struct Case {
     std::string_view full;
     std::string_view first_pass;  // equal to full: the first pass cut nothing

@@ -46,7 +46,7 @@ std::vector<Keystroke> typed(std::string_view text) {
   return keystrokes;
 }
 
-std::vector<KeyContext> stack_of(std::initializer_list<std::string_view> contexts) {
+std::vector<KeyContext> context_stack_of(std::initializer_list<std::string_view> contexts) {
   std::vector<KeyContext> stack;
   for (std::string_view c : contexts) stack.push_back(KeyContext::parse(c));
   return stack;
@@ -129,7 +129,7 @@ TEST(KeymapTest, RanksMatchesByDepthThenByDefinitionAndAppliesNoActionAndUnbind)
            Case{"typed text matches", {{"!", "X"}, {"shift-1", "Y"}}, {}, "shift-1->!", "test::Y test::X"},
        }) {
     Keymap keymap = keymap_of(c.binds);
-    std::vector<KeyContext> stack = stack_of(c.stack);
+    std::vector<KeyContext> stack = context_stack_of(c.stack);
     BindingsForInput found = keymap.bindings_for_input(std::span<const Keystroke>(typed(c.input)), stack);
     EXPECT_EQ(names(found.bindings), c.result) << c.what;
     EXPECT_EQ(found.pending, c.pending) << c.what;
@@ -187,7 +187,7 @@ TEST(KeymapTest, BindingForActionIsTheOneTypingWouldFire) {
            Case{"no binding of the type", {{"ctrl-a", "Y"}}, {}, ""},
        }) {
     Keymap keymap = keymap_of(c.binds);
-    std::optional<KeyBinding> found = keymap.binding_for_action(ActionX(), stack_of(c.stack));
+    std::optional<KeyBinding> found = keymap.binding_for_action(ActionX(), context_stack_of(c.stack));
     std::string keystrokes = found ? keystrokes_text(std::span<const BindingKeystroke>(found->keystrokes)) : "";
     EXPECT_EQ(keystrokes, c.found) << c.what;
   }
@@ -203,7 +203,7 @@ TEST(KeymapTest, PendingBindingsAreTheLongerOnesThatWouldFire) {
       {"ctrl-k", "Y"},
   });
   std::vector<KeyBinding> pending =
-      keymap.pending_bindings(std::span<const Keystroke>(typed("ctrl-k")), stack_of({"Workspace", "Editor"}));
+      keymap.pending_bindings(std::span<const Keystroke>(typed("ctrl-k")), context_stack_of({"Workspace", "Editor"}));
   std::vector<std::string> sequences;
   for (const KeyBinding& b : pending) sequences.push_back(keystrokes_text(std::span<const BindingKeystroke>(b.keystrokes)));
   // Both at the full depth: the later one first. ctrl-k ctrl-d is out of context and

@@ -17,7 +17,7 @@ using testing::ElementTestWindow;
 constexpr Hsla kRed{0, 1, 0.5f, 1};
 constexpr Hsla kClear{0, 1, 0.5f, 0};
 
-Bounds<Pixels> box(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
+Bounds<Pixels> paint_box(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
 
 Background solid(Hsla color) {
   Background b;
@@ -82,7 +82,7 @@ TEST_F(StylePaintTest, BackgroundAndBorderPaintOnlyWhenVisible) {
     style.background = c.background;
     style.border_color = c.border_color;
     style.border_widths.left = AbsoluteLength::pixels(c.border_width);
-    paint(style, box(0, 0, 30, 10));
+    paint(style, paint_box(0, 0, 30, 10));
     EXPECT_EQ(background_painted(), c.background_painted) << c.name;
     EXPECT_EQ(border_painted(), c.border_painted) << c.name;
   }
@@ -93,7 +93,7 @@ TEST_F(StylePaintTest, CornerRadiiClampToHalfTheShorterSide) {
   Style style;
   style.corner_radii = Corners<AbsoluteLength>::all(AbsoluteLength::pixels(20));
   style.box_shadow = {BoxShadow{kRed, {}, Pixels(0), Pixels(0), false}};
-  paint(style, box(0, 0, 30, 10));
+  paint(style, paint_box(0, 0, 30, 10));
   ASSERT_EQ(window.painted.shadows.size(), 1u);
   EXPECT_EQ(window.painted.shadows[0].shape_corner_radii, Corners<float>::all(5));
 }
@@ -107,7 +107,7 @@ TEST_F(StylePaintTest, TheContentRunsInsideTheClipAndTextStyleAndTheBorderLiesAb
   style.text.font_size = AbsoluteLength::pixels(20);
   size_t clips_open_in_content = 0;
   size_t quads_before_content = 0;
-  style.paint(box(0, 0, 40, 40), window, app, [&](ElementWindow& w, App&) {
+  style.paint(paint_box(0, 0, 40, 40), window, app, [&](ElementWindow& w, App&) {
     clips_open_in_content = w.scene().open_rounded_clips.size();
     quads_before_content = w.scene().quads.size();
   });
@@ -122,7 +122,7 @@ TEST_F(StylePaintTest, TheContentRunsInsideTheClipAndTextStyleAndTheBorderLiesAb
   window.text_style_depths.clear();
   style.overflow = {Overflow::Hidden, Overflow::Visible};
   style.text = {};
-  style.paint(box(0, 0, 40, 40), window, app, [&](ElementWindow& w, App&) {
+  style.paint(paint_box(0, 0, 40, 40), window, app, [&](ElementWindow& w, App&) {
     clips_open_in_content = w.scene().open_rounded_clips.size();
   });
   EXPECT_EQ(clips_open_in_content, 0u);
@@ -137,7 +137,7 @@ TEST(ShadowPaintTest, OuterShadowsGrowByThreeBlursAndSkipEmptyShapes) {
       {kRed, {}, Pixels(0), Pixels(-5), false},  // 10 + 2·(−5) = 0: skipped
       {kRed, {}, Pixels(1), Pixels(0), true},    // inset: not an outer shadow
   };
-  paint_shadows(scene, window, box(10, 10, 10, 20), Corners<Pixels>::all(Pixels(3)), shadows);
+  paint_shadows(scene, window, paint_box(10, 10, 10, 20), Corners<Pixels>::all(Pixels(3)), shadows);
   ASSERT_EQ(scene.shadows.size(), 1u);
   const Shadow& s = scene.shadows[0];
   EXPECT_EQ(s.shape_bounds, (SceneBounds{{22, 24}, {20, 40}}));
@@ -154,7 +154,7 @@ TEST(ShadowPaintTest, InsetShadowsAlwaysPaintWithHolesShrunkBySpread) {
       {kRed, {}, Pixels(2), Pixels(3), true},
       {kRed, {}, Pixels(0), Pixels(10), true},  // at least half the size: an empty hole
   };
-  paint_inset_shadows(scene, window, box(0, 0, 20, 20), Corners<Pixels>::all(Pixels(2)), shadows);
+  paint_inset_shadows(scene, window, paint_box(0, 0, 20, 20), Corners<Pixels>::all(Pixels(2)), shadows);
   ASSERT_EQ(scene.shadows.size(), 2u);
   EXPECT_EQ(scene.shadows[0].shape_bounds, (SceneBounds{{3, 3}, {14, 14}}));
   EXPECT_EQ(scene.shadows[0].shape_corner_radii, Corners<float>::all(0));  // 2 − 3 floored at 0
@@ -172,16 +172,16 @@ TEST(ShadowPaintTest, ShadowColoursTakeTheOpacityClampedToOne) {
     Scene scene;
     QuadPaintContext window{1, c.opacity, {{0, 0}, {100, 100}}};
     std::vector<BoxShadow> shadows{{Hsla{0, 0, 0, 0.5f}, {}, Pixels(1), Pixels(0), false}};
-    paint_shadows(scene, window, box(0, 0, 10, 10), {}, shadows);
+    paint_shadows(scene, window, paint_box(0, 0, 10, 10), {}, shadows);
     ASSERT_EQ(scene.shadows.size(), 1u);
     EXPECT_EQ(scene.shadows[0].color.a, c.alpha) << c.opacity;
   }
 }
 
 TEST(ShadowPaintTest, DeviceSnappingFloorsTheOriginAndCeilsTheFarEdge) {
-  EXPECT_EQ(snap_to_device_pixels(box(0.4f, 0.6f, 1.2f, 1.0f), 1), (SceneBounds{{0, 0}, {2, 2}}));
-  EXPECT_EQ(snap_to_device_pixels(box(1.5f, 1.5f, 0, 5), 2), (SceneBounds{{3, 3}, {0, 0}}));
-  EXPECT_EQ(snap_to_device_pixels(box(-1.25f, 0, 1, 1), 2), (SceneBounds{{-3, 0}, {3, 2}}));
+  EXPECT_EQ(snap_to_device_pixels(paint_box(0.4f, 0.6f, 1.2f, 1.0f), 1), (SceneBounds{{0, 0}, {2, 2}}));
+  EXPECT_EQ(snap_to_device_pixels(paint_box(1.5f, 1.5f, 0, 5), 2), (SceneBounds{{3, 3}, {0, 0}}));
+  EXPECT_EQ(snap_to_device_pixels(paint_box(-1.25f, 0, 1, 1), 2), (SceneBounds{{-3, 0}, {3, 2}}));
 }
 
 }  // namespace

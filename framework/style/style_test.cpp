@@ -7,7 +7,7 @@
 namespace brix {
 namespace {
 
-Background solid(Hsla color) {
+Background solid_background(Hsla color) {
   Background fill;
   fill.solid = color;
   return fill;
@@ -58,7 +58,7 @@ TEST(StyleTest, ARefinementChangesOnlyTheSlotsItSets) {
   EXPECT_TRUE(style.box_shadow.empty());
 
   StyleRefinement filled;
-  filled.background = solid(Hsla{0.5f, 1, 0.5f, 1});
+  filled.background = solid_background(Hsla{0.5f, 1, 0.5f, 1});
   style.refine(filled);
   style.refine(left_padding);
   ASSERT_TRUE(style.background);

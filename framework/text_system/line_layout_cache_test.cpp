@@ -15,7 +15,7 @@ using testing::FontListTextSystem;
 
 constexpr Pixels kSize(10);  // headless glyphs are 6 px wide at this size
 
-struct Fixture {
+struct LineLayoutCacheFixture {
   std::shared_ptr<FontListTextSystem> platform = std::make_shared<FontListTextSystem>();
   std::shared_ptr<std::atomic<uint64_t>> generation = std::make_shared<std::atomic<uint64_t>>(0);
   LineLayoutCache cache{platform, generation};
@@ -34,7 +34,7 @@ struct Fixture {
 };
 
 TEST(LineLayoutCacheTest, ARepeatedRequestInOneFrameSharesTheLayoutAndRecordsItOnce) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   auto first = f.line("hello");
   auto second = f.line("hello");
   EXPECT_EQ(first, second);
@@ -43,7 +43,7 @@ TEST(LineLayoutCacheTest, ARepeatedRequestInOneFrameSharesTheLayoutAndRecordsItO
 }
 
 TEST(LineLayoutCacheTest, ALayoutLivesIntoTheNextFrameOnlyWhileSomethingUsesIt) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   auto used = f.line("kept");
   auto dropped_ptr = f.line("dropped").get();
   f.cache.finish_frame();  // frame N ends
@@ -61,7 +61,7 @@ TEST(LineLayoutCacheTest, ALayoutLivesIntoTheNextFrameOnlyWhileSomethingUsesIt) 
 }
 
 TEST(LineLayoutCacheTest, ALayoutHeldOutsideTheCacheSurvivesFramesThatDoNotUseIt) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   auto held = f.line("held");
   f.cache.finish_frame();
   f.cache.finish_frame();
@@ -70,14 +70,14 @@ TEST(LineLayoutCacheTest, ALayoutHeldOutsideTheCacheSurvivesFramesThatDoNotUseIt
 }
 
 TEST(LineLayoutCacheTest, FontSizesCompareAsFloats) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   EXPECT_EQ(f.line("a", Pixels(0.0f)), f.line("a", Pixels(-0.0f)));
   float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_NE(f.line("a", Pixels(nan)), f.line("a", Pixels(nan)));
 }
 
 TEST(LineLayoutCacheTest, ACellGridMovesGlyphsMoreThanAPixelOffTheirCell) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   f.platform->shaper = [](std::string_view text, Pixels size, std::span<const FontRun>) {
     LineLayout layout = LineLayout::empty(size);
     layout.len = text.size();
@@ -128,14 +128,14 @@ TEST(LineLayoutCacheTest, WrappedLinesBreakAtSegmentsOrWhereAClusterOverflows) {
            Case{"\u4f60\u597d\u4e16\u754c", 13, std::nullopt, {6}},
            Case{"\u30a2\u30a2\u30fc", 13, std::nullopt, {3}},
        }) {
-    Fixture f;
+    LineLayoutCacheFixture f;
     auto layout = f.wrapped(c.text, c.width, c.max_lines);
     EXPECT_EQ(boundary_bytes(*layout), c.boundaries) << c.text << " at " << c.width.value_or(-1);
   }
 }
 
 TEST(LineLayoutCacheTest, ReplayedRangesCarryTheirLayoutsAcrossFrames) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   f.line("other");
   LineLayoutIndex start = f.cache.layout_index();
   auto a = f.line("retained a");
@@ -165,7 +165,7 @@ TEST(LineLayoutCacheTest, ReplayedRangesCarryTheirLayoutsAcrossFrames) {
 }
 
 TEST(LineLayoutCacheTest, TruncatingForgetsTheRecordsAfterTheIndexButKeepsTheLayouts) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   f.line("a");
   LineLayoutIndex before = f.cache.layout_index();
   auto measured = f.line("measured only");
@@ -181,7 +181,7 @@ TEST(LineLayoutCacheTest, TruncatingForgetsTheRecordsAfterTheIndexButKeepsTheLay
 }
 
 TEST(LineLayoutCacheTest, ANewFontGenerationEmptiesTheCacheAndRefusesOlderIndices) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   LineLayoutIndex start = f.cache.layout_index();
   auto old = f.line("a");
   LineLayoutIndex end = f.cache.layout_index();
@@ -196,7 +196,7 @@ TEST(LineLayoutCacheTest, ANewFontGenerationEmptiesTheCacheAndRefusesOlderIndice
 }
 
 TEST(LineLayoutCacheDeathTest, ARangeBeyondThePreviousFrameEndsTheProgram) {
-  Fixture f;
+  LineLayoutCacheFixture f;
   LineLayoutIndex start = f.cache.layout_index();
   f.line("a");
   f.cache.finish_frame();

@@ -11,7 +11,7 @@ namespace brix {
 namespace {
 
 // Headless glyphs at 10 px: 6 px a character, 12 px above U+FFFF.
-struct Fixture {
+struct LineWrapperFixture {
   std::shared_ptr<TextSystem> text_system = std::make_shared<TextSystem>(std::make_shared<HeadlessTextSystem>());
   LineWrapperHandle wrapper = text_system->line_wrapper(Font{}, Pixels(10));
 };
@@ -50,7 +50,7 @@ TEST(LineBreaksTest, OpportunitiesFollowTheStrictRules) {
 }
 
 TEST(LineWrapperTest, CharacterWidthsAreSingleCharacterAdvances) {
-  Fixture f;
+  LineWrapperFixture f;
   EXPECT_FLOAT_EQ(f.wrapper->width_for_char('a').value, 6);
   EXPECT_FLOAT_EQ(f.wrapper->width_for_char(U'\u4f60').value, 6);
   EXPECT_FLOAT_EQ(f.wrapper->width_for_char(U'\U0001F600').value, 12);
@@ -80,7 +80,7 @@ TEST(LineWrapperTest, TruncatesOneLineAtTheEndStartOrMiddle) {
            // Characters, not bytes: the cut never falls inside one.
            Case{"\u4f60\u597d\u4e16\u754c\u4f60\u597d", 30, TruncateFrom::End, "\u4f60\u597d\u4e16…"},
        }) {
-    Fixture f;
+    LineWrapperFixture f;
     SharedString text(c.text);
     std::vector<TextRun> runs = runs_of({c.text.size()});
     TruncatedText cut = f.wrapper->truncate_line(text, Pixels(c.width), "…", runs, c.mode);
@@ -109,7 +109,7 @@ TEST(LineWrapperTest, TruncatesToSeveralLines) {
            Case{"abcdefghijklmnop", 2, TruncateFrom::Start, "…ijklmnop"},
            Case{"abcdefghijklmnop", 2, TruncateFrom::Middle, "ab…p"},
        }) {
-    Fixture f;
+    LineWrapperFixture f;
     SharedString text(c.text);
     std::vector<TextRun> runs = runs_of({1, c.text.size() - 1});
     TruncatedText cut = f.wrapper->truncate_lines(text, Pixels(30), c.lines, "…", runs, c.mode);
@@ -144,7 +144,7 @@ TEST(LineWrapperTest, TheSuffixTakesTheStyleOfTheRunAtTheCut) {
 }
 
 TEST(LineWrapperTest, WrapsAtBreakOpportunitiesAndIndentsContinuationLines) {
-  Fixture f;
+  LineWrapperFixture f;
   auto wrap = [&](std::string_view text, float width) {
     std::vector<LineFragment> fragments = {line_fragment::Text{text}};
     return f.wrapper->wrap_line(fragments, Pixels(width));

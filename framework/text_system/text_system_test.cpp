@@ -21,8 +21,8 @@ Font font(std::string_view family, float weight = 400) {
   return f;
 }
 
-struct Fixture {
-  explicit Fixture(std::set<std::string> families)
+struct TextSystemFixture {
+  explicit TextSystemFixture(std::set<std::string> families)
       : platform(std::make_shared<FontListTextSystem>(std::move(families))),
         text_system(std::make_shared<TextSystem>(platform)) {
     LogCapture::installed().take();
@@ -32,7 +32,7 @@ struct Fixture {
 };
 
 TEST(TextSystemTest, ResolvingAFontTwiceAsksThePlatformOnce) {
-  Fixture f({"Inter"});
+  TextSystemFixture f({"Inter"});
   FontId first = f.text_system->resolve_font(font("Inter"));
   FontId second = f.text_system->resolve_font(font("Inter"));
   EXPECT_EQ(first, second);
@@ -41,7 +41,7 @@ TEST(TextSystemTest, ResolvingAFontTwiceAsksThePlatformOnce) {
 }
 
 TEST(TextSystemTest, AMissingFamilyFallsBackToTheFirstInstalledFallbackWithTheRequestedFeatures) {
-  Fixture f({"Segoe UI", "Arial"});
+  TextSystemFixture f({"Segoe UI", "Arial"});
   Font requested = font("Nowhere Sans", 700);
   requested.features = FontFeatures({{SharedString("tnum"), 1}});
   FontId id = f.text_system->resolve_font(requested);
@@ -69,7 +69,7 @@ TEST(TextSystemTest, AMissingFamilyFallsBackToTheFirstInstalledFallbackWithTheRe
 }
 
 TEST(TextSystemTest, TryingAFontThatResolvedThroughAFallbackYieldsNothingWithoutAskingThePlatform) {
-  Fixture f({"Arial"});
+  TextSystemFixture f({"Arial"});
   Font missing = font("Nowhere Sans");
   f.text_system->resolve_font(missing);
   int calls = f.platform->font_id_calls;
@@ -82,14 +82,14 @@ TEST(TextSystemTest, TryingAFontThatResolvedThroughAFallbackYieldsNothingWithout
 TEST(TextSystemTest, AThreadsCacheNeverAnswersForAnotherTextSystem) {
   for (int round = 0; round < 3; ++round) {
     // Text systems made one after another may share an address; each asks its own platform.
-    Fixture f({"Inter"});
+    TextSystemFixture f({"Inter"});
     f.text_system->resolve_font(font("Inter"));
     EXPECT_EQ(f.platform->font_id_calls, 1) << round;
   }
 }
 
 TEST(TextSystemTest, ThreadsResolvingOneNewFontAtOnceAgreeOnItsFace) {
-  Fixture f({"Inter"});
+  TextSystemFixture f({"Inter"});
   std::vector<FontId> ids(8);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -100,7 +100,7 @@ TEST(TextSystemTest, ThreadsResolvingOneNewFontAtOnceAgreeOnItsFace) {
 }
 
 TEST(TextSystemTest, WithoutAnyFallbackTheFirstFontThatEverResolvedServes) {
-  Fixture f({"Inter"});
+  TextSystemFixture f({"Inter"});
   FontId inter = f.text_system->resolve_font(font("Inter"));
   EXPECT_EQ(f.text_system->resolve_font(font("Nowhere Sans")), inter);
   auto lines = LogCapture::installed().take();
@@ -117,7 +117,7 @@ TEST(TextSystemTest, WithoutAnyFallbackTheFirstFontThatEverResolvedServes) {
 TEST(TextSystemDeathTest, NoFontAtAllEndsTheProgram) {
   EXPECT_DEATH(
       {
-        Fixture f({});
+        TextSystemFixture f({});
         f.text_system->resolve_font(font("Nowhere Sans"));
       },
       testing::literally("failed to resolve font 'Nowhere Sans' or any of the fallbacks: .VeskMono, .VeskSans, "
@@ -125,7 +125,7 @@ TEST(TextSystemDeathTest, NoFontAtAllEndsTheProgram) {
 }
 
 TEST(TextSystemTest, MetricsAreDesignUnitsScaledByTheFontSize) {
-  Fixture f({"Inter"});
+  TextSystemFixture f({"Inter"});
   FontId id = f.text_system->resolve_font(font("Inter"));
   EXPECT_FLOAT_EQ(f.text_system->ascent(id, Pixels(20)).value, 20.5f);
   EXPECT_FLOAT_EQ(f.text_system->descent(id, Pixels(20)).value, -5.5f);
@@ -136,14 +136,14 @@ TEST(TextSystemTest, MetricsAreDesignUnitsScaledByTheFontSize) {
 }
 
 TEST(TextSystemTest, FontNamesAreSortedByBytesAndListedOnce) {
-  Fixture f({});
+  TextSystemFixture f({});
   f.platform->names = {"Noto Sans", "DejaVu Sans", "noto", "Noto Sans", "Arial"};
   EXPECT_EQ(f.text_system->all_font_names(),
             (std::vector<std::string>{"Arial", "DejaVu Sans", "Noto Sans", "noto"}));
 }
 
 TEST(TextSystemTest, AReleasedWrapperLendsItsWidthsToTheNextWrapperOfTheSameFontAndSize) {
-  Fixture f({"Inter"});
+  TextSystemFixture f({"Inter"});
   {
     LineWrapperHandle wrapper = f.text_system->line_wrapper(font("Inter"), Pixels(14));
     EXPECT_FLOAT_EQ(wrapper->width_for_char('a').value, 14 * 0.6f);

@@ -24,8 +24,8 @@ TextRun run(size_t len, Hsla color = kRed, std::optional<Hsla> background = std:
   return r;
 }
 
-struct Fixture {
-  Fixture() { LogCapture::installed().take(); }
+struct WindowTextSystemFixture {
+  WindowTextSystemFixture() { LogCapture::installed().take(); }
   std::shared_ptr<FontListTextSystem> platform = std::make_shared<FontListTextSystem>(std::set<std::string>{"Inter"});
   WindowTextSystem window{std::make_shared<TextSystem>(platform)};
 
@@ -45,7 +45,7 @@ std::vector<std::string_view> paragraphs(const std::vector<WrappedLine>& lines) 
 }
 
 TEST(WindowTextSystemTest, ATextIsSplitIntoParagraphsAtLineFeeds) {
-  Fixture f;
+  WindowTextSystemFixture f;
   EXPECT_EQ(paragraphs(f.text("a\nb", {run(3)})), (std::vector<std::string_view>{"a", "b"}));
   EXPECT_EQ(paragraphs(f.text("a\n", {run(2)})), (std::vector<std::string_view>{"a", ""}));
   EXPECT_EQ(paragraphs(f.text("", {})), (std::vector<std::string_view>{""}));
@@ -53,7 +53,7 @@ TEST(WindowTextSystemTest, ATextIsSplitIntoParagraphsAtLineFeeds) {
 }
 
 TEST(WindowTextSystemTest, RunsOfOnePaintMergeAndABackgroundSplitsOnlyWhatItShould) {
-  Fixture f;
+  WindowTextSystemFixture f;
   auto same = f.text("abcde", {run(3), run(2)});
   ASSERT_EQ(same[0].decoration_runs.size(), 1u);
   EXPECT_EQ(same[0].decoration_runs[0].len, 5u);
@@ -74,7 +74,7 @@ TEST(WindowTextSystemTest, RunsOfOnePaintMergeAndABackgroundSplitsOnlyWhatItShou
 }
 
 TEST(WindowTextSystemTest, EmptyRunsAreSkippedAndRunsCrossParagraphs) {
-  Fixture f;
+  WindowTextSystemFixture f;
   auto lines = f.text("ab\ncd", {run(0), run(2), run(0, kBlue), run(2, kBlue), run(1, kRed)});
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0].decoration_runs.size(), 1u);
@@ -87,7 +87,7 @@ TEST(WindowTextSystemTest, EmptyRunsAreSkippedAndRunsCrossParagraphs) {
 }
 
 TEST(WindowTextSystemTest, RunsThatEndEarlyAreWarnedOfAndShapedAsFarAsTheyGo) {
-  Fixture f;
+  WindowTextSystemFixture f;
   auto lines = f.text("abcdef", {run(4)});
   auto log = LogCapture::installed().take();
   ASSERT_EQ(log.size(), 1u);
@@ -98,7 +98,7 @@ TEST(WindowTextSystemTest, RunsThatEndEarlyAreWarnedOfAndShapedAsFarAsTheyGo) {
 }
 
 TEST(WindowTextSystemTest, ALineClampCountsTheLinesOfEveryParagraph) {
-  Fixture f;
+  WindowTextSystemFixture f;
   // 6 px characters in 20 px: "aa bb cc" takes three lines, "dd" one.
   auto lines = f.text("x\naa bb cc", {run(10)}, 20.0f, 2);
   EXPECT_EQ(lines[0].layout->wrap_boundaries.size(), 0u);

@@ -29,13 +29,13 @@ Duration ms(double millis) { return Duration(0, static_cast<uint32_t>(millis * 1
 
 // A window served by its frame request callback on a fake clock. The first frame has been
 // presented; the window is clean.
-struct Fixture {
+struct FrameRequestFixture {
   TestApp test;
   AnyWindowHandle handle;
   std::shared_ptr<TestWindowState> native;
   std::shared_ptr<CountingPresenter> presenter = std::make_shared<CountingPresenter>();
 
-  explicit Fixture(WindowParams params = {}) {
+  explicit FrameRequestFixture(WindowParams params = {}) {
     {
       AppMut app = test.borrow();
       handle = testing::open_test_window(*app, std::move(params));
@@ -82,7 +82,7 @@ WindowParams thirty_hz_when_inactive() {
 }
 
 TEST(FrameRequestTest, ACleanIdleWindowNeitherDrawsNorPresentsNorAsksAgain) {
-  Fixture f;
+  FrameRequestFixture f;
   size_t asked = f.native->frame_requests;
   for (int i = 0; i < 3; ++i) {
     f.advance(ms(16.7));
@@ -93,7 +93,7 @@ TEST(FrameRequestTest, ACleanIdleWindowNeitherDrawsNorPresentsNorAsksAgain) {
 }
 
 TEST(FrameRequestTest, ADirtyWindowDrawsPresentsOnceAndThenRests) {
-  Fixture f;
+  FrameRequestFixture f;
   EXPECT_TRUE(f.dirty_request_draws());
   EXPECT_FALSE(f.with_window([](Window& window, App&) { return window.needs_present(); }));
   f.request();
@@ -101,7 +101,7 @@ TEST(FrameRequestTest, ADirtyWindowDrawsPresentsOnceAndThenRests) {
 }
 
 TEST(FrameRequestTest, AnInactiveWindowKeepsItsThirtyHertzGrid) {
-  Fixture f(thirty_hz_when_inactive());
+  FrameRequestFixture f(thirty_hz_when_inactive());
   f.set_active(false);
   f.advance(kThirtyHz);  // the frame that opened the window is an interval behind
   EXPECT_TRUE(f.dirty_request_draws()) << "the first request after the interval starts the grid";
@@ -119,7 +119,7 @@ TEST(FrameRequestTest, ARequestUpToOneMillisecondEarlyIsOnTime) {
     bool drawn;
   };
   for (Case c : {Case{ms(32.333), true}, Case{ms(32.233), false}, Case{ms(33.333), true}}) {
-    Fixture f(thirty_hz_when_inactive());
+    FrameRequestFixture f(thirty_hz_when_inactive());
     f.set_active(false);
     f.advance(kThirtyHz);  // the frame that opened the window is an interval behind
     ASSERT_TRUE(f.dirty_request_draws());
@@ -132,7 +132,7 @@ TEST(FrameRequestTest, ALateFrameMovesTheGridOnlyWhenMoreThanAQuarterLate) {
   // 20 ms late on a 33.333 ms interval: the grid restarts at the request, so a request
   // 33.333 ms after it is on time but one 30 ms after it is not.
   for (bool late : {true, false}) {
-    Fixture f(thirty_hz_when_inactive());
+    FrameRequestFixture f(thirty_hz_when_inactive());
     f.set_active(false);
     f.advance(kThirtyHz);  // the frame that opened the window is an interval behind
     ASSERT_TRUE(f.dirty_request_draws());
@@ -145,7 +145,7 @@ TEST(FrameRequestTest, ALateFrameMovesTheGridOnlyWhenMoreThanAQuarterLate) {
 }
 
 TEST(FrameRequestTest, AForcedDrawSurvivesDeferralAndThrottling) {
-  Fixture f(thirty_hz_when_inactive());
+  FrameRequestFixture f(thirty_hz_when_inactive());
   f.set_active(false);
   f.advance(kThirtyHz);  // the frame that opened the window is an interval behind
   ASSERT_TRUE(f.dirty_request_draws());
@@ -165,7 +165,7 @@ TEST(FrameRequestTest, AForcedDrawSurvivesDeferralAndThrottling) {
 }
 
 TEST(FrameRequestTest, AnInputBurstLiftsTheInactiveLimitButNotBatterySaver) {
-  Fixture f(thirty_hz_when_inactive());
+  FrameRequestFixture f(thirty_hz_when_inactive());
   f.set_active(false);
   f.advance(kThirtyHz);  // the frame that opened the window is an interval behind
   ASSERT_TRUE(f.dirty_request_draws());
@@ -190,7 +190,7 @@ TEST(FrameRequestTest, AnInputBurstLiftsTheInactiveLimitButNotBatterySaver) {
 }
 
 TEST(FrameRequestTest, PresentNowIsServedAtOnceAndRestartsTheCadence) {
-  Fixture f(thirty_hz_when_inactive());
+  FrameRequestFixture f(thirty_hz_when_inactive());
   f.set_active(false);
   f.advance(kThirtyHz);  // the frame that opened the window is an interval behind
   ASSERT_TRUE(f.dirty_request_draws());
@@ -201,7 +201,7 @@ TEST(FrameRequestTest, PresentNowIsServedAtOnceAndRestartsTheCadence) {
 }
 
 TEST(FrameRequestTest, FramePressureAppliesFromLevelTwo) {
-  Fixture f(thirty_hz_when_inactive());
+  FrameRequestFixture f(thirty_hz_when_inactive());
   f.test.platform->set_frame_pressure_level(1);
   ASSERT_TRUE(f.dirty_request_draws());
   f.advance(ms(8));
@@ -214,7 +214,7 @@ TEST(FrameRequestTest, FramePressureAppliesFromLevelTwo) {
 }
 
 TEST(FrameRequestTest, NextFrameCallbacksRunBeforeTheDrawAndMayDirtyIt) {
-  Fixture f;
+  FrameRequestFixture f;
   f.with_window([](Window& window, App&) {
     window.on_next_frame([](Window& window, App&) { window.refresh(); });
   });
@@ -224,7 +224,7 @@ TEST(FrameRequestTest, NextFrameCallbacksRunBeforeTheDrawAndMayDirtyIt) {
 }
 
 TEST(FrameRequestTest, AWindowClosedByANextFrameCallbackLogsEachLaterStepAndTheRequestCompletes) {
-  Fixture f;
+  FrameRequestFixture f;
   testing::LogCapture& log = testing::LogCapture::installed();
   f.with_window([](Window& window, App&) {
     window.on_next_frame([](Window& window, App&) { window.remove(); });

@@ -18,7 +18,7 @@ using Log = std::vector<std::string>;
 KeyDownEvent key(std::string name) { return KeyDownEvent{Keystroke{std::move(name), {}}}; }
 
 // An App with one window whose keystrokes and bounds changes are logged.
-struct Fixture {
+struct ReentrantWindowFixture {
   testing::TestApp test;
   AnyWindowHandle handle;
   std::shared_ptr<TestWindowState> native;
@@ -26,7 +26,7 @@ struct Fixture {
   std::vector<Subscription> subscriptions;
   std::function<void(const std::string&)> on_key;
 
-  Fixture() {
+  ReentrantWindowFixture() {
     AppMut app = test.borrow();
     handle = testing::open_test_window(*app);
     native = test.platform->windows().back();
@@ -52,7 +52,7 @@ std::vector<testing::LogCapture::Line> lines_of(std::string_view target) {
 }
 
 TEST(ReentrantWindowTest, InputWhileBusyIsDispatchedLaterInArrivalOrder) {
-  Fixture f;
+  ReentrantWindowFixture f;
   {
     AppMut busy = f.test.borrow();
     EXPECT_EQ(f.input("a"), DispatchEventResult{});
@@ -65,7 +65,7 @@ TEST(ReentrantWindowTest, InputWhileBusyIsDispatchedLaterInArrivalOrder) {
 }
 
 TEST(ReentrantWindowTest, InputBehindQueuedInputWaitsItsTurnInTheSameCallback) {
-  Fixture f;
+  ReentrantWindowFixture f;
   {
     AppMut busy = f.test.borrow();
     f.input("a");
@@ -77,7 +77,7 @@ TEST(ReentrantWindowTest, InputBehindQueuedInputWaitsItsTurnInTheSameCallback) {
 }
 
 TEST(ReentrantWindowTest, ResizesWhileBusyBecomeOneBoundsChange) {
-  Fixture f;
+  ReentrantWindowFixture f;
   {
     AppMut busy = f.test.borrow();
     for (int i = 0; i < 10; ++i) f.native->on_resize.call(Size<Pixels>{Pixels(100.f + i), Pixels(100)}, 1.f);
@@ -88,7 +88,7 @@ TEST(ReentrantWindowTest, ResizesWhileBusyBecomeOneBoundsChange) {
 }
 
 TEST(ReentrantWindowTest, ResizeDuringADispatchIsServedBeforeTheNextQueuedEvent) {
-  Fixture f;
+  ReentrantWindowFixture f;
   f.on_key = [&](const std::string& name) {
     if (name == "a") f.native->on_resize.call(Size<Pixels>{}, 1.f);  // the App is borrowed here
   };
@@ -102,7 +102,7 @@ TEST(ReentrantWindowTest, ResizeDuringADispatchIsServedBeforeTheNextQueuedEvent)
 }
 
 TEST(ReentrantWindowTest, WindowControlHitTestAnswersAtOnceAndNothingWhileBusy) {
-  Fixture f;
+  ReentrantWindowFixture f;
   {
     AppMut app = f.test.borrow();
     ASSERT_TRUE(app->update_window(f.handle.id, [](AnyView, Window& window, App&) {
@@ -120,7 +120,7 @@ TEST(ReentrantWindowTest, WindowControlHitTestAnswersAtOnceAndNothingWhileBusy) 
 }
 
 TEST(ReentrantWindowTest, FrameRequestsWhileBusyCoalesceIntoOneFullRedraw) {
-  Fixture f;
+  ReentrantWindowFixture f;
   base::testing::ScopedLogLevel trace(base::log::Level::Trace);
   lines_of("");
   size_t frames = f.native->frame_requests;
@@ -142,7 +142,7 @@ TEST(ReentrantWindowTest, FrameRequestsWhileBusyCoalesceIntoOneFullRedraw) {
 }
 
 TEST(ReentrantWindowTest, FrameRequestOfAFreeAppDrawsAndOneDuringADrawIsDropped) {
-  Fixture f;
+  ReentrantWindowFixture f;
   {
     AppMut app = f.test.borrow();
     app->refresh_windows();
@@ -178,7 +178,7 @@ struct FixedInputHandler final : InputHandler {
 };
 
 TEST(ReentrantWindowTest, TextInputQuestionsGetNeutralAnswersWhileBusy) {
-  Fixture f;
+  ReentrantWindowFixture f;
   auto handler = std::make_shared<FixedInputHandler>();
   AsyncWindowContext context(f.handle.id, f.test.borrow()->async_handle());
   WindowInputHandler input(context, handler);

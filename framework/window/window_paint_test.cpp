@@ -41,7 +41,7 @@ struct RecordingAtlas final : PlatformAtlas {
   void remove(const AtlasKey&) override {}
 };
 
-struct Fixture {
+struct WindowPaintFixture {
   TestApp test;
   AppMut app = test.borrow();
   AnyWindowHandle handle = testing::open_test_window(*app);
@@ -76,7 +76,7 @@ TEST(PaintRoundingTest, GlyphOriginsRoundHalfDown) {
 }
 
 TEST(WindowPaintTest, HitboxIdsGrowAcrossFramesAndOverlayHitboxesAreListed) {
-  Fixture f;
+  WindowPaintFixture f;
   std::vector<uint64_t> ids;
   f.paint(1, [&](Window& window, App& app) {
     ids.push_back(window.insert_hitbox(px(0, 0, 10, 10), 0).id.value);
@@ -119,7 +119,7 @@ TEST(WindowPaintTest, UnderlinesCoverWholeDevicePixels) {
 }
 
 TEST(WindowPaintTest, ImagesUseTheTilePartThatShowsAndRadiiFitTheVisiblePart) {
-  Fixture f;
+  WindowPaintFixture f;
   std::shared_ptr<DecodedImage> image = image_of(64, 32);
   f.paint(2, [&](Window& window, App&) {
     ASSERT_TRUE(window.paint_image(px(0, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(4)), image, 0,
@@ -151,7 +151,7 @@ TEST(WindowPaintTest, ImageSourceRectanglesRoundHalfAwayFromZeroAndStayInTheTile
 }
 
 TEST(WindowPaintTest, AGlyphWithoutRasterBoundsPaintsNothing) {
-  Fixture f;
+  WindowPaintFixture f;
   f.paint(1, [&](Window& window, App&) {
     EXPECT_TRUE(window.paint_glyph({Pixels(1), Pixels(1)}, FontId{0}, 1, Pixels(12)));
     EXPECT_TRUE(window.next_frame().scene.polychrome_sprites.empty());
@@ -160,7 +160,7 @@ TEST(WindowPaintTest, AGlyphWithoutRasterBoundsPaintsNothing) {
 }
 
 TEST(WindowPaintTest, LayoutBoundsMoveByTheOffsetSnappedToDevicePixels) {
-  Fixture f;
+  WindowPaintFixture f;
   f.paint(2, [&](Window& window, App& app) {
     Style style;
     LayoutId node = window.request_layout(style, {});

@@ -19,19 +19,19 @@ using testing::hsla;
 using testing::OffscreenRenderer;
 using testing::rect;
 
-constexpr uint32_t width = 200;
-constexpr uint32_t height = 150;
+constexpr uint32_t frame_width = 200;
+constexpr uint32_t frame_height = 150;
 
 // Renderer made while BRIX_OVERDRAW_CULLING holds `value`.
 std::unique_ptr<OffscreenRenderer> renderer_with_culling(const char* value) {
   setenv("BRIX_OVERDRAW_CULLING", value, 1);
-  auto r = std::make_unique<OffscreenRenderer>(width, height);
+  auto r = std::make_unique<OffscreenRenderer>(frame_width, frame_height);
   unsetenv("BRIX_OVERDRAW_CULLING");
   return r;
 }
 
 std::array<uint8_t, 4> pixel(const std::vector<uint8_t>& p, uint32_t x, uint32_t y) {
-  const size_t at = (size_t(y) * width + x) * 4;
+  const size_t at = (size_t(y) * frame_width + x) * 4;
   return {p[at], p[at + 1], p[at + 2], p[at + 3]};
 }
 
@@ -43,7 +43,7 @@ TEST(FrameDrawing, CullingAndTheDepthPrePassNeverChangeThePicture) {
   brix::Scene a = testing::sample_scene(*culled);
   brix::Scene b = testing::sample_scene(*unculled);
   const std::vector<uint8_t> reference = culled->draw(a);
-  testing::save_png("frame_sample", reference, width, height);
+  testing::save_png("frame_sample", reference, frame_width, frame_height);
   EXPECT_EQ(testing::differing_bytes(reference, unculled->draw(b)), 0u);
   EXPECT_EQ(testing::differing_bytes(reference, unculled->draw_without_depth(b)), 0u);
   EXPECT_EQ(testing::differing_bytes(reference, culled->draw_without_depth(a)), 0u);
@@ -71,7 +71,7 @@ std::vector<std::string> batch_depths(OffscreenRenderer& r, brix::Scene& scene, 
 }
 
 TEST(FrameDrawing, EveryBatchIsDrawnJustAboveTheQuadsBeforeIt) {
-  OffscreenRenderer r(width, height);
+  OffscreenRenderer r(frame_width, frame_height);
   brix::Scene scene;
   scene.insert_primitive(filled(rect(0, 0, 50, 50), hsla(0, 0, 0.5f, 1)));
   scene.insert_primitive(filled(rect(10, 10, 50, 50), hsla(0, 0, 0.6f, 1)));
@@ -103,7 +103,7 @@ TEST(FrameDrawing, ATransparentWindowClearsToNothingAndAnOpaqueOneToWhite) {
 // A translucent quad and an opaque quad over it in the batch right after a rounded clip: the
 // opaque one stays on top, as drawn without a depth buffer.
 TEST(FrameDrawing, AQuadBatchAfterARoundedClipKeepsItsQuadsInOrder) {
-  OffscreenRenderer r(width, height);
+  OffscreenRenderer r(frame_width, frame_height);
   brix::Scene scene;
   scene.push_rounded_clip(brix::testing::open_clip(rect(10, 10, 60, 60), 10));
   scene.insert_primitive(filled(rect(0, 0, 100, 100), hsla(0.33f, 0.8f, 0.5f, 1)));
@@ -112,7 +112,7 @@ TEST(FrameDrawing, AQuadBatchAfterARoundedClipKeepsItsQuadsInOrder) {
   scene.insert_primitive(filled(rect(80, 40, 60, 60), hsla(2.0f / 3.0f, 1.0f, 0.5f, 1)));
   brix::RoundedClipScene::build(scene);
   const std::vector<uint8_t> drawn = r.draw(scene);
-  testing::save_png("frame_quads_after_clip", drawn, width, height);
+  testing::save_png("frame_quads_after_clip", drawn, frame_width, frame_height);
   EXPECT_EQ(pixel(drawn, 95, 60), (std::array<uint8_t, 4>{255, 0, 0, 255}));  // blue, no red over it
   EXPECT_EQ(testing::differing_bytes(drawn, r.draw_without_depth(scene)), 0u);
 }
@@ -120,7 +120,7 @@ TEST(FrameDrawing, AQuadBatchAfterARoundedClipKeepsItsQuadsInOrder) {
 // Two sprites of one batch naming the same clip content: each draws the content through its
 // own bounds, solid quads included.
 TEST(FrameDrawing, EverySpriteOfAClipBatchDrawsTheContentAtTheBatchDepth) {
-  OffscreenRenderer r(width, height);
+  OffscreenRenderer r(frame_width, frame_height);
   brix::Scene scene;
   scene.push_rounded_clip(brix::testing::open_clip(rect(10, 10, 60, 60), 12));
   scene.insert_primitive(filled(rect(0, 0, 200, 100), hsla(0.33f, 0.8f, 0.4f, 1)));
@@ -132,7 +132,7 @@ TEST(FrameDrawing, EverySpriteOfAClipBatchDrawsTheContentAtTheBatchDepth) {
   second.bounds.origin.x += 100;
   scene.polychrome_sprites.push_back(second);
   const std::vector<uint8_t> drawn = r.draw(scene);
-  testing::save_png("frame_two_clip_sprites", drawn, width, height);
+  testing::save_png("frame_two_clip_sprites", drawn, frame_width, frame_height);
   EXPECT_EQ(pixel(drawn, 140, 20), pixel(drawn, 40, 20));
   EXPECT_EQ(pixel(drawn, 140, 40), pixel(drawn, 40, 40));
   EXPECT_NE(pixel(drawn, 140, 20), (std::array<uint8_t, 4>{255, 255, 255, 255}));
@@ -141,7 +141,7 @@ TEST(FrameDrawing, EverySpriteOfAClipBatchDrawsTheContentAtTheBatchDepth) {
 }
 
 TEST(FrameDrawing, NestedClipsStackTheirShapesAndLeaveTheStackEmpty) {
-  OffscreenRenderer r(width, height);
+  OffscreenRenderer r(frame_width, frame_height);
   brix::Scene scene = testing::sample_scene(r);
   r.devices.device->test_control().set_recording(true);
   r.draw(scene);
@@ -185,7 +185,7 @@ TEST(FrameDrawing, ClipContentRecordsThatCannotBeDrawnAreRefused) {
 }
 
 TEST(FrameDrawing, AClipGeometryTextureTheDeviceDoesNotMakeEndsTheFrame) {
-  OffscreenRenderer r(width, height);
+  OffscreenRenderer r(frame_width, frame_height);
   brix::Scene scene = testing::sample_scene(r);
   r.devices.device->test_control().inject(host::gpu::Call::create_texture, {host::gpu::Status::ok, true});
   base::Result<void> drawn = r.renderer->draw(scene, false);
@@ -197,7 +197,7 @@ TEST(FrameDrawing, AClipGeometryTextureTheDeviceDoesNotMakeEndsTheFrame) {
 }
 
 TEST(FrameDrawing, AFailedDrawIsWrappedWithTheSceneSize) {
-  OffscreenRenderer r(width, height);
+  OffscreenRenderer r(frame_width, frame_height);
   brix::Scene scene = testing::sample_scene(r);
   // The batch-start write after the opaque pre-pass (the first draw) fails.
   host::gpu::TestControl& control = r.devices.device->test_control();

@@ -13,7 +13,7 @@ using testing::rect;
 using testing::TestVertex;
 using testing::TinyTarget;
 
-constexpr std::array<float, 4> white{1, 1, 1, 1};
+constexpr std::array<float, 4> opaque_white{1, 1, 1, 1};
 
 TEST(GpuRasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly) {
   struct Case {
@@ -38,7 +38,7 @@ TEST(GpuRasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly)
   };
   for (const Case& c : cases) {
     TinyTarget t(4, 4);
-    t.draw(rect(c.x0, c.y0, c.x1, c.y1, white));
+    t.draw(rect(c.x0, c.y0, c.x1, c.y1, opaque_white));
     EXPECT_EQ(t.coverage(), c.expected) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
   }
 }
@@ -47,8 +47,8 @@ TEST(GpuRasterizerTest, TriangleEdgesFollowTheTopLeftRule) {
   // A quad whose corners do not form a rectangle is drawn as two triangles. This one has a
   // slanted right side; its left side and top lie on pixel centres. Given counter-clockwise
   // (second and third corners swapped), it covers the same pixels.
-  const TestVertex top_left{0.5f, 0.5f, 0, 0, white}, top_right{4.5f, 0.5f, 0, 0, white};
-  const TestVertex bottom_left{0.5f, 4.5f, 0, 0, white}, bottom_right{2.5f, 4.5f, 0, 0, white};
+  const TestVertex top_left{0.5f, 0.5f, 0, 0, opaque_white}, top_right{4.5f, 0.5f, 0, 0, opaque_white};
+  const TestVertex bottom_left{0.5f, 4.5f, 0, 0, opaque_white}, bottom_right{2.5f, 4.5f, 0, 0, opaque_white};
   for (bool clockwise : {true, false}) {
     TinyTarget t(6, 6);
     if (clockwise) {
@@ -100,8 +100,8 @@ TEST(GpuRasterizerTest, CullModeDropsTheFacesItNames) {
     TinyTarget t(4, 2);
     t.context->set_rasterizer_state(made(t.device->create_rasterizer_state({c.cull, true, false})));
     // Left: corners in the strip's clockwise order; right: mirrored, so counter-clockwise.
-    auto v = rect(0, 0, 2, 2, white);
-    append(v, rect(4, 0, 2, 2, white));
+    auto v = rect(0, 0, 2, 2, opaque_white);
+    append(v, rect(4, 0, 2, 2, opaque_white));
     t.draw(v);
     EXPECT_EQ(t.byte(0, 0, 0) != 0, c.clockwise_drawn) << int(c.cull);
     EXPECT_EQ(t.byte(3, 0, 0) != 0, c.counter_clockwise_drawn) << int(c.cull);
@@ -112,13 +112,13 @@ TEST(GpuRasterizerTest, ScissorLimitsDrawsOnlyWhenTheStateEnablesIt) {
   TinyTarget t(4, 4);
   Rect scissor{1, 1, 3, 2};
   t.context->set_scissor_rects({&scissor, 1});
-  t.draw(rect(0, 0, 4, 4, white));
+  t.draw(rect(0, 0, 4, 4, opaque_white));
   EXPECT_EQ(t.coverage(), "####\n####\n####\n####\n");
 
   TinyTarget s(4, 4);
   s.context->set_scissor_rects({&scissor, 1});
   s.context->set_rasterizer_state(made(s.device->create_rasterizer_state({CullMode::none, true, true})));
-  s.draw(rect(0, 0, 4, 4, white));
+  s.draw(rect(0, 0, 4, 4, opaque_white));
   EXPECT_EQ(s.coverage(), "....\n.##.\n....\n....\n");
   // A clear of the view ignores the scissor.
   float white_color[4] = {1, 1, 1, 1};
@@ -179,22 +179,22 @@ TEST_F(GpuDepthTest, ViewportDepthRangeSetsTheDepthOfAWholeBatch) {
   t.context->set_depth_stencil_state(test_and_write);
   Viewport collapsed{0, 0, 4, 1, 0.75f, 0.75f};
   t.context->set_viewports({&collapsed, 1});
-  auto v = rect(0, 0, 4, 1, white, 0.1f);
+  auto v = rect(0, 0, 4, 1, opaque_white, 0.1f);
   v[3].z = 0.9f;  // the program's depth does not matter: the range is one value
   t.draw(v);
   for (int x = 0; x < 4; ++x) EXPECT_FLOAT_EQ(stored(x), 0.75f);
   Viewport range{0, 0, 4, 1, 0.5f, 1.0f};
   t.context->set_viewports({&range, 1});
   t.context->clear_depth_stencil_view(*depth, 0.0f);
-  t.draw(rect(0, 0, 4, 1, white, 0.5f));
+  t.draw(rect(0, 0, 4, 1, opaque_white, 0.5f));
   EXPECT_FLOAT_EQ(stored(0), 0.75f);
 }
 
 TEST_F(GpuDepthTest, DepthClipDropsPixelsOutsideZeroToOne) {
   t.context->set_render_target(t.view, depth);
   t.context->set_depth_stencil_state(test_and_write);
-  auto v = rect(0, 0, 2, 1, white, 1.5f);
-  append(v, rect(2, 0, 4, 1, white, -0.5f));
+  auto v = rect(0, 0, 2, 1, opaque_white, 1.5f);
+  append(v, rect(2, 0, 4, 1, opaque_white, -0.5f));
   t.draw(v);
   EXPECT_EQ(t.coverage(), "....\n");
   t.context->set_rasterizer_state(made(t.device->create_rasterizer_state({CullMode::none, false, false})));
@@ -208,7 +208,7 @@ TEST_F(GpuDepthTest, DepthClipDropsPixelsOutsideZeroToOne) {
 
 TEST(GpuRasterizerTest, ClipDistancesBelowZeroDropThePixel) {
   TinyTarget t(8, 1);
-  auto v = rect(0, 0, 8, 1, white);
+  auto v = rect(0, 0, 8, 1, opaque_white);
   // The second distance falls from 2 at the left edge to -2 at the right: zero at x = 4.
   for (auto& vertex : v) vertex.clip[1] = vertex.x == 0 ? 2.0f : -2.0f;
   t.draw(v);
@@ -252,7 +252,7 @@ TEST(GpuRasterizerTest, RowBandsOnManyThreadsDrawTheSameBytesAsOneThread) {
       if (i % 2 == 0) {
         append(v, rect(x, y, x + 90.3f, y + 70.7f, color));
       } else {
-        append(v, {{x, y, 0, 0, color}, {x + 80, y + 10, 0, 0, color}, {x + 5, y + 90, 0, 0, white}, {x + 70, y + 60, 0, 0, color}});
+        append(v, {{x, y, 0, 0, color}, {x + 80, y + 10, 0, 0, color}, {x + 5, y + 90, 0, 0, opaque_white}, {x + 70, y + 60, 0, 0, color}});
       }
     }
     return v;

@@ -9,7 +9,7 @@ namespace host::gpu {
 namespace {
 
 // A 2 x 2 R8 texture: 0, 100 / 200, 255.
-struct Fixture {
+struct SamplingFixture {
   uint8_t texels[4] = {0, 100, 200, 255};
   TextureBinding texture{texels, 2, 2, 2, Format::r8_unorm};
 };
@@ -18,7 +18,7 @@ constexpr SamplerDesc linear_wrap{Filter::linear, AddressMode::wrap, AddressMode
 constexpr SamplerDesc point_clamp{Filter::point, AddressMode::clamp, AddressMode::clamp};
 
 TEST(GpuSamplingTest, BilinearWrapAtCentresAndEdges) {
-  Fixture f;
+  SamplingFixture f;
   struct Case {
     float u, v, expected;
   };
@@ -40,7 +40,7 @@ TEST(GpuSamplingTest, BilinearWrapAtCentresAndEdges) {
 }
 
 TEST(GpuSamplingTest, PointClampTakesTheNearestTexelAndStopsAtTheBorder) {
-  Fixture f;
+  SamplingFixture f;
   struct Case {
     float u, v;
     uint8_t expected;

@@ -8,7 +8,7 @@
 namespace brix {
 namespace {
 
-Bounds<Pixels> rect(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
+Bounds<Pixels> viewport(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
 
 TEST(ScrollClampTest, OffsetsStayWithinTheContentBeyondThePadding) {
   struct Case {
@@ -35,12 +35,12 @@ TEST(ScrollClampTest, OffsetsStayWithinTheContentBeyondThePadding) {
     style.padding.top = DefiniteLength::pixels(c.padding_top);
     auto cell = std::make_shared<ScrollOffsetCell>(Point<Pixels>{Pixels(0), Pixels(c.stored_y)});
     Point<Pixels> offset = clamp_scroll_offset(
-        cell, nullptr, {style, rect(0, 0, 100, 200), {Pixels(100), Pixels(c.content_height)}, c.scale, Pixels(16)});
+        cell, nullptr, {style, viewport(0, 0, 100, 200), {Pixels(100), Pixels(c.content_height)}, c.scale, Pixels(16)});
     EXPECT_EQ(offset.y.value, c.expected_y) << c.name;
     EXPECT_EQ(cell->borrow()->y.value, c.expected_y) << c.name;
   }
   Style style;
-  EXPECT_EQ(clamp_scroll_offset(nullptr, nullptr, {style, rect(0, 0, 10, 10), {}, 1, Pixels(16)}),
+  EXPECT_EQ(clamp_scroll_offset(nullptr, nullptr, {style, viewport(0, 0, 10, 10), {}, 1, Pixels(16)}),
             (Point<Pixels>{}));
 }
 
@@ -52,12 +52,12 @@ TEST(ScrollClampTest, HandlesScrollToTheBottomAndRecordTheExtent) {
   *cell->borrow_mut() = {Pixels(0), Pixels(-10)};
   handle.state().borrow_mut()->scroll_to_bottom = true;
   Point<Pixels> offset =
-      clamp_scroll_offset(cell, &handle, {style, rect(5, 5, 100, 200), {Pixels(100), Pixels(500)}, 1, Pixels(16)});
+      clamp_scroll_offset(cell, &handle, {style, viewport(5, 5, 100, 200), {Pixels(100), Pixels(500)}, 1, Pixels(16)});
   EXPECT_EQ(offset.y.value, -300);
   auto record = handle.state().borrow();
   EXPECT_FALSE(record->scroll_to_bottom);
   EXPECT_EQ(record->max_offset, (Size<Pixels>{Pixels(0), Pixels(300)}));
-  EXPECT_EQ(record->bounds, rect(5, 5, 100, 200));
+  EXPECT_EQ(record->bounds, viewport(5, 5, 100, 200));
   EXPECT_EQ(record->overflow, style.overflow);
 }
 
@@ -70,8 +70,8 @@ TEST(ScrollClampTest, PendingRequestsBringChildrenIntoView) {
     float expected_y;
   };
   // Children of a 100 px high viewport at y = 0: 0-50, 50-100, 100-250 (taller), 300-350.
-  const std::vector<Bounds<Pixels>> children{rect(0, 0, 100, 50), rect(0, 50, 100, 50), rect(0, 100, 100, 150),
-                                             rect(0, 300, 100, 50)};
+  const std::vector<Bounds<Pixels>> children{viewport(0, 0, 100, 50), viewport(0, 50, 100, 50), viewport(0, 100, 100, 150),
+                                             viewport(0, 300, 100, 50)};
   for (const Case& c : std::vector<Case>{
            {"a visible child leaves the offset", {1, ScrollStrategy::Nearest}, Overflow::Scroll, 0, 0},
            {"a taller child aligns its top", {2, ScrollStrategy::Nearest}, Overflow::Scroll, 0, -100},
@@ -89,7 +89,7 @@ TEST(ScrollClampTest, PendingRequestsBringChildrenIntoView) {
     handle.state().borrow_mut()->child_bounds = children;
     handle.state().borrow_mut()->pending_scroll = c.request;
     Point<Pixels> offset =
-        clamp_scroll_offset(cell, &handle, {style, rect(0, 0, 100, 100), {Pixels(100), Pixels(350)}, 1, Pixels(16)});
+        clamp_scroll_offset(cell, &handle, {style, viewport(0, 0, 100, 100), {Pixels(100), Pixels(350)}, 1, Pixels(16)});
     EXPECT_EQ(offset.y.value, c.expected_y) << c.name;
     EXPECT_FALSE(handle.state().borrow()->pending_scroll) << c.name;
   }
@@ -100,7 +100,7 @@ TEST(ScrollClampTest, ARequestForAChildNotYetThereStaysPending) {
   ScrollHandle handle;
   handle.state().borrow_mut()->pending_scroll = PendingScroll{4, ScrollStrategy::Top};
   std::shared_ptr<ScrollOffsetCell> cell = handle.state().borrow()->offset;
-  clamp_scroll_offset(cell, &handle, {style, rect(0, 0, 100, 100), {Pixels(100), Pixels(100)}, 1, Pixels(16)});
+  clamp_scroll_offset(cell, &handle, {style, viewport(0, 0, 100, 100), {Pixels(100), Pixels(100)}, 1, Pixels(16)});
   EXPECT_TRUE(handle.state().borrow()->pending_scroll);
 }
 
@@ -113,16 +113,16 @@ TEST(OverflowMaskTest, ClippedAxesSpanTheBoundsAndTheOtherTheInsideOfAVisibleBor
   };
   for (const Case& c : std::vector<Case>{
            {Overflow::Visible, Overflow::Visible, true, std::nullopt},
-           {Overflow::Hidden, Overflow::Visible, true, rect(0, 2, 100, 46)},
-           {Overflow::Visible, Overflow::Clip, true, rect(2, 0, 96, 50)},
-           {Overflow::Scroll, Overflow::Hidden, true, rect(2, 2, 96, 46)},
-           {Overflow::Scroll, Overflow::Hidden, false, rect(0, 0, 100, 50)},
+           {Overflow::Hidden, Overflow::Visible, true, viewport(0, 2, 100, 46)},
+           {Overflow::Visible, Overflow::Clip, true, viewport(2, 0, 96, 50)},
+           {Overflow::Scroll, Overflow::Hidden, true, viewport(2, 2, 96, 46)},
+           {Overflow::Scroll, Overflow::Hidden, false, viewport(0, 0, 100, 50)},
        }) {
     Style style;
     style.overflow = {c.x, c.y};
     style.border_widths = Edges<AbsoluteLength>::all(AbsoluteLength::pixels(2));
     style.border_color = Hsla{0, 0, 0, c.visible_border ? 1.0f : 0.0f};
-    EXPECT_EQ(overflow_mask(style, rect(0, 0, 100, 50), Pixels(16)), c.mask) << int(c.x) << int(c.y);
+    EXPECT_EQ(overflow_mask(style, viewport(0, 0, 100, 50), Pixels(16)), c.mask) << int(c.x) << int(c.y);
   }
 }
 

@@ -68,16 +68,16 @@ brix::Scene direct_scene() {
   return scene;
 }
 
-constexpr int32_t width = 200, height = 150;
+constexpr int32_t raster_width = 200, raster_height = 150;
 
 TEST(LayerRasterTest, ALayerShownThroughItsTilesLooksAsIfPaintedDirectly) {
-  testing::OffscreenRenderer r(width, height);
+  testing::OffscreenRenderer r(raster_width, raster_height);
   brix::Scene scene = layer_scene(1);
   const std::vector<uint8_t> tiled = r.draw(scene);
   brix::Scene direct = direct_scene();
   const std::vector<uint8_t> expected = r.draw(direct);
-  testing::save_png("layer_tiles", tiled, width, height);
-  testing::save_png("layer_direct", expected, width, height);
+  testing::save_png("layer_tiles", tiled, raster_width, raster_height);
+  testing::save_png("layer_direct", expected, raster_width, raster_height);
   // One step of rounding per channel is allowed.
   EXPECT_EQ(testing::differing_bytes(tiled, expected, 1), 0u);
   EXPECT_EQ(r.renderer->fast_frame().layer_tiles.tiles.size(), 4u);
@@ -91,7 +91,7 @@ TEST(LayerRasterTest, ALayerShownThroughItsTilesLooksAsIfPaintedDirectly) {
 }
 
 TEST(LayerRasterTest, AFrameWithoutLayersDoesNoWorkForThem) {
-  testing::OffscreenRenderer r(width, height);
+  testing::OffscreenRenderer r(raster_width, raster_height);
   host::gpu::TestControl& control = r.devices.device->test_control();
   control.clear_calls();
   brix::Scene direct = direct_scene();
@@ -102,7 +102,7 @@ TEST(LayerRasterTest, AFrameWithoutLayersDoesNoWorkForThem) {
 }
 
 TEST(LayerRasterTest, AFailedTileDrawLeavesNoTargetAndAnEmptyCache) {
-  testing::OffscreenRenderer r(width, height);
+  testing::OffscreenRenderer r(raster_width, raster_height);
   host::gpu::TestControl& control = r.devices.device->test_control();
   control.inject(host::gpu::Call::create_texture, {.skip = 1});
   control.set_recording(true);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing_support;
 
-const std::string kHost(deployment::service_hosts.back());
+const std::string kThumbHost(deployment::service_hosts.back());
 
 constexpr std::string_view kDefaultChannel =
     R"({"uuid":"","name":"","title":null,"description":null,"favicon":null,"feed_url":"","aspect_ratios":[],)"
@@ -67,15 +67,15 @@ TEST(ThumbChannelTest, OptionalTextsAndAddresses) {
       {R"({"favicon":""})", [](C&) {}},
       {R"({"favicon":null})", [](C&) {}},
       {R"({"favicon":"   "})", [](C& c) { c.favicon = "   "; }},
-      {R"({"favicon":"https://)" + kHost + R"(/favicon/x.png?v=1"})", [](C& c) { c.favicon = "/favicon/x.png"; }},
-      {R"({"favicon":"https://)" + kHost + R"(:8443/favicon/x.png"})", [](C& c) { c.favicon = "/favicon/x.png"; }},
+      {R"({"favicon":"https://)" + kThumbHost + R"(/favicon/x.png?v=1"})", [](C& c) { c.favicon = "/favicon/x.png"; }},
+      {R"({"favicon":"https://)" + kThumbHost + R"(:8443/favicon/x.png"})", [](C& c) { c.favicon = "/favicon/x.png"; }},
       {R"({"favicon":"https://other.test/favicon/x.png?v=1"})",
        [](C& c) { c.favicon = "https://other.test/favicon/x.png?v=1"; }},
-      {R"({"favicon":"https://)" + kHost + R"(/favicon"})", [](C& c) { c.favicon = "https://" + kHost + "/favicon"; }},
-      {R"({"favicon":"HTTPS://)" + kHost + R"(/favicon/x.png"})",
-       [](C& c) { c.favicon = "HTTPS://" + kHost + "/favicon/x.png"; }},
-      {R"({"feed_url":"https://)" + kHost + R"(/images/feed.json"})",
-       [](C& c) { c.feed_url = "https://" + kHost + "/images/feed.json"; }},
+      {R"({"favicon":"https://)" + kThumbHost + R"(/favicon"})", [](C& c) { c.favicon = "https://" + kThumbHost + "/favicon"; }},
+      {R"({"favicon":"HTTPS://)" + kThumbHost + R"(/favicon/x.png"})",
+       [](C& c) { c.favicon = "HTTPS://" + kThumbHost + "/favicon/x.png"; }},
+      {R"({"feed_url":"https://)" + kThumbHost + R"(/images/feed.json"})",
+       [](C& c) { c.feed_url = "https://" + kThumbHost + "/images/feed.json"; }},
       {R"({"aspect_ratios":["16:9","any text"]})", [](C& c) { c.aspect_ratios = {"16:9", "any text"}; }},
       {R"({"zz":{"a":[1,{"b":[null,{"c":{}}]}]},"uuid":"u","Name":"skipped"})", [](C& c) { c.uuid = "u"; }},
       {R"(["u","n","t","d","","f"])",
@@ -99,7 +99,7 @@ TEST(ThumbChannelTest, TagsAndItems) {
       R"({"tags":[{"name":"n","title":"t","color":"#f00"},["n2","t2",""]],)"
       R"("items":[{"thumb_url":null,"title":"a"},{"thumb_url":"","title":"b"},)"
       R"({"thumb_url":"http://)" +
-      kHost + R"(/images/a/b.jpg?w=1"},["/images/c.jpg"]]})");
+      kThumbHost + R"(/images/a/b.jpg?w=1"},["/images/c.jpg"]]})");
   EXPECT_EQ(channel.tags, (std::vector<ThumbTag>{tag("n", "t", std::nullopt, "#f00"), tag("n2", "t2", "", "")}));
   EXPECT_EQ(channel.items,
             (std::vector<ThumbItem>{item("", "a"), item("", "b"), item("/images/a/b.jpg", ""), item("/images/c.jpg", "")}));

@@ -16,9 +16,9 @@ namespace {
 
 using namespace testing_support;
 
-const std::string kHost(deployment::service_hosts.front());
+const std::string kFeedHost(deployment::service_hosts.front());
 
-constexpr std::string_view kEmptyBundle =
+constexpr std::string_view kEmptyFeedBundle =
     R"({"version":"https://jsonfeed.org/version/1.1","title":"kivora","_kivora":{"groups":[],"sources":[]},"items":[]})";
 
 // A bundle of the service's shape: two groups, sources with designers under several
@@ -26,7 +26,7 @@ constexpr std::string_view kEmptyBundle =
 const std::string kServiceBundle = R"({
   "version": "https://jsonfeed.org/version/1.1",
   "title": "kivora bundle",
-  "home_page_url": "https://)" + kHost + R"(/",
+  "home_page_url": "https://)" + kFeedHost + R"(/",
   "language": "zh-CN",
   "items": [],
   "_kivora": {
@@ -38,16 +38,16 @@ const std::string kServiceBundle = R"({
     "sources": [
       {
         "name": "wire", "title": "Wire", "description": null, "link": "https://wire.test/",
-        "favicon": "https://)" + kHost + R"(/favicon/wire.png?v=3", "avg_daily_news": 42,
+        "favicon": "https://)" + kFeedHost + R"(/favicon/wire.png?v=3", "avg_daily_news": 42,
         "group": "world",
         "designers": [
           {"name": "ada", "title": "Ada", "channels": [
             {"uuid": "c-1", "name": "wire-ada", "title": "Wire by Ada", "description": "",
-             "favicon": "", "feed_url": "https://)" + kHost + R"(/feeds/c-1.json",
+             "favicon": "", "feed_url": "https://)" + kFeedHost + R"(/feeds/c-1.json",
              "aspect_ratios": ["16:9", "21:9"], "min_tier": null, "min_tier_name": null,
              "tags": [{"name": "hot", "title": "Hot", "color": "#ff3300"}],
              "items": [
-               {"thumb_url": "https://)" + kHost + R"(/images/c-1/1.jpg?w=320", "title": "One"},
+               {"thumb_url": "https://)" + kFeedHost + R"(/images/c-1/1.jpg?w=320", "title": "One"},
                {"thumb_url": "https://cdn.other.test/2.jpg", "title": "Two"}
              ],
              "updated": 1714550400}
@@ -87,7 +87,7 @@ TEST(ThumbFeedTest, ServiceBundleReadsIntoItsRecords) {
   const ThumbChannel& channel = wire.designers[0].channels.at(0);
   EXPECT_EQ(channel.description, "");
   EXPECT_EQ(channel.favicon, std::nullopt);
-  EXPECT_EQ(channel.feed_url, "https://" + kHost + "/feeds/c-1.json");
+  EXPECT_EQ(channel.feed_url, "https://" + kFeedHost + "/feeds/c-1.json");
   EXPECT_EQ(channel.items.at(0).thumb_url, "/images/c-1/1.jpg");
   EXPECT_EQ(channel.items.at(1).thumb_url, "https://cdn.other.test/2.jpg");
 
@@ -111,7 +111,7 @@ TEST(ThumbFeedTest, StoredFormIsAJsonFeedEnvelopeThatReadsBackTheSame) {
             R"("favicon":"/favicon/wire.png","avg_daily_news":42.0,"group":"world","designers":[)"
             R"({"name":"ada","title":"Ada","channels":[{"uuid":"c-1","name":"wire-ada","title":"Wire by Ada",)"
             R"("description":"","favicon":null,"feed_url":"https://)" +
-                kHost +
+                kFeedHost +
                 R"(/feeds/c-1.json","aspect_ratios":["16:9","21:9"],"min_tier":null,"min_tier_name":null,)"
                 R"("tags":[{"name":"hot","title":"Hot","description":null,"color":"#ff3300"}],)"
                 R"("items":[{"thumb_url":"/images/c-1/1.jpg","title":"One"},)"
@@ -128,9 +128,9 @@ TEST(ThumbFeedTest, StoredFormIsAJsonFeedEnvelopeThatReadsBackTheSame) {
 
 TEST(ThumbFeedTest, EmptyDocument) {
   EXPECT_EQ(read_text<ThumbFeedWireIn>("{}"), ThumbFeedWireIn{});
-  EXPECT_EQ(rewrite<ThumbFeedWireIn>("{}"), kEmptyBundle);
-  EXPECT_EQ(rewrite<ThumbFeedWireIn>(R"({"language":""})"), kEmptyBundle);
-  EXPECT_EQ(rewrite<ThumbFeedWireIn>(R"({"_kivora":{}})"), kEmptyBundle);
+  EXPECT_EQ(rewrite<ThumbFeedWireIn>("{}"), kEmptyFeedBundle);
+  EXPECT_EQ(rewrite<ThumbFeedWireIn>(R"({"language":""})"), kEmptyFeedBundle);
+  EXPECT_EQ(rewrite<ThumbFeedWireIn>(R"({"_kivora":{}})"), kEmptyFeedBundle);
   EXPECT_EQ(rewrite<ThumbFeedWireIn>(R"({"language":"ja"})"),
             R"({"version":"https://jsonfeed.org/version/1.1","title":"kivora","language":"ja",)"
             R"("_kivora":{"groups":[],"sources":[]},"items":[]})");
@@ -161,11 +161,11 @@ TEST(ThumbFeedTest, SourceFaviconKeepsServiceAssetsAsPaths) {
     std::optional<std::string> kept;
   };
   const Case cases[] = {
-      {"https://" + kHost + "/images/s.png?x=1", "/images/s.png"},
-      {"https://" + kHost + "/images/s.png", "/images/s.png"},
-      {"https://" + kHost + "/favicon/s.png#f", "/favicon/s.png"},
+      {"https://" + kFeedHost + "/images/s.png?x=1", "/images/s.png"},
+      {"https://" + kFeedHost + "/images/s.png", "/images/s.png"},
+      {"https://" + kFeedHost + "/favicon/s.png#f", "/favicon/s.png"},
       {"https://other.test/images/s.png", "https://other.test/images/s.png"},
-      {"https://" + kHost + "/static/s.png", "https://" + kHost + "/static/s.png"},
+      {"https://" + kFeedHost + "/static/s.png", "https://" + kFeedHost + "/static/s.png"},
       {"images/s.png", "images/s.png"},
       {"", std::nullopt},
   };

@@ -93,7 +93,7 @@ uint64_t next_temp_number(const TempDir& dir) {
   return 0;
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
+std::vector<std::string> file_names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -108,7 +108,7 @@ TEST(WriteFileAtomicTest, CreatesMissingFoldersAndReplacesTheTargetLeavingNoTemp
   auto replaced = write_file_atomic(target, std::string("new\0bytes", 9));
   ASSERT_TRUE(replaced.ok()) << replaced.error().to_string();
   EXPECT_EQ(read_file(target), std::string("new\0bytes", 9));
-  EXPECT_EQ(names_in(dir / "a/b/c"), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(file_names_in(dir / "a/b/c"), std::vector<std::string>{"config.json"});
 }
 
 TEST(WriteFileAtomicTest, EachFailedStepNamesItselfAndLeavesItsTemporaryFile) {
@@ -155,7 +155,7 @@ TEST(WriteFileAtomicTest, ConcurrentWritesOfOneTargetNeverShareATemporaryFile) {
   std::string content = read_file(target);
   ASSERT_EQ(content.size(), 4096u);
   EXPECT_EQ(content, std::string(4096, content[0])) << "one whole write wins";
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"state.json"});
+  EXPECT_EQ(file_names_in(dir.path()), std::vector<std::string>{"state.json"});
 }
 
 }  // namespace

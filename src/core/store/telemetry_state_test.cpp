@@ -17,7 +17,7 @@ constexpr const char* kDefaultWritten =
     R"("widget_expands":0,"article_clicks":0,"source_clicks":{},"sync_ok":0,"sync_fail":0,"dl_fast":0,)"
     R"("dl_medium":0,"dl_slow":0})";
 
-std::string read_error(std::string_view text) {
+std::string telemetry_read_error(std::string_view text) {
   auto read = json_read_document<TelemetryState>(text);
   return read.ok() ? "read" : read.error().to_string();
 }
@@ -63,7 +63,7 @@ TEST(TelemetryStateTest, ValuesOutsideTheirKindFailTheRead) {
       {R"({"sync_ok":1,"sync_ok":2})", "duplicate field `sync_ok` at line 1 column 22"},
       {"true", "invalid type: boolean `true`, expected struct TelemetryState at line 1 column 4"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(telemetry_read_error(c.text), c.error) << c.text;
 }
 
 TEST(TelemetryStateTest, ARepeatedSourceKeepsTheLaterCount) {
@@ -77,7 +77,7 @@ TEST(TelemetryStateTest, ReadsTheArrayFormInKeyOrder) {
   ASSERT_TRUE(read.ok()) << read.error().to_string();
   EXPECT_EQ(read->first_seen_day, "2024-01-01");
   EXPECT_EQ(read->rotations, 7u);
-  EXPECT_EQ(read_error("[\"\",\"\",null,0,0,0,0,{},0,0,0,0,0,1]"), "trailing characters at line 1 column 34");
+  EXPECT_EQ(telemetry_read_error("[\"\",\"\",null,0,0,0,0,{},0,0,0,0,0,1]"), "trailing characters at line 1 column 34");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using host::shell::testing::TempDir;
 using host::shell::testing::write_file;
 
 // A user whose roaming folder is a fresh temporary folder.
-struct FreshUser {
+struct FreshAutostartUser {
   TempDir home;
   ScopedEnv home_variable{"HOME", home.path().string()};
   ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
@@ -29,7 +29,7 @@ struct FreshUser {
 };
 
 TEST(AutostartTest, EnablingWritesTheQuotedCommandAndDisablingRemovesIt) {
-  FreshUser user;
+  FreshAutostartUser user;
   std::string executable = host::shell::executable_path()->string();
   EXPECT_EQ(autostart_command().value(), "\"" + executable + "\" --autostart");
   EXPECT_FALSE(autostart_enabled());
@@ -47,7 +47,7 @@ TEST(AutostartTest, EnablingWritesTheQuotedCommandAndDisablingRemovesIt) {
 }
 
 TEST(AutostartTest, TheStoredValueMatchesIgnoringTheCaseOfLettersOnly) {
-  FreshUser user;
+  FreshAutostartUser user;
   std::string command = autostart_command().value();
   std::string upper = command;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -65,7 +65,7 @@ TEST(AutostartTest, TheStoredValueMatchesIgnoringTheCaseOfLettersOnly) {
 }
 
 TEST(AutostartTest, AWriteFailureReadsRegistryAndTheUninstallHookLogsIt) {
-  FreshUser user;
+  FreshAutostartUser user;
   std::filesystem::create_directories(user.home / "config");
   write_file(user.home / "config/autostart", "a file where the folder should be");
   auto enabled = autostart_set(true);
@@ -84,7 +84,7 @@ TEST(AutostartTest, AWriteFailureReadsRegistryAndTheUninstallHookLogsIt) {
 }
 
 TEST(RegistryStringTest, ValuesBeyondTheReadersBufferAreAbsent) {
-  FreshUser user;
+  FreshAutostartUser user;
   auto store = [&](const std::string& text) {
     ASSERT_TRUE(user.registry.write(RegistryRoot::CurrentUser, "Software\\Test", "v", text).ok());
   };
@@ -105,7 +105,7 @@ TEST(RegistryStringTest, ValuesBeyondTheReadersBufferAreAbsent) {
 }
 
 TEST(RegistryStringTest, BuildNumberIsDecimalAfterTrimming) {
-  FreshUser user;
+  FreshAutostartUser user;
   EXPECT_EQ(read_os_build(), 0u) << "no value";
   const std::pair<const char*, uint32_t> cases[] = {
       {"22631", 22631}, {" 19045\t\n", 19045}, {"+22000", 22000}, {"", 0},

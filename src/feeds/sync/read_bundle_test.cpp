@@ -11,7 +11,7 @@
 namespace kivora::sync {
 namespace {
 
-constexpr std::string_view kAddress = "https://mirror.example/bundles/thumb.json";
+constexpr std::string_view kBundleAddress = "https://mirror.example/bundles/thumb.json";
 
 ThumbFeedWireIn read(std::string_view document) {
   auto tree = json::json_parse_value(document);
@@ -19,7 +19,7 @@ ThumbFeedWireIn read(std::string_view document) {
     ADD_FAILURE() << tree.error().to_string();
     return {};
   }
-  return read_bundle(std::move(*tree), kAddress);
+  return read_bundle(std::move(*tree), kBundleAddress);
 }
 
 // The channels of the bundle's first designer of its first source.
