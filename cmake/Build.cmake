@@ -65,7 +65,8 @@ function(kivora_test_program name)
   endif()
   add_executable(${name} ${ARGN})
   # Test files compile in batches, one translation unit each: the headers they share are
-  # parsed and their inline code generated once per batch instead of once per file.
+  # parsed and their inline code generated once per batch instead of once per file. So a test
+  # file's own helpers at file scope need names no other test file of the program uses.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE kivora_options GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
