@@ -150,7 +150,8 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
   if (!width) {
     if (x.start_inset && x.end_inset && justify == AlignItems::Stretch) {
-      width = x.room(containing.width) - without_auto(x);
+      // A box with a ratio stays as wide as its least height makes it.
+      width = std::max(x.room(containing.width) - without_auto(x), ratio_min_width(context, child, box, limits));
     } else {
       float room = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0);
       if (!x.start_inset && !x.end_inset) room = static_room(static_position, padding_origin.x, containing.width);
