@@ -72,6 +72,8 @@ class WindowsPlatform final : public brix::Platform {
   std::shared_ptr<brix::PlatformKeyboardMapper> keyboard_mapper() const override;
   // 1 while the battery saver is on, else 3.
   uint8_t power_state() const override { return state_->battery_saver ? 1 : 3; }
+  // Tells every open window the system cursor of the style, unless it shows that one already.
+  void set_cursor_style(brix::CursorStyle style) override;
   std::vector<std::shared_ptr<brix::PlatformDisplay>> displays() const override;
   std::shared_ptr<brix::PlatformDisplay> primary_display() const;
   std::optional<brix::AnyWindowHandle> active_window() const override;

@@ -11,6 +11,7 @@
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/frame_request.h"
+#include "host/win/cursor.h"
 #include "framework_windows/platform_callback.h"
 #include "framework_windows/window_handle_list.h"
 
@@ -26,6 +27,8 @@ struct WindowsPlatformState {
         main_receiver(std::move(receiver)) {}
 
   std::shared_ptr<std::atomic<bool>> cursor_visible = std::make_shared<std::atomic<bool>>(true);
+  // The cursor the windows were last told to show.
+  std::optional<host::win::Cursor> current_cursor;
   std::shared_ptr<FrameRequestSignal> frame_request = std::make_shared<FrameRequestSignal>();
   // The process's graphics devices, which new windows' renderers are made on; none while
   // headless. Replaced after a device loss.

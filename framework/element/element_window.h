@@ -10,6 +10,7 @@
 #include "framework/element/mouse_event.h"
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
+#include "framework/platform/cursor_style.h"
 #include "framework/window/element_id.h"
 #include "framework/window/element_state.h"
 #include "framework/window/focus_map.h"
@@ -84,6 +85,8 @@ class ElementWindow {
   // The hitbox holds the pointer, hovered wherever the pointer goes, until the button is
   // released.
   virtual void capture_pointer(uint64_t hitbox) = 0;
+  // Asks for the cursor while the hitbox is hovered, or, without one, anywhere in the window.
+  virtual void set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox) = 0;
   virtual Point<Pixels> mouse_position() const = 0;
   // An element tracking this focus id was prepainted: it gets the element's dispatch node,
   // and the frame learns where the focused element is.

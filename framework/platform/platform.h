@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "base/unique_function.h"
 #include "framework/action.h"
+#include "framework/platform/cursor_style.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_keyboard.h"
 #include "framework/platform/platform_text_system.h"
@@ -34,6 +35,8 @@ class Platform {
   // How hard the system finds it to keep up with frames; 2 and above limit frame rates.
   // Platforms that do not measure it answer 0.
   virtual int8_t frame_pressure_level() const { return 0; }
+  // The mouse cursor shown over the application's windows.
+  virtual void set_cursor_style(CursorStyle style) = 0;
   virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() const = 0;
   // The display the system calls primary; null when there is none.
   virtual std::shared_ptr<PlatformDisplay> primary_display() const = 0;

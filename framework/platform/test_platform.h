@@ -56,6 +56,9 @@ class TestPlatform final : public Platform {
   std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
   uint8_t power_state() const override { return power_state_; }
   int8_t frame_pressure_level() const override { return frame_pressure_level_; }
+  void set_cursor_style(CursorStyle style) override { cursor_styles_.push_back(style); }
+  // Every cursor style asked for, in order.
+  const std::vector<CursorStyle>& cursor_styles() const { return cursor_styles_; }
   std::vector<std::shared_ptr<PlatformDisplay>> displays() const override { return displays_; }
   // The first display the test set.
   std::shared_ptr<PlatformDisplay> primary_display() const override {
@@ -158,6 +161,7 @@ class TestPlatform final : public Platform {
   std::string keyboard_layout_id_ = "us";
   uint8_t power_state_ = 3;
   int8_t frame_pressure_level_ = 0;
+  std::vector<CursorStyle> cursor_styles_;
   std::vector<std::shared_ptr<PlatformDisplay>> displays_;
   std::optional<AnyWindowHandle> active_window_;
   size_t quit_requests_ = 0;

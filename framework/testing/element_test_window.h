@@ -94,6 +94,10 @@ class ElementTestWindow : public ElementWindow {
   }
   std::optional<uint64_t> captured;
   void capture_pointer(uint64_t hitbox) override { captured = hitbox; }
+  std::vector<std::pair<CursorStyle, std::optional<uint64_t>>> cursor_requests;
+  void set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox) override {
+    cursor_requests.emplace_back(style, hitbox);
+  }
   std::vector<Hitbox> hitboxes;  // the frame's
   std::vector<Hitbox> rendered_hitboxes;
   uint64_t next_hitbox_id = 0;

@@ -15,6 +15,7 @@ void Frame::clear() {
   sprite_animations.clear();
   mouse_listeners.clear();
   input_handlers.clear();
+  cursor_styles.clear();
   focus.reset();
   window_active = false;
 }

@@ -9,6 +9,7 @@
 #include "framework/fast/tab_stop.h"
 #include "framework/element/mouse_event.h"
 #include "framework/key_dispatch/dispatch_tree.h"
+#include "framework/platform/cursor_style.h"
 #include "framework/platform/platform_window.h"
 #include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
@@ -23,6 +24,12 @@ namespace brix {
 struct InputHandlerRecord {
   FocusId element;
   std::unique_ptr<PlatformInputHandler> handler;
+};
+
+// A cursor an element asks for: wherever the pointer is, or while its hitbox is hovered.
+struct CursorStyleRequest {
+  std::optional<HitboxId> hitbox;
+  CursorStyle style;
 };
 
 // What one draw of a window produces and the next one reads back. A window keeps two: the
@@ -44,6 +51,7 @@ struct Frame {
   // The pointer listeners its elements registered while they painted.
   std::vector<MouseListener> mouse_listeners;
   std::vector<InputHandlerRecord> input_handlers;
+  std::vector<CursorStyleRequest> cursor_styles;
   // The window's focus, once the frame painted the element that holds it.
   std::optional<FocusId> focus;
   bool window_active = false;

@@ -152,6 +152,7 @@ ArenaClearNeeded Window::draw(App& app) {
   app.register_entity_dependents(id(), invalidator_, read);
   // Handed back emptied, so the next draw's reads land in its storage.
   app.entities().accessed_entities().borrow_mut()->base = std::move(read);
+  apply_cursor_style(app);
   full_redraw_ = false;
   invalidator_->end_draw();
   // A focus listener that moved the focus gets a frame that shows it.

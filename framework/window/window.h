@@ -222,6 +222,7 @@ class Window final : public ElementWindow {
   bool is_hitbox_hovered(uint64_t hitbox) const override;
   bool hit_test_contains(uint64_t hitbox) const override;
   void capture_pointer(uint64_t hitbox) override { pointer_capture_ = HitboxId{hitbox}; }
+  void set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox) override;
   const std::optional<HitboxId>& pointer_capture() const { return pointer_capture_; }
   // The hitboxes under the pointer, in the frame that was last hit-tested.
   const HitTest& mouse_hit_test() const { return hit_test_; }
@@ -378,6 +379,9 @@ class Window final : public ElementWindow {
   // The platform window's text-input handler goes back to the rendered frame at the start of
   // a draw; at its end the last one the new frame registered goes to the platform window.
   void take_back_input_handler();
+  // While the pointer is over the window: the last request without a hitbox, else the last
+  // one whose hitbox is hovered, else the arrow, to the platform.
+  void apply_cursor_style(App& app);
   void install_input_handler();
   // Makes the views notified since the last draw this frame's notified views, and marks
   // them with their ancestor views for rendering again.

@@ -69,6 +69,60 @@ TEST(WindowDrawTest, TheFocusedElementsInputHandlerHoldsTheTextInputFromOneDrawT
   }));
 }
 
+TEST(WindowDrawTest, ThePointerOverTheWindowShowsTheCursorItsFrameAskedFor) {
+  enum Where { Anywhere, UnderPointer, Elsewhere };
+  struct Case {
+    const char* name;
+    bool window_hovered;
+    std::vector<std::pair<Where, uint8_t>> requests;  // in paint order
+    std::optional<uint8_t> shown;
+  };
+  const std::vector<Case> cases = {
+      {"nothing asked", true, {}, 0},
+      {"over the hitbox under the pointer", true, {{UnderPointer, 5}}, 5},
+      {"over a hitbox elsewhere", true, {{Elsewhere, 5}}, 0},
+      {"anywhere, asked before a hovered hitbox", true, {{Anywhere, 1}, {UnderPointer, 5}}, 1},
+      {"two hovered: the one painted last", true, {{UnderPointer, 5}, {UnderPointer, 6}}, 6},
+      {"the pointer outside the window", false, {{Anywhere, 1}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TestApp test;
+    AppMut app = test.borrow();
+    AnyWindowHandle handle = testing::open_test_window(*app);
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+      window.dispatch_input(MouseMoveEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+      window.hover_status_changed(c.window_hovered);
+      uint64_t under = window.insert_hitbox({{Pixels(0), Pixels(0)}, {Pixels(100), Pixels(100)}}, kHitboxNormal).id.value;
+      uint64_t elsewhere = window.insert_hitbox({{Pixels(200), Pixels(200)}, {Pixels(9), Pixels(9)}}, kHitboxNormal).id.value;
+      for (auto [where, style] : c.requests) {
+        std::optional<uint64_t> hitbox;
+        if (where != Anywhere) hitbox = where == UnderPointer ? under : elsewhere;
+        window.set_cursor_style(CursorStyle{style}, hitbox);
+      }
+      size_t sent = test.platform->cursor_styles().size();
+      window.draw(app).clear(app.element_arena());
+      ASSERT_EQ(test.platform->cursor_styles().size(), sent + (c.shown ? 1 : 0)) << c.name;
+      if (c.shown) EXPECT_EQ(test.platform->cursor_styles().back().code, *c.shown) << c.name;
+    }));
+  }
+}
+
+TEST(WindowDrawTest, MovingThePointerOffAHitboxPutsTheArrowBack) {
+  TestApp test;
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+    window.hover_status_changed(true);
+    uint64_t box = window.insert_hitbox({{Pixels(0), Pixels(0)}, {Pixels(100), Pixels(100)}}, kHitboxNormal).id.value;
+    window.set_cursor_style(CursorStyle{1}, box);
+    window.dispatch_input(MouseMoveEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+    window.draw(app).clear(app.element_arena());
+    EXPECT_EQ(test.platform->cursor_styles().back().code, 1);
+    window.dispatch_input(MouseMoveEvent{{Pixels(150), Pixels(10)}, std::nullopt, {}}, app);
+    EXPECT_EQ(test.platform->cursor_styles().back().code, 0);
+  }));
+}
+
 TEST(WindowDrawTest, ElementStatesLiveAcrossDrawsWhileAskedFor) {
   TestApp test;
   AppMut app = test.borrow();

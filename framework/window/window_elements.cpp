@@ -54,7 +54,27 @@ bool Window::dispatch_mouse_event(const MouseEvent& event, App& app) {
     refresh();
   }
   if (released) pointer_capture_.reset();
+  apply_cursor_style(app);
   return !app.propagating();
+}
+
+void Window::set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox) {
+  next_frame_.cursor_styles.push_back(
+      {hitbox ? std::optional(HitboxId{*hitbox}) : std::nullopt, style});
+}
+
+void Window::apply_cursor_style(App& app) {
+  if (!hovered_) return;
+  std::optional<CursorStyle> hovered_request;
+  const std::vector<CursorStyleRequest>& requests = rendered_frame_.cursor_styles;
+  for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+    if (!request->hitbox) {
+      app.platform().set_cursor_style(request->style);
+      return;
+    }
+    if (!hovered_request && is_hitbox_hovered(request->hitbox->value)) hovered_request = request->style;
+  }
+  app.platform().set_cursor_style(hovered_request.value_or(CursorStyle{}));
 }
 
 bool Window::is_within_focused(FocusId id) const {
