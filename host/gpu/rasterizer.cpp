@@ -591,8 +591,8 @@ void DrawQueue::add_fill(SoftwareTexture& texture, const Rect& rect, const uint8
 // whose pixels crowd into a few rows still share out evenly. `cuts` receives bands + 1 row
 // numbers. Every row belongs to exactly one band, which keeps the pixels the same however
 // the rows are cut.
-void DrawQueue::cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts) const {
-  thread_local std::vector<int64_t> row_work;
+void DrawQueue::cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts) {
+  std::vector<int64_t>& row_work = row_work_;
   row_work.assign(size_t(bottom - top) + 1, 0);
   int64_t work = 0;
   const auto add = [&](int32_t y0, int32_t y1, int64_t width) {
@@ -650,9 +650,7 @@ void DrawQueue::paint() {
     for (int32_t band = top; band < bottom; band += cache_band_rows) paint_rows(band, std::min(bottom, band + cache_band_rows));
     return;
   }
-  // The workers read the calling thread's cuts, not their own thread_local ones.
-  thread_local std::vector<int32_t> reused_cuts;
-  std::vector<int32_t>& cuts = reused_cuts;
+  std::vector<int32_t>& cuts = cuts_;
   cut_bands(count, top, bottom, std::min<unsigned>(pool_.threads() * bands_per_thread, unsigned((bottom - top) / min_band_rows)),
             cuts);
   pool_.run(unsigned(cuts.size() - 1), [&](unsigned band) { paint_rows(cuts[band], cuts[band + 1]); });

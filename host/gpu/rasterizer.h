@@ -60,7 +60,7 @@ class DrawQueue {
   Queued& next_entry(const DrawSetup& setup);
   bool conflicts(const DrawSetup& setup) const;
   void note_memory(const DrawSetup& setup);
-  void cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts) const;
+  void cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts);
 
   WorkerPool& pool_;
   std::vector<std::unique_ptr<Queued>> draws_;  // entries past used_ keep their memory for reuse
@@ -69,6 +69,10 @@ class DrawQueue {
   // Memory the queued draws read (textures, structured buffers) and write (targets).
   std::vector<const uint8_t*> read_;
   std::vector<const uint8_t*> written_;
+  // Painting scratch kept with the queue rather than per thread: a context may paint its last
+  // draws while the process ends, after the painting thread's own storage is gone.
+  std::vector<int64_t> row_work_;
+  std::vector<int32_t> cuts_;
 };
 
 }  // namespace host::gpu
