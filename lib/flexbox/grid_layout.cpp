@@ -518,9 +518,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
         float width = *in.height * *s.aspect_ratio;
         if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
-          // A fixed maximum height bounds that least width through the ratio.
+          // A fixed maximum height bounds that least width through the ratio, unless the
+          // stretch was asked for.
           float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
-          if (auto cap = resolve(s.max_size.height, std::nullopt))
+          if (auto cap = resolve(s.max_size.height, std::nullopt); cap && normal)
             least = std::min(least, std::max(*cap, item_box.inset_height()) * *s.aspect_ratio);
           width = std::max(width, least);
         }
