@@ -19,11 +19,13 @@ bool indexable(const SceneBounds& b) {
          !std::isnan(b.origin.y);
 }
 
-// The cell holding a coordinate, clamped to [0, count - 1]. Scaling by 1/64 is exact in
-// single precision as in double, so the float product truncates the same way.
+// The cell holding a coordinate, clamped to [0, count - 1]; NaN falls in cell 0. Scaling by
+// 1/64 is exact in single precision as in double, so the float product truncates the same
+// way, and below 64 (negatives included) it truncates to cell 0.
 size_t cell_index(float coordinate, size_t count) {
-  int64_t index = base::saturating_cast<int64_t>(coordinate * 0.015625f);
-  return static_cast<size_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(count) - 1));
+  if (!(coordinate >= 64.0f)) return 0;
+  if (coordinate >= static_cast<float>(count * 64)) return count - 1;
+  return static_cast<size_t>(coordinate * 0.015625f);
 }
 
 // Cells needed to reach a far edge, between 1 and the grid's limit.
@@ -47,6 +49,11 @@ uint64_t column_bits(size_t first, size_t last) {
 
 }  // namespace
 
+BoundsTree::EdgeKeys BoundsTree::edge_keys(const SceneBounds& b) {
+  return {total_order_key(b.origin.x), total_order_key(b.origin.x + b.size.width), total_order_key(b.origin.y),
+          total_order_key(b.origin.y + b.size.height)};
+}
+
 // The cells are made with the first entry the grid holds: many trees never hold one.
 BoundsTree::BoundsTree() = default;
 
@@ -66,7 +73,7 @@ void BoundsTree::clear() {
 
 uint32_t BoundsTree::insert(const SceneBounds& bounds) {
   if (replaying_) {
-    if (auto order = insert_in_replay_mode(bounds)) return *order;
+    if (uint32_t order = insert_in_replay_mode(bounds); order != kNoOrder) return order;
   }
   return insert_in_grid_mode(bounds);
 }
@@ -95,19 +102,21 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
   } else {
     order = grid_query(bounds, highest_overlapping(unindexed_, bounds)) + 1;
   }
-  if (index) {
+  if (!index) {
+    unindexed_.push_back({bounds, order});
+  } else {
     float right = bounds.origin.x + bounds.size.width;
     float bottom = bounds.origin.y + bounds.size.height;
     if (right > columns_ * kCellSize || bottom > rows_ * kCellSize) {
       grow_grid(cells_to_reach(right), cells_to_reach(bottom));
     }
+    grid_insert_indexable(bounds, order);
   }
-  grid_insert(bounds, order);
   update_topmost(bounds, order);
   return append(bounds, order);
 }
 
-std::optional<uint32_t> BoundsTree::insert_in_replay_mode(const SceneBounds& bounds) {
+uint32_t BoundsTree::insert_in_replay_mode(const SceneBounds& bounds) {
   size_t i = entries_.size();
   bool has_previous = i < previous_.size();
   if (has_previous && previous_[i].bounds == bounds) {
@@ -115,7 +124,7 @@ std::optional<uint32_t> BoundsTree::insert_in_replay_mode(const SceneBounds& bou
     if (damage_.rects.empty() || !damage_may_touch(bounds)) return append(bounds, previous_order);
     if (budget_ < damage_.rects.size()) {
       leave_replay_mode();
-      return std::nullopt;
+      return kNoOrder;
     }
     budget_ -= damage_.rects.size();
     bool damaged = std::any_of(damage_.rects.begin(), damage_.rects.end(),
@@ -124,7 +133,7 @@ std::optional<uint32_t> BoundsTree::insert_in_replay_mode(const SceneBounds& bou
   }
   if (budget_ < i) {
     leave_replay_mode();
-    return std::nullopt;
+    return kNoOrder;
   }
   budget_ -= i;
   uint32_t order = highest_overlapping(entries_, bounds) + 1;
@@ -203,6 +212,7 @@ uint32_t BoundsTree::grid_query(const SceneBounds& bounds, uint32_t count) const
   double x = bounds.origin.x, y = bounds.origin.y;
   double right = bounds.origin.x + bounds.size.width;
   double bottom = bounds.origin.y + bounds.size.height;
+  EdgeKeys edges = edge_keys(bounds);
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
     bool row_overlaps = y < high_edge(row, rows_) && bottom > low_edge(row);
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
@@ -214,7 +224,7 @@ uint32_t BoundsTree::grid_query(const SceneBounds& bounds, uint32_t count) const
       for (uint32_t at = cell.head; at != kNoEntry;) {
         const PartialEntry& entry = partials_[at];
         if (entry.chain_max <= count) break;
-        if (entry.order > count && intersects(entry.bounds, bounds)) count = entry.order;
+        if (entry.order > count && overlaps(entry.edges, edges)) count = entry.order;
         at = entry.next;
       }
     }
@@ -227,11 +237,16 @@ void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
     unindexed_.push_back({bounds, order});
     return;
   }
+  grid_insert_indexable(bounds, order);
+}
+
+void BoundsTree::grid_insert_indexable(const SceneBounds& bounds, uint32_t order) {
   if (cells_.empty()) cells_.assign(columns_ * rows_, GridCell{});
   CellRange range = cell_range(bounds);
   double x = bounds.origin.x, y = bounds.origin.y;
   double right = bounds.origin.x + bounds.size.width;
   double bottom = bounds.origin.y + bounds.size.height;
+  EdgeKeys edges = edge_keys(bounds);
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
     bool covers_row = y <= low_edge(row) && bottom >= high_edge(row, rows_);
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
@@ -241,7 +256,7 @@ void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
         cell.full_order = std::max(cell.full_order, order);
       } else {
         uint32_t chain_max = cell.head == kNoEntry ? order : std::max(order, partials_[cell.head].chain_max);
-        partials_.push_back({bounds, order, chain_max, cell.head});
+        partials_.push_back({edges, order, chain_max, cell.head});
         cell.head = static_cast<uint32_t>(partials_.size() - 1);
       }
     }

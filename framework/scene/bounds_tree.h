@@ -28,6 +28,7 @@ class BoundsTree {
 
  private:
   static constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+  static constexpr uint32_t kNoOrder = 0;  // orders start at 1
   static constexpr size_t kReplayBudget = 32768;
 
   struct GridCell {
@@ -35,8 +36,18 @@ class BoundsTree {
     uint32_t full_order = 0;   // highest order among entries covering the whole cell
     uint32_t max_order = 0;    // highest order among entries touching the cell
   };
+  // The four edges of bounds as total-order keys: an overlap test is then four integer
+  // comparisons, and a chain entry's edges are worked out once, not at every query.
+  struct EdgeKeys {
+    int32_t left, right, top, bottom;
+  };
+  static EdgeKeys edge_keys(const SceneBounds& bounds);
+  // The overlap of `intersects`, on keys.
+  static bool overlaps(const EdgeKeys& a, const EdgeKeys& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
   struct PartialEntry {
-    SceneBounds bounds;
+    EdgeKeys edges;
     uint32_t order;
     uint32_t chain_max;  // highest order of this entry and every older one in its chain
     uint32_t next;
@@ -56,12 +67,16 @@ class BoundsTree {
   };
 
   uint32_t insert_in_grid_mode(const SceneBounds& bounds);
-  std::optional<uint32_t> insert_in_replay_mode(const SceneBounds& bounds);
+  // The order, or kNoOrder once replay mode has been left and grid mode must answer. A plain
+  // word, not an optional: one built in memory from two narrow stores and read back whole
+  // waits for every pending store to drain.
+  uint32_t insert_in_replay_mode(const SceneBounds& bounds);
   uint32_t append(const SceneBounds& bounds, uint32_t order);
   void leave_replay_mode();
   uint32_t highest_overlapping(const std::vector<TreeEntry>& entries, const SceneBounds& bounds) const;
   uint32_t grid_query(const SceneBounds& bounds, uint32_t count) const;
   void grid_insert(const SceneBounds& bounds, uint32_t order);
+  void grid_insert_indexable(const SceneBounds& bounds, uint32_t order);
   // Grows the grid to (columns, rows) when that is larger, inserting every entry again.
   void grow_grid(size_t columns, size_t rows);
   void reset_grid();

@@ -67,10 +67,16 @@ bool Scene::insert_record(const T& record) {
     return true;
   }
 
+  // Both copies are made before either gets its order: reading the filed record back right
+  // after the narrow order store would wait for every pending store to reach memory.
+  uint32_t order = bounds_tree.insert(visible);
   std::vector<T>& kind = kind_vector<T>();
   kind.push_back(record);
-  kind.back().order = bounds_tree.insert(visible);
-  if (record_ops_outside_layers) ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
+  if (record_ops_outside_layers) {
+    SceneOp& op = ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
+    std::get<T>(std::get<Primitive>(op)).order = order;
+  }
+  kind.back().order = order;
   return true;
 }
 
