@@ -10,8 +10,9 @@ namespace brix {
 
 Bounds<Pixels> LayoutEngine::layout_bounds(LayoutId node, float scale_factor) {
   if (BoundsRecord* cached = valid_record(bounds_cache_, node, bounds_stamp_)) return cached->bounds;
-  flexbox::Layout layout = node_layout(node);
-  Point<float> origin{layout.location.x, layout.location.y};
+  const flexbox::Layout* layout = tree_.layout_ref(node);
+  if (!layout) fail_invalid(node);
+  Point<float> origin{layout->location.x, layout->location.y};
   if (std::optional<LayoutId> parent = tree_.parent(node)) {
     layout_bounds(*parent, scale_factor);
     OriginRecord* parent_origin = valid_record(origin_cache_, *parent, origin_stamp_);
@@ -24,8 +25,8 @@ Bounds<Pixels> LayoutEngine::layout_bounds(LayoutId node, float scale_factor) {
   // Both edges are snapped, not the size, so that neighbouring boxes stay edge to edge.
   float x0 = round_half_toward_zero(origin.x);
   float y0 = round_half_toward_zero(origin.y);
-  float x1 = round_half_toward_zero(origin.x + layout.size.width);
-  float y1 = round_half_toward_zero(origin.y + layout.size.height);
+  float x1 = round_half_toward_zero(origin.x + layout->size.width);
+  float y1 = round_half_toward_zero(origin.y + layout->size.height);
   Bounds<Pixels> bounds{{Pixels(x0 / scale_factor), Pixels(y0 / scale_factor)},
                         {Pixels((x1 - x0) / scale_factor), Pixels((y1 - y0) / scale_factor)}};
   record_slot(bounds_cache_, node) = BoundsRecord{bounds, node, bounds_stamp_};

@@ -21,9 +21,9 @@ T expect(base::Result<T> result) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-[[noreturn]] void fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version)); }
-
 }  // namespace
+
+void LayoutEngine::fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version)); }
 
 // A measured leaf's function as the tree holds it: the caller's measure, whose every answer
 // is recorded in the leaf's cache (none for the empty measure of a node being removed).
@@ -52,15 +52,16 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
 LayoutEngine::LayoutEngine() : tree_(16) {}
 LayoutEngine::~LayoutEngine() = default;
 
-const ClaimEntry* LayoutEngine::claim(uint64_t key) const {
+const ClaimEntry* LayoutEngine::claim(uint64_t key) const { return const_cast<LayoutEngine*>(this)->find_claim(key); }
+
+ClaimEntry* LayoutEngine::find_claim(uint64_t key) {
   auto found = claims_.find(key);
   return found == claims_.end() ? nullptr : &found->second;
 }
 
 LayoutEngine::Claim LayoutEngine::claim_key(std::optional<uint64_t> key) {
   if (!key) return {ClaimOutcome::Fresh, nullptr};
-  auto found = claims_.find(*key);
-  return claim_entry(*key, found == claims_.end() ? nullptr : &found->second);
+  return claim_entry(*key, find_claim(*key));
 }
 
 LayoutEngine::Claim LayoutEngine::claim_entry(uint64_t key, ClaimEntry* found) {
@@ -155,11 +156,7 @@ std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(Measu
 LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
                                                float scale_factor, MeasureFn measure, bool carry_cache) {
   ++counters_.measured_requests;
-  ClaimEntry* previous = nullptr;
-  if (key) {
-    auto found = claims_.find(*key);
-    if (found != claims_.end()) previous = &found->second;
-  }
+  ClaimEntry* previous = key ? find_claim(*key) : nullptr;
   std::shared_ptr<MeasureCache> cache;
   bool carried = false;
   if (carry_cache && previous && previous->measure_cache && previous->measure_cache->holds_measurements()) {
@@ -277,12 +274,14 @@ void LayoutEngine::final_measure(float scale_factor, Window* window, App* app) {
     LayoutId node = measured_leaves_[i];
     MeasuredWidth measured = measured_widths_[node.index];
     measured_widths_[node.index].listed = false;
-    if (!tree_.is_live(node)) continue;
-    flexbox::Layout layout = node_layout(node);
+    const flexbox::Layout* layout = tree_.layout_ref(node);
+    if (!layout) continue;
     float content_width = base::float_max(
-        layout.size.width - layout.padding.left - layout.padding.right - layout.border.left - layout.border.right, 0.0f);
+        layout->size.width - layout->padding.left - layout->padding.right - layout->border.left - layout->border.right,
+        0.0f);
     float content_height = base::float_max(
-        layout.size.height - layout.padding.top - layout.padding.bottom - layout.border.top - layout.border.bottom, 0.0f);
+        layout->size.height - layout->padding.top - layout->padding.bottom - layout->border.top - layout->border.bottom,
+        0.0f);
     Size<float> content{content_width / scale_factor, content_height / scale_factor};
     if (measured.has_width && measured.width == content.width) continue;
     auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));

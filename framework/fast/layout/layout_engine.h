@@ -131,9 +131,12 @@ class LayoutEngine {
   };
   class LeafMeasure;
 
+  // Ends the program: the id names no live node where the engine needs one.
+  [[noreturn]] static void fail_invalid(LayoutId id);
   static uint64_t id_key(LayoutId id) { return (uint64_t{id.index} << 32) | id.version; }
   static LayoutId key_id(uint64_t key) { return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)}; }
 
+  ClaimEntry* find_claim(uint64_t key);
   Claim claim_key(std::optional<uint64_t> key);
   Claim claim_entry(uint64_t key, ClaimEntry* found);
   void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,

@@ -25,16 +25,19 @@ bool MeasureEntry::same_key(const MeasureEntry& other) const {
 void MeasureCache::record(const MeasureEntry& entry) {
   auto state = state_.borrow_mut();
   if (state->gave_up) return;
-  std::vector<MeasureEntry>& entries = state->entries;
+  auto& entries = state->entries;
   auto same = std::find_if(entries.begin(), entries.end(), [&](const MeasureEntry& e) { return e.same_key(entry); });
   if (same != entries.end()) {
-    entries.erase(same);
-  } else if (entries.size() == kMaxEntries) {
+    // The entry moves to the end, the later ones up by one.
+    std::copy(same + 1, entries.end(), same);
+    entries.back() = entry;
+    return;
+  }
+  if (entries.size() == kMaxEntries) {
     state->gave_up = true;
     entries = {};
     return;
   }
-  if (entries.capacity() == 0) entries.reserve(4);
   entries.push_back(entry);
 }
 

@@ -9,6 +9,7 @@
 #include "base/borrow_cell.h"
 #include "base/unique_function.h"
 #include "framework/geometry.h"
+#include "framework/small_vector.h"
 #include "lib/flexbox/geometry.h"
 
 namespace brix {
@@ -53,13 +54,17 @@ class MeasureCache {
   void record(const MeasureEntry& entry);
   bool holds_measurements() const;
   bool gave_up() const { return state_.borrow()->gave_up; }
-  std::vector<MeasureEntry> entries() const { return state_.borrow()->entries; }
+  std::vector<MeasureEntry> entries() const {
+    auto state = state_.borrow();
+    return {state->entries.begin(), state->entries.end()};
+  }
   // Copies the entries without allocating; returns how many there are.
   size_t copy_entries(std::array<MeasureEntry, kMaxEntries>& out) const;
 
  private:
   struct State {
-    std::vector<MeasureEntry> entries;
+    // A leaf is measured a few times a frame: those entries need no allocation.
+    SmallVector<MeasureEntry, 4> entries;
     bool gave_up = false;
   };
   base::BorrowCell<State> state_;

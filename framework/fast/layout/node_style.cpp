@@ -139,49 +139,87 @@ void convert_grid_location(Node& n, const std::optional<GridLocation>& v, const 
   n.grid_column = {node_line(location.column_start), node_line(location.column_end)};
 }
 
+// Fingerprint mixing: the inputs are gathered first and then dealt in turn to four Fx
+// hashers whose results are mixed at the end, so that the four multiply chains run side by
+// side instead of one after another (a fingerprint is computed for every element of every
+// frame).
+class LaneHasher {
+ public:
+  [[gnu::always_inline]] void add_word(uint64_t word) {
+    if (count_ == kCapacity) [[unlikely]] flush();
+    words_[count_++] = word;
+  }
+  uint64_t finish() {
+    flush();
+    base::FxHasher mixed;
+    for (const base::FxHasher& lane : lanes_) mixed.add_word(lane.finish());
+    mixed.add_word(total_);
+    return mixed.finish();
+  }
+
+ private:
+  static constexpr size_t kLanes = 4;
+  static constexpr size_t kCapacity = 64;
+
+  void flush() {
+    size_t i = 0;
+    for (; i + kLanes <= count_; i += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) lanes_[lane].add_word(words_[i + lane]);
+    }
+    for (size_t lane = 0; i < count_; ++i, ++lane) lanes_[lane].add_word(words_[i]);
+    total_ += count_;
+    count_ = 0;
+  }
+
+  uint64_t words_[kCapacity];
+  base::FxHasher lanes_[kLanes];
+  size_t count_ = 0;
+  uint64_t total_ = 0;
+};
+
 // Fingerprint inputs, by the type of a layout field: kinds and raw bits.
-void add_input(base::FxHasher& h, float v) { h.add_word(std::bit_cast<uint32_t>(v)); }
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, float v) { h.add_word(std::bit_cast<uint32_t>(v)); }
 template <class E>
   requires std::is_enum_v<E>
-void add_input(base::FxHasher& h, E v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, E v) {
   h.add_word(static_cast<uint64_t>(v));
 }
 template <class L>
   requires(std::is_same_v<L, Length> || std::is_same_v<L, DefiniteLength> || std::is_same_v<L, AbsoluteLength>)
-void add_input(base::FxHasher& h, const L& v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, const L& v) {
   h.add_word((static_cast<uint64_t>(v.kind) << 32) | std::bit_cast<uint32_t>(v.value));
 }
-void add_input(base::FxHasher& h, GridTemplate v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, GridTemplate v) {
   h.add_word((static_cast<uint64_t>(v.count) << 8) | static_cast<uint64_t>(v.kind));
 }
-void add_input(base::FxHasher& h, GridPlacement v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, GridPlacement v) {
   h.add_word((static_cast<uint64_t>(v.kind) << 16) | static_cast<uint16_t>(v.value));
 }
-void add_input(base::FxHasher& h, const GridLocation& v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, const GridLocation& v) {
   add_input(h, v.row_start);
   add_input(h, v.row_end);
   add_input(h, v.column_start);
   add_input(h, v.column_end);
 }
 template <class T>
-void add_input(base::FxHasher& h, const Point<T>& v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, const Point<T>& v) {
   add_input(h, v.x);
   add_input(h, v.y);
 }
 template <class T>
-void add_input(base::FxHasher& h, const Size<T>& v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, const Size<T>& v) {
   add_input(h, v.width);
   add_input(h, v.height);
 }
 template <class T>
-void add_input(base::FxHasher& h, const Edges<T>& v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, const Edges<T>& v) {
   add_input(h, v.top);
   add_input(h, v.right);
   add_input(h, v.bottom);
   add_input(h, v.left);
 }
 template <class T>
-void add_input(base::FxHasher& h, const std::optional<T>& v) {
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, const std::optional<T>& v) {
   h.add_word(v.has_value());
   if (v) add_input(h, *v);
 }
@@ -199,7 +237,7 @@ flexbox::Style Style::to_node_style(float rem_size, float scale_factor) const {
 }
 
 uint64_t style_fingerprint(const Style& style, float rem_size, float scale_factor) {
-  base::FxHasher hasher;
+  LaneHasher hasher;
 #define BRIX_FINGERPRINT_LAYOUT(name, field_type, initial) add_input(hasher, style.name);
   BRIX_STYLE_FIELDS(BRIX_FINGERPRINT_LAYOUT, BRIX_SKIP_PAINT)
 #undef BRIX_FINGERPRINT_LAYOUT
