@@ -14,6 +14,9 @@
 
 namespace brix {
 
+class AnyElement;
+class ElementWindow;
+
 // What the engine has done, for tests and for retained views that compare counts before
 // and after building a subtree.
 struct LayoutCounters {
@@ -91,6 +94,13 @@ class LayoutEngine {
     } lower{measuring_depth_};
     return measure();
   }
+
+  // Measures a list item at `index` as a layout root of its own in `available`; like
+  // while_measuring, the keys it claims are kept across frames in which it is not measured.
+  // An item without an id of its own is measured under the id "brix::list_item" with its
+  // index, so that its layout and state follow its index.
+  Size<Pixels> call_measure(ElementWindow& window, AnyElement& item, uint64_t index, Size<AvailableSpace> available,
+                            App& app);
 
   // Recording of claimed keys, for retained views: the mark to pass to nodes_since.
   size_t begin_recording();
