@@ -36,14 +36,24 @@ void FrameElementStates::clear() {
 ElementStateEntry take_element_state(FrameElementStates& next, FrameElementStates& rendered,
                                      const GlobalElementId& id, TypeId type) {
   ElementStateKey key = key_of(id, type);
-  next.accessed.push_back(key);
   size_t hash = ElementStateKeyHash()(key);
-  // A key is never in both frames during a draw: its first take in the draw empties it from
-  // the rendered frame before it is put into the next one. So the rendered frame, which
-  // holds it at the first take of a steady tree, is asked first; the answer is the same.
-  if (size_t kept = rendered.states.find(key, hash); kept != ElementStateMap::npos) return rendered.states.take(kept);
-  if (size_t found = next.states.find(key, hash); found != ElementStateMap::npos) return next.states.take(found);
-  return ElementStateEntry{std::move(key), AnyBox()};
+  // Both frames are probed before either answer is used: the two probes are independent, so
+  // their memory reads overlap, and the one into the next frame brings in the slots the put
+  // after the element's work will probe again. A key is never in both frames during a draw
+  // (its first take empties it from the rendered frame before it is put into the next one),
+  // so taking from whichever holds it gives the same answer as asking the next frame first.
+  size_t kept = rendered.states.find(key, hash);
+  size_t found = next.states.find(key, hash);
+  ElementStateEntry entry;
+  if (kept != ElementStateMap::npos) {
+    entry = rendered.states.take(kept);
+  } else if (found != ElementStateMap::npos) {
+    entry = next.states.take(found);
+  } else {
+    entry.key = key;
+  }
+  next.accessed.push_back(std::move(key));
+  return entry;
 }
 
 AnyBox put_element_state(FrameElementStates& next, ElementStateEntry entry) {
