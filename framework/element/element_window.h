@@ -11,6 +11,8 @@
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
 #include "framework/platform/cursor_style.h"
+#include "framework/scheduler/time.h"
+#include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
 #include "framework/window/element_state.h"
 #include "framework/window/focus_map.h"
@@ -28,7 +30,35 @@ class Scene;
 struct QuadPaintContext;
 class Style;
 class TabStopMap;
+template <class T>
+class Task;
 struct TextStyleRefinement;
+
+// Asked with a tooltip's laid-out bounds whether the window shows it in this frame.
+using TooltipCheck = base::UniqueFunction<bool(const Bounds<Pixels>&, ElementWindow&, App&)>;
+
+// A tooltip an element offers for one frame.
+struct TooltipRequest {
+  uint64_t id = 0;
+  AnyView view;
+  // The pointer position the tooltip is placed against.
+  Point<Pixels> mouse_position;
+  std::shared_ptr<TooltipCheck> check;
+};
+// The tooltip a frame shows.
+struct ShownTooltip {
+  Bounds<Pixels> bounds;
+  uint64_t id = 0;
+};
+
+// Where a tooltip of `size` goes: one pixel right of and below the pointer when it fits in the
+// viewport, else one pixel left of and above it, else at the viewport's edge, per axis.
+Point<Pixels> place_tooltip(Point<Pixels> mouse, Size<Pixels> size, Size<Pixels> viewport);
+// The point lies in the bounds: left and top edges inside, right and bottom edges outside.
+bool bounds_contain(const Bounds<Pixels>& bounds, Point<Pixels> point);
+// The pointer lies over the shown tooltip of this id (left and top edges inside, right and
+// bottom outside).
+bool tooltip_hovered(const std::optional<ShownTooltip>& shown, uint64_t id, Point<Pixels> mouse);
 
 // What the element phases need of the window that draws them: the path-hash stack, the
 // element-id path, the layout engine, the element offset stack, the dispatch tree's node
@@ -119,6 +149,16 @@ class ElementWindow {
   virtual float line_height() const = 0;
   // Files a scroll of the note's element for the next frame.
   virtual void note_scroll_change(const InvalidationNote& note) = 0;
+  // Runs `f` in an update of this window once `delay` has passed on the App's timer, unless
+  // the task was dropped first; nothing when the window is gone by then.
+  virtual Task<void> update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) = 0;
+
+  // ---- Tooltips
+  // Offers a tooltip for this frame, shown against the pointer position; answers the id the
+  // window gave the offer.
+  virtual uint64_t set_tooltip(AnyView view, Point<Pixels> mouse_position, std::shared_ptr<TooltipCheck> check) = 0;
+  // The rendered frame shows the tooltip of this id and the pointer lies over it.
+  virtual bool is_tooltip_hovered(uint64_t id) const = 0;
 
   // The element states of the frame being built and of the one rendered last.
   virtual FrameElementStates& next_element_states() = 0;

@@ -16,6 +16,8 @@
 #include "framework/scene/bounds_ops.h"
 #include "framework/scene/scene.h"
 #include "framework/scene/snapped_quad.h"
+#include "framework/scheduler/async.h"
+#include "framework/scheduler/task.h"
 #include "framework/style/style.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hit_testing.h"
@@ -24,6 +26,10 @@ namespace brix::testing {
 
 // The element phases' window over a bare layout engine, with a dispatch tree of parent
 // links and a focus map, for tests of elements outside a real window's draw.
+class ElementTestWindow;
+Async<void> run_after(Task<void> timer, base::UniqueFunction<void(ElementWindow&, App&)> f, ElementTestWindow& window,
+                      App& app);
+
 class ElementTestWindow : public ElementWindow {
  public:
   float scale = 1;
@@ -157,6 +163,35 @@ class ElementTestWindow : public ElementWindow {
   bool default_prevented() const override { return prevented; }
   float line_height() const override { return line; }
   void note_scroll_change(const InvalidationNote& note) override { brix::note_scroll_change(scroll_changes, note, frames); }
+  // Runs `f` with this window once the App's timer passed the delay, as the window's own
+  // update would.
+  Task<void> update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override {
+    return app.foreground_executor().spawn(run_after(BackgroundExecutor(app.background_executor()).timer(delay), std::move(f), *this, app));
+  }
+
+  // ---- Tooltips: the frame's offers; the one shown is placed as if every tooltip measured
+  // `tooltip_size`.
+  std::vector<TooltipRequest> tooltip_requests;
+  std::optional<ShownTooltip> shown_tooltip;
+  Size<Pixels> tooltip_size{Pixels(40), Pixels(16)};
+  uint64_t next_tooltip_id = 0;
+  uint64_t set_tooltip(AnyView view, Point<Pixels> mouse, std::shared_ptr<TooltipCheck> check) override {
+    tooltip_requests.push_back({next_tooltip_id, std::move(view), mouse, std::move(check)});
+    return next_tooltip_id++;
+  }
+  bool is_tooltip_hovered(uint64_t id) const override { return tooltip_hovered(shown_tooltip, id, pointer); }
+  // The window's choice among the frame's offers: the last one whose check accepts.
+  void show_tooltip(App& app) {
+    shown_tooltip.reset();
+    for (auto it = tooltip_requests.rbegin(); it != tooltip_requests.rend(); ++it) {
+      Bounds<Pixels> bounds{place_tooltip(it->mouse_position, tooltip_size, viewport), tooltip_size};
+      std::shared_ptr<TooltipCheck> check = it->check;
+      if (!(*check)(bounds, *this, app)) continue;
+      shown_tooltip = ShownTooltip{bounds, it->id};
+      break;
+    }
+    tooltip_requests.clear();
+  }
   // The rendered hitboxes under the pointer, topmost first, become the hovered ones.
   void hit_test() {
     brix::hit_test(rendered_hitboxes, pointer, hits);
@@ -219,5 +254,11 @@ class ElementTestWindow : public ElementWindow {
     if (refinement) text_styles.pop_back();
   }
 };
+
+inline Async<void> run_after(Task<void> timer, base::UniqueFunction<void(ElementWindow&, App&)> f,
+                             ElementTestWindow& window, App& app) {
+  co_await std::move(timer);
+  f(window, app);
+}
 
 }  // namespace brix::testing

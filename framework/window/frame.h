@@ -7,6 +7,7 @@
 
 #include "framework/fast/composition/composition_surface.h"
 #include "framework/fast/tab_stop.h"
+#include "framework/element/element_window.h"
 #include "framework/element/mouse_event.h"
 #include "framework/key_dispatch/dispatch_tree.h"
 #include "framework/platform/cursor_style.h"
@@ -48,6 +49,8 @@ struct Frame {
   std::optional<CompositionSurfaceId> current_surface;
   std::vector<HitboxId> overlay_hitboxes;
   std::vector<SpriteAnimation> sprite_animations;
+  // The tooltips its elements offered while they prepainted.
+  std::vector<TooltipRequest> tooltip_requests;
   // The pointer listeners its elements registered while they painted.
   std::vector<MouseListener> mouse_listeners;
   std::vector<InputHandlerRecord> input_handlers;

@@ -242,6 +242,11 @@ class Window final : public ElementWindow {
   bool default_prevented() const override { return default_prevented_; }
   float line_height() const override;
   void note_scroll_change(const InvalidationNote& note) override;
+  Task<void> update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override;
+  uint64_t set_tooltip(AnyView view, Point<Pixels> mouse_position, std::shared_ptr<TooltipCheck> check) override;
+  bool is_tooltip_hovered(uint64_t id) const override;
+  // The tooltip the rendered frame shows.
+  const std::optional<ShownTooltip>& shown_tooltip() const { return shown_tooltip_; }
   FrameElementStates& next_element_states() override { return next_frame_.element_states; }
   FrameElementStates& rendered_element_states() override { return rendered_frame_.element_states; }
   Size<Pixels> viewport_size() const override { return paint_.viewport_size; }
@@ -373,6 +378,9 @@ class Window final : public ElementWindow {
   void install_callbacks(App& app, FrameIntervals intervals);
   // Lays out, prepaints and paints the root view and the deferred draws into the next frame.
   void draw_roots(App& app);
+  // Prepaints the last tooltip offer whose check accepts it where it is placed; answers its
+  // element, to paint after the deferred draws.
+  std::optional<AnyElement> prepaint_tooltip(App& app);
   // Hands a pointer event to the rendered frame's mouse listeners, at its position.
   bool dispatch_mouse_event(const MouseEvent& event, App& app);
   void present_rendered_frame();
@@ -456,6 +464,8 @@ class Window final : public ElementWindow {
   App* app_ = nullptr;
   std::shared_ptr<FocusMap> focus_map_;
   std::vector<DeferredDraw> deferred_draws_;
+  uint64_t next_tooltip_id_ = 0;
+  std::optional<ShownTooltip> shown_tooltip_;
   Point<Pixels> mouse_position_{Pixels(-1), Pixels(-1)};  // outside until the pointer moves
   bool default_prevented_ = false;
   ScrollChangeRecords scroll_changes_;

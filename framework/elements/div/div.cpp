@@ -115,6 +115,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
       if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
         s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
       }
+      it.prepaint_tooltip(*s, window);
     }
     std::optional<Hitbox> hitbox;
     window.with_text_style(text_refinement(style), [&] {

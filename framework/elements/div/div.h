@@ -88,6 +88,20 @@ class Div {
     add_click_listener(interactivity().aux_click_listeners, std::move(listener));
     return std::move(*this);
   }
+  // A tooltip that shows when the pointer rests on the element, and hides when it leaves;
+  // a hoverable one stays while the pointer is over the tooltip itself.
+  Div&& tooltip(TooltipBuilder build) && {
+    interactivity().tooltip_builder = std::make_unique<TooltipSource>(TooltipSource{std::move(build), false});
+    return std::move(*this);
+  }
+  Div&& hoverable_tooltip(TooltipBuilder build) && {
+    interactivity().tooltip_builder = std::make_unique<TooltipSource>(TooltipSource{std::move(build), true});
+    return std::move(*this);
+  }
+  Div&& tooltip_delay(Duration delay) && {
+    interactivity().tooltip_delay = delay;
+    return std::move(*this);
+  }
   Div&& on_hover(HoverListener listener) && {
     interactivity().hover_listener = std::move(listener);
     return std::move(*this);

@@ -80,7 +80,7 @@ Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id
 bool Interactivity::should_insert_hitbox(const Style& style) const {
   return hitbox_behavior != 0 || window_control || style.mouse_cursor || group || scroll_offset ||
          tracked_focus_handle || hover_style || group_hover_style || hover_listener || pointer_listeners.any() ||
-         click_listeners || aux_click_listeners;
+         click_listeners || aux_click_listeners || tooltip_builder;
 }
 
 Point<Pixels> Interactivity::clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style,

@@ -8,6 +8,7 @@
 #include "framework/element/element_window.h"
 #include "framework/elements/div/listeners.h"
 #include "framework/elements/div/scroll_handle.h"
+#include "framework/elements/div/tooltip.h"
 #include "framework/elements/shared_string.h"
 #include "framework/style/style.h"
 
@@ -42,6 +43,7 @@ struct InteractiveElementState {
   std::shared_ptr<base::BorrowCell<std::optional<MouseDownEvent>>> pending_mouse_down;
   std::shared_ptr<ScrollOffsetCell> scroll_offset;
   std::shared_ptr<ScrollAxisLockCell> scroll_axis_lock;
+  std::shared_ptr<ActiveTooltipCell> active_tooltip;
   std::optional<FocusHandle> focus_handle;
 };
 
@@ -54,7 +56,11 @@ struct GroupStyle {
 // Everything of an interactive element but its children: its styles per state, focus and
 // scrolling. Shared by the elements that react to the pointer.
 struct Interactivity {
+  // The request this element filed for its tooltip in this frame's prepaint.
+  std::optional<uint64_t> tooltip_id;
   std::optional<int64_t> tab_index;
+  // How long the pointer rests before the tooltip shows; unset is the default delay.
+  std::optional<Duration> tooltip_delay;
   std::optional<FocusHandle> tracked_focus_handle;
   std::optional<ElementId> element_id;
   std::optional<SharedString> group;
@@ -75,6 +81,7 @@ struct Interactivity {
   std::unique_ptr<std::vector<ClickListener>> click_listeners;
   std::unique_ptr<std::vector<ClickListener>> aux_click_listeners;
   HoverListener hover_listener;
+  std::unique_ptr<TooltipSource> tooltip_builder;
   // The hover listener judges hover by the raw hit test.
   bool hover_by_hit_test = false;
   bool focusable = false;
@@ -104,6 +111,9 @@ struct Interactivity {
   // While the element's group hitbox is painted, tells the view when its hover changes,
   // so that group-hover styles follow (also for a hidden element).
   void watch_group_hover(ElementWindow& window, App& app) const;
+  // Offers the tooltip shown from the state to the window for this frame, or drops the state's
+  // tooltip when the element has none any more.
+  void prepaint_tooltip(InteractiveElementState& state, ElementWindow& window);
 };
 
 }  // namespace brix
