@@ -11,6 +11,7 @@
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
 #include "framework/platform/cursor_style.h"
+#include "framework/platform/platform_window.h"
 #include "framework/scheduler/time.h"
 #include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
@@ -36,6 +37,9 @@ struct TextStyleRefinement;
 
 // Asked with a tooltip's laid-out bounds whether the window shows it in this frame.
 using TooltipCheck = base::UniqueFunction<bool(const Bounds<Pixels>&, ElementWindow&, App&)>;
+
+// A key listener of an element's dispatch node; it hears every key event of the node's path.
+using ElementKeyListener = base::UniqueFunction<void(const PlatformInputEvent&, DispatchPhase, ElementWindow&, App&)>;
 
 // A tooltip an element offers for one frame.
 struct TooltipRequest {
@@ -133,6 +137,8 @@ class ElementWindow {
   // The content mask, intersected with the current one, for what is drawn until the pop.
   virtual void push_content_mask(const Bounds<Pixels>& mask) = 0;
   virtual void pop_content_mask() = 0;
+  // The hitbox stands for a window-control area (the caption, a button) in the frame painted.
+  virtual void register_window_control(WindowControlArea area, uint64_t hitbox) = 0;
   // The opacity the element phases multiply; quad_paint_context reads it.
   virtual void set_element_opacity(float opacity) = 0;
 
@@ -143,6 +149,10 @@ class ElementWindow {
   // Outside a draw, the next frame redraws everything; inside one, nothing.
   virtual void refresh() = 0;
   virtual void focus(const FocusHandle& handle) = 0;
+  // Counts the changes of the window's focus.
+  virtual uint64_t focus_generation() const = 0;
+  // Adds a key listener to the dispatch node on top of the node stack.
+  virtual void add_key_listener(ElementKeyListener listener) = 0;
   virtual void prevent_default() = 0;
   virtual bool default_prevented() const = 0;
   // The line height of the current text style, in pixels.

@@ -20,7 +20,10 @@ class ElementTestFixture : public ::testing::Test {
   // The view the frame's listeners notify.
   Entity<TestView> view = app.new_entity<TestView>([](Context<TestView>&) { return TestView{}; });
 
-  void SetUp() override { window.view = view.entity_id(); }
+  void SetUp() override {
+    window.view = view.entity_id();
+    window.app = &app;
+  }
 
   // Draws one frame of the element at the origin of a 200 × 200 window.
   void draw(AnyElement element) {

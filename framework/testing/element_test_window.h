@@ -94,7 +94,9 @@ class ElementTestWindow : public ElementWindow {
   }
   bool last_input_was_keyboard() const override { return keyboard; }
   bool hover_suppressed() const override { return hover_hidden; }
-  bool has_active_drag() const override { return dragging; }
+  // The App whose drag is the window's, when the test gives it.
+  App* app = nullptr;
+  bool has_active_drag() const override { return dragging || (app && app->active_drag()); }
   bool is_hitbox_hovered(uint64_t hitbox) const override {
     return captured == hitbox || std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
   }
@@ -158,6 +160,20 @@ class ElementTestWindow : public ElementWindow {
     if (focused == handle.id()) return;
     focused = handle.id();
     ++focus_changes;
+  }
+  uint64_t focus_generation() const override { return focus_changes; }
+  // The frame's key listeners; the rendered frame's hear every key event.
+  std::vector<ElementKeyListener> key_listeners;
+  std::vector<ElementKeyListener> rendered_key_listeners;
+  void add_key_listener(ElementKeyListener listener) override { key_listeners.push_back(std::move(listener)); }
+  // Hands a key event to the rendered frame's key listeners, in the bubble phase, innermost
+  // (last added) first.
+  void dispatch_key(const PlatformInputEvent& event, App& app) {
+    app.set_propagate_event(true);
+    prevented = false;
+    for (auto it = rendered_key_listeners.rbegin(); it != rendered_key_listeners.rend() && app.propagating(); ++it) {
+      (*it)(event, DispatchPhase::Bubble, *this, app);
+    }
   }
   void prevent_default() override { prevented = true; }
   bool default_prevented() const override { return prevented; }
@@ -227,6 +243,10 @@ class ElementTestWindow : public ElementWindow {
     content_masks.pop_back();
   }
   void set_element_opacity(float value) override { opacity = value; }
+  std::vector<std::pair<WindowControlArea, uint64_t>> window_controls;
+  void register_window_control(WindowControlArea area, uint64_t hitbox) override {
+    window_controls.emplace_back(area, hitbox);
+  }
   FrameElementStates& next_element_states() override { return next_states; }
   FrameElementStates& rendered_element_states() override { return rendered_states; }
   // The end of a frame: the states and the dispatch tree it built become the rendered
@@ -235,6 +255,7 @@ class ElementTestWindow : public ElementWindow {
     rendered_dispatch_parents = std::exchange(dispatch_parents, {});
     rendered_hitboxes = std::exchange(hitboxes, {});
     rendered_mouse_listeners = std::exchange(mouse_listeners, {});
+    rendered_key_listeners = std::exchange(key_listeners, {});
     ++frames;
     // Ids count from zero in every frame, so a tree drawn again gives its hitboxes the ids
     // that the last hit test found.

@@ -13,6 +13,7 @@ void Frame::clear() {
   current_surface.reset();
   overlay_hitboxes.clear();
   sprite_animations.clear();
+  window_controls.clear();
   tooltip_requests.clear();
   mouse_listeners.clear();
   input_handlers.clear();

@@ -49,6 +49,8 @@ struct Frame {
   std::optional<CompositionSurfaceId> current_surface;
   std::vector<HitboxId> overlay_hitboxes;
   std::vector<SpriteAnimation> sprite_animations;
+  // The hitboxes that stand for window-control areas.
+  std::vector<std::pair<WindowControlArea, HitboxId>> window_controls;
   // The tooltips its elements offered while they prepainted.
   std::vector<TooltipRequest> tooltip_requests;
   // The pointer listeners its elements registered while they painted.

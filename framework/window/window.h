@@ -130,6 +130,8 @@ class Window final : public ElementWindow {
   // Moves the focus to the handle's element.
   void focus(const FocusHandle& handle, App& app);
   void focus(const FocusHandle& handle) override { focus(handle, *app_); }
+  uint64_t focus_generation() const override { return focus_changes_; }
+  void add_key_listener(ElementKeyListener listener) override;
   void set_focus_enabled(bool enabled) { focus_enabled_ = enabled; }
   // Raised whenever the focus changes.
   uint64_t focus_changes() const { return focus_changes_; }
@@ -237,6 +239,9 @@ class Window final : public ElementWindow {
   void push_content_mask(const Bounds<Pixels>& mask) override;
   void pop_content_mask() override { paint_.content_mask_stack.pop_back(); }
   void set_element_opacity(float opacity) override { paint_.element_opacity = opacity; }
+  void register_window_control(WindowControlArea area, uint64_t hitbox) override {
+    next_frame_.window_controls.emplace_back(area, HitboxId{hitbox});
+  }
   void on_mouse_event(MouseListener listener) override { next_frame_.mouse_listeners.push_back(std::move(listener)); }
   void prevent_default() override { default_prevented_ = true; }
   bool default_prevented() const override { return default_prevented_; }
@@ -378,9 +383,10 @@ class Window final : public ElementWindow {
   void install_callbacks(App& app, FrameIntervals intervals);
   // Lays out, prepaints and paints the root view and the deferred draws into the next frame.
   void draw_roots(App& app);
-  // Prepaints the last tooltip offer whose check accepts it where it is placed; answers its
-  // element, to paint after the deferred draws.
-  std::optional<AnyElement> prepaint_tooltip(App& app);
+  // Prepaints the view of the drag in progress under the pointer, or else the last tooltip
+  // offer whose check accepts it where it is placed; answers its element, to paint after the
+  // deferred draws.
+  std::optional<AnyElement> prepaint_overlay(App& app);
   // Hands a pointer event to the rendered frame's mouse listeners, at its position.
   bool dispatch_mouse_event(const MouseEvent& event, App& app);
   void present_rendered_frame();

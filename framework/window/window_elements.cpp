@@ -24,17 +24,18 @@ void Window::draw_roots(App& app) {
   // A focus asked for during prepaint is not taken up here.
   std::optional<FocusHandle> unused = root.prepaint_as_root({}, space, *this, app);
   prepaint_deferred_draws(deferred_draws_, *this, app);
-  std::optional<AnyElement> tooltip = prepaint_tooltip(app);
+  std::optional<AnyElement> overlay = prepaint_overlay(app);
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root prepaint");
   // Hitboxes get new ids every frame: paint sees the hover of this frame's hitboxes.
   hit_test(next_frame_.hitboxes, mouse_position_, hit_test_);
   invalidator_->set_draw_phase(DrawPhase::Paint);
   root.paint(*this, app);
   paint_deferred_draws(deferred_draws_, *this, app);
-  if (tooltip) tooltip->paint(*this, app);
+  if (overlay) overlay->paint(*this, app);
   // The draws live in the element arena, which the caller clears after the present.
   deferred_draws_.clear();
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root paint");
+  set_window_controls(next_frame_.window_controls);
   ++frames_drawn_;
 }
 

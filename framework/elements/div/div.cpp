@@ -85,6 +85,10 @@ std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::option
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                       std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
+  if (it.scroll_anchor) {
+    Point<Pixels> offset = window.element_offset();
+    *it.scroll_anchor->borrow_mut() = {{bounds.origin.x - offset.x, bounds.origin.y - offset.y}, bounds.size};
+  }
   if (child_layout_ids.empty()) {
     it.content_size = bounds.size;
   } else {
@@ -150,6 +154,10 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
           bool grouped = it.group && hitbox;
           if (grouped) GroupHitboxMap::push(*it.group, *hitbox_id, app);
           if (hitbox) {
+            it.request_cursor(style, *hitbox_id, window, app);
+            if (it.window_control) {
+              window.register_window_control(static_cast<WindowControlArea>(*it.window_control), *hitbox_id);
+            }
             it.paint_listeners(*hitbox, s, window, app);
             if (it.scroll_offset && (style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll)) {
               listen_for_wheel_scroll(wheel_scroll_target(it, id, *hitbox, style, window), window);

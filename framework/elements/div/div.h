@@ -67,6 +67,10 @@ class Div {
     interactivity().tab_group = true;
     return std::move(*this);
   }
+  Div&& anchor_scroll(std::shared_ptr<base::BorrowCell<Bounds<Pixels>>> anchor) && {
+    interactivity().scroll_anchor = std::move(anchor);
+    return std::move(*this);
+  }
   Div&& track_scroll(ScrollHandle handle) && {
     interactivity().tracked_scroll_handle = std::move(handle);
     return std::move(*this);
@@ -100,6 +104,52 @@ class Div {
   }
   Div&& tooltip_delay(Duration delay) && {
     interactivity().tooltip_delay = delay;
+    return std::move(*this);
+  }
+  // Drags `value` once a press on the element moves away; `build_view(value, offset into the
+  // element, window, app)` gives the view drawn under the pointer.
+  template <class T, class F>
+  Div&& on_drag(T value, F build_view) && {
+    interactivity().drag_listener = std::make_unique<DragSource>(DragSource{
+        AnyBox::make<T>(std::move(value)),
+        [build = std::move(build_view)](const AnyBox& value, Point<Pixels> offset, ElementWindow& window,
+                                        App& app) mutable { return build(*value.get<T>(), offset, window, app); }});
+    return std::move(*this);
+  }
+  // Hears a drag of a T released over the element; the first listener of the type takes it.
+  template <class T>
+  Div&& on_drop(base::UniqueFunction<void(const T&, ElementWindow&, App&)> listener) && {
+    auto& list = interactivity().drop_listeners;
+    if (!list) list = std::make_unique<std::vector<std::pair<TypeId, DropListener>>>();
+    list->emplace_back(TypeId::of<T>(), [listener = std::move(listener)](const AnyBox& value, ElementWindow& window,
+                                                                         App& app) mutable {
+      listener(*value.get<T>(), window, app);
+    });
+    return std::move(*this);
+  }
+  Div&& can_drop(base::UniqueFunction<bool(const AnyBox&, ElementWindow&, App&)> predicate) && {
+    interactivity().can_drop =
+        std::make_shared<base::UniqueFunction<bool(const AnyBox&, ElementWindow&, App&)>>(std::move(predicate));
+    return std::move(*this);
+  }
+  // The style `build(value, window, app)` gives while a drag of a T is over the element.
+  template <class T>
+  Div&& drag_over(base::UniqueFunction<StyleRefinement(const T&, ElementWindow&, App&)> build) && {
+    auto& list = interactivity().drag_over_styles;
+    if (!list) list = std::make_unique<std::vector<std::pair<TypeId, DragOverStyle>>>();
+    list->emplace_back(TypeId::of<T>(),
+                       std::make_shared<base::UniqueFunction<StyleRefinement(const AnyBox&, ElementWindow&, App&)>>(
+                           [build = std::move(build)](const AnyBox& value, ElementWindow& window, App& app) mutable {
+                             return build(*value.get<T>(), window, app);
+                           }));
+    return std::move(*this);
+  }
+  // The style while a drag of a T is over the named group's element.
+  template <class T>
+  Div&& group_drag_over(SharedString group, StyleRefinement style) && {
+    auto& list = interactivity().group_drag_over_styles;
+    if (!list) list = std::make_unique<std::vector<std::pair<TypeId, GroupStyle>>>();
+    list->emplace_back(TypeId::of<T>(), GroupStyle{std::move(group), std::make_unique<StyleRefinement>(std::move(style))});
     return std::move(*this);
   }
   Div&& on_hover(HoverListener listener) && {

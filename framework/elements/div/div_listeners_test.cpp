@@ -77,6 +77,47 @@ TEST_F(DivListenersTest, APressFocusesOnlyTheInnermostFocusableElement) {
   EXPECT_EQ(window.focus_changes, 1u);
 }
 
+TEST_F(DivListenersTest, EnterOrSpaceReleasedOnTheFocusedElementClicksItUnlessTheFocusMoved) {
+  struct Case {
+    const char* name;
+    const char* down;
+    const char* up;
+    bool focus_moves;
+    bool focused;
+    int clicks;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"enter", "enter", "enter", false, true, 1},
+           {"space", "space", "space", false, true, 1},
+           {"shift-enter", "shift-enter", "shift-enter", false, true, 0},
+           {"another key", "a", "a", false, true, 0},
+           {"pressed enter, released space", "enter", "space", false, true, 1},
+           {"the focus moved meanwhile", "enter", "enter", true, true, 0},
+           {"not focused when painted", "enter", "enter", false, false, 0},
+       }) {
+    int clicks = 0;
+    int aux_clicks = 0;
+    Div d = box(100).id("button").focusable().on_click([&](const ClickEvent& click, ElementWindow&, App&) {
+      ++clicks;
+      EXPECT_TRUE(std::holds_alternative<KeyboardClick>(click));
+    });
+    add_click_listener(d.interactivity().aux_click_listeners, [&](const ClickEvent&, ElementWindow&, App&) {
+      ++aux_clicks;
+    });
+    Interactivity& it = d.interactivity();
+    window.focused = {};
+    draw(AnyElement(std::move(d)));
+    if (c.focused) window.focused = it.tracked_focus_handle->id();
+    Div again = box(100).id("button").focusable().on_click([&](const ClickEvent&, ElementWindow&, App&) { ++clicks; });
+    draw(AnyElement(std::move(again)));
+    window.dispatch_key(KeyDownEvent{Keystroke::parse(c.down).value()}, app);
+    if (c.focus_moves) ++window.focus_changes;
+    window.dispatch_key(KeyUpEvent{Keystroke::parse(c.up).value()}, app);
+    EXPECT_EQ(clicks, c.clicks) << c.name;
+    EXPECT_EQ(aux_clicks, 0) << c.name << ": only click listeners hear keys";
+  }
+}
+
 TEST_F(DivListenersTest, HoverAndActiveStylesFollowThePointerFromFrameToFrame) {
   auto frame = [&] {
     Background fill;

@@ -100,12 +100,14 @@ TEST_F(DivTest, ScrolledChildrenMoveByTheClampedOffsetAndTheHandleRecordsThem) {
   Div list = div().id("list").track_scroll(handle);
   list.style().size = {Length::pixels(100), Length::pixels(100)};
   list.style().overflow = {Overflow::Hidden, Overflow::Scroll};
+  auto anchor = std::make_shared<base::BorrowCell<Bounds<Pixels>>>();
   for (int i = 0; i < 3; ++i) {
-    Div item = div();
+    Div item = i == 2 ? div().anchor_scroll(anchor) : div();
     item.style().size = {Length::pixels(100), Length::pixels(60)};
     list.children().emplace_back(std::move(item));
   }
   draw(AnyElement(std::move(list)));
+  EXPECT_EQ(anchor->borrow()->origin.y.value, 120) << "the anchor lies where it is in the content";
   auto record = handle.state().borrow();
   EXPECT_EQ(record->offset->borrow()->y.value, -80);  // 180 of content in 100
   EXPECT_EQ(record->max_offset, (Size<Pixels>{Pixels(0), Pixels(80)}));
@@ -199,6 +201,39 @@ TEST(DivArenaTest, ADivBuiltOutsideAFrameLivesOnTheHeapAndOneInsideDiesWithItsAr
         inside.interactivity();
       },
       "attempted to dereference an ArenaRef after its Arena was cleared");
+}
+
+TEST_F(DivTest, CursorsAreAskedForOverTheHitboxOrForTheWholeWindowDuringADragAndWindowControlsRegister) {
+  struct Case {
+    const char* name;
+    bool dragging;
+    std::optional<CursorStyle> drag_cursor;
+    std::vector<std::pair<CursorStyle, std::optional<uint64_t>>> asked;
+  };
+  const CursorStyle hand{2};
+  const CursorStyle grab{5};
+  for (const Case& c : std::vector<Case>{
+           {"no drag: the style's cursor over the hitbox", false, std::nullopt, {{hand, 0}}},
+           {"a drag with a cursor: that one everywhere", true, grab, {{grab, std::nullopt}}},
+           {"a drag without one: none", true, std::nullopt, {}},
+       }) {
+    window.cursor_requests.clear();
+    window.window_controls.clear();
+    app.active_drag().reset();
+    if (c.dragging) {
+      app.active_drag() =
+          AnyBox::make<ActiveDrag>(ActiveDrag{AnyView(AnyEntity(view)), AnyBox::make<int>(1), {}, c.drag_cursor});
+    }
+    Div d = div();
+    d.style().size = {Length::pixels(10), Length::pixels(10)};
+    d.style().mouse_cursor = hand;
+    d.interactivity().window_control = static_cast<uint8_t>(WindowControlArea::Close);
+    draw(AnyElement(std::move(d)));
+    EXPECT_EQ(window.cursor_requests, c.asked) << c.name;
+    EXPECT_EQ(window.window_controls, (std::vector<std::pair<WindowControlArea, uint64_t>>{{WindowControlArea::Close, 0}}))
+        << c.name;
+  }
+  app.active_drag().reset();
 }
 
 }  // namespace

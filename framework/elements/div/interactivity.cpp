@@ -1,5 +1,6 @@
 #include "framework/elements/div/interactivity.h"
 
+#include "framework/app/app.h"
 #include "framework/style/group_hitbox_map.h"
 
 namespace brix {
@@ -42,12 +43,43 @@ Style Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveEl
     }
   }
 
+  if (hitbox && app.active_drag()) apply_drag_over_styles(style, *hitbox, window, app);
+
   if (state) {
     ElementClickedState clicked = *cell_or_new(state->clicked_state)->borrow();
     if (group_active_style && clicked.group) style.refine(*group_active_style->style);
     if (active_style && clicked.element) style.refine(*active_style);
   }
   return style;
+}
+
+void Interactivity::apply_drag_over_styles(Style& style, uint64_t hitbox, ElementWindow& window, App& app) const {
+  // The builders may start a drag of their own: the one in progress is set aside meanwhile.
+  std::optional<AnyBox> taken = std::exchange(app.active_drag(), std::nullopt);
+  const ActiveDrag* drag = taken ? taken->get<ActiveDrag>() : nullptr;
+  if (drag && (!can_drop || (*can_drop)(drag->value, window, app))) {
+    TypeId type = drag->value.type_id();
+    if (group_drag_over_styles) {
+      for (const auto& [entry_type, group_style] : *group_drag_over_styles) {
+        std::optional<uint64_t> group = GroupHitboxMap::top(group_style.group, app);
+        if (group && entry_type == type && window.is_hitbox_hovered(*group)) style.refine(*group_style.style);
+      }
+    }
+    if (drag_over_styles) {
+      for (const auto& [entry_type, build] : *drag_over_styles) {
+        if (entry_type == type && window.is_hitbox_hovered(hitbox)) style.refine((*build)(drag->value, window, app));
+      }
+    }
+  }
+  app.active_drag() = std::move(taken);
+}
+
+void Interactivity::request_cursor(const Style& style, uint64_t hitbox, ElementWindow& window, App& app) const {
+  if (!app.active_drag()) {
+    if (style.mouse_cursor) window.set_cursor_style(*style.mouse_cursor, hitbox);
+  } else if (const ActiveDrag* drag = active_drag(app); drag && drag->cursor_style) {
+    window.set_cursor_style(*drag->cursor_style, std::nullopt);
+  }
 }
 
 Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app) {
@@ -80,7 +112,8 @@ Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id
 bool Interactivity::should_insert_hitbox(const Style& style) const {
   return hitbox_behavior != 0 || window_control || style.mouse_cursor || group || scroll_offset ||
          tracked_focus_handle || hover_style || group_hover_style || hover_listener || pointer_listeners.any() ||
-         click_listeners || aux_click_listeners || tooltip_builder;
+         click_listeners || aux_click_listeners || tooltip_builder || drop_listeners || drag_listener ||
+         (drag_over_styles && !drag_over_styles->empty());
 }
 
 Point<Pixels> Interactivity::clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style,

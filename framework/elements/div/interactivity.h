@@ -6,6 +6,7 @@
 
 #include "base/borrow_cell.h"
 #include "framework/element/element_window.h"
+#include "framework/elements/div/drag_drop.h"
 #include "framework/elements/div/listeners.h"
 #include "framework/elements/div/scroll_handle.h"
 #include "framework/elements/div/tooltip.h"
@@ -27,6 +28,13 @@ struct ElementHoverState {
   bool element = false;
 };
 
+// A modifier-free Enter or Space pressed while the element was focused, and the window's
+// focus generation then: its release clicks the element unless the focus moved meanwhile.
+struct KeyboardClickState {
+  bool pressed = false;
+  uint64_t focus_generation = 0;
+};
+
 // The state's cell, made empty on first use.
 template <class T>
 std::shared_ptr<base::BorrowCell<T>> cell_or_new(std::shared_ptr<base::BorrowCell<T>>& cell) {
@@ -41,6 +49,7 @@ struct InteractiveElementState {
   std::shared_ptr<base::BorrowCell<bool>> hover_listener_state;
   // The press that may become a click.
   std::shared_ptr<base::BorrowCell<std::optional<MouseDownEvent>>> pending_mouse_down;
+  std::shared_ptr<base::BorrowCell<KeyboardClickState>> keyboard_click_state;
   std::shared_ptr<ScrollOffsetCell> scroll_offset;
   std::shared_ptr<ScrollAxisLockCell> scroll_axis_lock;
   std::shared_ptr<ActiveTooltipCell> active_tooltip;
@@ -67,6 +76,9 @@ struct Interactivity {
   std::unique_ptr<StyleRefinement> base_style = std::make_unique<StyleRefinement>();
   Size<Pixels> content_size;
   std::optional<ScrollHandle> tracked_scroll_handle;
+  // Receives the element's bounds, less the element offset in force, at each prepaint: where
+  // the element lies in its scrolled content.
+  std::shared_ptr<base::BorrowCell<Bounds<Pixels>>> scroll_anchor;
   std::shared_ptr<ScrollOffsetCell> scroll_offset;
   std::shared_ptr<ScrollAxisLockCell> scroll_axis_lock;
   std::unique_ptr<StyleRefinement> focus_style;
@@ -76,6 +88,14 @@ struct Interactivity {
   std::unique_ptr<GroupStyle> group_hover_style;
   std::unique_ptr<StyleRefinement> active_style;
   std::unique_ptr<GroupStyle> group_active_style;
+  // Styles while a drag of the type is over this element, or over the group's element.
+  std::unique_ptr<std::vector<std::pair<TypeId, DragOverStyle>>> drag_over_styles;
+  std::unique_ptr<std::vector<std::pair<TypeId, GroupStyle>>> group_drag_over_styles;
+  // When it answers false for the dragged value, no drag-over style applies and a drop
+  // discards the drag.
+  DropPredicate can_drop;
+  std::unique_ptr<std::vector<std::pair<TypeId, DropListener>>> drop_listeners;
+  std::unique_ptr<DragSource> drag_listener;
   PointerListenerLists pointer_listeners;
   // Clicks pressed with the left button (and keyboard clicks), and with any other button.
   std::unique_ptr<std::vector<ClickListener>> click_listeners;
@@ -97,6 +117,11 @@ struct Interactivity {
   // focus-visible, group-hover, hover, group-active and active styles that hold now.
   Style compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state, ElementWindow& window,
                       App& app) const;
+  // Over the element's hitbox, the drag-over styles of the value being dragged.
+  void apply_drag_over_styles(Style& style, uint64_t hitbox, ElementWindow& window, App& app) const;
+  // The style's cursor over the hitbox, or, during a drag that carries a cursor, that one over
+  // the whole window.
+  void request_cursor(const Style& style, uint64_t hitbox, ElementWindow& window, App& app) const;
   // Readies the state for this frame (pressed state dropped under a drag, the focus handle
   // of a focusable element, the scroll offset of a scrolling one) and computes the style.
   Style prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app);
@@ -104,9 +129,10 @@ struct Interactivity {
   bool should_insert_hitbox(const Style& style) const;
   // The scroll offset of this frame, clamped to the content (Div prepaint).
   Point<Pixels> clamp_scroll_offset(const Bounds<Pixels>& bounds, const Style& style, ElementWindow& window) const;
-  // Registers the frame's mouse listeners of the element over its hitbox, consuming the
-  // listener lists: focus on press, the per-kind lists, hover and group-hover state, clicks,
-  // the hover listener and the pressed state.
+  // Registers the frame's listeners of the element over its hitbox, consuming the listener
+  // lists: focus on press, the per-kind lists, hover and group-hover state, drops, clicks by
+  // the mouse and (while focused) by the keyboard, the drag start, the hover listener, the
+  // tooltip and the pressed state.
   void paint_listeners(const Hitbox& hitbox, InteractiveElementState* state, ElementWindow& window, App& app);
   // While the element's group hitbox is painted, tells the view when its hover changes,
   // so that group-hover styles follow (also for a hidden element).

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "framework/app/app.h"
 #include "framework/elements/div/interactivity.h"
 #include "framework/elements/div/typed_mouse_listener.h"
@@ -24,7 +26,36 @@ void watch_hover(const HoverCell& cell, bool ElementHoverState::*flag, uint64_t 
       }));
 }
 
-void listen_for_clicks(Interactivity& it, const Hitbox& hitbox, InteractiveElementState& state,
+// The key of a keyboard click: Enter or Space without a modifier.
+std::optional<ClickKey> click_key(const Keystroke& keystroke) {
+  if (keystroke.modifiers.any()) return std::nullopt;
+  if (keystroke.key == "enter") return ClickKey::Enter;
+  if (keystroke.key == "space") return ClickKey::Space;
+  return std::nullopt;
+}
+
+using ClickLists = std::shared_ptr<std::pair<std::vector<ClickListener>, std::vector<ClickListener>>>;
+
+void listen_for_keyboard_clicks(ClickLists lists, Bounds<Pixels> bounds,
+                                std::shared_ptr<base::BorrowCell<KeyboardClickState>> state, ElementWindow& window) {
+  window.add_key_listener([state](const PlatformInputEvent& event, DispatchPhase phase, ElementWindow& window, App&) {
+    const KeyDownEvent* down = std::get_if<KeyDownEvent>(&event);
+    if (!down || phase != DispatchPhase::Bubble || window.default_prevented()) return;
+    *state->borrow_mut() = {click_key(down->keystroke).has_value(), window.focus_generation()};
+  });
+  window.add_key_listener([state, lists, bounds](const PlatformInputEvent& event, DispatchPhase phase,
+                                                 ElementWindow& window, App& app) {
+    const KeyUpEvent* up = std::get_if<KeyUpEvent>(&event);
+    if (!up || phase != DispatchPhase::Bubble || window.default_prevented()) return;
+    KeyboardClickState pressed = std::exchange(*state->borrow_mut(), {});
+    std::optional<ClickKey> key = click_key(up->keystroke);
+    if (!key || !pressed.pressed || pressed.focus_generation != window.focus_generation()) return;
+    ClickEvent click = KeyboardClick{*key, bounds};
+    for (const ClickListener& listener : lists->first) (*listener)(click, window, app);
+  });
+}
+
+void listen_for_clicks(Interactivity& it, const Hitbox& hitbox, InteractiveElementState& state, bool focused,
                        ElementWindow& window) {
   PendingPress pending = cell_or_new(state.pending_mouse_down);
   bool takes_any_button = it.aux_click_listeners != nullptr;
@@ -35,9 +66,10 @@ void listen_for_clicks(Interactivity& it, const Hitbox& hitbox, InteractiveEleme
     *pending->borrow_mut() = down;
     window.refresh();
   }));
-  auto lists = std::make_shared<std::pair<std::vector<ClickListener>, std::vector<ClickListener>>>();
+  ClickLists lists = std::make_shared<ClickLists::element_type>();
   if (it.click_listeners) lists->first = std::move(*std::exchange(it.click_listeners, nullptr));
   if (it.aux_click_listeners) lists->second = std::move(*std::exchange(it.aux_click_listeners, nullptr));
+  if (focused) listen_for_keyboard_clicks(lists, hitbox.bounds, cell_or_new(state.keyboard_click_state), window);
   // The press kept from the capture phase of a release for its bubble phase.
   window.on_mouse_event(on_mouse_kind<MouseUpEvent>(in_both, [pending, lists, hitbox, kept = std::optional<MouseDownEvent>()](
                                                    const MouseUpEvent& up, DispatchPhase phase,
@@ -56,6 +88,55 @@ void listen_for_clicks(Interactivity& it, const Hitbox& hitbox, InteractiveEleme
       (*listener)(click, window, app);
     }
   }));
+}
+
+void listen_for_drops(std::vector<std::pair<TypeId, DropListener>> entries, DropPredicate can_drop,
+                      const Hitbox& hitbox, ElementWindow& window) {
+  window.on_mouse_event(on_mouse_kind<MouseUpEvent>(
+      in_bubble, [entries = std::move(entries), can_drop = std::move(can_drop), id = hitbox.id.value](
+                     const MouseUpEvent&, DispatchPhase, ElementWindow& window, App& app) mutable {
+        const ActiveDrag* drag = active_drag(app);
+        if (!drag || !window.is_hitbox_hovered(id)) return;
+        TypeId type = drag->value.type_id();
+        for (auto& [entry_type, listener] : entries) {
+          if (entry_type != type) continue;
+          std::optional<ActiveDrag> taken = std::move(*std::exchange(app.active_drag(), std::nullopt)).take<ActiveDrag>();
+          if (can_drop && !(*can_drop)(taken->value, window, app)) return;
+          listener(taken->value, window, app);
+          window.refresh();
+          app.stop_propagation();
+          return;
+        }
+      }));
+}
+
+// A press that moves further than this, in pixels, starts the element's drag.
+constexpr double kDragThreshold = 2.0;
+
+void listen_for_drag_start(Interactivity& it, const Hitbox& hitbox, InteractiveElementState& state,
+                           ElementWindow& window) {
+  PendingPress pending = cell_or_new(state.pending_mouse_down);
+  auto clicked = cell_or_new(state.clicked_state);
+  window.on_mouse_event(on_mouse_kind<MouseMoveEvent>(
+      in_bubble, [pending, clicked, hitbox, source = std::exchange(it.drag_listener, nullptr),
+                  cursor = it.base_style->mouse_cursor](const MouseMoveEvent& move, DispatchPhase,
+                                                        ElementWindow& window, App& app) mutable {
+        std::optional<MouseDownEvent> press = *pending->borrow();
+        if (!source || !press || app.active_drag()) return;
+        float dx = move.position.x.value - press->position.x.value;
+        float dy = move.position.y.value - press->position.y.value;
+        if (!(std::sqrt(double(dx * dx + dy * dy)) > kDragThreshold)) return;
+        // One drag per frame at most.
+        std::unique_ptr<DragSource> taken = std::move(source);
+        if (press->button != MouseButton::Left) return;
+        *clicked->borrow_mut() = {};
+        Point<Pixels> offset{move.position.x - hitbox.bounds.origin.x, move.position.y - hitbox.bounds.origin.y};
+        AnyView view = taken->build_view(taken->value, offset, window, app);
+        app.active_drag() = AnyBox::make<ActiveDrag>(ActiveDrag{std::move(view), std::move(taken->value), offset, cursor});
+        *pending->borrow_mut() = std::nullopt;
+        window.refresh();
+        app.stop_propagation();
+      }));
 }
 
 void listen_for_hover(HoverListener listener, bool by_hit_test, const Hitbox& hitbox, InteractiveElementState& state,
@@ -108,6 +189,8 @@ void listen_for_presses(const Interactivity& it, const Hitbox& hitbox, Interacti
 
 void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementState* state, ElementWindow& window,
                                     App& app) {
+  bool focused = tracked_focus_handle && !window.focused_id().is_none() &&
+                 window.focused_id() == tracked_focus_handle->id();
   if (tracked_focus_handle) {
     window.on_mouse_event(on_mouse_kind<MouseDownEvent>(in_bubble, [handle = *tracked_focus_handle, id = hitbox.id.value](
                                                          const MouseDownEvent&, DispatchPhase,
@@ -125,7 +208,8 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
                                             App& app) mutable { listener(event, phase, hitbox, window, app); }));
     }
   });
-  if (hover_style || base_style->mouse_cursor) {
+  if (hover_style || base_style->mouse_cursor ||
+      (app.active_drag() && drag_over_styles && !drag_over_styles->empty())) {
     watch_hover(hover_style && state ? state->hover_state : nullptr, &ElementHoverState::element, hitbox.id.value,
                 window);
   }
@@ -134,7 +218,11 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
       watch_hover(state ? state->hover_state : nullptr, &ElementHoverState::group, *group, window);
     }
   }
-  if (state && (click_listeners || aux_click_listeners)) listen_for_clicks(*this, hitbox, *state, window);
+  if (drop_listeners) listen_for_drops(std::move(*drop_listeners), std::move(can_drop), hitbox, window);
+  if (state && (click_listeners || aux_click_listeners || drag_listener)) {
+    listen_for_clicks(*this, hitbox, *state, focused, window);
+    if (drag_listener) listen_for_drag_start(*this, hitbox, *state, window);
+  }
   if (state && hover_listener) {
     listen_for_hover(std::move(hover_listener), hover_by_hit_test, hitbox, *state, window);
   }
@@ -147,6 +235,9 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
   }
   if (state) listen_for_presses(*this, hitbox, *state, window, app);
   tooltip_builder = nullptr;
+  drop_listeners = nullptr;
+  can_drop = nullptr;
+  drag_listener = nullptr;
   click_listeners = nullptr;
   aux_click_listeners = nullptr;
   hover_listener = nullptr;

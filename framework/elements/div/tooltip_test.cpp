@@ -32,9 +32,13 @@ class TooltipTest : public testing::ElementTestFixture {
       ++builds;
       return AnyView(AnyEntity(view));
     };
-    d = options.hoverable ? std::move(d).hoverable_tooltip(std::move(build)) : std::move(d).tooltip(std::move(build));
-    if (options.delay) d = std::move(d).tooltip_delay(*options.delay);
-    if (options.with_id) d = std::move(d).id("tipped");
+    if (options.hoverable) {
+      std::move(d).hoverable_tooltip(std::move(build));
+    } else {
+      std::move(d).tooltip(std::move(build));
+    }
+    if (options.delay) std::move(d).tooltip_delay(*options.delay);
+    if (options.with_id) std::move(d).id("tipped");
     draw(AnyElement(std::move(d)));
     window.show_tooltip(app);
   }

@@ -1,7 +1,9 @@
-// The window's tooltip overlay: the offers elements file while they prepaint, the one the
-// frame shows, and the delayed window updates the tooltips wait on.
+// The window's overlay above the element tree (the view of the drag in progress, or the
+// tooltip the frame shows among the offers elements file while they prepaint), the delayed
+// window updates tooltips wait on, and the key listeners elements add to their dispatch nodes.
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
+#include "framework/element/active_drag.h"
 #include "framework/scheduler/async.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
@@ -30,13 +32,27 @@ uint64_t Window::set_tooltip(AnyView view, Point<Pixels> mouse_position, std::sh
   return id;
 }
 
+void Window::add_key_listener(ElementKeyListener listener) {
+  next_frame_.dispatch_tree.add_node_listener(
+      std::make_shared<base::UniqueFunction<void(const PlatformInputEvent&, DispatchPhase, Window&, App&)>>(
+          [listener = std::move(listener)](const PlatformInputEvent& event, DispatchPhase phase, Window& window,
+                                           App& app) mutable { listener(event, phase, window, app); }));
+}
+
 bool Window::is_tooltip_hovered(uint64_t id) const { return tooltip_hovered(shown_tooltip_, id, mouse_position_); }
 
-std::optional<AnyElement> Window::prepaint_tooltip(App& app) {
+std::optional<AnyElement> Window::prepaint_overlay(App& app) {
   shown_tooltip_.reset();
-  // A drag shows its own view instead.
-  if (app.active_drag()) return std::nullopt;
   const LayoutSpace min_content{AvailableSpace::min_content(), AvailableSpace::min_content()};
+  // A drag shows its view under the pointer, where the pointer holds it, and no tooltip.
+  if (app.active_drag()) {
+    const ActiveDrag* drag = active_drag(app);
+    if (!drag) return std::nullopt;
+    AnyElement element = view_element(drag->view, *this);
+    Point<Pixels> origin{mouse_position_.x - drag->cursor_offset.x, mouse_position_.y - drag->cursor_offset.y};
+    std::optional<FocusHandle> unused = element.prepaint_as_root(origin, min_content, *this, app);
+    return element;
+  }
   std::vector<TooltipRequest>& requests = next_frame_.tooltip_requests;
   for (size_t i = requests.size(); i-- > 0;) {
     AnyElement element = view_element(requests[i].view, *this);
