@@ -1,5 +1,7 @@
 #include "tools/scene_render/png_image.h"
 
+#include <cstdlib>
+
 #include <cairo.h>
 
 #include <fmt/format.h>
@@ -42,6 +44,14 @@ base::Result<void> write_png(const std::string& path, const Picture& picture) {
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) return base::Error(fmt::format("write {}: {}", path, cairo_status_to_string(status)));
   return {};
+}
+
+size_t count_differing(const Picture& a, const Picture& b, int tolerance) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+    differing += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > tolerance;
+  }
+  return differing;
 }
 
 }  // namespace scene_render

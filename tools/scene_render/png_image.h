@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct Picture {
 
 // A PNG file's pixels with straight (not premultiplied) alpha.
 base::Result<Picture> read_png(const std::string& path);
+// How many channel values of two pictures of one size differ by more than `tolerance`.
+size_t count_differing(const Picture& a, const Picture& b, int tolerance);
 // Writes premultiplied pixels as a PNG file.
 base::Result<void> write_png(const std::string& path, const Picture& picture);
 

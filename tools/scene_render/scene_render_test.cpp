@@ -25,11 +25,7 @@ TEST(SceneRender, DescriptionsDrawTheirReferencePictures) {
     const Picture reference = read_png(testdata + "/" + c.name + ".png").value();
     ASSERT_EQ(drawn.value().width, reference.width);
     ASSERT_EQ(drawn.value().height, reference.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < reference.pixels.size(); ++i) {
-      differing += std::abs(int(drawn.value().pixels[i]) - int(reference.pixels[i])) > c.tolerance;
-    }
-    EXPECT_EQ(differing, 0u) << c.name;
+    EXPECT_EQ(count_differing(drawn.value(), reference, c.tolerance), 0u) << c.name;
   }
 }
 

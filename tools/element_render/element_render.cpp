@@ -1,0 +1,73 @@
+#include "tools/element_render/element_render.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "framework/elements/div/div.h"
+#include "framework/testing/test_app.h"
+#include "framework/window/view.h"
+#include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_devices.h"
+#include "framework_windows/directx_renderer/directx_renderer.h"
+#include "host/gpu/present_target.h"
+#include "tools/element_render/element_description.h"
+
+namespace element_render {
+namespace {
+
+brix::Div build(const DivDescription& description) {
+  brix::Div div = brix::div();
+  div.style() = description.style;
+  for (const DivDescription& child : description.children) div.children().emplace_back(build(child));
+  return div;
+}
+
+// The window's root view: the described tree.
+struct TreeView {
+  const DivDescription* root;
+  brix::Div render(brix::Window&, brix::Context<TreeView>&) { return build(*root); }
+};
+
+}  // namespace
+
+base::Result<scene_render::Picture> render_elements(const std::string& json) {
+  const ElementDescription description = TRY(read_element_description(json));
+  const uint32_t device_width = static_cast<uint32_t>(std::ceil(description.width * description.scale));
+  const uint32_t device_height = static_cast<uint32_t>(std::ceil(description.height * description.scale));
+  const brix_windows::DirectXDevices devices = TRY(brix_windows::DirectXDevices::create());
+  auto target = std::make_shared<host::gpu::OffscreenTarget>();
+  std::unique_ptr<brix_windows::DirectXRenderer> renderer =
+      TRY(brix_windows::DirectXRenderer::create_for_target({}, target, devices, false));
+  TRY(renderer->resize(device_width, device_height));
+
+  brix::testing::TestApp test;
+  brix::AppMut app = test.borrow();
+  const brix::AnyWindowHandle window =
+      TRY(app->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
+        return app.new_entity<TreeView>([&](brix::Context<TreeView>&) { return TreeView{&description.root}; });
+      }));
+  base::Result<void> presented;
+  TRY(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App& app) {
+    w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};
+    w.paint_state().scale_factor = description.scale;
+    w.set_sprite_atlas(renderer->atlas());
+    brix::ArenaClearNeeded drawn = w.draw(app);
+    presented = renderer->present_swap_chain(w.rendered_frame().scene, description.transparent);
+    drawn.clear(app.element_arena());
+  }));
+  TRY(std::move(presented));
+  return scene_render::Picture{target->width(), target->height(), target->pixels()};
+}
+
+base::Result<scene_render::Picture> render_elements_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return base::Error(fmt::format("cannot open {}", path));
+  std::stringstream text;
+  text << file.rdbuf();
+  return render_elements(text.str());
+}
+
+}  // namespace element_render
