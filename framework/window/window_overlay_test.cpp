@@ -101,6 +101,8 @@ TEST(WindowOverlayTest, TheDraggedViewFollowsThePointerWhereItWasPickedUp) {
     EXPECT_EQ(quads[1].bounds.origin.x, 130) << "held 20 px from its left";
     EXPECT_EQ(quads[1].bounds.origin.y, 105);
     EXPECT_FALSE(window.shown_tooltip());
+    window.dispatch_input(MouseUpEvent{MouseButton::Left, {Pixels(150), Pixels(120)}, {}, 1}, app);
+    EXPECT_FALSE(app.active_drag()) << "released over no drop target";
   }));
 }
 
