@@ -1,4 +1,5 @@
 #include "framework/scene/bounds_tree.h"
+#include "framework/scene/scene_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace brix {
 namespace {
 
-SceneBounds rect(float x, float y, float w, float h) { return {{x, y}, {w, h}}; }
+using testing::rect;
 
 // The rule itself, by brute force.
 std::vector<uint32_t> oracle_orders(const std::vector<SceneBounds>& frame) {
