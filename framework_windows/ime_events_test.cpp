@@ -20,6 +20,7 @@ struct TextField : brix::PlatformInputHandler {
   std::vector<std::string>* given;
   explicit TextField(std::vector<std::string>* out) : given(out) {}
   std::optional<brix::TextSelection> selected_text_range(bool) override { return brix::TextSelection{{2, 2}}; }
+  std::optional<brix::TextRange> marked_text_range() override { return std::nullopt; }
   void replace_text_in_range(std::optional<brix::TextRange>, std::string_view text) override {
     given->emplace_back(text);
   }

@@ -175,6 +175,7 @@ struct RecordingInputHandler : brix::PlatformInputHandler {
   std::vector<std::string>* inserted;
   explicit RecordingInputHandler(std::vector<std::string>* out) : inserted(out) {}
   std::optional<brix::TextSelection> selected_text_range(bool) override { return std::nullopt; }
+  std::optional<brix::TextRange> marked_text_range() override { return std::nullopt; }
   void replace_text_in_range(std::optional<brix::TextRange>, std::string_view text) override {
     inserted->emplace_back(text);
   }

@@ -179,6 +179,7 @@ struct TypedText : brix::PlatformInputHandler {
   std::string* text;
   explicit TypedText(std::string* out) : text(out) {}
   std::optional<brix::TextSelection> selected_text_range(bool) override { return std::nullopt; }
+  std::optional<brix::TextRange> marked_text_range() override { return std::nullopt; }
   void replace_text_in_range(std::optional<brix::TextRange>, std::string_view t) override { *text += t; }
   void replace_and_mark_text_in_range(std::optional<brix::TextRange>, std::string_view,
                                       std::optional<brix::TextRange>) override {}

@@ -59,7 +59,14 @@ class PlatformInputHandler {
   // handler that needs no window answers through its plain operations.
   virtual bool query_accepts_text_input(Window&, App&) { return accepts_text_input(); }
   virtual void dispatch_text_input(std::string_view text, Window&, App&) { replace_text_in_range(std::nullopt, text); }
+  virtual std::optional<TextSelection> query_selected_text_range(Window&, App&) { return selected_text_range(false); }
+  virtual std::optional<TextRange> query_marked_text_range(Window&, App&) { return marked_text_range(); }
+  virtual std::optional<Bounds<Pixels>> query_bounds_for_range(TextRange range, Window&, App&) {
+    return bounds_for_range(range);
+  }
   virtual std::optional<TextSelection> selected_text_range(bool ignore_disabled_input) = 0;
+  // The text being composed by an input method, none while nothing is.
+  virtual std::optional<TextRange> marked_text_range() = 0;
   virtual void replace_text_in_range(std::optional<TextRange> range, std::string_view text) = 0;
   // Replaces the range with the composition text and selects `new_selected` within it.
   virtual void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,

@@ -169,6 +169,7 @@ struct FixedInputHandler final : InputHandler {
   std::optional<TextSelection> selected_text_range(bool, Window&, App&) override {
     return TextSelection{{1, 2}, false};
   }
+  std::optional<TextRange> marked_text_range(Window&, App&) override { return TextRange{3, 4}; }
   void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override { typed += text; }
   void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view, std::optional<TextRange>, Window&,
                                       App&) override {}
@@ -186,10 +187,12 @@ TEST(ReentrantWindowTest, TextInputQuestionsGetNeutralAnswersWhileBusy) {
     AppMut busy = f.test.borrow();
     EXPECT_TRUE(input.accepts_text_input());
     EXPECT_EQ(input.selected_text_range(false), std::nullopt);
+    EXPECT_EQ(input.marked_text_range(), std::nullopt);
     input.replace_text_in_range(std::nullopt, "lost");
   }
   EXPECT_FALSE(input.accepts_text_input());
   EXPECT_EQ(input.selected_text_range(false), (TextSelection{{1, 2}, false}));
+  EXPECT_EQ(input.marked_text_range(), (TextRange{3, 4}));
   input.replace_text_in_range(std::nullopt, "typed");
   EXPECT_EQ(handler->typed, "typed");
   f.test.run_until_parked();

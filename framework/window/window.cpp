@@ -29,6 +29,16 @@ template <class T>
 void log_failure(base::Result<T> result, std::string context) {
   if (!result) LOG_ERROR(kLogTarget, "{}", std::move(result).error().context(std::move(context)).to_string());
 }
+
+// A platform callback that acts on its window at once: an event that finds the App gone,
+// busy or quitting, or the window gone, is logged under `what` and dropped.
+template <class... Args, class F>
+base::UniqueFunction<void(Args...)> acting_on_window(AsyncWindowContext context, const char* what, F f) {
+  return [context = std::move(context), what, f = std::move(f)](Args... args) {
+    log_failure(context.update_window([&](AnyView, Window& window, App& app) { f(window, app, args...); }),
+                fmt::format("{}{}", what, context.window_id()));
+  };
+}
 }  // namespace
 
 // Switches read for every new window: on unless set to exactly "0".
@@ -48,7 +58,9 @@ Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> 
       display_(platform_window_->display()),
       bounds_(bounds),
       view_retention_(environment_switch_on("BRIX_VIEW_RETENTION")),
-      scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")) {
+      scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")),
+      hovered_(platform_window_->is_hovered()),
+      hidden_(platform_window_->is_hidden()) {
   paint_.scale_factor = platform_window_->scale_factor();
   paint_.viewport_size = platform_window_->content_size();
   if (auto* presenting = dynamic_cast<PresentingWindow*>(platform_window_.get())) {
@@ -119,6 +131,16 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
   // dirty the window, and before the caller builds the root view.
   invalidator_->set_frame_request_handle(platform_window_->frame_request_handle());
   if (invalidator_->is_dirty()) invalidator_->request_frame();
+  platform_window_->on_active_status_change(acting_on_window<bool>(
+      context, "handling active status change for window ",
+      [](Window& window, App& app, bool active) { window.active_status_changed(active, app); }));
+  // The hidden state is read again from the platform window; what the callback says is not used.
+  platform_window_->on_visibility_change(acting_on_window<bool>(
+      context, "handling visibility change for window ",
+      [](Window& window, App& app, bool) { window.visibility_changed(app); }));
+  platform_window_->on_hover_status_change(acting_on_window<bool>(
+      context, "handling hover status change for window ",
+      [](Window& window, App&, bool hovered) { window.hover_status_changed(hovered); }));
   ReentrantWindow::install(*platform_window_, std::move(context));
 }
 
@@ -227,6 +249,17 @@ Subscription Window::observe_activation(WindowObserver observer) {
 void Window::hover_status_changed(bool hovered) {
   hovered_ = hovered;
   refresh();
+}
+
+void Window::visibility_changed(App& app) {
+  bool hidden = platform_window_->is_hidden();
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  notify_all(visibility_observers_, *this, app, hidden);
+}
+
+Subscription Window::observe_visibility(VisibilityObserver observer) {
+  return insert_active(visibility_observers_, std::move(observer));
 }
 
 bool Window::is_maximized() const { return platform_window_->window_bounds().state == WindowState::Maximized; }

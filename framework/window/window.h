@@ -74,6 +74,7 @@ struct WindowFocusEvent {
 class Window final : public ElementWindow {
  public:
   using WindowObserver = base::UniqueFunction<void(Window&, App&)>;
+  using VisibilityObserver = base::UniqueFunction<void(Window&, App&, bool hidden)>;
   // Answers whether it wants to hear of the next change.
   using FocusListener = base::UniqueFunction<bool(const WindowFocusEvent&, Window&, App&)>;
 
@@ -112,6 +113,8 @@ class Window final : public ElementWindow {
   InputBurstTracker& input_burst() { return frame_cycle_->input_burst; }
   bool is_active() const { return frame_cycle_->active; }
   bool is_hovered() const { return hovered_; }
+  // Not shown, or minimised, as the platform window last said.
+  bool is_hidden() const { return hidden_; }
   // The modifier keys held and caps lock, as last read or reported.
   const Modifiers& modifiers() const { return held_modifiers_; }
   bool capslock() const { return capslock_; }
@@ -294,6 +297,12 @@ class Window final : public ElementWindow {
   Subscription observe_activation(WindowObserver observer);
   // The pointer entered or left the window.
   void hover_status_changed(bool hovered);
+  // Re-reads whether the window is hidden and tells the visibility observers when that changed.
+  void visibility_changed(App& app);
+  Subscription observe_visibility(VisibilityObserver observer);
+  // Tells the input method where the text caret, or the text being composed, is once the next
+  // frame is drawn.
+  void schedule_ime_position_update();
   // The platform's bounds changed: re-reads them and tells the bounds observers.
   void bounds_changed(App& app);
   // The window may have moved to another display: re-reads it and tells the display
@@ -454,7 +463,8 @@ class Window final : public ElementWindow {
   bool view_retention_;
   bool scroll_layers_;
   bool full_redraw_ = false;
-  bool hovered_ = false;
+  bool hovered_;
+  bool hidden_;
   bool capslock_ = false;
   // The views notified since the last draw, and those that render again in this one.
   EntityIdSet notified_views_;
@@ -495,6 +505,7 @@ class Window final : public ElementWindow {
   SubscriberSet<void, WindowObserver> display_observers_;
   SubscriberSet<void, WindowObserver> pending_input_observers_;
   SubscriberSet<void, WindowObserver> activation_observers_;
+  SubscriberSet<void, VisibilityObserver> visibility_observers_;
   SubscriberSet<void, FocusListener> focus_listeners_;
   SubscriberSet<void, WindowObserver> focus_lost_listeners_;
 };

@@ -33,6 +33,7 @@ TEST(WindowDrawTest, ANewWindowAsksForItsFirstFrameWhileOpening) {
 // A text field's handler that takes nothing.
 struct IdleHandler : PlatformInputHandler {
   std::optional<TextSelection> selected_text_range(bool) override { return std::nullopt; }
+  std::optional<TextRange> marked_text_range() override { return std::nullopt; }
   void replace_text_in_range(std::optional<TextRange>, std::string_view) override {}
   void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view, std::optional<TextRange>) override {}
   std::optional<Bounds<Pixels>> bounds_for_range(TextRange) override { return std::nullopt; }

@@ -17,6 +17,11 @@ std::optional<TextSelection> WindowInputHandler::selected_text_range(bool ignore
       .value_or(std::nullopt);
 }
 
+std::optional<TextRange> WindowInputHandler::marked_text_range() {
+  return invoke([&](InputHandler& handler, Window& window, App& app) { return handler.marked_text_range(window, app); })
+      .value_or(std::nullopt);
+}
+
 void WindowInputHandler::replace_text_in_range(std::optional<TextRange> range, std::string_view text) {
   base::Result<void> ignored = invoke([&](InputHandler& handler, Window& window, App& app) {
     handler.replace_text_in_range(range, text, window, app);

@@ -17,6 +17,7 @@ class InputHandler {
  public:
   virtual ~InputHandler() = default;
   virtual std::optional<TextSelection> selected_text_range(bool ignore_disabled_input, Window& window, App& app) = 0;
+  virtual std::optional<TextRange> marked_text_range(Window& window, App& app) = 0;
   virtual void replace_text_in_range(std::optional<TextRange> range, std::string_view text, Window& window,
                                      App& app) = 0;
   virtual void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
@@ -34,6 +35,7 @@ class WindowInputHandler final : public PlatformInputHandler {
       : context_(std::move(context)), handler_(std::move(handler)) {}
 
   std::optional<TextSelection> selected_text_range(bool ignore_disabled_input) override;
+  std::optional<TextRange> marked_text_range() override;
   void replace_text_in_range(std::optional<TextRange> range, std::string_view text) override;
   void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
                                       std::optional<TextRange> new_selected) override;
@@ -43,6 +45,15 @@ class WindowInputHandler final : public PlatformInputHandler {
   bool query_accepts_text_input(Window& window, App& app) override { return handler_->accepts_text_input(window, app); }
   void dispatch_text_input(std::string_view text, Window& window, App& app) override {
     handler_->replace_text_in_range(std::nullopt, text, window, app);
+  }
+  std::optional<TextSelection> query_selected_text_range(Window& window, App& app) override {
+    return handler_->selected_text_range(false, window, app);
+  }
+  std::optional<TextRange> query_marked_text_range(Window& window, App& app) override {
+    return handler_->marked_text_range(window, app);
+  }
+  std::optional<Bounds<Pixels>> query_bounds_for_range(TextRange range, Window& window, App& app) override {
+    return handler_->bounds_for_range(range, window, app);
   }
 
  private:

@@ -362,6 +362,7 @@ struct FieldHandler : InputHandler {
   bool accepts;
   FieldHandler(Log* out, bool takes_text) : log(out), accepts(takes_text) {}
   std::optional<TextSelection> selected_text_range(bool, Window&, App&) override { return std::nullopt; }
+  std::optional<TextRange> marked_text_range(Window&, App&) override { return std::nullopt; }
   void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override {
     log->push_back("typed " + std::string(text));
   }
