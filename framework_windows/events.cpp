@@ -148,8 +148,24 @@ int64_t on_size(const StatePtr& state, uint64_t wparam, int64_t lparam) {
   return 0;
 }
 
+void tell_accessibility_of_focus(NativeWindowState& state, bool active) {
+  std::optional<host::a11y::QueuedEvents> events;
+  if (auto adapter = state.accessibility.try_borrow_mut(); adapter && **adapter) {
+    events = (**adapter)->update_window_focus_state(active);
+  }
+  if (events) std::move(*events).raise();
+}
+
+// An assistive tool asks for the window's root: answered once the framework has a tree.
+std::optional<int64_t> on_get_object(NativeWindowState& state) {
+  auto adapter = state.accessibility.borrow_mut();
+  if (!*adapter || !(*adapter)->handle_root_request()) return std::nullopt;
+  return 1;
+}
+
 void on_activate(const StatePtr& state, uint64_t wparam) {
   bool active = msg::low_word(wparam) != msg::inactive;
+  tell_accessibility_of_focus(*state, active);
   if (!active) {
     state->cursor_visible->store(true);
   } else {
@@ -310,6 +326,8 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
     case msg::activate:
       on_activate(state, wparam);
       return std::nullopt;
+    case msg::get_object:
+      return on_get_object(*state);
     case msg::paint:
       return handled(handle_paint(state, false));
     case msg::close:

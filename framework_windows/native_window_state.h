@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/borrow_cell.h"
 #include "base/result.h"
 #include "framework/geometry.h"
 #include "framework/platform/platform_input.h"
@@ -19,6 +20,7 @@
 #include "framework_windows/frame_request.h"
 #include "framework_windows/platform_callback.h"
 #include "framework_windows/tile_cache.h"
+#include "host/a11y/adapter.h"
 #include "host/win/cursor.h"
 #include "host/win/types.h"
 #include "host/win/window.h"
@@ -133,6 +135,9 @@ struct NativeWindowState {
   ClickCounter click_counter;
   PlatformCallback<void(RequestFrameOptions)>::Callback parked_request_frame;
   std::unique_ptr<brix::PlatformInputHandler> input_handler;
+  // What assistive tools read of the window, once the framework set it up. Never held
+  // borrowed while events are raised or the framework is called.
+  base::BorrowCell<std::unique_ptr<host::a11y::Adapter>> accessibility;
   brix::Bounds<brix::Pixels> restore_bounds{};
   std::optional<host::win::Cursor> current_cursor;
   host::win::Placement pending_placement{};

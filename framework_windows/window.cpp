@@ -359,6 +359,27 @@ void WindowsWindow::update_ime_position(brix::Bounds<brix::Pixels> caret) {
   place_ime_at_caret(state_->hwnd, caret, state_->scale_factor);
 }
 
+void WindowsWindow::set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
+                                         std::unique_ptr<host::a11y::ActionHandler> action,
+                                         base::UniqueFunction<void()> /*deactivation*/) {
+  // The window system never says that assistive tools went away: the deactivation handler is
+  // dropped.
+  bool focused = win::active_window() == state_->hwnd;
+  auto adapter =
+      std::make_unique<host::a11y::Adapter>(state_->hwnd.value, focused, std::move(activation), std::move(action));
+  *state_->accessibility.borrow_mut() = std::move(adapter);
+}
+
+void WindowsWindow::update_accessibility(host::a11y::TreeUpdate update) {
+  std::optional<host::a11y::QueuedEvents> events;
+  {
+    auto adapter = state_->accessibility.borrow_mut();
+    if (!*adapter) return;
+    events = (*adapter)->update_if_active(std::move(update));
+  }
+  if (events) std::move(*events).raise();
+}
+
 void WindowsWindow::zoom() {
   if (!win::is_window_visible(state_->hwnd)) {
     if (state_->pending_show != PendingShow::None) state_->pending_show = PendingShow::Maximize;

@@ -106,6 +106,10 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   void toggle_fullscreen() override;
   void play_system_bell() override { host::win::message_beep(); }
   void update_ime_position(brix::Bounds<brix::Pixels> caret) override;
+  void set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
+                            std::unique_ptr<host::a11y::ActionHandler> action,
+                            base::UniqueFunction<void()> deactivation) override;
+  void update_accessibility(host::a11y::TreeUpdate update) override;
   base::Result<void> map() override;
   bool tab_bar_visible() const override { return false; }
   std::optional<std::vector<brix::SystemWindowTab>> tabbed_windows() const override { return std::nullopt; }

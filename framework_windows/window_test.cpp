@@ -448,6 +448,75 @@ TEST_F(BrixWindowsWindowTest, TheDropTargetTurnsADragIntoFileDropEvents) {
   EXPECT_TRUE(events.empty());
 }
 
+// A window's first tree and the actions asked of it.
+struct A11yHandlers final : host::a11y::ActivationHandler, host::a11y::ActionHandler {
+  std::optional<host::a11y::TreeUpdate> initial;
+  std::vector<host::a11y::ActionRequest> done;
+  std::optional<host::a11y::TreeUpdate> request_initial_tree() override { return initial; }
+  void do_action(const host::a11y::ActionRequest& request) override { done.push_back(request); }
+};
+
+struct ForwardActions final : host::a11y::ActionHandler {
+  A11yHandlers* to;
+  explicit ForwardActions(A11yHandlers* h) : to(h) {}
+  void do_action(const host::a11y::ActionRequest& request) override { to->do_action(request); }
+};
+
+host::a11y::TreeUpdate a11y_tree(std::string name) {
+  host::a11y::Node root{host::a11y::Role::window, std::move(name), host::a11y::Rect{0, 0, 800, 600}, {2}, {}};
+  host::a11y::Node button{host::a11y::Role::button, "Save", host::a11y::Rect{10, 10, 90, 40}, {}, {host::a11y::Action::click}};
+  return host::a11y::TreeUpdate{{{1, root}, {2, button}}, host::a11y::NodeId{1}, 2};
+}
+
+TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusChanges) {
+  WindowsWindow& w = open(request());
+  auto handlers = std::make_shared<A11yHandlers>();
+  w.update_accessibility(a11y_tree("dropped"));  // before set-up: dropped without error
+  EXPECT_EQ(send(w, msg::get_object), 0) << "no adapter: the default answer";
+
+  bool deactivation_dropped = false;
+  struct NotedDrop {
+    bool* dropped;
+    ~NotedDrop() { *dropped = true; }
+  };
+  auto noted = std::make_shared<NotedDrop>(NotedDrop{&deactivation_dropped});
+  w.set_up_accessibility(handlers, std::make_unique<ForwardActions>(handlers.get()), [noted] {});
+  noted.reset();
+  EXPECT_TRUE(deactivation_dropped) << "the window system never reports a deactivation";
+
+  EXPECT_EQ(send(w, msg::get_object), 0) << "no tree yet";
+  handlers->initial = a11y_tree("Kivora");
+  EXPECT_EQ(send(w, msg::get_object), 1);
+  auto adapter = w.state()->accessibility.borrow_mut();
+  ASSERT_TRUE(*adapter);
+  std::optional<host::a11y::TreeView> view = (*adapter)->handle_root_request();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->nodes->at(1).name, "Kivora");
+  EXPECT_TRUE((*adapter)->do_action({host::a11y::Action::click, 2}));
+  std::vector<host::a11y::Event> raised;
+  (*adapter)->set_event_sink([&](const host::a11y::Event& event) { raised.push_back(event); });
+  { auto released = std::move(adapter); }
+  EXPECT_EQ(handlers->done, (std::vector<host::a11y::ActionRequest>{{host::a11y::Action::click, 2}}));
+
+  // A renamed root is announced once the update is applied, outside the adapter's borrow.
+  w.update_accessibility(a11y_tree("Kivora settings"));
+  EXPECT_EQ(raised, (std::vector<host::a11y::Event>{{host::a11y::Event::Kind::node_changed, 1}}));
+  raised.clear();
+  send(w, msg::activate, msg::inactive);
+  send(w, msg::activate, msg::active);
+  EXPECT_EQ(raised, (std::vector<host::a11y::Event>{{host::a11y::Event::Kind::focus_changed, 2}}));
+
+  // While the adapter is borrowed, an activation skips it rather than stop the program.
+  raised.clear();
+  send(w, msg::activate, msg::inactive);
+  {
+    auto held = w.state()->accessibility.borrow_mut();
+    send(w, msg::activate, msg::active);
+  }
+  EXPECT_TRUE(raised.empty());
+  pump();
+}
+
 TEST(JumpTasksTest, ActionItemsBecomeTasks) {
   EXPECT_EQ(dock_menu_to_jump_tasks(DockMenuAction{"New Window", nullptr})->description, "Opens a new window");
   EXPECT_EQ(dock_menu_to_jump_tasks(DockMenuAction{"new window", nullptr})->description, "new window");

@@ -16,6 +16,12 @@
 #include "framework/platform/system_window_tab.h"
 #include "framework/scheduler/time.h"
 
+namespace host::a11y {
+class ActionHandler;
+class ActivationHandler;
+struct TreeUpdate;
+}  // namespace host::a11y
+
 namespace brix {
 
 enum class WindowState : uint8_t { Windowed = 0, Maximized = 1, Fullscreen = 2 };
@@ -146,6 +152,14 @@ class PlatformWindow {
   // Where the text caret is (logical pixels, drawable area): an input method opens its
   // composition and candidates there.
   virtual void update_ime_position(Bounds<Pixels> caret) = 0;
+  // What assistive tools reach the window through: the first tree when one first asks, the
+  // actions it asks of nodes, and its going away (which a platform that never reports it
+  // drops). Replaces what an earlier call set up.
+  virtual void set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
+                                    std::unique_ptr<host::a11y::ActionHandler> action,
+                                    base::UniqueFunction<void()> deactivation) = 0;
+  // Dropped before set_up_accessibility, and while no assistive tool listens.
+  virtual void update_accessibility(host::a11y::TreeUpdate update) = 0;
   // Shows the window for the first time, once its callbacks are registered.
   virtual base::Result<void> map() = 0;
   virtual bool tab_bar_visible() const = 0;

@@ -10,6 +10,7 @@
 #include "framework/platform/callback_slot.h"
 #include "framework/platform/platform_window.h"
 #include "framework/platform/presenting_window.h"
+#include "host/a11y/adapter.h"
 
 namespace brix {
 
@@ -43,6 +44,11 @@ struct TestWindowState {
   std::vector<Size<Pixels>> resizes;
   std::vector<std::string> titles;
   std::vector<Bounds<Pixels>> ime_positions;
+  // The accessibility handlers last set up, and the tree updates given since.
+  std::shared_ptr<host::a11y::ActivationHandler> a11y_activation;
+  std::unique_ptr<host::a11y::ActionHandler> a11y_action;
+  base::UniqueFunction<void()> a11y_deactivation;
+  std::vector<host::a11y::TreeUpdate> a11y_updates;
   bool mapped = false;
   // The kinds of the callbacks the framework registered, in registration order.
   std::vector<std::string_view> registrations;
@@ -99,6 +105,16 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void toggle_fullscreen() override { ++state_->fullscreen_toggles; }
   void play_system_bell() override { ++state_->bells; }
   void update_ime_position(Bounds<Pixels> caret) override { state_->ime_positions.push_back(caret); }
+  void set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
+                            std::unique_ptr<host::a11y::ActionHandler> action,
+                            base::UniqueFunction<void()> deactivation) override {
+    state_->a11y_activation = std::move(activation);
+    state_->a11y_action = std::move(action);
+    state_->a11y_deactivation = std::move(deactivation);
+  }
+  void update_accessibility(host::a11y::TreeUpdate update) override {
+    if (state_->a11y_activation) state_->a11y_updates.push_back(std::move(update));
+  }
   base::Result<void> map() override {
     state_->mapped = true;
     return {};
