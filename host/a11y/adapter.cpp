@@ -1,9 +1,27 @@
 #include "host/a11y/adapter.h"
 
-#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace host::a11y {
+namespace {
+
+// Every node the root leads to. A child naming a node the tree does not hold leads nowhere, and
+// a node reached twice is visited once.
+std::unordered_set<NodeId> reachable_from(NodeId root, const std::unordered_map<NodeId, Node>& nodes) {
+  std::unordered_set<NodeId> reached;
+  std::vector<NodeId> pending{root};
+  while (!pending.empty()) {
+    NodeId id = pending.back();
+    pending.pop_back();
+    auto at = nodes.find(id);
+    if (at == nodes.end() || !reached.insert(id).second) continue;
+    pending.insert(pending.end(), at->second.children.begin(), at->second.children.end());
+  }
+  return reached;
+}
+
+}  // namespace
 
 void QueuedEvents::raise() && {
   if (!sink_) return;
@@ -19,18 +37,29 @@ Adapter::~Adapter() = default;
 TreeView Adapter::view() const { return TreeView{root_, focus_, window_focused_, &nodes_}; }
 
 void Adapter::apply(TreeUpdate update, std::vector<Event>* events) {
+  std::vector<NodeId> changed;
   for (auto& [id, node] : update.nodes) {
     auto [at, inserted] = nodes_.try_emplace(id, node);
     if (!inserted) {
       if (at->second == node) continue;
       at->second = std::move(node);
     }
-    if (events) events->push_back({Event::Kind::node_changed, id});
+    changed.push_back(id);
   }
   if (update.root) root_ = *update.root;
-  bool moved = update.focus != focus_;
-  focus_ = update.focus;
-  if (events && moved && window_focused_) events->push_back({Event::Kind::focus_changed, focus_});
+  // Nodes the root no longer leads to are gone: keeping them would let the tree grow with every
+  // update and let tools act on what the window no longer shows.
+  std::unordered_set<NodeId> reached = reachable_from(root_, nodes_);
+  std::erase_if(nodes_, [&](const auto& entry) { return !reached.contains(entry.first); });
+  // A focus on a node outside the tree is ignored; when the focused node itself is gone, the
+  // focus falls back to the window's root.
+  NodeId focus = reached.contains(update.focus) ? update.focus : reached.contains(focus_) ? focus_ : root_;
+  bool moved = focus != focus_;
+  focus_ = focus;
+  if (!events) return;
+  for (NodeId id : changed)
+    if (reached.contains(id)) events->push_back({Event::Kind::node_changed, id});
+  if (moved && window_focused_) events->push_back({Event::Kind::focus_changed, focus_});
 }
 
 std::optional<QueuedEvents> Adapter::update_if_active(TreeUpdate update) {

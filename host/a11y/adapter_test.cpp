@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace host::a11y {
 namespace {
 
@@ -110,6 +112,109 @@ TEST(A11yAdapterTest, ActionsReachTheHandlerOnlyForNodesOfTheTree) {
   EXPECT_TRUE(f.adapter.do_action({Action::click, 2}));
   EXPECT_FALSE(f.adapter.do_action({Action::focus, 99}));
   EXPECT_EQ(f.done, (std::vector<ActionRequest>{{Action::click, 2}}));
+}
+
+// 1 window {2 toolbar {4 Save, 5 Open}, 3 status}, focus on Save.
+TreeUpdate toolbar_tree() {
+  return TreeUpdate{{{1, node(Role::window, "Settings", {2, 3})},
+                     {2, node(Role::group, "Toolbar", {4, 5})},
+                     {3, node(Role::label, "Ready")},
+                     {4, node(Role::button, "Save")},
+                     {5, node(Role::button, "Open")}},
+                    NodeId{1},
+                    4};
+}
+
+TEST(A11yAdapterTest, AfterEachUpdateTheTreeHoldsExactlyWhatItsRootLeadsTo) {
+  using Kind = Event::Kind;
+  struct Case {
+    const char* name;
+    std::vector<TreeUpdate> updates;
+    std::vector<NodeId> kept;
+    NodeId focus;
+    std::vector<Event> last_events;
+  };
+  Node window_with_status_only = node(Role::window, "Settings", {3});
+  for (const Case& c : std::initializer_list<Case>{
+           {"a subtree removed with the focus moved out of it",
+            {{{{1, window_with_status_only}}, std::nullopt, 3}},
+            {1, 3},
+            3,
+            {{Kind::node_changed, 1}, {Kind::focus_changed, 3}}},
+           {"a subtree removed while focused inside: the focus falls back to the root",
+            {{{{1, window_with_status_only}}, std::nullopt, 4}},
+            {1, 3},
+            1,
+            {{Kind::node_changed, 1}, {Kind::focus_changed, 1}}},
+           {"a node moved to a new parent",
+            {{{{2, node(Role::group, "Toolbar", {4})}, {3, node(Role::list, "Recent", {5})}}, std::nullopt, 4}},
+            {1, 2, 3, 4, 5},
+            4,
+            {{Kind::node_changed, 2}, {Kind::node_changed, 3}}},
+           {"a subtree moved under a new parent keeps its own children",
+            {{{{1, window_with_status_only}, {3, node(Role::list, "Recent", {2})}}, std::nullopt, 4}},
+            {1, 2, 3, 4, 5},
+            4,
+            {{Kind::node_changed, 1}, {Kind::node_changed, 3}}},
+           {"the root replaced",
+            {{{{10, node(Role::window, "About", {11})}, {11, node(Role::button, "Close")}}, NodeId{10}, 11}},
+            {10, 11},
+            11,
+            {{Kind::node_changed, 10}, {Kind::node_changed, 11}, {Kind::focus_changed, 11}}},
+           {"the root replaced by one that takes over a subtree",
+            {{{{10, node(Role::window, "About", {2})}}, NodeId{10}, 4}},
+            {10, 2, 4, 5},
+            4,
+            {{Kind::node_changed, 10}}},
+           {"a node sent without a parent is neither kept nor announced",
+            {{{{6, node(Role::button, "Stray")}}, std::nullopt, 6}},
+            {1, 2, 3, 4, 5},
+            4,
+            {}},
+           {"a removed node named again without its data stays gone",
+            {{{{1, window_with_status_only}}, std::nullopt, 3},
+             {{{1, node(Role::window, "Settings", {2, 3})}}, std::nullopt, 2}},
+            {1, 3},
+            3,
+            {{Kind::node_changed, 1}}},
+           {"a removed node sent again comes back",
+            {{{{1, window_with_status_only}}, std::nullopt, 3},
+             {{{1, node(Role::window, "Settings", {2, 3})}, {2, node(Role::group, "Toolbar")}}, std::nullopt, 2}},
+            {1, 2, 3},
+            2,
+            {{Kind::node_changed, 1}, {Kind::node_changed, 2}, {Kind::focus_changed, 2}}},
+           {"children that lead back up are visited once",
+            {{{{5, node(Role::button, "Open", {1, 2})}}, std::nullopt, 4}},
+            {1, 2, 3, 4, 5},
+            4,
+            {{Kind::node_changed, 5}}},
+       }) {
+    Fixture f;
+    f.initial->initial = toolbar_tree();
+    f.adapter.handle_root_request();
+    std::optional<QueuedEvents> events;
+    for (const TreeUpdate& update : c.updates) events = f.adapter.update_if_active(update);
+    ASSERT_TRUE(events) << c.name;
+    EXPECT_EQ(events->events(), c.last_events) << c.name;
+
+    std::optional<TreeView> view = f.adapter.handle_root_request();
+    ASSERT_TRUE(view) << c.name;
+    std::vector<NodeId> held;
+    for (const auto& entry : *view->nodes) held.push_back(entry.first);
+    std::ranges::sort(held);
+    std::vector<NodeId> kept = c.kept;
+    std::ranges::sort(kept);
+    EXPECT_EQ(held, kept) << c.name;
+    EXPECT_EQ(view->focus, c.focus) << c.name;
+
+    std::vector<ActionRequest> reaching;
+    for (NodeId id : {1, 2, 3, 4, 5, 6, 10, 11}) {
+      bool in_tree = std::ranges::find(kept, id) != kept.end();
+      EXPECT_EQ(f.adapter.do_action({Action::focus, id}), in_tree) << c.name << ": node " << id;
+      if (in_tree) reaching.push_back({Action::focus, id});
+    }
+    EXPECT_EQ(f.done, reaching) << c.name << ": only nodes of the tree reach the handler";
+  }
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ struct Node {
 };
 
 // Nodes that are new or changed since the last update. The first update of a tree names its
-// root; later ones may leave it out, keeping the root they had.
+// root; later ones may leave it out, keeping the root they had. After an update the tree holds
+// only what its root leads to: a node left without a parent is gone, and naming it again
+// later takes its data again.
 struct TreeUpdate {
   std::vector<std::pair<NodeId, Node>> nodes;
   std::optional<NodeId> root;
