@@ -2,20 +2,20 @@
 
 #include <xcb/xcb_cursor.h>
 
-#include <initializer_list>
+#include <array>
 
 namespace host::win::detail {
 namespace {
 
 // The theme's names for each shape: the long-standing name first (every theme and the core
 // cursor font know it, so the lookup rarely walks the themes a theme inherits from), then the
-// newer one.
-std::initializer_list<const char*> theme_names(CursorShape shape) {
+// newer one. A fixed array: a returned initializer_list's storage would end with the call.
+std::array<const char*, 2> theme_names(CursorShape shape) {
   switch (shape) {
     case CursorShape::arrow: return {"left_ptr", "default"};
     case CursorShape::ibeam: return {"xterm", "text"};
     case CursorShape::wait: return {"watch", "wait"};
-    case CursorShape::crosshair: return {"crosshair"};
+    case CursorShape::crosshair: return {"crosshair", nullptr};
     case CursorShape::hand: return {"hand2", "pointer"};
     case CursorShape::not_allowed: return {"crossed_circle", "not-allowed"};
     case CursorShape::resize_ns: return {"sb_v_double_arrow", "ns-resize"};
@@ -25,7 +25,7 @@ std::initializer_list<const char*> theme_names(CursorShape shape) {
     case CursorShape::resize_all: return {"fleur", "move"};
     case CursorShape::progress: return {"left_ptr_watch", "progress"};
   }
-  return {"left_ptr"};
+  return {"left_ptr", nullptr};
 }
 
 // The core cursor font's glyphs for each shape.
@@ -80,7 +80,8 @@ xcb_cursor_t XCursors::shape(CursorShape shape) {
   }
   if (theme_)
     for (const char* name : theme_names(shape))
-      if (xcb_cursor_t id = xcb_cursor_load_cursor(theme_, name); id != XCB_CURSOR_NONE) return id;
+      if (name != nullptr)
+        if (xcb_cursor_t id = xcb_cursor_load_cursor(theme_, name); id != XCB_CURSOR_NONE) return id;
   return from_font(shape);
 }
 
