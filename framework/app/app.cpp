@@ -13,6 +13,7 @@
 #include "framework/app/http_client.h"
 #include "framework/app/system_window_tabs.h"
 #include "framework/keymap/keymap.h"
+#include "framework/svg_renderer/svg_renderer.h"
 #include "framework/text_system/text_system.h"
 #include "framework/window/focus_map.h"
 #include "framework/window/window.h"
@@ -56,6 +57,7 @@ App::App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor backgro
       element_arena_(kElementArenaChunkSize),
       event_arena_(kElementArenaChunkSize),
       asset_source_(std::make_shared<NoAssetSource>()),
+      svg_renderer_(std::make_unique<SvgRenderer>(asset_source_)),
       http_client_(std::make_shared<NoHttpClient>()) {
   for (const std::shared_ptr<PlatformDisplay>& display : platform_->displays()) {
     displays_.emplace_back(display->id(), DisplayEntry{display->bounds(), display->refresh_interval()});
@@ -63,6 +65,11 @@ App::App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor backgro
 }
 
 App::~App() = default;
+
+void App::set_asset_source(std::shared_ptr<AssetSource> source) {
+  asset_source_ = std::move(source);
+  svg_renderer_ = std::make_unique<SvgRenderer>(asset_source_);
+}
 
 std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, uint8_t mode) {
   cell->borrow_mut()->quit_mode_ = mode;

@@ -42,6 +42,7 @@ class AsyncApp;
 class FocusMap;
 class HttpClient;
 class Keymap;
+class SvgRenderer;
 class TextSystem;
 class Window;
 class WindowInvalidator;
@@ -283,7 +284,9 @@ class App {
   template <Asset A>
   typename A::Load& fetch_asset(const typename A::Source& source);
   const std::shared_ptr<AssetSource>& asset_source() const { return asset_source_; }
-  void set_asset_source(std::shared_ptr<AssetSource> source) { asset_source_ = std::move(source); }
+  // Icons are rendered with fonts and embedded files read through the same source.
+  void set_asset_source(std::shared_ptr<AssetSource> source);
+  const SvgRenderer& svg_renderer() const { return *svg_renderer_; }
   const std::shared_ptr<HttpClient>& http_client() const { return http_client_; }
 
  private:
@@ -372,6 +375,7 @@ class App {
   base::FxHashMap<TypeId, AnyBox> globals_;
   AssetMap assets_;
   std::shared_ptr<AssetSource> asset_source_;
+  std::unique_ptr<SvgRenderer> svg_renderer_;
   std::shared_ptr<HttpClient> http_client_;
   EntityIdMap<uint64_t> pending_notifications_;
   uint64_t notify_counter_ = 0;

@@ -283,6 +283,12 @@ class Window final : public ElementWindow {
   // One frame of an image, cut to its visible part.
   base::Result<void> paint_image(Bounds<Pixels> visible, Bounds<Pixels> image_bounds, Corners<Pixels> corner_radii,
                                  const std::shared_ptr<const DecodedImage>& image, size_t frame_index, bool grayscale);
+  // An icon as a monochrome sprite in `color`, drawn from a tile rasterised at twice its
+  // device size; `bytes`, when given, are the document, else `key` names an asset. No tile
+  // (a missing asset) paints nothing.
+  base::Result<void> paint_svg(Bounds<Pixels> bounds, const SharedString& key,
+                               std::optional<std::span<const uint8_t>> bytes,
+                               const TransformationMatrix& transformation, Hsla color, App& app);
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style);
   // Paints a decoration run of a shaped line: inserted at once, even during a capture.
   static void paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window);

@@ -145,6 +145,36 @@ base::Result<void> Window::paint_image(Bounds<Pixels> visible, Bounds<Pixels> im
   return {};
 }
 
+base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& key,
+                                     std::optional<std::span<const uint8_t>> bytes,
+                                     const TransformationMatrix& transformation, Hsla color, App& app) {
+  float s = paint_.scale_factor;
+  Point<float> o{round_half_toward_zero(bounds.origin.x.value * s), round_half_toward_zero(bounds.origin.y.value * s)};
+  Point<float> e{round_half_toward_zero((bounds.origin.x + bounds.size.width).value * s),
+                 round_half_toward_zero((bounds.origin.y + bounds.size.height).value * s)};
+  Size<float> device{base::float_max(e.x, o.x) - o.x, base::float_max(e.y, o.y) - o.y};
+  // Rasterised at twice the device resolution and shown at half size, for smoother edges.
+  AtlasSvgKey atlas_key{key, {base::saturating_cast<int32_t>(std::ceil(2 * device.width)),
+                              base::saturating_cast<int32_t>(std::ceil(2 * device.height))}};
+  std::optional<AtlasTile> tile = TRY(sprite_atlas_->get_or_insert_with(
+      AtlasKey{atlas_key}, [&]() { return svg_tile(app.svg_renderer(), *app.asset_source(), atlas_key, bytes); }));
+  if (!tile) return {};
+
+  auto tile_width = static_cast<float>(tile->bounds.size.width);
+  auto tile_height = static_cast<float>(tile->bounds.size.height);
+  Point<float> centre{o.x + device.width / 2, o.y + device.height / 2};
+  MonochromeSprite sprite;
+  sprite.tile = *tile;
+  sprite.bounds = {{round_half_toward_zero(centre.x - tile_width / 4), round_half_toward_zero(centre.y - tile_height / 4)},
+                   {std::ceil(tile_width / 2), std::ceil(tile_height / 2)}};
+  sprite.content_mask = outward_device_mask(paint_.content_mask().bounds, s);
+  sprite.color = color;
+  sprite.color.a *= std::clamp(paint_.element_opacity, 0.0f, 1.0f);
+  sprite.transformation = transformation;
+  next_frame_.scene.offer_and_insert(sprite);
+  return {};
+}
+
 void Window::paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style) {
   next_frame_.scene.offer_and_insert(
       snap_stroke_to_device_pixels(origin, width, style, paint_.scale_factor, paint_.element_opacity,

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/app/asset_source.h"
@@ -173,17 +175,25 @@ TEST(WindowPaintTest, LayoutBoundsMoveByTheOffsetSnappedToDevicePixels) {
   });
 }
 
+std::vector<uint8_t> svg_document(int width, int height) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(height) + "\"><rect width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(height) + "\"/></svg>";
+  return std::vector<uint8_t>(svg.begin(), svg.end());
+}
+
+// Holds one icon, a filled 4 × 4 square, and counts the loads asked of it.
+struct OneAsset final : AssetSource {
+  int loads = 0;
+  base::Result<std::optional<std::vector<uint8_t>>> load(std::string_view path) override {
+    ++loads;
+    if (path != "icons/dot.svg") return std::optional<std::vector<uint8_t>>();
+    return std::optional(svg_document(4, 4));
+  }
+  base::Result<std::vector<SharedString>> list(std::string_view) override { return std::vector<SharedString>{}; }
+};
+
 TEST(WindowPaintTest, SvgTilesNeedASizeAndAnAssetOrInlineBytes) {
-  struct OneAsset final : AssetSource {
-    int loads = 0;
-    base::Result<std::optional<std::vector<uint8_t>>> load(std::string_view path) override {
-      ++loads;
-      if (path != "icons/dot.svg") return std::optional<std::vector<uint8_t>>();
-      std::string_view svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4"/></svg>)";
-      return std::optional(std::vector<uint8_t>(svg.begin(), svg.end()));
-    }
-    base::Result<std::vector<SharedString>> list(std::string_view) override { return std::vector<SharedString>{}; }
-  };
   auto assets = std::make_shared<OneAsset>();
   SvgRenderer renderer(assets);
   base::Result<std::optional<AtlasImage>> zero = svg_tile(renderer, *assets, AtlasSvgKey{"icons/dot.svg", {0, 8}}, {});
@@ -200,6 +210,83 @@ TEST(WindowPaintTest, SvgTilesNeedASizeAndAnAssetOrInlineBytes) {
   std::vector<uint8_t> bytes(inline_svg.begin(), inline_svg.end());
   ASSERT_TRUE(svg_tile(renderer, *assets, AtlasSvgKey{"inline", {6, 6}}, std::span<const uint8_t>(bytes)));
   EXPECT_EQ(assets->loads, loads) << "inline bytes skip the asset source";
+}
+
+TEST(WindowPaintTest, IconsAreRasterisedAtTwiceTheirDeviceSizeAndShownAtHalfTheTileAboutTheirCentre) {
+  struct Case {
+    const char* key;
+    float scale;
+    Bounds<Pixels> bounds;
+    int doc_width, doc_height;
+    float opacity;
+    std::optional<ContentMask> mask;  // logical pixels
+    Size<int32_t> raster;
+    SceneBounds sprite;
+    float alpha;
+    SceneBounds device_mask;
+  };
+  const Case cases[] = {
+      {"whole pixels", 1, px(10, 20, 16, 16), 4, 4, 1, std::nullopt, {32, 32}, {{10, 20}, {16, 16}}, 0.8f,
+       {{0, 0}, {800, 600}}},
+      // Edges 4.95 → 5, 15.45 → 15 and 7.5 → 7; the centre 3.5 less a quarter tile is −1.5 → −1.
+      {"halves toward zero", 1.5f, px(3.3f, 0, 7, 5), 4, 4, 0.5f, ContentMask{{{0.5f, 0.5f}, {10, 10}}}, {20, 14},
+       {{5, -1}, {10, 10}}, 0.4f, {{0, 0}, {16, 16}}},
+      // Only the width sets the scale: a tall icon's tile is taller than the box it was asked for.
+      {"tall icon", 1, px(0, 0, 10, 10), 4, 8, 1.5f, std::nullopt, {20, 20}, {{0, -5}, {10, 20}}, 0.8f,
+       {{0, 0}, {800, 600}}},
+  };
+  TransformationMatrix turned;
+  turned.rotation_scale[0][1] = -1;
+  turned.rotation_scale[1][0] = 1;
+  turned.translation[0] = 7;
+  for (const Case& c : cases) {
+    WindowPaintFixture f;
+    std::vector<uint8_t> bytes = svg_document(c.doc_width, c.doc_height);
+    f.paint(c.scale, [&](Window& window, App& app) {
+      window.paint_state().element_opacity = c.opacity;
+      if (c.mask) window.paint_state().content_mask_stack.push_back(*c.mask);
+      ASSERT_TRUE(window.paint_svg(c.bounds, c.key, std::span<const uint8_t>(bytes), turned,
+                                   Hsla{0.6f, 0.5f, 0.4f, 0.8f}, app));
+      const std::vector<MonochromeSprite>& sprites = window.next_frame().scene.monochrome_sprites;
+      ASSERT_EQ(sprites.size(), 1u) << c.key;
+      const MonochromeSprite& sprite = sprites[0];
+      ASSERT_EQ(f.atlas->tiles.size(), 1u);
+      EXPECT_EQ(f.atlas->tiles[0].first, (AtlasKey{AtlasSvgKey{c.key, c.raster}})) << c.key;
+      EXPECT_EQ(sprite.tile.bounds, f.atlas->tiles[0].second.bounds) << c.key;
+      EXPECT_EQ(sprite.bounds, c.sprite) << c.key;
+      EXPECT_EQ(sprite.content_mask.bounds, c.device_mask) << c.key;
+      EXPECT_FLOAT_EQ(sprite.color.a, c.alpha) << c.key;
+      EXPECT_EQ(sprite.color.h, 0.6f);
+      EXPECT_EQ(sprite.pad, kStillSprite);
+      EXPECT_EQ(sprite.transformation.rotation_scale[0][1], -1);
+      EXPECT_EQ(sprite.transformation.translation[0], 7);
+    });
+  }
+}
+
+TEST(WindowPaintTest, IconTilesAreReusedPerKeyAndSizeAndAssetsComeFromTheAppsSource) {
+  WindowPaintFixture f;
+  auto assets = std::make_shared<OneAsset>();
+  f.app->set_asset_source(assets);
+  Hsla black{0, 0, 0, 1};
+  f.paint(1, [&](Window& window, App& app) {
+    const std::vector<MonochromeSprite>& sprites = window.next_frame().scene.monochrome_sprites;
+    ASSERT_TRUE(window.paint_svg(px(0, 0, 8, 8), "icons/dot.svg", std::nullopt, {}, black, app));
+    ASSERT_TRUE(window.paint_svg(px(20, 0, 8, 8), "icons/dot.svg", std::nullopt, {}, black, app));
+    EXPECT_EQ(f.atlas->builds, 1) << "one tile for a key and size";
+    EXPECT_EQ(assets->loads, 1);
+    ASSERT_TRUE(window.paint_svg(px(40, 0, 9, 9), "icons/dot.svg", std::nullopt, {}, black, app));
+    EXPECT_EQ(f.atlas->builds, 2) << "a new size is a new tile";
+    ASSERT_EQ(sprites.size(), 3u);
+    EXPECT_EQ(sprites[2].bounds, (SceneBounds{{40, 0}, {9, 9}}));
+
+    ASSERT_TRUE(window.paint_svg(px(0, 0, 8, 8), "icons/none.svg", std::nullopt, {}, black, app))
+        << "a missing asset is no error";
+    base::Result<void> zero = window.paint_svg(px(0, 0, 0, 8), "icons/dot.svg", std::nullopt, {}, black, app);
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error().to_string(), "can't render at a zero size");
+    EXPECT_EQ(sprites.size(), 3u) << "neither paints anything";
+  });
 }
 
 TEST(WindowPaintDeathTest, AnImageFrameOutsideTheImageEndsTheProgram) {
