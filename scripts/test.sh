@@ -16,7 +16,8 @@ configure() {  # configure <dir> <cmake args...>
 
 configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKIVORA_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+# Stack frames kept past their return, so a pointer into a finished call's locals is caught too.
+ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/test-env.sh ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
