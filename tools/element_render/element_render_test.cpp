@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/scene_render/testing/reference_picture.h"
+
 namespace element_render {
 namespace {
 
@@ -18,11 +20,7 @@ TEST(ElementRender, TreesDrawTheirReferencePictures) {
   for (const char* name : {"settings_card", "settings_card_scale2"}) {
     base::Result<Picture> drawn = render_elements_file(testdata + "/" + name + ".json");
     ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
-    ASSERT_TRUE(scene_render::write_png(::testing::TempDir() + name + ".png", drawn.value()).ok());
-    const Picture reference = scene_render::read_png(testdata + "/" + name + ".png").value();
-    ASSERT_EQ(drawn.value().width, reference.width) << name;
-    ASSERT_EQ(drawn.value().height, reference.height) << name;
-    EXPECT_EQ(scene_render::count_differing(drawn.value(), reference, 1), 0u) << name;
+    scene_render::expect_reference_picture(drawn.value(), testdata + "/" + name + ".png", name, 1);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/scene_render/testing/reference_picture.h"
+
 namespace scene_render {
 namespace {
 
@@ -21,11 +23,7 @@ TEST(SceneRender, DescriptionsDrawTheirReferencePictures) {
   for (const Case c : {Case{"settings_card", 1}}) {
     base::Result<Picture> drawn = render_scene_file(testdata + "/" + c.name + ".json");
     ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
-    ASSERT_TRUE(write_png(::testing::TempDir() + c.name + ".png", drawn.value()).ok());
-    const Picture reference = read_png(testdata + "/" + c.name + ".png").value();
-    ASSERT_EQ(drawn.value().width, reference.width);
-    ASSERT_EQ(drawn.value().height, reference.height);
-    EXPECT_EQ(count_differing(drawn.value(), reference, c.tolerance), 0u) << c.name;
+    expect_reference_picture(drawn.value(), testdata + "/" + c.name + ".png", c.name, c.tolerance);
   }
 }
 
