@@ -13,6 +13,7 @@
 #include "framework_windows/platform_window.h"
 #include "framework_windows/window.h"
 #include "framework_windows/window_creation_context.h"
+#include "host/a11y/atspi/bridge.h"
 #include "host/win/drop_target.h"
 #include "host/win/keyboard.h"
 #include "host/win/message_loop.h"
@@ -156,11 +157,16 @@ void tell_accessibility_of_focus(NativeWindowState& state, bool active) {
   if (events) std::move(*events).raise();
 }
 
-// An assistive tool asks for the window's root: answered once the framework has a tree.
-std::optional<int64_t> on_get_object(NativeWindowState& state) {
-  auto adapter = state.accessibility.borrow_mut();
-  if (!*adapter || !(*adapter)->handle_root_request()) return std::nullopt;
-  return 1;
+// An assistive tool asks for the window's root: answered once the framework has a tree. Tools'
+// questions queued for the main thread are answered here too.
+std::optional<int64_t> on_get_object(NativeWindowState& state, int64_t object) {
+  std::optional<int64_t> answer;
+  if (object == msg::object_id_root) {
+    auto adapter = state.accessibility.borrow_mut();
+    if (*adapter && (*adapter)->handle_root_request()) answer = 1;
+  }
+  if (state.accessibility_bridge) state.accessibility_bridge->serve();
+  return answer;
 }
 
 void on_activate(const StatePtr& state, uint64_t wparam) {
@@ -189,6 +195,7 @@ Handled on_close(const StatePtr& state) {
 
 int64_t on_destroy(const StatePtr& state) {
   state->destroyed = true;
+  if (state->accessibility_bridge) state->accessibility_bridge->remove_window(state->hwnd.value);
   if (auto revoked = win::revoke_drag_drop(state->hwnd); !revoked.ok()) {
     LOG_ERROR(kLogTarget, "unable to revoke the drop target: {}", revoked.error().to_string());
   }
@@ -327,7 +334,7 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
       on_activate(state, wparam);
       return std::nullopt;
     case msg::get_object:
-      return on_get_object(*state);
+      return on_get_object(*state, lparam);
     case msg::paint:
       return handled(handle_paint(state, false));
     case msg::close:

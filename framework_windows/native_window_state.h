@@ -25,6 +25,10 @@
 #include "host/win/types.h"
 #include "host/win/window.h"
 
+namespace host::a11y {
+class Bridge;
+}  // namespace host::a11y
+
 namespace brix {
 class PlatformAtlas;
 class Scene;
@@ -138,6 +142,8 @@ struct NativeWindowState {
   // What assistive tools read of the window, once the framework set it up. Never held
   // borrowed while events are raised or the framework is called.
   base::BorrowCell<std::unique_ptr<host::a11y::Adapter>> accessibility;
+  // Where the tree is published to the desktop's tools, once it is set up.
+  std::shared_ptr<host::a11y::Bridge> accessibility_bridge;
   brix::Bounds<brix::Pixels> restore_bounds{};
   std::optional<host::win::Cursor> current_cursor;
   host::win::Placement pending_placement{};

@@ -7,9 +7,11 @@
 #include "framework/scheduler/future.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/drop_target.h"
+#include "framework_windows/accessibility_link.h"
 #include "framework_windows/events.h"
 #include "framework_windows/ime_events.h"
 #include "framework_windows/window_creation_context.h"
+#include "host/a11y/atspi/bridge.h"
 #include "host/win/drop_target.h"
 #include "host/win/monitors.h"
 #include "host/win/styles.h"
@@ -365,9 +367,15 @@ void WindowsWindow::set_up_accessibility(std::shared_ptr<host::a11y::ActivationH
   // The window system never says that assistive tools went away: the deactivation handler is
   // dropped.
   bool focused = win::active_window() == state_->hwnd;
-  auto adapter =
-      std::make_unique<host::a11y::Adapter>(state_->hwnd.value, focused, std::move(activation), std::move(action));
+  uint64_t window = state_->hwnd.value;
+  auto adapter = std::make_unique<host::a11y::Adapter>(window, focused, std::move(activation), std::move(action));
+  std::shared_ptr<host::a11y::Bridge> bridge = host::a11y::Bridge::shared();
+  adapter->set_event_sink([bridge = std::weak_ptr(bridge), window](const host::a11y::Event& event) {
+    if (auto published = bridge.lock()) published->raise(window, event);
+  });
   *state_->accessibility.borrow_mut() = std::move(adapter);
+  bridge->add_window(window, std::make_unique<AccessibilityLink>(state_));
+  state_->accessibility_bridge = std::move(bridge);
 }
 
 void WindowsWindow::update_accessibility(host::a11y::TreeUpdate update) {

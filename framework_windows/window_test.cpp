@@ -472,7 +472,7 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
   WindowsWindow& w = open(request());
   auto handlers = std::make_shared<A11yHandlers>();
   w.update_accessibility(a11y_tree("dropped"));  // before set-up: dropped without error
-  EXPECT_EQ(send(w, msg::get_object), 0) << "no adapter: the default answer";
+  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0) << "no adapter: the default answer";
 
   bool deactivation_dropped = false;
   struct NotedDrop {
@@ -484,9 +484,10 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
   noted.reset();
   EXPECT_TRUE(deactivation_dropped) << "the window system never reports a deactivation";
 
-  EXPECT_EQ(send(w, msg::get_object), 0) << "no tree yet";
+  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0) << "no tree yet";
   handlers->initial = a11y_tree("Kivora");
-  EXPECT_EQ(send(w, msg::get_object), 1);
+  EXPECT_EQ(send(w, msg::get_object), 0) << "another object than the root";
+  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 1);
   auto adapter = w.state()->accessibility.borrow_mut();
   ASSERT_TRUE(*adapter);
   std::optional<host::a11y::TreeView> view = (*adapter)->handle_root_request();

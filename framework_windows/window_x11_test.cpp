@@ -11,7 +11,7 @@
 
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/platform.h"
-#include "framework_windows/testing/private_x_server_test.h"
+#include "framework_windows/testing/x11_window_test.h"
 #include "framework_windows/window.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
@@ -26,39 +26,11 @@ using win::testing::pump_until;
 
 // A framework window on a real X server of its own; a second connection plays the user's
 // window manager and a file manager.
-class BrixWindowsX11WindowTest : public testing::PrivateXServerTest<> {
+class BrixWindowsX11WindowTest : public testing::X11WindowTest {
  protected:
-  void SetUp() override {
-    PrivateXServerTest::SetUp();
-    if (!ready()) return;
-    auto made = WindowsPlatform::create(true);
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    platform = std::move(made).take();
-  }
   void TearDown() override {
-    if (window) window->state()->callbacks = NativeWindowCallbacks{};
-    window.reset();
-    while (auto m = win::peek_message()) win::dispatch_message(*m);
-    platform.reset();
-    while (win::peek_message()) {
-    }
-    PrivateXServerTest::TearDown();
+    X11WindowTest::TearDown();
     std::filesystem::remove_all(folder);
-  }
-
-  // A window titled `title`, shown at (100, 80), 400x300.
-  void open_window(const char* title) {
-    WindowCreationInfo info;
-    info.frame_thread = platform->frame_request();
-    info.main_thread = platform->foreground_executor();
-    info.validation_number = platform->validation_number();
-    info.platform_window = platform->platform_window();
-    WindowOpenRequest request;
-    request.titlebar = TitleBarOptions{.title = title, .app_drawn = false};
-    request.bounds = {{brix::Pixels(100), brix::Pixels(80)}, {brix::Pixels(400), brix::Pixels(300)}};
-    auto made = create_window(brix::AnyWindowHandle{}, request, std::move(info));
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    window = std::move(made).take();
   }
 
   // Such a window that records its input events.
@@ -102,8 +74,6 @@ class BrixWindowsX11WindowTest : public testing::PrivateXServerTest<> {
   }
 
   std::vector<brix::PlatformInputEvent> events;
-  std::unique_ptr<WindowsPlatform> platform;
-  std::unique_ptr<WindowsWindow> window;
   std::filesystem::path folder;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside the peers the tests talk to: a private D-Bus session with a
 # Secret Service (gnome-keyring), a private bus in place of the system bus, and an X server
-# (Xvfb) of its own.
+# (Xvfb) of its own. The accessibility bus and its registry start in that session only when a
+# test's assistive tool first asks for them (D-Bus activation), so other tests pay nothing.
 set -euo pipefail
 if [ -z "${KIVORA_IN_TEST_ENV:-}" ]; then
   export KIVORA_IN_TEST_ENV=1

@@ -86,9 +86,15 @@ std::optional<TreeView> Adapter::handle_root_request() {
   return view();
 }
 
+std::shared_ptr<ActionHandler> Adapter::handler_for(const ActionRequest& request) const {
+  if (!active_ || !nodes_.contains(request.target)) return nullptr;
+  return action_;
+}
+
 bool Adapter::do_action(const ActionRequest& request) {
-  if (!active_ || !nodes_.contains(request.target)) return false;
-  action_->do_action(request);
+  std::shared_ptr<ActionHandler> handler = handler_for(request);
+  if (!handler) return false;
+  handler->do_action(request);
   return true;
 }
 

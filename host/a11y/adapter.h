@@ -74,6 +74,9 @@ class Adapter {
   std::optional<TreeView> handle_root_request();
   // A tool asks a node to act: passed to the action handler when the node exists.
   bool do_action(const ActionRequest& request);
+  // The handler that acts on the request when its node exists, else none. Lets a caller that
+  // holds the adapter borrowed let go of it first: the handler may reach back into the window.
+  std::shared_ptr<ActionHandler> handler_for(const ActionRequest& request) const;
 
   // Where raised events go (the bus once published); none drops them.
   void set_event_sink(std::function<void(const Event&)> sink) { sink_ = std::move(sink); }
@@ -88,7 +91,7 @@ class Adapter {
   uint64_t window_;
   bool window_focused_;
   std::shared_ptr<ActivationHandler> activation_;
-  std::unique_ptr<ActionHandler> action_;
+  std::shared_ptr<ActionHandler> action_;
   std::function<void(const Event&)> sink_;
   bool active_ = false;
   std::unordered_map<NodeId, Node> nodes_;

@@ -27,7 +27,7 @@ inline constexpr uint32_t setting_change = 0x001A;    // wparam: which setting (
 inline constexpr uint32_t set_cursor = 0x0020;        // lparam: hit-test code, mouse message << 16
 inline constexpr uint32_t mouse_activate = 0x0021;
 inline constexpr uint32_t get_min_max_info = 0x0024;  // lparam: MinMaxInfo*
-inline constexpr uint32_t get_object = 0x003D;
+inline constexpr uint32_t get_object = 0x003D;      // lparam: the object asked for (object_id_*)
 inline constexpr uint32_t input_lang_change = 0x0051;
 inline constexpr uint32_t display_change = 0x007E;
 inline constexpr uint32_t nc_create = 0x0081;         // lparam: const CreateInfo*; 0 refuses
@@ -93,6 +93,9 @@ inline constexpr uint64_t setting_wheel_scroll_lines = 0x69;
 inline constexpr uint64_t setting_wheel_scroll_chars = 0x6D;
 // mouse_activate
 inline constexpr int64_t mouse_activate_activate = 1;
+// get_object: the root of the window's accessibility tree. Any other object only lets the
+// window serve the questions assistive tools have queued.
+inline constexpr int64_t object_id_root = -25;
 // power_broadcast
 inline constexpr uint64_t power_suspend = 0x0004;
 inline constexpr uint64_t power_resume_automatic = 0x0012;
