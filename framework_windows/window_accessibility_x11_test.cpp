@@ -162,11 +162,13 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
       "Kivora settings\t0",
       "child\tAutostart\tcheck box\t" + at(10, 50, 140, 31) + "\t10,50,140,31\tclick\tshowing\tKivora settings\t1",
       "acted\tTrue",
+      "grabbed\tTrue\tFalse",
       "listening",
   };
   EXPECT_EQ(tool->lines(), expected);
   EXPECT_EQ(tree->asked, 1);
-  EXPECT_EQ(done, (std::vector<a11y::ActionRequest>{{a11y::Action::click, 2}})) << "the tool pressed Save";
+  EXPECT_EQ(done, (std::vector<a11y::ActionRequest>{{a11y::Action::click, 2}, {a11y::Action::focus, 2}}))
+      << "the tool pressed Save and gave it the focus; the check box cannot take the focus";
 
   // The framework renames the window, adds a button and moves the focus to the check box.
   a11y::TreeUpdate update = settings_tree();

@@ -7,6 +7,7 @@ Reports on stdout, one tab-separated line each:
   window  NAME ROLE CHILD-COUNT SCREEN-EXTENTS           the first window of the process
   child   NAME ROLE SCREEN-EXTENTS WINDOW-EXTENTS ACTIONS STATES PARENT INDEX
   acted   RESULT                                         after the first child's first action
+  grabbed RESULT RESULT                                  after each child was asked to take the focus
   listening                                              once it hears events; then
   event   KIND DETAIL                                    for each event heard, until the focus
                                                          moved (both ways of telling it), the
@@ -65,6 +66,7 @@ def main():
             extents(child, pyatspi.WINDOW_COORDS), actions, states_of(child), child.parent.name,
             child.getIndexInParent())
     say("acted", window.getChildAtIndex(0).queryAction().doAction(0))
+    say("grabbed", *(child.queryComponent().grabFocus() for child in window))
 
     wanted = {"focused": "Autostart", "focus": "Autostart", "renamed": "Kivora preferences", "added": "Cancel"}
     heard = {}
