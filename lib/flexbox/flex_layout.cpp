@@ -652,7 +652,8 @@ struct IntrinsicItem {
   float clamp(float size) const { return std::max(std::min(size, max_main), min_main); }
 };
 
-IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which) {
+// `wraps`: the container breaks its items into lines.
+IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which, bool wraps) {
   const Style& s = context.style(child);
   BoxModel box = resolve_box(s, std::nullopt);
   SizeLimits limits = resolve_limits(s, {}, box);
@@ -675,11 +676,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   }
   item.min_main = std::max(item.min_main, box.least_width());
   // The preferred size or else the content's, held to a definite base size where the item
-  // may not flex away from it, and to its limits.
+  // may not flex away from it, and to its limits. When lines wrap, the min-content width is
+  // the widest item's own, whatever its base size.
   float size = width ? *width
                      : std::max(context.content_width(child, which) + inset, ratio_min_width(context, child, box, limits));
-  if (base && s.flex_grow == 0) size = std::min(size, *base);
-  if (base && s.flex_shrink == 0) size = std::max(size, *base);
+  if (base && !(wraps && which == ContentWidth::Min)) {
+    if (s.flex_grow == 0) size = std::min(size, *base);
+    if (s.flex_shrink == 0) size = std::max(size, *base);
+  }
   item.contribution = item.clamp(size) + margins;
   return item;
 }
@@ -753,7 +757,7 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None || s.position == Position::Absolute) return;
-    float contribution = intrinsic_item(context, child, which).contribution;
+    float contribution = intrinsic_item(context, child, which, wraps).contribution;
     width = sum ? width + contribution : std::max(width, contribution);
     ++count;
   });
