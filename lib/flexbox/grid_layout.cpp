@@ -443,7 +443,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
 
   bool shims_need_rows = find_baseline_shims(inner_height, false);
   size_rows(inner_height);
-  if (contribute_row_widths(by_column)) {
+  // The grid's content height is that of the rows sized in the first columns: the second
+  // column pass below widens columns for ratio items but leaves the grid's height alone.
+  float content = total_size(rows_, row_gap_);
+  bool second_pass = contribute_row_widths(by_column);
+  if (second_pass) {
     size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
                 stretches_auto_tracks(style_.justify_content));
     position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
@@ -454,7 +458,6 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   }
   if (shims_need_rows) find_baseline_shims(inner_height, true);
   LayoutOutput output;
-  float content = total_size(rows_, row_gap_);
   output.size = {input_.width, final_height(style_, input_, box, limits, content + box.inset_height())};
   // Rows share out the container's height.
   output.height_feeds_children = true;
@@ -466,7 +469,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   bool flexible_rows = std::any_of(rows_.begin(), rows_.end(), [](const GridTrack& t) {
     return t.sizing.max.kind == MaxTrackSize::Kind::Fraction;
   });
-  if (!inner_height && (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
+  // After a second column pass the rows are sized again in the height the first one gave.
+  bool grown = second_pass ? final_inner >= content : final_inner > content;
+  if (!inner_height && (grown || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
     row_gap_ = final_gap;
     size_rows(final_inner);
   }
