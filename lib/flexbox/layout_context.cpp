@@ -8,15 +8,10 @@
 
 namespace flexbox {
 
-namespace {
-
-bool has_children(const std::vector<NodeId>& children) { return !children.empty(); }
-
-}  // namespace
-
 bool LayoutContext::is_leaf(NodeId id) const {
   const Tree::Node& node = tree_.nodes_[id.index];
-  return node.context || !has_children(node.children);
+  // A grid's explicit tracks and the gaps between them take room even when it holds nothing.
+  return node.context || (node.children.empty() && node.style.display != Display::Grid);
 }
 
 LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool perform) {

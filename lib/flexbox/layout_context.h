@@ -24,7 +24,8 @@ class LayoutContext {
   }
   size_t child_count(NodeId id) const { return tree_.nodes_[id.index].children.size(); }
   bool has_measure(NodeId id) const { return tree_.nodes_[id.index].context != nullptr; }
-  // A node measured, or sized by its style alone: it has no children to lay out.
+  // A node measured, or sized by its style alone: it has no children to lay out (a grid
+  // without children still has its tracks).
   bool is_leaf(NodeId id) const;
 
   // The node's box for the input, from its cache when it has one. With `perform` the node's
