@@ -443,21 +443,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
 
   bool shims_need_rows = find_baseline_shims(inner_height, false);
   size_rows(inner_height);
-  // The grid's content height is that of the rows sized in the first columns: the second
-  // column pass below widens columns for ratio items but leaves the grid's height alone.
-  float content = total_size(rows_, row_gap_);
-  bool second_pass = contribute_row_widths(by_column);
-  if (second_pass) {
-    size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
-                stretches_auto_tracks(style_.justify_content));
-    position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
-    boxes_.clear();
-    for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
-    shims_need_rows = find_baseline_shims(inner_height, false);
-    size_rows(inner_height);
-  }
   if (shims_need_rows) find_baseline_shims(inner_height, true);
   LayoutOutput output;
+  float content = total_size(rows_, row_gap_);
   output.size = {input_.width, final_height(style_, input_, box, limits, content + box.inset_height())};
   // Rows share out the container's height.
   output.height_feeds_children = true;
@@ -469,11 +457,25 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   bool flexible_rows = std::any_of(rows_.begin(), rows_.end(), [](const GridTrack& t) {
     return t.sizing.max.kind == MaxTrackSize::Kind::Fraction;
   });
-  // After a second column pass the rows are sized again in the height the first one gave.
-  bool grown = second_pass ? final_inner >= content : final_inner > content;
-  if (!inner_height && (grown || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
+  std::optional<float> rows_space = inner_height;
+  if (!inner_height && (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
     row_gap_ = final_gap;
+    rows_space = final_inner;
     size_rows(final_inner);
+  }
+  // Ratio items that these rows stretch, or whose percentage heights they resolve, widen their
+  // columns; the rows are then sized again, in the grid's height when their content gave it
+  // (the grid keeps that height).
+  if (contribute_row_widths(by_column)) {
+    if (!inner_height && final_inner == content) rows_space = final_inner;
+    size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
+                stretches_auto_tracks(style_.justify_content));
+    position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
+    boxes_.clear();
+    for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
+    shims_need_rows = find_baseline_shims(inner_height, false);
+    size_rows(rows_space);
+    if (shims_need_rows) find_baseline_shims(inner_height, true);
   }
   position_tracks(rows_, row_gap_, final_inner, style_.align_content);
   std::vector<float> inline_shift = inline_shims();
