@@ -138,9 +138,12 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   std::optional<float> width = resolve(style.size.width, containing.width);
   if (!width) width = width_from_height(context, child, box, limits, containing.height);
-  if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset)) {
+  // An automatic align-self is normal here, whatever the parent's align-items.
+  AlignItems align = style.align_self.value_or(AlignItems::Stretch);
+  if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset) && align == AlignItems::Stretch) {
     // Stretched between its top and bottom insets, the box takes its width from that height
-    // held within its height limits, though never narrower than its content.
+    // held within its height limits, though never narrower than its content (aligned there
+    // instead, it is sized as if the insets were not both set).
     float stretched = y.room(containing.height) - without_auto(y);
     width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
@@ -163,8 +166,6 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
   // own layout); any other box stretches between two insets unless it is aligned there, which
   // sizes it to its content.
-  // An automatic align-self is normal here, whatever the parent's align-items.
-  AlignItems align = style.align_self.value_or(AlignItems::Stretch);
   if (!height && !ratio && y.start_inset && y.end_inset && align == AlignItems::Stretch)
     height = clamp_size(y.room(containing.height) - without_auto(y),
                         limits.min_height, limits.max_height);
