@@ -249,17 +249,33 @@ class TrackSizer {
       return;
     }
     float free = *available_ - used();
-    for (int round = 0; round < 64 && free > 1e-6f; ++round) {
-      int open = 0;
-      for (const GridTrack& t : tracks_) open += t.base < t.limit;
-      if (open == 0) break;
-      float each = free / static_cast<float>(open);
-      for (GridTrack& t : tracks_) {
-        if (t.base >= t.limit) continue;
-        float take = std::min(each, t.limit - t.base);
-        t.base += take;
-        free -= take;
-      }
+    if (!(free > 0)) return;
+    // Tracks of one repeat() that no item's edge divides grow as one set. The sets take their
+    // shares in turn, the one with the least room in all first (in grid order when equal), each
+    // its tracks' part of what is left, up to its room; what a later set cannot take stays free.
+    struct Set {
+      int start, end;
+      float room;
+    };
+    std::vector<bool> edge(tracks_.size() + 1, false);
+    for (const TrackItem& item : items_) edge[item.start] = edge[item.end] = true;
+    std::vector<Set> sets;
+    for (int t = 0; t < static_cast<int>(tracks_.size()); ++t) {
+      if (t == 0 || edge[t] || tracks_[t].repeat != tracks_[t - 1].repeat) sets.push_back({t, t, 0});
+      sets.back().end = t + 1;
+      sets.back().room += std::max(tracks_[t].limit - tracks_[t].base, 0.0f);
+    }
+    // Rooms that differ only by the rounding of a share split among tracks count as equal.
+    auto rank = [](const Set& set) { return std::round(set.room * 4096); };
+    std::stable_sort(sets.begin(), sets.end(), [&](const Set& a, const Set& b) { return rank(a) < rank(b); });
+    int remaining = static_cast<int>(tracks_.size());
+    for (const Set& set : sets) {
+      int count = set.end - set.start;
+      float take = std::min(free * static_cast<float>(count) / static_cast<float>(remaining), set.room);
+      for (int t = set.start; t < set.end; ++t)
+        tracks_[t].base += std::min(take / static_cast<float>(count), std::max(tracks_[t].limit - tracks_[t].base, 0.0f));
+      free -= take;
+      remaining -= count;
     }
   }
 
@@ -347,9 +363,17 @@ std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, const 
                                    int before, int count, std::optional<float> percent_base) {
   std::vector<GridTrack> tracks(static_cast<size_t>(std::max(count, 0)));
   size_t index = static_cast<size_t>(before);
-  for (const TrackRepeat& r : templ)
-    for (int i = 0; i < r.count && index < tracks.size(); ++i)
-      tracks[index++].sizing = resolve_percentages(r.track, percent_base);
+  int repeats = static_cast<int>(templ.size());
+  for (int r = 0; r < repeats; ++r)
+    for (int i = 0; i < templ[static_cast<size_t>(r)].count && index < tracks.size(); ++i) {
+      tracks[index].sizing = resolve_percentages(templ[static_cast<size_t>(r)].track, percent_base);
+      tracks[index++].repeat = r;
+    }
+  // Implicit tracks of one size repeat it, before the explicit grid and after it; with several
+  // sizes taken in turn, each track stands alone.
+  for (int i = 0; i < before; ++i) tracks[static_cast<size_t>(i)].repeat = implicit.size() > 1 ? -1 - i : -1;
+  for (size_t i = index; i < tracks.size(); ++i)
+    tracks[i].repeat = implicit.size() > 1 ? repeats + static_cast<int>(i) : repeats;
   if (!implicit.empty()) {
     // Implicit tracks take the sizes in turn, counting outwards from the explicit grid: those
     // after it from the first size, those before it backwards from the last.

@@ -13,6 +13,9 @@ struct GridTrack {
   float base = 0;
   float limit = 0;
   float position = 0;  // start, from the content box's start edge
+  // Which repeat() of the template, or which run of implicit tracks, made the track: tracks of
+  // one repeat that no item's edge divides grow together when free space is shared out.
+  int repeat = 0;
 };
 
 // An item as the sizing of one axis sees it.
