@@ -249,7 +249,8 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
-    if (!has_ratio(s) || !s.size.width.is_auto()) continue;
+    // A percentage width depends on the columns, so it counts as automatic here.
+    if (!has_ratio(s) || !(s.size.width.is_auto() || s.size.width.kind == Dimension::Kind::Percent)) continue;
     bool stretched = s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto() &&
                      s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
     bool percent_height = percent(s.size.height);
