@@ -505,6 +505,15 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         in.width = ib.width;
       }
     }
+    // So do percentage height limits, which through the ratio bound the width of a box that
+    // was not asked to stretch across its column.
+    auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
+    if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) && (percent(s.min_size.height) || percent(s.max_size.height))) {
+      SizeLimits transferred = item_limits;
+      transfer_height_limits(s, {ib.area_width, area_height}, transferred);
+      ib.width = clamp_size(ib.width, transferred.min_width, transferred.max_width);
+      in.width = ib.width;
+    }
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       std::optional<float> max_height = item_limits.max_height;
       // A box with a ratio whose width follows a height that normal alignment stretched stops
