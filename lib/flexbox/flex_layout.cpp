@@ -242,6 +242,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     } else {
       content = content_main();
     }
+    // In a column, a box with a ratio needs no more height than its maximum width allows
+    // through the ratio (a minimum width above that maximum wins over it).
+    if (ratio && !row_ && item.limits.max_width)
+      content = std::min(content, transferred(std::max(*item.limits.max_width, item.limits.min_width.value_or(0))));
     content = std::min(content, item.max_main);
     if (auto specified = resolve(main_size, main_base)) content = std::min(content, *specified);
     min_main = content;
