@@ -86,16 +86,22 @@ float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, co
   return std::max(limits.min_height.value_or(0), box.least_height()) * *style.aspect_ratio;
 }
 
+float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                       float height) {
+  const Style& style = context.style(id);
+  float width = clamp_size(height, limits.min_height, limits.max_height) * *style.aspect_ratio;
+  if (style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x))
+    width = std::max(width, context.content_width(id, ContentWidth::Min) + box.inset_width());
+  return width;
+}
+
 std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
                                        const SizeLimits& limits, std::optional<float> height_base) {
   const Style& style = context.style(id);
   if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return std::nullopt;
   std::optional<float> height = resolve(style.size.height, height_base);
   if (!height) return std::nullopt;
-  float width = clamp_size(*height, limits.min_height, limits.max_height) * *style.aspect_ratio;
-  if (style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x))
-    width = std::max(width, context.content_width(id, ContentWidth::Min) + box.inset_width());
-  return width;
+  return width_for_height(context, id, box, limits, *height);
 }
 
 bool uses_containing_height(const Style& s) {

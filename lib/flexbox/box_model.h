@@ -136,6 +136,11 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
 // and border, or its minimum height), through its ratio. Zero for other boxes.
 float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits);
 
+// The width a box with an aspect ratio takes from a border-box height (held within its height
+// limits): no narrower than its content's min-content width while its minimum width is
+// automatic (its maximum width, applied by the caller, still wins).
+float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                       float height);
 // The width a box with an aspect ratio takes from its own height, given the base its height
 // percentages resolve against; nothing without a ratio or a definite height. Its content's
 // min-content width is the least it takes while its minimum width is automatic (its maximum

@@ -656,16 +656,24 @@ struct IntrinsicItem {
   float clamp(float size) const { return std::max(std::min(size, max_main), min_main); }
 };
 
-// `wraps`: the container breaks its items into lines.
-IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which, bool wraps) {
+// `line_height`: the inner height of a single-line container whose height is its own, which
+// a stretched item with a ratio turns into its width.
+IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which, const Style& container,
+                             std::optional<float> line_height) {
   const Style& s = context.style(child);
   BoxModel box = resolve_box(s, std::nullopt);
   SizeLimits limits = resolve_limits(s, {}, box);
   IntrinsicItem item;
+  bool wraps = container.flex_wrap != FlexWrap::NoWrap;
   float inset = box.inset_width();
-  float margins = horizontal(resolve_edges(s.margin, std::nullopt));
+  Edges<float> margin = resolve_edges(s.margin, std::nullopt);
+  float margins = horizontal(margin);
   std::optional<float> width = resolve(s.size.width, std::nullopt);
   if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
+  bool stretched = s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
+                   s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
+  if (!width && line_height && stretched && s.aspect_ratio && *s.aspect_ratio > 0)
+    width = width_for_height(context, child, box, limits, *line_height - vertical(margin));
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, box.least_width());
   // Without a width of its own, a box with a ratio adds no more than its height limits allow.
@@ -756,12 +764,19 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
   if (!row) return block_content_width(context, id, which);
   // A line holds the items side by side; a wrapping container can break after each one.
   bool sum = which == ContentWidth::Max || !wraps;
+  std::optional<float> line_height;
+  if (!wraps) {
+    BoxModel box = resolve_box(style, std::nullopt);
+    SizeLimits limits = resolve_limits(style, {}, box);
+    if (auto h = resolve(style.size.height, std::nullopt))
+      line_height = std::max(clamp_size(*h, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+  }
   float width = 0;
   size_t count = 0;
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None || s.position == Position::Absolute) return;
-    float contribution = intrinsic_item(context, child, which, wraps).contribution;
+    float contribution = intrinsic_item(context, child, which, style, line_height).contribution;
     width = sum ? width + contribution : std::max(width, contribution);
     ++count;
   });
