@@ -5,7 +5,7 @@
 
 // How glyph coverage becomes alpha: contrast enhanced for dark text, then corrected for the
 // display's gamma.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 
 // The contrast factor k for text of luminance `lum`.
 float text_contrast(float lum, float enhanced_contrast);
@@ -23,4 +23,4 @@ host::gpu::LaneF monochrome_glyph_alpha(host::gpu::LaneF a, host::gpu::LaneF r, 
 // colour's alpha applied; `a` of the result is 1.
 Rgba subpixel_glyph_alpha(const Rgba& sampled, const Rgba& color, const GlobalParams& params);
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

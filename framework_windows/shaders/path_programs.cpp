@@ -5,7 +5,7 @@
 #include "framework_windows/shaders/program_common.h"
 #include "framework_windows/shaders/program_ids.h"
 
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 // Varyings: the fill's first colour (0-3) and second colour (4-7). Flats: tile index, fill tag.
@@ -123,8 +123,11 @@ float path_tile_coverage(const brix::PathTile& tile, std::span<const brix::PathC
 }
 
 void add_path_programs(host::gpu::ProgramLibrary& library) {
-  library.add_vertex(path_vertex, {path_vertex_program, 8, 2, 0});
-  library.add_pixel(path_pixel, {path_pixel_program});
+  library.add_pixel(path_pixel, path_pixel_program);
+  // Vertex programs run on any processor: the four-lane build adds them.
+  if constexpr (!host::gpu::wide_lane_build) {
+    library.add_vertex(path_vertex, {path_vertex_program, 8, 2, 0});
+  }
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

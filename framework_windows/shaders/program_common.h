@@ -10,7 +10,7 @@
 
 // Helpers of the vertex and pixel programs: record indices, corners, clip space and the
 // passing of colours between the stages.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 
 using host::gpu::PixelLanes;
 using host::gpu::PixelOutput;
@@ -81,4 +81,4 @@ inline void set_target0(PixelOutput& out, int lane, const Rgba& c) {
   out.target0[3][lane] = c.a;
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/gpu/lane_width.h"
 #include "host/gpu/objects.h"
 
 namespace host::gpu {
@@ -32,11 +33,24 @@ enum RendererProgram : host::gpu::ProgramId {
 // The library of all fifteen, for the device.
 std::shared_ptr<const host::gpu::ProgramLibrary> renderer_programs();
 
+// Every family's programs of one lane build: the four-lane build adds the vertex programs and
+// the four-lane pixel programs, the eight-lane build its pixel programs.
+inline namespace narrow_lanes {
+void add_lane_programs(host::gpu::ProgramLibrary& library);
+}
+inline namespace wide_lanes {
+void add_lane_programs(host::gpu::ProgramLibrary& library);
+}
+
+}  // namespace brix_windows::shaders
+
 // Each program family adds its programs.
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
+
 void add_quad_programs(host::gpu::ProgramLibrary& library);
 void add_shadow_programs(host::gpu::ProgramLibrary& library);
 void add_underline_programs(host::gpu::ProgramLibrary& library);
 void add_sprite_programs(host::gpu::ProgramLibrary& library);
 void add_path_programs(host::gpu::ProgramLibrary& library);
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

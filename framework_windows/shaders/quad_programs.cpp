@@ -4,7 +4,7 @@
 #include "host/gpu/lane_math.h"
 
 // The quad programs and the opaque-quad pre-pass.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 // Varyings: border colour, first fill colour, second fill colour. Flats: record index (bit 31
@@ -75,10 +75,13 @@ void opaque_quad_pixel_program(const StageResources&, const PixelLanes& in, Pixe
 }  // namespace
 
 void add_quad_programs(host::gpu::ProgramLibrary& library) {
-  library.add_vertex(quad_vertex, {quad_vertex_program, 12, 2, 0});
-  library.add_pixel(quad_pixel, {quad_pixel_program});
-  library.add_vertex(opaque_quad_vertex, {opaque_quad_vertex_program, 4, 0, 0});
-  library.add_pixel(opaque_quad_pixel, {opaque_quad_pixel_program});
+  library.add_pixel(quad_pixel, quad_pixel_program);
+  library.add_pixel(opaque_quad_pixel, opaque_quad_pixel_program);
+  // Vertex programs run on any processor: the four-lane build adds them.
+  if constexpr (!host::gpu::wide_lane_build) {
+    library.add_vertex(quad_vertex, {quad_vertex_program, 12, 2, 0});
+    library.add_vertex(opaque_quad_vertex, {opaque_quad_vertex_program, 4, 0, 0});
+  }
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -5,7 +5,7 @@
 
 #include "host/gpu/lane_math.h"
 
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 constexpr float pi = 3.14159265358979f;
@@ -193,4 +193,4 @@ Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& bord
   return color;
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

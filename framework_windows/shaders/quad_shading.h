@@ -6,7 +6,7 @@
 #include "host/gpu/program.h"
 
 // What the quad pixel program computes for one pixel, before clip shapes.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 
 // A quad drawn as one flat colour: solid fill, no corner radii, no borders.
 bool is_plain_solid_rectangle(const brix::Quad& quad);
@@ -45,4 +45,4 @@ inline host::gpu::LaneI quad_interior(const brix::Quad& quad, host::gpu::LaneF p
   return (ix < -0.5f) & (iy < -0.5f) & ~((qx >= 0.0f) & (qy >= 0.0f));
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -6,11 +6,9 @@ namespace brix_windows::shaders {
 std::shared_ptr<const host::gpu::ProgramLibrary> renderer_programs() {
   static const std::shared_ptr<const host::gpu::ProgramLibrary> library = [] {
     auto programs = std::make_shared<host::gpu::ProgramLibrary>();
-    add_quad_programs(*programs);
-    add_shadow_programs(*programs);
-    add_underline_programs(*programs);
-    add_sprite_programs(*programs);
-    add_path_programs(*programs);
+    narrow_lanes::add_lane_programs(*programs);
+    // Added on every processor; a device runs them only where the processor has AVX2.
+    wide_lanes::add_lane_programs(*programs);
     return programs;
   }();
   return library;

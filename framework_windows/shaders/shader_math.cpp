@@ -7,7 +7,7 @@
 #include "host/gpu/lane_math.h"
 #include "host/gpu/program.h"
 
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 float length2(float x, float y) { return std::sqrt(x * x + y * y); }
@@ -191,4 +191,4 @@ float clip_coverage(const host::gpu::StageResources& resources, float px, float 
   return coverage;
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -16,7 +16,7 @@ struct StageResources;
 // The arithmetic every renderer program shares, as scalar functions of one pixel: colour
 // conversion, edge coverage, rounded boxes, fills and clip shapes. All in IEEE single
 // precision without contraction, so that a pixel is the same on every machine.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 0;
@@ -76,4 +76,4 @@ Rgba fill_color(const brix::Background& background, const FillStops& stops, cons
 // clipping is off.
 float clip_coverage(const host::gpu::StageResources& resources, float px, float py);
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -8,7 +8,7 @@
 #include "framework_windows/shaders/shadow_shading.h"
 #include "host/gpu/lane_math.h"
 
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 float corner_at(const brix::Corners<float>& c, int i) {
@@ -189,8 +189,11 @@ host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, 
 }
 
 void add_shadow_programs(host::gpu::ProgramLibrary& library) {
-  library.add_vertex(shadow_vertex, {shadow_vertex_program, 20, 1, 0});
-  library.add_pixel(shadow_pixel, {shadow_pixel_program});
+  library.add_pixel(shadow_pixel, shadow_pixel_program);
+  // Vertex programs run on any processor: the four-lane build adds them.
+  if constexpr (!host::gpu::wide_lane_build) {
+    library.add_vertex(shadow_vertex, {shadow_vertex_program, 20, 1, 0});
+  }
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

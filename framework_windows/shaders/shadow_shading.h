@@ -5,7 +5,7 @@
 
 // The blurred rounded-box shadow: what the vertex program works out once per shadow and
 // what the pixel program computes from it.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 
 struct ShadowParams {
   float half_width = 0;   // w' / 2
@@ -31,4 +31,4 @@ float shadow_alpha(const brix::Shadow& shadow, const ShadowParams& params, float
 host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& params, host::gpu::LaneF px,
                               host::gpu::LaneF py);
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

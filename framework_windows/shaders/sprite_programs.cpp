@@ -6,7 +6,7 @@
 
 // Monochrome, subpixel and polychrome sprites: tiles of a texture drawn in a colour, with
 // per-channel coverage, or as they are.
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 GlobalParams global_params(const StageResources& r) {
@@ -42,7 +42,7 @@ void sprite_vertex_program(const StageResources& r, const VertexInput& in, Verte
 }
 
 host::gpu::LaneFloat4 sample_sprite(const StageResources& r, const PixelLanes& in) {
-  return r.sample_lanes(sprite_texture_slot, sprite_sampler_slot, in.varying[4], in.varying[5], in.active);
+  return host::gpu::sample_lanes(r, sprite_texture_slot, sprite_sampler_slot, in.varying[4], in.varying[5], in.active);
 }
 
 void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
@@ -106,7 +106,7 @@ void polychrome_sprite_pixel_program(const StageResources& r, const PixelLanes& 
   const brix::PolychromeSprite& sprite =
       r.structured_ref<brix::PolychromeSprite>(instances_slot, in.flat[0] & ~index_flag);
   const host::gpu::LaneFloat4 sampled =
-      r.sample_lanes(sprite_texture_slot, sprite_sampler_slot, in.varying[0], in.varying[1], in.active);
+      host::gpu::sample_lanes(r, sprite_texture_slot, sprite_sampler_slot, in.varying[0], in.varying[1], in.active);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float px = in.x[i], py = in.y[i];
@@ -175,11 +175,14 @@ Rgba subpixel_glyph_alpha(const Rgba& sampled, const Rgba& color, const GlobalPa
 }
 
 void add_sprite_programs(host::gpu::ProgramLibrary& library) {
-  library.add_vertex(sprite_vertex, {sprite_vertex_program, 6, 1, 4});
-  library.add_pixel(monochrome_sprite_pixel, {monochrome_sprite_pixel_program});
-  library.add_pixel(subpixel_sprite_pixel, {subpixel_sprite_pixel_program});
-  library.add_vertex(polychrome_sprite_vertex, {polychrome_sprite_vertex_program, 3, 1, 0});
-  library.add_pixel(polychrome_sprite_pixel, {polychrome_sprite_pixel_program});
+  library.add_pixel(monochrome_sprite_pixel, monochrome_sprite_pixel_program);
+  library.add_pixel(subpixel_sprite_pixel, subpixel_sprite_pixel_program);
+  library.add_pixel(polychrome_sprite_pixel, polychrome_sprite_pixel_program);
+  // Vertex programs run on any processor: the four-lane build adds them.
+  if constexpr (!host::gpu::wide_lane_build) {
+    library.add_vertex(sprite_vertex, {sprite_vertex_program, 6, 1, 4});
+    library.add_vertex(polychrome_sprite_vertex, {polychrome_sprite_vertex_program, 3, 1, 0});
+  }
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -4,7 +4,7 @@
 #include "framework_windows/shaders/program_ids.h"
 #include "framework_windows/shaders/underline_shading.h"
 
-namespace brix_windows::shaders {
+namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 void underline_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
@@ -43,8 +43,11 @@ float wavy_underline_coverage(const brix::Underline& underline, float px, float 
 }
 
 void add_underline_programs(host::gpu::ProgramLibrary& library) {
-  library.add_vertex(underline_vertex, {underline_vertex_program, 4, 1, 0});
-  library.add_pixel(underline_pixel, {underline_pixel_program});
+  library.add_pixel(underline_pixel, underline_pixel_program);
+  // Vertex programs run on any processor: the four-lane build adds them.
+  if constexpr (!host::gpu::wide_lane_build) {
+    library.add_vertex(underline_vertex, {underline_vertex_program, 4, 1, 0});
+  }
 }
 
-}  // namespace brix_windows::shaders
+}  // namespace brix_windows::shaders::inline HOST_GPU_LANES

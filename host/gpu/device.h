@@ -52,6 +52,9 @@ struct DeviceOptions {
   std::shared_ptr<const ProgramLibrary> programs;
   // Threads that draw row bands; 0 means one per core, up to 8; 1 draws on the calling thread.
   unsigned draw_threads = 0;
+  // Pixel programs that have an eight-lane form run on eight AVX2 lanes where the processor
+  // has AVX2; false keeps every draw on four lanes. The pixels are the same either way.
+  bool wide_lanes = true;
 };
 
 struct CreatedDevice {

@@ -13,8 +13,8 @@
 namespace host::gpu {
 
 struct DeviceCore {
-  DeviceCore(std::shared_ptr<const ProgramLibrary> library, unsigned draw_threads)
-      : programs(std::move(library)), pool(draw_threads) {}
+  DeviceCore(std::shared_ptr<const ProgramLibrary> library, unsigned draw_threads, bool wide)
+      : programs(std::move(library)), pool(draw_threads), wide_lanes(wide) {}
 
   // Records a call; the detail text is only built while the test control records.
   template <class Describe>
@@ -27,6 +27,8 @@ struct DeviceCore {
   TestControl control;
   std::shared_ptr<const ProgramLibrary> programs;
   WorkerPool pool;
+  // Whether draws run on eight lanes where their pixel programs have that form.
+  bool wide_lanes;
 };
 
 // A new object id, unique in the process.

@@ -4,37 +4,40 @@
 
 #include "host/gpu/program.h"
 
-#if defined(__SSE2__)
+#if defined(HOST_GPU_WIDE_LANES)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 // Arithmetic on lanes of pixels for pixel programs and the output merger. Each function gives
-// exactly the IEEE result per lane, with or without SSE2, so that pixels stay the same on
-// every machine.
-namespace host::gpu::lanes {
-
-#if defined(__SSE2__)
-inline constexpr bool sse2_lanes = lane_count == 4;
-#else
-inline constexpr bool sse2_lanes = false;
-#endif
+// exactly the IEEE result per lane, on eight AVX2 lanes, four SSE2 lanes or plain vectors, so
+// that pixels stay the same on every machine. (The eight-lane build is always compiled for
+// AVX2.)
+namespace host::gpu::inline HOST_GPU_LANES::lanes {
 
 inline LaneF splat(float value) { return LaneF{} + value; }
 
 // a > b ? a : b, per lane (b when either is NaN).
 inline LaneF max(LaneF a, LaneF b) {
-#if defined(__SSE2__)
-  if constexpr (sse2_lanes) return LaneF(_mm_max_ps(__m128(a), __m128(b)));
-#endif
+#if defined(HOST_GPU_WIDE_LANES)
+  return LaneF(_mm256_max_ps(__m256(a), __m256(b)));
+#elif defined(__SSE2__)
+  return LaneF(_mm_max_ps(__m128(a), __m128(b)));
+#else
   return a > b ? a : b;
+#endif
 }
 
 // a < b ? a : b, per lane (b when either is NaN).
 inline LaneF min(LaneF a, LaneF b) {
-#if defined(__SSE2__)
-  if constexpr (sse2_lanes) return LaneF(_mm_min_ps(__m128(a), __m128(b)));
-#endif
+#if defined(HOST_GPU_WIDE_LANES)
+  return LaneF(_mm256_min_ps(__m256(a), __m256(b)));
+#elif defined(__SSE2__)
+  return LaneF(_mm_min_ps(__m128(a), __m128(b)));
+#else
   return a < b ? a : b;
+#endif
 }
 
 // Clamps to [0, 1]; NaN becomes 0.
@@ -43,34 +46,35 @@ inline LaneF saturate(LaneF v) { return min(max(v, LaneF{}), splat(1.0f)); }
 inline LaneF abs(LaneF v) { return LaneF(LaneU(v) & 0x7FFFFFFFu); }
 
 inline LaneF sqrt(LaneF v) {
-#if defined(__SSE2__)
-  if constexpr (sse2_lanes) return LaneF(_mm_sqrt_ps(__m128(v)));
-#endif
+#if defined(HOST_GPU_WIDE_LANES)
+  return LaneF(_mm256_sqrt_ps(__m256(v)));
+#elif defined(__SSE2__)
+  return LaneF(_mm_sqrt_ps(__m128(v)));
+#else
   LaneF out;
   for (int i = 0; i < lane_count; ++i) out[i] = std::sqrt(v[i]);
   return out;
+#endif
+}
+
+// The sign bits of a comparison's lanes, lane 0 lowest.
+inline int sign_bits(LaneI mask) {
+#if defined(HOST_GPU_WIDE_LANES)
+  return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
+#elif defined(__SSE2__)
+  return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
+#else
+  int bits = 0;
+  for (int i = 0; i < lane_count; ++i) bits |= (mask[i] < 0 ? 1 : 0) << i;
+  return bits;
+#endif
 }
 
 // Whether any lane, or every lane, of a comparison's result is set.
-inline bool any(LaneI mask) {
-#if defined(__SSE2__)
-  if constexpr (sse2_lanes) return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask))) != 0;
-#endif
-  bool set = false;
-  for (int i = 0; i < lane_count; ++i) set |= mask[i] != 0;
-  return set;
-}
-
-inline bool all(LaneI mask) {
-#if defined(__SSE2__)
-  if constexpr (sse2_lanes) return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask))) == 0xF;
-#endif
-  bool set = true;
-  for (int i = 0; i < lane_count; ++i) set &= mask[i] != 0;
-  return set;
-}
+inline bool any(LaneI mask) { return sign_bits(mask) != 0; }
+inline bool all(LaneI mask) { return sign_bits(mask) == (1 << lane_count) - 1; }
 
 // mask ? a : b, per lane.
 inline LaneF select(LaneI mask, LaneF a, LaneF b) { return LaneF((LaneU(mask) & LaneU(a)) | (~LaneU(mask) & LaneU(b))); }
 
-}  // namespace host::gpu::lanes
+}  // namespace host::gpu::inline HOST_GPU_LANES::lanes

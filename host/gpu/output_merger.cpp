@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace host::gpu {
+namespace host::gpu::inline HOST_GPU_LANES {
 namespace {
 
 struct Color {
@@ -178,4 +178,4 @@ void merge_lanes(const BlendDesc& blend, Format format, uint8_t* texels, int cou
   }
 }
 
-}  // namespace host::gpu
+}  // namespace host::gpu::inline HOST_GPU_LANES

@@ -9,7 +9,7 @@
 
 // The last stage of a draw: blending of the program's outputs with the target, the write
 // mask, and the conversion to the target's format.
-namespace host::gpu {
+namespace host::gpu::inline HOST_GPU_LANES {
 
 // Merges `count` lanes (pixels x, x+1, ... whose texels start at `texels`); lanes whose
 // `write` is 0 are left as they are.
@@ -26,13 +26,16 @@ inline LaneF unorm8_to_float(LaneU bytes) { return __builtin_convertvector(LaneI
 
 inline LaneU float_to_unorm8(LaneF v) {
   LaneF scaled = saturate(v) * 255.0f;
-#if defined(__SSE2__)
-  // The conversion rounds to nearest, half to even (the floating-point environment's default).
-  if constexpr (sse2_lanes) return LaneU(_mm_cvtps_epi32(__m128(scaled)));
-#endif
+  // The conversions round to nearest, half to even (the floating-point environment's default).
+#if defined(HOST_GPU_WIDE_LANES)
+  return LaneU(_mm256_cvtps_epi32(__m256(scaled)));
+#elif defined(__SSE2__)
+  return LaneU(_mm_cvtps_epi32(__m128(scaled)));
+#else
   // Adding 1.5 * 2^23 leaves no fraction bits, so the sum rounds to an integer, half to even.
   constexpr float round_even = 12582912.0f;
   return LaneU(__builtin_convertvector((scaled + round_even) - round_even, LaneI));
+#endif
 }
 
 // Full lanes move as one block; a row's last, partial lanes texel by texel.
@@ -85,4 +88,4 @@ inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
   store_texels(texels, count, (packed & keep_new) | (old & ~keep_new));
 }
 
-}  // namespace host::gpu
+}  // namespace host::gpu::inline HOST_GPU_LANES

@@ -7,17 +7,29 @@
 #include <unordered_map>
 
 #include "host/gpu/descriptors.h"
+#include "host/gpu/lane_width.h"
 #include "host/gpu/objects.h"
 
 // The program interface: shader programs are C++ functions. A vertex program runs once per
 // vertex; a pixel program runs on lanes of up to `lane_count` pixels of one row at a time, so
-// that it can be written with vector types (or as a plain loop over the lanes).
+// that it can be written with vector types (or as a plain loop over the lanes). A pixel
+// program may come in two forms, one for each lane width the device is built for.
 namespace host::gpu {
 
-inline constexpr int lane_count = 4;
-using LaneF = float __attribute__((vector_size(lane_count * sizeof(float))));
-using LaneI = int32_t __attribute__((vector_size(lane_count * sizeof(int32_t))));
-using LaneU = uint32_t __attribute__((vector_size(lane_count * sizeof(uint32_t))));
+template <int Count>
+struct LaneVectors;
+template <>
+struct LaneVectors<4> {
+  using F = float __attribute__((vector_size(16)));
+  using I = int32_t __attribute__((vector_size(16)));
+  using U = uint32_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneVectors<8> {
+  using F = float __attribute__((vector_size(32)));
+  using I = int32_t __attribute__((vector_size(32)));
+  using U = uint32_t __attribute__((vector_size(32)));
+};
 
 inline constexpr int max_varyings = 32;
 inline constexpr int max_flats = 4;
@@ -51,15 +63,6 @@ struct TextureBinding {
 Float4 load_texel(const TextureBinding& texture, uint32_t x, uint32_t y);
 // Filtered read at normalised coordinates, texel centres at +0.5.
 Float4 sample_texture(const TextureBinding& texture, const SamplerDesc& sampler, float u, float v);
-
-// Four channels of lanes.
-struct LaneFloat4 {
-  LaneF x, y, z, w;
-};
-// sample_texture for the lanes set in `active`, each lane giving exactly the scalar read's
-// value; the other lanes read nothing and give zero.
-LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc& sampler, LaneF u, LaneF v,
-                                LaneI active);
 
 // What one stage of a draw has bound.
 struct StageResources {
@@ -110,11 +113,6 @@ struct StageResources {
     if (t.data == nullptr) return {};
     return sample_texture(t, samplers[sampler_slot], u, v);
   }
-  LaneFloat4 sample_lanes(int texture_slot, int sampler_slot, LaneF u, LaneF v, LaneI active) const {
-    const TextureBinding& t = textures[texture_slot];
-    if (t.data == nullptr) return LaneFloat4{LaneF{}, LaneF{}, LaneF{}, LaneF{}};
-    return sample_texture_lanes(t, samplers[sampler_slot], u, v, active);
-  }
   uint32_t texture_width(int slot) const { return textures[slot].width; }
   uint32_t texture_height(int slot) const { return textures[slot].height; }
 };
@@ -136,22 +134,25 @@ struct VertexOutput {
 // Pixels of one row. x and y are pixel centres, z the depth after the viewport transform.
 // Lanes from `count` on, and lanes whose `active` is 0, are not written whatever the program
 // computes for them.
-struct PixelLanes {
-  LaneF x, y, z;
-  LaneI active;
+template <int Count>
+struct PixelLanesOf {
+  typename LaneVectors<Count>::F x, y, z;
+  typename LaneVectors<Count>::I active;
   int count = 0;
-  LaneF varying[max_varyings];
+  typename LaneVectors<Count>::F varying[max_varyings];
   uint32_t flat[max_flats] = {};
 };
 
 // SV_Target0 and, for dual-source blending, SV_Target1, one lane vector per channel (r, g, b, a).
-struct PixelOutput {
-  LaneF target0[4];
-  LaneF target1[4];
+template <int Count>
+struct PixelOutputOf {
+  typename LaneVectors<Count>::F target0[4];
+  typename LaneVectors<Count>::F target1[4];
 };
 
 using VertexFunction = void (*)(const StageResources&, const VertexInput&, VertexOutput&);
-using PixelFunction = void (*)(const StageResources&, const PixelLanes&, PixelOutput&);
+template <int Count>
+using PixelFunctionOf = void (*)(const StageResources&, const PixelLanesOf<Count>&, PixelOutputOf<Count>&);
 
 struct VertexProgram {
   VertexFunction run = nullptr;
@@ -161,15 +162,29 @@ struct VertexProgram {
   uint8_t clip_distances = 0;
 };
 
+// The same program on four lanes and, where it was built for them, on eight.
 struct PixelProgram {
-  PixelFunction run = nullptr;
+  PixelFunctionOf<4> run = nullptr;
+  PixelFunctionOf<8> run_wide = nullptr;
+
+  // The form for `Count` lanes; none when the program was not built for them.
+  template <int Count>
+  PixelFunctionOf<Count> form() const {
+    if constexpr (Count == 8) {
+      return run_wide;
+    } else {
+      return run;
+    }
+  }
 };
 
 // The programs a device can create shaders from, by id: the counterpart of compiled bytecode.
 class ProgramLibrary {
  public:
   void add_vertex(ProgramId id, VertexProgram program) { vertex_[id] = program; }
-  void add_pixel(ProgramId id, PixelProgram program) { pixel_[id] = program; }
+  // Each form of a pixel program is added on its own, under the program's one id.
+  void add_pixel(ProgramId id, PixelFunctionOf<4> run) { pixel_[id].run = run; }
+  void add_pixel(ProgramId id, PixelFunctionOf<8> run) { pixel_[id].run_wide = run; }
   const VertexProgram* vertex(ProgramId id) const {
     auto it = vertex_.find(id);
     return it == vertex_.end() ? nullptr : &it->second;
@@ -184,4 +199,30 @@ class ProgramLibrary {
   std::unordered_map<ProgramId, PixelProgram> pixel_;
 };
 
+inline namespace HOST_GPU_LANES {
+
+using LaneF = LaneVectors<lane_count>::F;
+using LaneI = LaneVectors<lane_count>::I;
+using LaneU = LaneVectors<lane_count>::U;
+using PixelLanes = PixelLanesOf<lane_count>;
+using PixelOutput = PixelOutputOf<lane_count>;
+using PixelFunction = PixelFunctionOf<lane_count>;
+
+// Four channels of lanes.
+struct LaneFloat4 {
+  LaneF x, y, z, w;
+};
+// sample_texture for the lanes set in `active`, each lane giving exactly the scalar read's
+// value; the other lanes read nothing and give zero.
+LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc& sampler, LaneF u, LaneF v,
+                                LaneI active);
+// The same through the sampler and texture a stage binds; zero when no texture is bound.
+inline LaneFloat4 sample_lanes(const StageResources& r, int texture_slot, int sampler_slot, LaneF u, LaneF v,
+                               LaneI active) {
+  const TextureBinding& t = r.textures[texture_slot];
+  if (t.data == nullptr) return LaneFloat4{LaneF{}, LaneF{}, LaneF{}, LaneF{}};
+  return sample_texture_lanes(t, r.samplers[sampler_slot], u, v, active);
+}
+
+}  // namespace HOST_GPU_LANES
 }  // namespace host::gpu

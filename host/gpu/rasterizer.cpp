@@ -5,18 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "host/gpu/lane_math.h"
-#include "host/gpu/output_merger.h"
+#include "host/gpu/band_painter.h"
+#include "host/gpu/draw_primitives.h"
 
 namespace host::gpu {
 namespace {
 
-// Vertex positions are snapped to 1/256 pixel. Coordinates are kept within +-2^20 pixels so
-// that every edge-function product fits 64 bits.
-constexpr int64_t subpixels = 256;
-constexpr int64_t half_pixel = subpixels / 2;
 constexpr double max_coordinate = 1048576.0;
-constexpr int max_attributes = 1 + max_clip_distances + max_varyings;
 // Draws smaller than this many pixels are not worth waking the workers for.
 constexpr int64_t parallel_threshold = 16384;
 constexpr int min_band_rows = 4;
@@ -27,49 +22,11 @@ constexpr unsigned bands_per_thread = 8;
 constexpr int32_t cache_band_rows = 16;
 constexpr int32_t fill_cost_divisor = 8;
 
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
-
 struct ScreenVertex {
   int64_t x = 0, y = 0;  // 16.8 fixed point
   bool valid = true;
   float attribute[max_attributes];
   uint32_t flat[max_flats];
-};
-
-struct Edge {
-  int64_t dx, dy, ax, ay;
-  bool inclusive;  // a top or left edge: pixel centres on it are covered
-};
-
-struct Plane {
-  float origin, ddx, ddy;
-};
-
-struct Primitive {
-  int32_t x0, x1, y0, y1;  // pixel bounds within the clip rectangle, right and bottom exclusive
-  bool rect;               // axis-aligned rectangle: every pixel within the bounds is covered
-  Edge edges[3];
-  float origin_x, origin_y;  // where the planes' origin values hold, in pixels
-  uint32_t planes;           // index of the first plane
-  uint32_t flat[max_flats];
-  // Whether pixels may fail the depth clip or a clip distance; when not, the tests are skipped.
-  bool may_clip;
-};
-
-struct Frame {
-  std::vector<Primitive> primitives;
-  std::vector<Plane> planes;
-};
-
-struct Layout {
-  int attributes;  // clip z, clip distances, varyings
-  int clip_distances;
-  int varyings;
-  int flats;
 };
 
 Rect clip_rect(const DrawSetup& setup) {
@@ -236,178 +193,6 @@ bool add_rectangle(const DrawSetup& setup, const Layout& layout, const Rect& cli
   return true;
 }
 
-// Narrows [lo, hi) to the pixels of row `py` inside the triangle.
-void row_span(const Primitive& prim, int32_t py, int32_t& lo, int32_t& hi) {
-  int64_t y = int64_t(py) * subpixels + half_pixel;
-  int64_t left = lo, right = hi;
-  for (const Edge& e : prim.edges) {
-    int64_t c = e.dx * (y - e.ay) + e.dy * e.ax;
-    int64_t t = e.inclusive ? 0 : 1;
-    if (e.dy == 0) {
-      if (c < t) right = left;
-    } else if (e.dy < 0) {
-      int64_t m = -e.dy;
-      left = std::max(left, ceil_div(t - c - half_pixel * m, subpixels * m));
-    } else {
-      right = std::min(right, floor_div(c - t - half_pixel * e.dy, subpixels * e.dy) + 1);
-    }
-  }
-  lo = int32_t(left);
-  hi = int32_t(std::max(left, right));
-}
-
-using lanes::splat;
-
-LaneI compare(Comparison func, LaneF a, LaneF b) {
-  switch (func) {
-    case Comparison::never: return LaneI{};
-    case Comparison::less: return a < b;
-    case Comparison::equal: return a == b;
-    case Comparison::less_equal: return a <= b;
-    case Comparison::greater: return a > b;
-    case Comparison::not_equal: return a != b;
-    case Comparison::greater_equal: return a >= b;
-    case Comparison::always: return LaneI{} - 1;
-  }
-  return LaneI{};
-}
-
-class BandPainter {
- public:
-  BandPainter(const DrawSetup& setup, const Layout& layout, const Frame& frame)
-      : setup_(setup), layout_(layout), frame_(frame) {
-    depth_tested_ = setup.depth != nullptr && setup.depth_stencil.depth_enable;
-    depth_written_ = depth_tested_ && setup.depth_stencil.depth_write;
-    shaded_ = setup.color != nullptr && setup.pixel != nullptr && setup.pixel->run != nullptr;
-    bgra8_path_ = shaded_ && takes_bgra8_path(setup.blend, setup.color->desc().format);
-    depth_low_ = std::min(setup.viewport.min_depth, setup.viewport.max_depth);
-    depth_high_ = std::max(setup.viewport.min_depth, setup.viewport.max_depth);
-    for (int i = 0; i < lane_count; ++i) {
-      lane_offset_[i] = float(i) + 0.5f;
-      lane_index_[i] = i;
-    }
-  }
-
-  void paint(int32_t band_top, int32_t band_bottom) {
-    for (const Primitive& prim : frame_.primitives) {
-      int32_t top = std::max(prim.y0, band_top);
-      int32_t bottom = std::min(prim.y1, band_bottom);
-      if (top >= bottom) continue;
-      for (int k = 0; k < max_flats; ++k) lanes_.flat[k] = prim.flat[k];
-      for (int32_t py = top; py < bottom; ++py) {
-        int32_t lo = prim.x0, hi = prim.x1;
-        if (!prim.rect) row_span(prim, py, lo, hi);
-        if (lo < hi) paint_span(prim, py, lo, hi);
-      }
-    }
-  }
-
- private:
-  void paint_span(const Primitive& prim, int32_t py, int32_t lo, int32_t hi) {
-    const Plane* planes = frame_.planes.data() + prim.planes;
-    float cy = float(py) + 0.5f;
-    float row_base[max_attributes];
-    for (int k = 0; k < layout_.attributes; ++k) row_base[k] = planes[k].origin + planes[k].ddy * (cy - prim.origin_y);
-    lanes_.y = splat(cy);
-    float* depth_row = depth_tested_ ? reinterpret_cast<float*>(setup_.depth->row(uint32_t(py))) : nullptr;
-    uint8_t* color_row = shaded_ ? setup_.color->row(uint32_t(py)) : nullptr;
-    const uint32_t texel_bytes = shaded_ ? bytes_per_texel(setup_.color->desc().format) : 0;
-    if (py + 1 < prim.y1) {
-      // The span's texels in the next row lie a whole row away from these, where the
-      // hardware does not look ahead: fetch their first cache lines now, while this row runs.
-      constexpr uint64_t line = 64, lines = 16;
-      if (shaded_) {
-        const uint8_t* next = setup_.color->row(uint32_t(py + 1));
-        const uint64_t end = std::min(uint64_t(hi) * texel_bytes, uint64_t(lo) * texel_bytes + lines * line);
-        for (uint64_t at = uint64_t(lo) * texel_bytes; at < end; at += line) __builtin_prefetch(next + at, 1);
-      }
-      if (depth_tested_) {
-        const uint8_t* next = setup_.depth->row(uint32_t(py + 1));
-        const uint64_t end = std::min(uint64_t(hi) * 4, uint64_t(lo) * 4 + lines * line);
-        for (uint64_t at = uint64_t(lo) * 4; at < end; at += line) __builtin_prefetch(next + at, 1);
-      }
-    }
-    // A varying constant along the row takes its row value in every lane: v + 0 * dx is v
-    // exactly unless v is a zero, whose sign the product may change, so zeros stay per block.
-    const int first = 1 + layout_.clip_distances;
-    int moving[max_varyings];
-    int moving_count = 0;
-    if (shaded_) {
-      for (int k = 0; k < layout_.varyings; ++k) {
-        const float base = row_base[first + k];
-        if (planes[first + k].ddx == 0.0f && base != 0.0f) {
-          lanes_.varying[k] = splat(base);
-        } else {
-          moving[moving_count++] = k;
-        }
-      }
-    }
-    for (int32_t x = lo; x < hi; x += lane_count) {
-      int count = std::min(lane_count, hi - x);
-      LaneF cx = lane_offset_ + float(x);
-      LaneF dx = cx - prim.origin_x;
-      LaneI active = lane_index_ < count;
-      LaneF clip_z = row_base[0] + planes[0].ddx * dx;
-      if (prim.may_clip) {
-        if (setup_.rasterizer.depth_clip) active &= (clip_z >= 0.0f) & (clip_z <= 1.0f);
-        for (int d = 0; d < layout_.clip_distances; ++d) {
-          LaneF distance = row_base[1 + d] + planes[1 + d].ddx * dx;
-          active &= ~(distance < 0.0f);
-        }
-      }
-      LaneF z = setup_.viewport.min_depth + clip_z * (setup_.viewport.max_depth - setup_.viewport.min_depth);
-      z = lanes::min(lanes::max(z, splat(depth_low_)), splat(depth_high_));
-      LaneF stored{};
-      if (depth_tested_) {
-        if (count == lane_count) {
-          std::memcpy(&stored, depth_row + x, sizeof stored);
-        } else {
-          std::memcpy(&stored, depth_row + x, sizeof(float) * count);
-        }
-        active &= compare(setup_.depth_stencil.depth_func, z, stored);
-      }
-      if (prim.may_clip || depth_tested_) {
-        if (!lanes::any(active)) continue;
-      }
-      if (depth_written_) {
-        // Lanes that fail keep the value read above; lanes past the row's end are not stored.
-        const LaneF written = lanes::select(active, z, stored);
-        if (count == lane_count) {
-          std::memcpy(depth_row + x, &written, sizeof written);
-        } else {
-          std::memcpy(depth_row + x, &written, sizeof(float) * count);
-        }
-      }
-      if (!shaded_) continue;
-      lanes_.x = cx;
-      lanes_.z = z;
-      lanes_.active = active;
-      lanes_.count = count;
-      for (int m = 0; m < moving_count; ++m) {
-        const int k = moving[m];
-        lanes_.varying[k] = row_base[first + k] + planes[first + k].ddx * dx;
-      }
-      setup_.pixel->run(*setup_.pixel_resources, lanes_, output_);
-      uint8_t* texels = color_row + uint64_t(x) * texel_bytes;
-      if (bgra8_path_) {
-        merge_bgra8(setup_.blend.enable, texels, count, active, output_);
-      } else {
-        merge_lanes(setup_.blend, setup_.color->desc().format, texels, count, active, output_);
-      }
-    }
-  }
-
-  const DrawSetup& setup_;
-  const Layout& layout_;
-  const Frame& frame_;
-  bool depth_tested_, depth_written_, shaded_, bgra8_path_;
-  float depth_low_, depth_high_;
-  LaneF lane_offset_;
-  LaneI lane_index_;
-  PixelLanes lanes_{};
-  PixelOutput output_{};
-};
-
 // A fill of a rectangle of a texture with one texel, as a clear of a view.
 struct Fill {
   SoftwareTexture* texture;
@@ -434,6 +219,7 @@ void fill_rows(const Fill& fill, int32_t top, int32_t bottom) {
 
 struct DrawQueue::Queued {
   bool fills;  // a fill, not a draw
+  bool wide;   // painted on eight lanes
   Fill fill;
   DrawSetup setup;
   StageResources pixel_resources;
@@ -443,13 +229,14 @@ struct DrawQueue::Queued {
   int32_t top, bottom;  // the rows the primitives touch
 };
 
-DrawQueue::DrawQueue(WorkerPool& pool) : pool_(pool) {}
+DrawQueue::DrawQueue(WorkerPool& pool, bool wide_lanes) : pool_(pool), wide_lanes_(wide_lanes) {}
 DrawQueue::~DrawQueue() = default;
 
 DrawQueue::Queued& DrawQueue::next_entry(const DrawSetup& setup) {
   if (used_ == draws_.size()) draws_.push_back(std::make_unique<Queued>());
   Queued& entry = *draws_[used_++];
   entry.fills = false;
+  entry.wide = wide_lanes_ && (setup.pixel == nullptr || setup.pixel->run_wide != nullptr);
   entry.setup = setup;
   entry.setup.vertex_resources = nullptr;
   entry.pixel_resources = setup.pixel_resources != nullptr ? *setup.pixel_resources : StageResources{};
@@ -641,7 +428,8 @@ void DrawQueue::paint() {
       if (queued.fills) {
         fill_rows(queued.fill, from, to);
       } else {
-        BandPainter(queued.setup, queued.layout, queued.frame).paint(from, to);
+        const auto paint = queued.wide ? wide_lanes::paint_rows : narrow_lanes::paint_rows;
+        paint(queued.setup, queued.layout, queued.frame, from, to);
       }
     }
   };

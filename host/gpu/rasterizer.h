@@ -34,7 +34,9 @@ struct DrawSetup {
 // whatever the bands and threads, so the result is the same as drawing each at once.
 class DrawQueue {
  public:
-  explicit DrawQueue(WorkerPool& pool);
+  // With `wide_lanes`, draws whose pixel program has an eight-lane form are painted on eight
+  // lanes; the caller asks for it only where the processor has AVX2.
+  DrawQueue(WorkerPool& pool, bool wide_lanes);
   ~DrawQueue();
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
@@ -63,6 +65,7 @@ class DrawQueue {
   void cut_bands(size_t count, int32_t top, int32_t bottom, unsigned bands, std::vector<int32_t>& cuts);
 
   WorkerPool& pool_;
+  bool wide_lanes_;
   std::vector<std::unique_ptr<Queued>> draws_;  // entries past used_ keep their memory for reuse
   size_t used_ = 0;
   size_t primitives_ = 0;

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/gpu/lane_math.h"
 #include "host/gpu/program.h"
 #include "host/gpu/texel_format.h"
 
@@ -30,26 +29,6 @@ int64_t address(float coordinate, uint32_t size, AddressMode mode) {
 
 Float4 lerp(const Float4& a, const Float4& b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-}
-
-LaneFloat4 lerp(const LaneFloat4& a, const LaneFloat4& b, LaneF t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-}
-
-// One tap of each lane: the texels at `offset` bytes into the texture, as decode_texel reads
-// them (a byte over 255.0f, the same division).
-LaneFloat4 load_lanes(const TextureBinding& texture, const int64_t (&offset)[lane_count]) {
-  const auto unorm = [](LaneU bytes) { return __builtin_convertvector(LaneI(bytes), LaneF) / 255.0f; };
-  LaneU packed{};
-  if (texture.format == Format::r8_unorm) {
-    for (int i = 0; i < lane_count; ++i) packed[i] = texture.data[offset[i]];
-    return {unorm(packed), LaneF{}, LaneF{}, lanes::splat(1.0f)};
-  }
-  for (int i = 0; i < lane_count; ++i) std::memcpy(&packed[i], texture.data + offset[i], 4);
-  const LaneF c0 = unorm(packed & 0xFF), c1 = unorm((packed >> 8) & 0xFF);
-  const LaneF c2 = unorm((packed >> 16) & 0xFF), c3 = unorm(packed >> 24);
-  if (texture.format == Format::bgra8_unorm) return {c2, c1, c0, c3};
-  return {c0, c1, c2, c3};
 }
 
 }  // namespace
@@ -84,51 +63,6 @@ Float4 sample_texture(const TextureBinding& texture, const SamplerDesc& sampler,
   Float4 bottom =
       lerp(load_texel(texture, uint32_t(x0), uint32_t(y1)), load_texel(texture, uint32_t(x1), uint32_t(y1)), wx);
   return lerp(top, bottom, wy);
-}
-
-LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc& sampler, LaneF u, LaneF v,
-                                LaneI active) {
-  const bool eight_bit = texture.format == Format::r8_unorm || texture.format == Format::bgra8_unorm ||
-                         texture.format == Format::rgba8_unorm;
-  if (sampler.filter == Filter::linear && eight_bit && texture.width >= 2 && texture.height >= 2) {
-    LaneF tx = u * static_cast<float>(texture.width);
-    LaneF ty = v * static_cast<float>(texture.height);
-    tx = tx - 0.5f;
-    ty = ty - 0.5f;
-    // Where all four texels of every lane lie inside the texture, no address mode applies and
-    // the floor of a non-negative coordinate is its truncation.
-    const LaneI inside =
-        (tx >= 0.0f) & (tx < float(texture.width - 1)) & (ty >= 0.0f) & (ty < float(texture.height - 1));
-    if (lanes::all(inside | ~active)) {
-      const LaneI ix = __builtin_convertvector(tx, LaneI) & active, iy = __builtin_convertvector(ty, LaneI) & active;
-      const LaneF fx = __builtin_convertvector(ix, LaneF), fy = __builtin_convertvector(iy, LaneF);
-      const LaneF wx = tx - fx, wy = ty - fy;
-      const int64_t texel = bytes_per_texel(texture.format);
-      int64_t top[lane_count], bottom[lane_count], top_right[lane_count], bottom_right[lane_count];
-      for (int i = 0; i < lane_count; ++i) {
-        top[i] = int64_t{iy[i]} * texture.row_pitch + int64_t{ix[i]} * texel;
-        bottom[i] = top[i] + (active[i] != 0 ? texture.row_pitch : 0);
-        top_right[i] = top[i] + (active[i] != 0 ? texel : 0);
-        bottom_right[i] = bottom[i] + (active[i] != 0 ? texel : 0);
-      }
-      const LaneFloat4 upper = lerp(load_lanes(texture, top), load_lanes(texture, top_right), wx);
-      const LaneFloat4 lower = lerp(load_lanes(texture, bottom), load_lanes(texture, bottom_right), wx);
-      const LaneFloat4 s = lerp(upper, lower, wy);
-      const LaneF none{};
-      return {lanes::select(active, s.x, none), lanes::select(active, s.y, none), lanes::select(active, s.z, none),
-              lanes::select(active, s.w, none)};
-    }
-  }
-  LaneFloat4 out{};
-  for (int i = 0; i < lane_count; ++i) {
-    if (active[i] == 0) continue;
-    const Float4 s = sample_texture(texture, sampler, u[i], v[i]);
-    out.x[i] = s.x;
-    out.y[i] = s.y;
-    out.z[i] = s.z;
-    out.w[i] = s.w;
-  }
-  return out;
 }
 
 }  // namespace host::gpu

@@ -30,7 +30,7 @@ Box whole_or(const Texture& texture, const Box* box) {
 Annotation::~Annotation() = default;
 Context::~Context() = default;
 
-SoftwareContext::SoftwareContext(std::shared_ptr<DeviceCore> core) : core_(std::move(core)), queue_(core_->pool) {}
+SoftwareContext::SoftwareContext(std::shared_ptr<DeviceCore> core) : core_(std::move(core)), queue_(core_->pool, core_->wide_lanes) {}
 SoftwareContext::~SoftwareContext() { paint_queued_draws(); }
 
 void SoftwareContext::paint_queued_draws() {

@@ -78,7 +78,8 @@ uint64_t next_object_id() {
 SoftwareDevice::SoftwareDevice(FeatureLevel level, const AdapterDesc& adapter, DeviceOptions options)
     : level_(level),
       adapter_(adapter),
-      core_(std::make_shared<DeviceCore>(std::move(options.programs), draw_threads(options.draw_threads))),
+      core_(std::make_shared<DeviceCore>(std::move(options.programs), draw_threads(options.draw_threads),
+                                         options.wide_lanes && wide_lanes_available())),
       context_(std::make_shared<SoftwareContext>(core_)) {}
 
 SoftwareDevice::~SoftwareDevice() = default;
