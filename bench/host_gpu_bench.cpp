@@ -1,9 +1,8 @@
 // The software graphics device against cairo on the renderer's common picture: 2,000
 // translucent rounded rectangles of mixed sizes on a 1280x800 BGRA8 target. The device draws
-// them through a rounded-rectangle program shaped like the renderer's quad program (record
-// read by instance, distance to the rounded box, coverage, interior early-out), once on the
-// calling thread and once in row bands over 8 threads; cairo fills the same shapes into an
-// ARGB32 image surface.
+// them through a rounded-rectangle program shaped like the renderer's quad program, on the
+// calling thread and in row bands over 8 threads, each on four lanes and (where the processor
+// has AVX2) on eight; cairo fills the same shapes into an ARGB32 image surface.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -12,7 +11,7 @@
 
 #include "bench/control_shapes.h"
 #include "host/gpu/device.h"
-#include "host/gpu/lane_math.h"
+#include "bench/rounded_rect_program.h"
 
 namespace gpu = host::gpu;
 
@@ -25,49 +24,14 @@ using bench::shape_count;
 
 std::vector<Shape> shapes() { return bench::control_shapes(); }
 
-enum Program : gpu::ProgramId { rounded_rect_vertices = 1, rounded_rect_pixels };
-
-void rounded_rect_vertex(const gpu::StageResources& r, const gpu::VertexInput& in, gpu::VertexOutput& out) {
-  auto s = r.structured<Shape>(1, in.instance_id);
-  float size_x = r.constant<float>(0, 0), size_y = r.constant<float>(0, 4);
-  float cx = float(in.vertex_id & 1), cy = float(in.vertex_id >> 1);
-  float px = s.x + cx * s.w, py = s.y + cy * s.h;
-  out.position = {px / size_x * 2 - 1, 1 - py / size_y * 2, 0, 1};
-  // Position relative to the centre of the shape.
-  out.varying[0] = px - (s.x + s.w / 2);
-  out.varying[1] = py - (s.y + s.h / 2);
-  out.flat[0] = in.instance_id;
-}
-
-void rounded_rect_pixel(const gpu::StageResources& r, const gpu::PixelLanes& in, gpu::PixelOutput& out) {
-  namespace lanes = gpu::lanes;
-  const Shape& s = r.structured_ref<Shape>(1, in.flat[0]);
-  const float hx = s.w / 2 - s.radius, hy = s.h / 2 - s.radius;
-  gpu::LaneF qx = lanes::abs(in.varying[0]) - hx;
-  gpu::LaneF qy = lanes::abs(in.varying[1]) - hy;
-  gpu::LaneF inner = lanes::max(qx, qy);
-  gpu::LaneF coverage = lanes::splat(1.0f);
-  // Pixels well inside the straight edges are fully covered: no distance for them.
-  if (lanes::any(inner > -s.radius - 0.5f)) {
-    gpu::LaneF zero{};
-    gpu::LaneF ox = lanes::max(qx, zero), oy = lanes::max(qy, zero);
-    gpu::LaneF distance = lanes::sqrt(ox * ox + oy * oy) + lanes::min(inner, zero) - s.radius;
-    coverage = lanes::saturate(0.5f - distance);
-  }
-  out.target0[0] = lanes::splat(s.r);
-  out.target0[1] = lanes::splat(s.g);
-  out.target0[2] = lanes::splat(s.b);
-  out.target0[3] = s.a * coverage;
-}
-
 class DeviceScene {
  public:
-  explicit DeviceScene(unsigned threads) {
+  DeviceScene(unsigned threads, bool wide_lanes) {
     auto library = std::make_shared<gpu::ProgramLibrary>();
-    library->add_vertex(rounded_rect_vertices, {rounded_rect_vertex, 2, 1, 0});
-    library->add_pixel(rounded_rect_pixels, {rounded_rect_pixel});
+    bench::narrow_lanes::add_rounded_rect_programs(*library);
+    bench::wide_lanes::add_rounded_rect_programs(*library);
     const gpu::FeatureLevel levels[] = {gpu::FeatureLevel::level_11_1};
-    auto created = gpu::create_device(gpu::software_adapter(), levels, {library, threads});
+    auto created = gpu::create_device(gpu::software_adapter(), levels, {library, threads, wide_lanes});
     device_ = created.device;
     context_ = created.context;
     target_ = device_->create_texture({width, height, gpu::Format::bgra8_unorm, gpu::Usage::default_usage,
@@ -91,8 +55,8 @@ class DeviceScene {
                                                            gpu::BlendFactor::inv_src_alpha, gpu::BlendOp::add,
                                                            gpu::BlendFactor::one, gpu::BlendFactor::inv_src_alpha,
                                                            gpu::BlendOp::add, gpu::write_all}).object);
-    context_->vs_set_shader(device_->create_vertex_shader(rounded_rect_vertices).object);
-    context_->ps_set_shader(device_->create_pixel_shader(rounded_rect_pixels).object);
+    context_->vs_set_shader(device_->create_vertex_shader(bench::rounded_rect_vertices).object);
+    context_->ps_set_shader(device_->create_pixel_shader(bench::rounded_rect_pixels).object);
     context_->vs_set_constant_buffers(0, {&globals, 1});
     context_->vs_set_shader_resources(1, {&instance_view, 1});
     context_->ps_set_shader_resources(1, {&instance_view, 1});
@@ -123,12 +87,14 @@ double covered_pixels() {
 }
 
 void BM_DeviceRoundedRects(benchmark::State& state) {
-  DeviceScene scene(unsigned(state.range(0)));
+  // Without AVX2 the device would quietly draw on four lanes: say so rather than measure them twice.
+  if (state.range(1) == 8 && !gpu::wide_lanes_available()) state.SkipWithError("this processor has no AVX2");
+  DeviceScene scene(unsigned(state.range(0)), state.range(1) == 8);
   for (auto _ : state) scene.draw();
   state.SetItemsProcessed(state.iterations() * shape_count);
   state.counters["pixels"] = covered_pixels();
 }
-BENCHMARK(BM_DeviceRoundedRects)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeviceRoundedRects)->ArgNames({"threads", "lanes"})->ArgsProduct({{1, 8}, {4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CairoRoundedRects(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

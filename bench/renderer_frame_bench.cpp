@@ -1,7 +1,8 @@
 // A whole frame of a settings-window-like scene through the window renderer: 1280x800, 300
 // bordered rounded quads (a rail, cards, rows and controls), 40 card shadows, 2,000 glyph
 // sprites in text lines and 20 colour icons. The draw covers the frame begin, the instance
-// upload, the occlusion culling and every batch, on one drawing thread and on eight.
+// upload, the occlusion culling and every batch, on one drawing thread and on eight, each on
+// four pixel lanes and (where the processor has AVX2) on eight.
 #include <benchmark/benchmark.h>
 
 #include "framework_windows/directx_devices.h"
@@ -20,9 +21,11 @@ using brix_windows::testing::settings_width;
 
 void full_frame(benchmark::State& state) {
   const unsigned threads = unsigned(state.range(0));
+  const bool wide_lanes = state.range(1) == 8;
+  if (wide_lanes && !host::gpu::wide_lanes_available()) state.SkipWithError("this processor has no AVX2");
   const host::gpu::FeatureLevel levels[] = {host::gpu::FeatureLevel::level_11_1};
   host::gpu::CreatedDevice created = host::gpu::create_device(
-      host::gpu::software_adapter(), levels, {brix_windows::shaders::renderer_programs(), threads});
+      host::gpu::software_adapter(), levels, {brix_windows::shaders::renderer_programs(), threads, wide_lanes});
   const brix_windows::DirectXDevices devices{std::make_shared<host::gpu::Adapter>(host::gpu::software_adapter()),
                                              host::gpu::create_factory(), created.device, created.context};
   auto renderer = brix_windows::DirectXRenderer::create_for_target(
@@ -38,7 +41,7 @@ void full_frame(benchmark::State& state) {
     created.context->flush();
   }
 }
-BENCHMARK(full_frame)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(full_frame)->ArgNames({"threads", "lanes"})->ArgsProduct({{1, 8}, {4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -21,7 +21,8 @@
 // Frames pinned to the byte: the device's arithmetic is fixed, so a change to how it fills
 // pixels (lanes, spans, bands, sampling, shadows) must leave every byte of these frames as it
 // was. Each frame is compared by a 64-bit FNV-1a hash of its BGRA bytes, drawn on one thread
-// and in row bands on eight. A frame that differs is written as a PNG to look at.
+// and in row bands on eight, on four lanes and (where the processor has AVX2) on eight. A
+// frame that differs is written as a PNG to look at.
 namespace brix_windows {
 namespace {
 
@@ -36,10 +37,10 @@ struct Frame {
 
 class PinnedRenderer {
  public:
-  PinnedRenderer(uint32_t width, uint32_t height, unsigned threads) {
+  PinnedRenderer(uint32_t width, uint32_t height, unsigned threads, bool wide_lanes) {
     const host::gpu::FeatureLevel levels[] = {host::gpu::FeatureLevel::level_11_1};
     host::gpu::CreatedDevice created =
-        host::gpu::create_device(host::gpu::software_adapter(), levels, {shaders::renderer_programs(), threads});
+        host::gpu::create_device(host::gpu::software_adapter(), levels, {shaders::renderer_programs(), threads, wide_lanes});
     devices_ = {std::make_shared<host::gpu::Adapter>(host::gpu::software_adapter()), host::gpu::create_factory(),
                 created.device, created.context};
     renderer_ =
@@ -130,14 +131,18 @@ const PinnedFrame pinned_frames[] = {
 TEST(RendererPixels, FramesKeepEveryByteOnOneThreadAndOnEight) {
   for (const PinnedFrame& pinned : pinned_frames) {
     for (unsigned threads : {1u, 8u}) {
-      PinnedRenderer renderer(pinned.width, pinned.height, threads);
-      brix::Scene scene = pinned.scene(renderer.atlas());
-      const Frame frame = renderer.draw(scene);
-      const uint64_t hash = fnv1a(frame.pixels);
-      if (hash != pinned.hash) {
-        const std::string name = std::string(pinned.name) + "_" + std::to_string(threads);
-        ADD_FAILURE() << pinned.name << " on " << threads << " threads hashes to 0x" << std::hex << hash
-                      << "; drawn as " << testing::save_png(name, frame.pixels, frame.width, frame.height);
+      for (bool wide_lanes : {false, true}) {
+        PinnedRenderer renderer(pinned.width, pinned.height, threads, wide_lanes);
+        brix::Scene scene = pinned.scene(renderer.atlas());
+        const Frame frame = renderer.draw(scene);
+        const uint64_t hash = fnv1a(frame.pixels);
+        if (hash != pinned.hash) {
+          const std::string lanes = wide_lanes ? "eight" : "four";
+          const std::string name = std::string(pinned.name) + "_" + std::to_string(threads) + "_" + lanes;
+          ADD_FAILURE() << pinned.name << " on " << threads << " threads and " << lanes << " lanes hashes to 0x"
+                        << std::hex << hash << "; drawn as "
+                        << testing::save_png(name, frame.pixels, frame.width, frame.height);
+        }
       }
     }
   }

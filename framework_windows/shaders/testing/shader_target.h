@@ -26,10 +26,11 @@ std::shared_ptr<T> made(host::gpu::Created<T> created) {
 
 class ShaderTarget {
  public:
-  ShaderTarget(uint32_t width, uint32_t height) : width_(width), height_(height) {
+  // With `wide_lanes` off, every draw runs on four lanes even where the processor has AVX2.
+  ShaderTarget(uint32_t width, uint32_t height, bool wide_lanes = true) : width_(width), height_(height) {
     using namespace host::gpu;
     const FeatureLevel levels[] = {FeatureLevel::level_11_1};
-    CreatedDevice created = create_device(software_adapter(), levels, {renderer_programs(), 1});
+    CreatedDevice created = create_device(software_adapter(), levels, {renderer_programs(), 1, wide_lanes});
     device = created.device;
     context = created.context;
     target = made(device->create_texture(
