@@ -94,7 +94,11 @@ void BM_DeviceRoundedRects(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * shape_count);
   state.counters["pixels"] = covered_pixels();
 }
-BENCHMARK(BM_DeviceRoundedRects)->ArgNames({"threads", "lanes"})->ArgsProduct({{1, 8}, {4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeviceRoundedRects)
+    ->ArgNames({"threads", "lanes"})
+    ->ArgsProduct({{1, 8}, {4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CairoRoundedRects(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

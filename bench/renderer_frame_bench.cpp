@@ -41,7 +41,11 @@ void full_frame(benchmark::State& state) {
     created.context->flush();
   }
 }
-BENCHMARK(full_frame)->ArgNames({"threads", "lanes"})->ArgsProduct({{1, 8}, {4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(full_frame)
+    ->ArgNames({"threads", "lanes"})
+    ->ArgsProduct({{1, 8}, {4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

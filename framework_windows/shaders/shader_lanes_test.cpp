@@ -7,6 +7,7 @@
 
 #include "framework/scene/primitives.h"
 #include "framework_windows/shaders/program_ids.h"
+#include "framework_windows/shaders/testing/path_records.h"
 #include "framework_windows/shaders/testing/shader_target.h"
 #include "host/gpu/lane_width.h"
 
@@ -79,7 +80,8 @@ void draw_opaque_quads_with_depth(ShaderTarget& t) {
   auto depth = testing::made(t.device->create_depth_stencil_view(depth_texture));
   t.context->clear_depth_stencil_view(*depth, 0);
   t.context->set_render_target(t.view, depth);
-  t.context->set_depth_stencil_state(testing::made(t.device->create_depth_stencil_state({true, true, Comparison::greater})));
+  t.context->set_depth_stencil_state(
+      testing::made(t.device->create_depth_stencil_state({true, true, Comparison::greater})));
   t.context->set_blend_state(nullptr);
   const std::vector<brix::Quad> quads = {shaded_quad(area(0.5f, 1.5f, 30, 20), {0.0f, 0.8f, 0.5f, 1}, 0, 0),
                                          shaded_quad(area(9.25f, 6.75f, 33, 21), {0.6f, 0.8f, 0.5f, 1}, 0, 0),
@@ -195,20 +197,13 @@ void draw_polychrome_sprites(ShaderTarget& t) {
   t.draw(polychrome_sprite_vertex, polychrome_sprite_pixel, sprites);
 }
 
-brix::PathCurve path_line(float x0, float y0, float x1, float y1, float sign) {
-  brix::PathCurve c;
-  c.p0 = {x0, y0};
-  c.p1 = {x1, y1};
-  c.b = {x1 - x0, y1 - y0};
-  c.sign = sign;
-  return c;
-}
-
 // A triangle of three line curves in one tile, filled with a gradient: edges cut pixels at
 // every angle.
 void draw_paths(ShaderTarget& t) {
-  std::vector<brix::PathCurve> curves = {path_line(3.3f, 2.7f, 40.1f, 14.2f, 1), path_line(3.3f, 2.7f, 12.6f, 28.4f, -1),
-                                         path_line(12.6f, 28.4f, 40.1f, 14.2f, -1)};
+  using testing::line_curve;
+  std::vector<brix::PathCurve> curves = {line_curve(3.3f, 2.7f, 40.1f, 14.2f, 1),
+                                         line_curve(3.3f, 2.7f, 12.6f, 28.4f, -1),
+                                         line_curve(12.6f, 28.4f, 40.1f, 14.2f, -1)};
   brix::PathTile tile;
   tile.curve_count = uint32_t(curves.size());
   tile.top_left = {2.5f, 2};
@@ -278,10 +273,11 @@ TEST(ShaderLanesTest, EightLanesGiveTheBytesOfFourOnEveryProgram) {
     if (!host::gpu::wide_lanes_available()) continue;
     const std::vector<uint8_t> eight = drawn_on(true, c);
     if (eight != four) {
-      ADD_FAILURE() << c.name << " differs on eight lanes; four lanes drawn as "
-                    << brix_windows::testing::save_png(std::string(c.name) + "_four", four, lanes_width, lanes_height)
-                    << ", eight as "
-                    << brix_windows::testing::save_png(std::string(c.name) + "_eight", eight, lanes_width, lanes_height);
+      const auto saved = [&](const char* lanes, const std::vector<uint8_t>& pixels) {
+        return brix_windows::testing::save_png(std::string(c.name) + "_" + lanes, pixels, lanes_width, lanes_height);
+      };
+      ADD_FAILURE() << c.name << " differs on eight lanes; four lanes drawn as " << saved("four", four)
+                    << ", eight as " << saved("eight", eight);
     }
   }
   if (!host::gpu::wide_lanes_available()) {

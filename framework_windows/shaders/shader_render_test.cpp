@@ -7,12 +7,14 @@
 
 #include "framework/scene/primitives.h"
 #include "framework_windows/shaders/program_ids.h"
+#include "framework_windows/shaders/testing/path_records.h"
 #include "framework_windows/shaders/testing/shader_target.h"
 
 // The programs on the software device: records drawn into a small target and read back.
 namespace brix_windows::shaders {
 namespace {
 
+using testing::line_curve;
 using testing::ShaderTarget;
 using Pixel = std::array<uint8_t, 4>;  // b, g, r, a
 
@@ -40,19 +42,10 @@ struct SquarePath {
   std::vector<brix::PathPaint> paints;
 };
 
-brix::PathCurve line(float x0, float y0, float x1, float y1, float sign) {
-  brix::PathCurve c;
-  c.p0 = {x0, y0};
-  c.p1 = {x1, y1};
-  c.b = {x1 - x0, y1 - y0};
-  c.sign = sign;
-  return c;
-}
-
 SquarePath square_path(float x, float y, float s, brix::Background fill) {
   SquarePath p;
-  p.curves = {line(x, y, x + s, y, 1), line(x + s, y + s, x, y + s, 1), line(x, y, x, y + s, -1),
-              line(x + s, y, x + s, y + s, 1)};
+  p.curves = {line_curve(x, y, x + s, y, 1), line_curve(x + s, y + s, x, y + s, 1), line_curve(x, y, x, y + s, -1),
+              line_curve(x + s, y, x + s, y + s, 1)};
   brix::PathTile tile;
   tile.curve_count = 4;
   tile.top_left = {x - 0.50390625f, y - 0.50390625f};
