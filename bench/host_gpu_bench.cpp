@@ -2,7 +2,9 @@
 // translucent rounded rectangles of mixed sizes on a 1280x800 BGRA8 target. The device draws
 // them through a rounded-rectangle program shaped like the renderer's quad program, on the
 // calling thread and in row bands over 8 threads, each on four lanes and (where the processor
-// has AVX2) on eight; cairo fills the same shapes into an ARGB32 image surface.
+// has AVX2) on eight; cairo fills the same shapes into an ARGB32 image surface. CPU times are
+// the whole process's, every drawing thread counted: on a busy machine the wall time of eight
+// threads mostly measures the wait for free cores, while their CPU time still shows the work.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -98,6 +100,7 @@ BENCHMARK(BM_DeviceRoundedRects)
     ->ArgNames({"threads", "lanes"})
     ->ArgsProduct({{1, 8}, {4, 8}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 void BM_CairoRoundedRects(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // bordered rounded quads (a rail, cards, rows and controls), 40 card shadows, 2,000 glyph
 // sprites in text lines and 20 colour icons. The draw covers the frame begin, the instance
 // upload, the occlusion culling and every batch, on one drawing thread and on eight, each on
-// four pixel lanes and (where the processor has AVX2) on eight.
+// four pixel lanes and (where the processor has AVX2) on eight. CPU times are the whole
+// process's, every drawing thread counted.
 #include <benchmark/benchmark.h>
 
 #include "framework_windows/directx_devices.h"
@@ -45,6 +46,7 @@ BENCHMARK(full_frame)
     ->ArgNames({"threads", "lanes"})
     ->ArgsProduct({{1, 8}, {4, 8}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
