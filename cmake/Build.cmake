@@ -78,3 +78,26 @@ function(kivora_test_program name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# kivora_precompile_for_includers(<target> <header path>...)
+#   The target's files that include one of the headers start from all of them precompiled once
+#   per build; its other files compile as they are, so none of them leans on an include it does
+#   not write. Worth it for headers that pull in much of a library. Which files include them is
+#   read when configuring: a file that takes up such an include later gains the speed then.
+function(kivora_precompile_for_includers target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  set(spellings "")
+  foreach(header ${ARGN})
+    file(RELATIVE_PATH spelling ${PROJECT_SOURCE_DIR} ${header})
+    string(REPLACE "." "\\." spelling "${spelling}")
+    list(APPEND spellings "${spelling}")
+  endforeach()
+  list(JOIN spellings "|" alternatives)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(STRINGS ${source} includers REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
+    if(NOT includers)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()

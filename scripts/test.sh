@@ -20,9 +20,11 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/test-env.sh ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 
-configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$jobs" --target kivora_e2e_tests
+# The program as scripts/run.sh builds it, without its line tables: debug information never
+# changes the code the compiler makes, and nothing here reads it.
+configure build/e2e -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVORA_DEBUG_INFO=-g0
+cmake --build build/e2e -j "$jobs" --target kivora_e2e_tests
 # In a fresh order each run, so no test leans on what an earlier one left behind.
-scripts/test-env.sh ctest --test-dir build/release/tests/e2e -j "$jobs" --schedule-random --output-on-failure \
+scripts/test-env.sh ctest --test-dir build/e2e/tests/e2e -j "$jobs" --schedule-random --output-on-failure \
   --timeout 300
 echo "all tests passed"
