@@ -24,8 +24,10 @@ namespace lanes {
 
 inline LaneF unorm8_to_float(LaneU bytes) { return __builtin_convertvector(LaneI(bytes), LaneF) * (1.0f / 255.0f); }
 
-inline LaneU float_to_unorm8(LaneF v) {
-  LaneF scaled = saturate(v) * 255.0f;
+// v * 255 rounded to the nearest integer, for v in [0, 1] or above 1 by less than 1 / 510,
+// which still gives 255.
+inline LaneU unit_to_unorm8(LaneF v) {
+  LaneF scaled = v * 255.0f;
   // The conversions round to nearest, half to even (the floating-point environment's default).
 #if defined(HOST_GPU_WIDE_LANES)
   return LaneU(_mm256_cvtps_epi32(__m256(scaled)));
@@ -37,6 +39,8 @@ inline LaneU float_to_unorm8(LaneF v) {
   return LaneU(__builtin_convertvector((scaled + round_even) - round_even, LaneI));
 #endif
 }
+
+inline LaneU float_to_unorm8(LaneF v) { return unit_to_unorm8(saturate(v)); }
 
 // Full lanes move as one block; a row's last, partial lanes texel by texel.
 inline LaneU load_texels(const uint8_t* texels, int count) {
@@ -57,9 +61,10 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
   }
 }
 
-// Clamped channels as BGRA8 texels.
+// Channels in [0, 1] as BGRA8 texels. An alpha blend of channels in [0, 1] with a texel stays
+// within a few roundings of that range, so its result needs no second clamp.
 inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
-  return float_to_unorm8(b) | float_to_unorm8(g) << 8 | float_to_unorm8(r) << 16 | float_to_unorm8(a) << 24;
+  return unit_to_unorm8(b) | unit_to_unorm8(g) << 8 | unit_to_unorm8(r) << 16 | unit_to_unorm8(a) << 24;
 }
 
 }  // namespace lanes
