@@ -255,7 +255,8 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
                      s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
     bool percent_height = percent(s.size.height);
     bool percent_floor = s.size.height.is_auto() && !stretched && percent(s.min_size.height);
-    if (!stretched && !percent_height && !percent_floor) continue;
+    bool percent_cap = s.size.height.is_auto() && !stretched && percent(s.max_size.height);
+    if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
     if (keep_flexible_rows && (!stretches_width(s) || item.area.column_end - item.area.column_start > 1) &&
         std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                     [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
@@ -266,12 +267,18 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     SizeLimits limits = resolve_limits(s, {std::nullopt, area_height}, box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
     TrackItem& t = by_column[i];
-    if (percent_floor) {
-      // A minimum height the rows resolve keeps the item at least as wide through the ratio.
-      float floor = clamp_size(*limits.min_height * *s.aspect_ratio, limits.min_width, limits.max_width) + horizontal(margin);
-      t.min_content = [floor, f = t.min_content] { return std::max(f(), floor); };
-      t.max_content = [floor, f = t.max_content] { return std::max(f(), floor); };
-      t.minimum = [floor, f = t.minimum](bool content_based) { return content_based ? std::max(f(true), floor) : f(false); };
+    if (percent_floor || percent_cap) {
+      // A minimum height the rows resolve keeps the item at least as wide through the ratio; a
+      // maximum height (which a minimum above it overrides) keeps it no wider.
+      float floor = 0, cap = std::numeric_limits<float>::infinity();
+      if (percent_floor) floor = clamp_size(*limits.min_height * *s.aspect_ratio, limits.min_width, limits.max_width) + horizontal(margin);
+      if (percent_cap)
+        cap = clamp_size(std::max(*limits.max_height, limits.min_height.value_or(0)) * *s.aspect_ratio, limits.min_width, limits.max_width) +
+              horizontal(margin);
+      auto bound = [floor, cap](float v) { return std::max(std::min(v, cap), floor); };
+      t.min_content = [bound, f = t.min_content] { return bound(f()); };
+      t.max_content = [bound, f = t.max_content] { return bound(f()); };
+      t.minimum = [bound, f = t.minimum](bool content_based) { return content_based ? bound(f(true)) : f(false); };
       any = true;
       continue;
     }
