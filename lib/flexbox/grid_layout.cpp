@@ -57,7 +57,16 @@ PlacedGrid place(LayoutContext& context, NodeId id, bool perform) {
 
 bool has_ratio(const Style& s) { return s.aspect_ratio && *s.aspect_ratio > 0; }
 
-std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<GridItem>& items) {
+// The outer width a box's height limits allow it through its aspect ratio, if they bound it.
+std::optional<float> ratio_width_cap(const Style& s) {
+  BoxModel box = resolve_box(s, std::nullopt);
+  SizeLimits limits = resolve_limits(s, {}, box);
+  transfer_height_limits(s, {}, limits);
+  if (!limits.max_width) return std::nullopt;
+  return std::max(*limits.max_width, box.least_width()) + horizontal(resolve_edges(s.margin, std::nullopt));
+}
+
+std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<GridItem>& items, const Style& grid) {
   std::vector<TrackItem> result;
   for (const GridItem& item : items) {
     TrackItem t;
@@ -65,7 +74,16 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
     t.end = item.area.column_end;
     NodeId id = item.id;
     const Style* s = item.style;
-    t.min_content = [&context, id] { return inline_contribution(context, id, ContentWidth::Min); };
+    // A box with a ratio aligned to the start, centre or end of its rows (not stretched to
+    // them) adds no more min-content width than its height limits allow through the ratio.
+    AlignItems align = s->align_self.value_or(grid.align_items.value_or(AlignItems::Stretch));
+    std::optional<float> cap;
+    if (has_ratio(*s) && s->size.width.is_auto() && align != AlignItems::Stretch && align != AlignItems::Baseline)
+      cap = ratio_width_cap(*s);
+    t.min_content = [&context, id, cap] {
+      float width = inline_contribution(context, id, ContentWidth::Min);
+      return cap ? std::min(width, *cap) : width;
+    };
     t.max_content = [&context, id] { return inline_contribution(context, id, ContentWidth::Max); };
     t.minimum = [&context, id, s](bool content_based) {
       if (resolve(s->size.width, std::nullopt)) return inline_contribution(context, id, ContentWidth::Min);
@@ -75,9 +93,7 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
       if (content_based && s->min_size.width.is_auto() && content_minimum_along(*s, s->overflow.x)) {
         // A box with a ratio needs no more than its height limits allow through the ratio.
         float minimum = inline_contribution(context, id, ContentWidth::Min);
-        SizeLimits limits = resolve_limits(*s, {}, box);
-        transfer_height_limits(*s, {}, limits);
-        if (limits.max_width) minimum = std::min(minimum, std::max(*limits.max_width, box.least_width()) + outer);
+        if (auto limit = ratio_width_cap(*s)) minimum = std::min(minimum, *limit);
         return minimum;
       }
       return box.least_width() + outer;
@@ -406,7 +422,7 @@ float GridAlgorithm::content_width(ContentWidth which) {
   column_gap_ = resolve_or_zero(style_.gap.width, std::nullopt);
   columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before,
                          grid_.shape.columns, std::nullopt);
-  std::vector<TrackItem> by_column = column_items(context_, grid_.items);
+  std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_);
   size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
   // Items with a ratio that rows stretch widen their columns by the rows' height, which needs
   // the rows sized in these columns first.
@@ -443,7 +459,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   if (!perform && (grid_.hidden || !grid_.absolutes.empty())) context_.forgo_recording(id_);
   columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before, grid_.shape.columns,
                          inner_width);
-  std::vector<TrackItem> by_column = column_items(context_, grid_.items);
+  std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_);
   size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
               stretches_auto_tracks(style_.justify_content));
   position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
