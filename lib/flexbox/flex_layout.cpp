@@ -17,6 +17,10 @@ namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+
+// The items of a row side by side (or, wrapping, the widest one), as its min-content or
+// max-content width counts them; `line_height` is the inner height a single line is known to have.
+float row_width(LayoutContext& context, NodeId id, ContentWidth which, std::optional<float> line_height);
 bool is_reverse(FlexDirection d) {
   return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
 }
@@ -189,11 +193,19 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     item.cross = *item.definite_cross;
   }
 
+  // A row item stretched to a definite height knows that height when its content's widths are found.
+  bool stretched_to_height = row_ && stretches && !ratio && s.size.height.is_auto() && child_block_.height;
+  auto content_width = [&](ContentWidth which) {
+    if (stretched_to_height)
+      if (auto width = width_at_height(context_, item.id, which, *child_block_.height - item.margin.top - item.margin.bottom))
+        return *width;
+    return context_.content_width(item.id, which);
+  };
   std::optional<float> content_size;
   auto content_main = [&]() -> float {
     if (content_size) return *content_size;
     if (row_) {
-      content_size = std::max(context_.content_width(item.id, ContentWidth::Max) + item.box.inset_width(),
+      content_size = std::max(content_width(ContentWidth::Max) + item.box.inset_width(),
                               ratio_min_width(context_, item.id, item.box, item.limits));
     } else {
       LayoutInput in;
@@ -237,7 +249,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     } else if (ratio && item.definite_cross && !cross_from_main) {
       content = std::max(transferred(*item.definite_cross), content_main());
     } else if (row_) {
-      content = std::max(context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width(),
+      content = std::max(content_width(ContentWidth::Min) + item.box.inset_width(),
                          ratio_min_width(context_, item.id, item.box, item.limits));
     } else {
       content = content_main();
@@ -672,8 +684,15 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   bool stretched = s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
                    s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
-  if (!width && line_height && stretched && s.aspect_ratio && *s.aspect_ratio > 0)
+  bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
+  if (!width && line_height && stretched && ratio)
     width = width_for_height(context, child, box, limits, *line_height - vertical(margin));
+  // A stretched item without a ratio may hold boxes whose widths that height gives.
+  auto content_width = [&](ContentWidth w) {
+    if (line_height && stretched && !ratio)
+      if (auto at_height = width_at_height(context, child, w, *line_height - vertical(margin))) return *at_height;
+    return context.content_width(child, w);
+  };
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, box.least_width());
   // Without a width of its own, a box with a ratio adds no more than its height limits allow.
@@ -683,15 +702,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
     float floor = ratio_min_width(context, child, box, limits);
-    float minimum = std::min(std::max(context.content_width(child, ContentWidth::Min) + inset, floor), item.max_main);
+    float minimum = std::min(std::max(content_width(ContentWidth::Min) + inset, floor), item.max_main);
     item.min_main = width ? std::min(minimum, *width) : minimum;
   }
   item.min_main = std::max(item.min_main, box.least_width());
   // The preferred size or else the content's, held to a definite base size where the item
   // may not flex away from it, and to its limits. When lines wrap, the min-content width is
   // the widest item's own, whatever its base size.
-  float size = width ? *width
-                     : std::max(context.content_width(child, which) + inset, ratio_min_width(context, child, box, limits));
+  float size = width ? *width : std::max(content_width(which) + inset, ratio_min_width(context, child, box, limits));
   if (base && !(wraps && which == ContentWidth::Min)) {
     if (s.flex_grow == 0) size = std::min(size, *base);
     if (s.flex_shrink == 0) size = std::max(size, *base);
@@ -762,8 +780,6 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
   }
   // Items of a column sit one above the other, as block children do.
   if (!row) return block_content_width(context, id, which);
-  // A line holds the items side by side; a wrapping container can break after each one.
-  bool sum = which == ContentWidth::Max || !wraps;
   std::optional<float> line_height;
   if (!wraps) {
     BoxModel box = resolve_box(style, std::nullopt);
@@ -771,6 +787,31 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
     if (auto h = resolve(style.size.height, std::nullopt))
       line_height = std::max(clamp_size(*h, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
   }
+  float width = row_width(context, id, which, line_height);
+  // The max-content width is never below the min-content width.
+  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min));
+  return width;
+}
+
+std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height) {
+  const Style& style = context.style(id);
+  if (style.display != Display::Flex || !is_row(style.flex_direction) || style.flex_wrap != FlexWrap::NoWrap ||
+      context.has_measure(id))
+    return std::nullopt;
+  BoxModel box = resolve_box(style, std::nullopt);
+  SizeLimits limits = resolve_limits(style, {}, box);
+  float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+  float min = row_width(context, id, ContentWidth::Min, line_height);
+  return which == ContentWidth::Min ? min : std::max(row_width(context, id, ContentWidth::Max, line_height), min);
+}
+
+namespace {
+
+float row_width(LayoutContext& context, NodeId id, ContentWidth which, std::optional<float> line_height) {
+  const Style& style = context.style(id);
+  bool wraps = style.flex_wrap != FlexWrap::NoWrap;
+  // A line holds the items side by side; a wrapping container can break after each one.
+  bool sum = which == ContentWidth::Max || !wraps;
   float width = 0;
   size_t count = 0;
   context.for_each_child(id, [&](NodeId child) {
@@ -782,10 +823,9 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
   });
   if (count == 0) return 0;
   if (sum) width += resolve_or_zero(style.gap.width, std::nullopt) * static_cast<float>(count - 1);
-  width = std::max(width, 0.0f);
-  // The max-content width is never below the min-content width.
-  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min));
-  return width;
+  return std::max(width, 0.0f);
 }
+
+}  // namespace
 
 }  // namespace flexbox

@@ -9,6 +9,7 @@
 #include "lib/flexbox/absolute_layout.h"
 #include "lib/flexbox/alignment.h"
 #include "lib/flexbox/box_model.h"
+#include "lib/flexbox/flex_layout.h"
 #include "lib/flexbox/grid_placement.h"
 #include "lib/flexbox/grid_tracks.h"
 
@@ -266,9 +267,12 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
     // A percentage width depends on the columns, so it counts as automatic here.
-    if (!has_ratio(s) || !(s.size.width.is_auto() || s.size.width.kind == Dimension::Kind::Percent)) continue;
+    if (!(s.size.width.is_auto() || s.size.width.kind == Dimension::Kind::Percent)) continue;
     bool stretched = s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto() &&
                      s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
+    // An item without a ratio contributes anew only when it holds boxes whose widths the
+    // height its rows stretch it to gives.
+    if (!has_ratio(s) && !(stretched && s.size.width.is_auto())) continue;
     bool percent_height = percent(s.size.height);
     bool percent_floor = s.size.height.is_auto() && !stretched && percent(s.min_size.height);
     bool percent_cap = s.size.height.is_auto() && !stretched && percent(s.max_size.height);
@@ -283,6 +287,23 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     SizeLimits limits = resolve_limits(s, {std::nullopt, area_height}, box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
     TrackItem& t = by_column[i];
+    if (!has_ratio(s)) {
+      float height = clamp_size(area_height - vertical(margin), limits.min_height, limits.max_height);
+      std::optional<float> min = width_at_height(context_, item.id, ContentWidth::Min, height);
+      if (!min) continue;
+      float max = *width_at_height(context_, item.id, ContentWidth::Max, height);
+      auto outer = [&](float content) { return clamp_size(content + box.inset_width(), limits.min_width, limits.max_width) + horizontal(margin); };
+      float min_outer = outer(*min), max_outer = outer(max);
+      if (min_outer == t.min_content() && max_outer == t.max_content()) continue;
+      bool content_minimum = s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x);
+      t.min_content = [min_outer] { return min_outer; };
+      t.max_content = [max_outer] { return max_outer; };
+      t.minimum = [min_outer, content_minimum, minimum = t.minimum](bool content_based) {
+        return content_based && content_minimum ? min_outer : minimum(content_based);
+      };
+      any = true;
+      continue;
+    }
     if (percent_floor || percent_cap) {
       // A minimum height the rows resolve keeps the item at least as wide through the ratio; a
       // maximum height (which a minimum above it overrides) keeps it no wider.
