@@ -135,8 +135,8 @@ TEST_F(ElementTest, UnnamedSiblingsAreToldApartByOrderAndNamedOnesByTheirId) {
 }
 
 TEST(PathHashTest, HashesFollowTheSplitMixRecipe) {
-  // With an empty stack and seed 0, the first unnamed root: own = SM((0 << 27) + G + 2),
-  // parent = SM(rotl(0, 27) + 0xfa27afef1264aa8c), result = SM(own + G + rotl(parent, 27)).
+  // With an empty stack and the frame's seed G, the first unnamed root: own = SM((0 << 27) + G + 2),
+  // parent = SM(rotl(G, 27) + 0xfa27afef1264aa8c), result = SM(own + G + rotl(parent, 27)).
   auto sm = [](uint64_t x) {
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9;
     x = (x ^ (x >> 27)) * 0x94d049bb133111eb;
@@ -144,12 +144,16 @@ TEST(PathHashTest, HashesFollowTheSplitMixRecipe) {
   };
   const uint64_t g = 0x9e3779b97f4a7c15;
   uint64_t own = sm(g + 2);
-  uint64_t parent = sm(0xfa27afef1264aa8c);
+  uint64_t parent = sm(std::rotl(g, 27) + 0xfa27afef1264aa8c);
   PathHashStack stack;
   EXPECT_EQ(stack.push(std::nullopt), sm(own + g + std::rotl(parent, 27)));
   uint64_t second_own = sm((uint64_t{1} << 27) + g + 2);
   stack.pop();
   EXPECT_EQ(stack.push(std::nullopt), sm(second_own + g + std::rotl(parent, 27)));
+  stack.pop();
+  // The next frame numbers its unnamed roots from 0 again.
+  stack.start_frame();
+  EXPECT_EQ(stack.push(std::nullopt), sm(own + g + std::rotl(parent, 27)));
 }
 
 TEST(PathHashTest, OffsetsSnapToDevicePixelsWithHalvesTowardZero) {

@@ -18,7 +18,7 @@ class PathHashStack {
  public:
   // Where the hashes of a tree start: a seed and the counter of unnamed roots.
   struct Seed {
-    uint64_t seed = 0;
+    uint64_t seed = 0x9e3779b97f4a7c15;
     uint64_t root_child_counter = 0;
   };
 
@@ -34,6 +34,13 @@ class PathHashStack {
   // Prepaint makes each element the seed of the trees laid out while it prepaints; the
   // caller restores the seed it replaced.
   Seed replace_seed(Seed seed);
+  // Every frame's trees start from the same seed, so that they hash alike.
+  void start_frame() { seed_ = Seed{}; }
+  // The hash of the element whose layout is being requested.
+  std::optional<uint64_t> top() const {
+    if (entries_.empty()) return std::nullopt;
+    return entries_.back().hash;
+  }
   bool empty() const { return entries_.empty(); }
 
  private:

@@ -21,8 +21,6 @@ struct WindowPaintState {
   std::vector<ContentMask> content_mask_stack;  // logical pixels
   std::vector<Point<Pixels>> element_offset_stack;
   std::vector<Pixels> rem_size_stack;
-  // Hashes of the element path, which key layout nodes that survive from frame to frame.
-  std::vector<uint64_t> layout_key_stack;
   // Never reset: hitbox ids are unique for the window's life.
   uint64_t next_hitbox_id = 0;
   std::vector<LayoutId> child_layout_ids;  // scratch of layout requests

@@ -36,6 +36,7 @@ void Window::draw_roots(App& app) {
   deferred_draws_.clear();
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root paint");
   set_window_controls(next_frame_.window_controls);
+  path_hashes_.start_frame();
   ++frames_drawn_;
 }
 

@@ -44,9 +44,8 @@ Bounds<Pixels> intersect(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
 LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
   std::vector<LayoutId>& scratch = paint_.child_layout_ids;
   scratch.assign(children.begin(), children.end());
-  std::optional<uint64_t> key;
-  if (!paint_.layout_key_stack.empty()) key = paint_.layout_key_stack.back();
-  return engine(layout_engine_).request_layout(key, style, paint_.rem_size().value, paint_.scale_factor, scratch);
+  // The element's path hash keys its node, so that the node survives from frame to frame.
+  return engine(layout_engine_).request_layout(path_hashes_.top(), style, paint_.rem_size().value, paint_.scale_factor, scratch);
 }
 
 LayoutId Window::request_default_layout() { return request_layout(Style(), {}); }
