@@ -66,7 +66,15 @@ void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
 
 Div::Div() : interactivity_(place_interactivity(owned_)) {}
 Div::Div(Div&&) noexcept = default;
-Div& Div::operator=(Div&&) noexcept = default;
+Div& Div::operator=(Div&& other) noexcept {
+  // `d = std::move(d).child(x)` hands the div back to itself through its builders: it keeps
+  // what it holds.
+  if (this == &other) return *this;
+  owned_ = std::move(other.owned_);
+  interactivity_ = std::move(other.interactivity_);
+  children_ = std::move(other.children_);
+  return *this;
+}
 Div::~Div() = default;
 
 std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::optional<GlobalElementId>& id,

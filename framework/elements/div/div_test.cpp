@@ -202,6 +202,20 @@ TEST(DivArenaTest, ADivBuiltOutsideAFrameLivesOnTheHeapAndOneInsideDiesWithItsAr
       },
       "attempted to dereference an ArenaRef after its Arena was cleared");
 }
+TEST_F(DivTest, ADivHandedBackToItselfThroughItsBuildersKeepsWhatItHolds) {
+  Div d = div();
+  for (int i = 0; i < 3; ++i) d = std::move(d).child(AnyElement(div()));
+  d = std::move(d).id("list").hover(width(4));
+  EXPECT_EQ(d.children().size(), 3u);
+  EXPECT_EQ(d.id(), ElementId("list"));
+  ASSERT_TRUE(d.interactivity().hover_style);
+  // And a move onto another div still takes everything.
+  Div other = div();
+  other = std::move(d);
+  EXPECT_EQ(other.children().size(), 3u);
+  EXPECT_EQ(other.id(), ElementId("list"));
+}
+
 
 TEST_F(DivTest, CursorsAreAskedForOverTheHitboxOrForTheWholeWindowDuringADragAndWindowControlsRegister) {
   struct Case {
