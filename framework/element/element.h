@@ -229,7 +229,7 @@ class AnyElement {
  public:
   template <Element E>
   explicit AnyElement(E element)
-      : drawable_(alloc_in_element_arena(Drawable<E>(std::move(element))).template cast<void>()),
+      : drawable_(emplace_in_element_arena<Drawable<E>>(std::move(element)).template cast<void>()),
         object_(&detail::element_object<E>) {}
 
   std::optional<ElementId> id() const { return object_->element_id(drawable_.get()); }

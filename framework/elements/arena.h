@@ -97,8 +97,13 @@ class Arena {
 
   template <class T>
   ArenaRef<T> alloc(T value) {
+    return emplace<T>(std::move(value));
+  }
+  // Builds the value in its place.
+  template <class T, class... Args>
+  ArenaRef<T> emplace(Args&&... args) {
     void* place = bump(sizeof(T), alignof(T));
-    T* stored = ::new (place) T(std::move(value));
+    T* stored = ::new (place) T(std::forward<Args>(args)...);
     drops_.push_back({stored, std::is_trivially_destructible_v<T> ? &drop_nothing : &drop_value<T>});
     return ArenaRef<T>(stored, valid_);
   }
@@ -229,13 +234,17 @@ Arena& element_arena_for_thread();
 }  // namespace detail
 
 // Moves a value into this thread's element arena (see detail::element_arena_for_thread).
-template <class T>
-ArenaRef<T> alloc_in_element_arena(T value) {
+template <class T, class... Args>
+ArenaRef<T> emplace_in_element_arena(Args&&... args) {
   Arena& arena = detail::element_arena_for_thread();
   arena.begin_write();
-  ArenaRef<T> stored = arena.alloc(std::move(value));
+  ArenaRef<T> stored = arena.emplace<T>(std::forward<Args>(args)...);
   arena.end_write();
   return stored;
+}
+template <class T>
+ArenaRef<T> alloc_in_element_arena(T value) {
+  return emplace_in_element_arena<T>(std::move(value));
 }
 
 // Clears this thread's fallback arena unless a scope is open on it. The App calls it at the

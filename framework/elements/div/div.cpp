@@ -12,7 +12,7 @@ namespace brix {
 namespace {
 
 ArenaRef<Interactivity> place_interactivity(std::unique_ptr<Interactivity>& owned) {
-  if (ElementArenaScope::current()) return alloc_in_element_arena(Interactivity{});
+  if (ElementArenaScope::current()) return emplace_in_element_arena<Interactivity>();
   owned = std::make_unique<Interactivity>();
   return ArenaRef<Interactivity>::unchecked(owned.get());
 }
@@ -79,7 +79,7 @@ Div::~Div() = default;
 
 std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::optional<GlobalElementId>& id,
                                                                ElementWindow& window, App& app) {
-  Style style = interactivity().prepare_for_layout(id, window, app);
+  const Style& style = interactivity().prepare_for_layout(id, window, app);
   std::vector<LayoutId> child_ids;
   LayoutId layout_id;
   window.with_text_style(text_refinement(style), [&] {
@@ -121,7 +121,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
   return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
     InteractiveElementState* s = state ? &*state : nullptr;
-    Style style = it.compute_style(std::nullopt, s, window, app);
+    const Style& style = it.compute_style(std::nullopt, s, window, app);
     if (s) {
       if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
       if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
@@ -150,7 +150,7 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
   with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
     InteractiveElementState* s = state ? &*state : nullptr;
-    Style style = it.compute_style(hitbox_id, s, window, app);
+    const Style& style = it.compute_style(hitbox_id, s, window, app);
     it.watch_group_hover(window, app);
     if (style.visibility == Visibility::Hidden) return std::pair(0, std::move(state));
     with_style_opacity(style, window, [&] {

@@ -12,17 +12,23 @@ bool scrolls(const StyleRefinement& style) {
 
 }  // namespace
 
-Style Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
-                                   ElementWindow& window, App& app) const {
-  Style style;
-  style.refine(*base_style);
+const Style& Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
+                                          ElementWindow& window, App& app) const {
+  if (!resting_style) resting_style.emplace().refine(*base_style);
+  // Most elements rest: the state style is made only when a state style applies.
+  bool refined = false;
+  auto apply = [&](const StyleRefinement& refinement) {
+    if (!refined) state_style = *resting_style;
+    refined = true;
+    state_style->refine(refinement);
+  };
 
   if (tracked_focus_handle) {
     FocusId id = tracked_focus_handle->id();
     bool focused = !window.focused_id().is_none() && window.focused_id() == id;
-    if (in_focus_style && window.is_within_focused(id)) style.refine(*in_focus_style);
-    if (focus_style && focused) style.refine(*focus_style);
-    if (focus_visible_style && focused && window.last_input_was_keyboard()) style.refine(*focus_visible_style);
+    if (in_focus_style && window.is_within_focused(id)) apply(*in_focus_style);
+    if (focus_style && focused) apply(*focus_style);
+    if (focus_visible_style && focused && window.last_input_was_keyboard()) apply(*focus_visible_style);
   }
 
   if (!window.has_active_drag()) {
@@ -34,26 +40,27 @@ Style Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveEl
       std::optional<uint64_t> group_hitbox = GroupHitboxMap::top(group_hover_style->group, app);
       bool applies = group_hitbox ? hover_shows && window.is_hitbox_hovered(*group_hitbox)
                                   : hover_shows && recorded_hover(&ElementHoverState::group);
-      if (applies) style.refine(*group_hover_style->style);
+      if (applies) apply(*group_hover_style->style);
     }
     if (hover_style) {
       bool applies = hitbox ? hover_shows && window.is_hitbox_hovered(*hitbox)
                             : hover_shows && recorded_hover(&ElementHoverState::element);
-      if (applies) style.refine(*hover_style);
+      if (applies) apply(*hover_style);
     }
   }
 
-  if (hitbox && app.active_drag()) apply_drag_over_styles(style, *hitbox, window, app);
+  if (hitbox && app.active_drag()) apply_drag_over_styles(apply, *hitbox, window, app);
 
   if (state) {
     ElementClickedState clicked = *cell_or_new(state->clicked_state)->borrow();
-    if (group_active_style && clicked.group) style.refine(*group_active_style->style);
-    if (active_style && clicked.element) style.refine(*active_style);
+    if (group_active_style && clicked.group) apply(*group_active_style->style);
+    if (active_style && clicked.element) apply(*active_style);
   }
-  return style;
+  return refined ? *state_style : *resting_style;
 }
 
-void Interactivity::apply_drag_over_styles(Style& style, uint64_t hitbox, ElementWindow& window, App& app) const {
+void Interactivity::apply_drag_over_styles(FunctionRef<void(const StyleRefinement&)> apply, uint64_t hitbox,
+                                           ElementWindow& window, App& app) const {
   // The builders may start a drag of their own: the one in progress is set aside meanwhile.
   std::optional<AnyBox> taken = std::exchange(app.active_drag(), std::nullopt);
   const ActiveDrag* drag = taken ? taken->get<ActiveDrag>() : nullptr;
@@ -62,12 +69,12 @@ void Interactivity::apply_drag_over_styles(Style& style, uint64_t hitbox, Elemen
     if (group_drag_over_styles) {
       for (const auto& [entry_type, group_style] : *group_drag_over_styles) {
         std::optional<uint64_t> group = GroupHitboxMap::top(group_style.group, app);
-        if (group && entry_type == type && window.is_hitbox_hovered(*group)) style.refine(*group_style.style);
+        if (group && entry_type == type && window.is_hitbox_hovered(*group)) apply(*group_style.style);
       }
     }
     if (drag_over_styles) {
       for (const auto& [entry_type, build] : *drag_over_styles) {
-        if (entry_type == type && window.is_hitbox_hovered(hitbox)) style.refine((*build)(drag->value, window, app));
+        if (entry_type == type && window.is_hitbox_hovered(hitbox)) apply((*build)(drag->value, window, app));
       }
     }
   }
@@ -82,8 +89,9 @@ void Interactivity::request_cursor(const Style& style, uint64_t hitbox, ElementW
   }
 }
 
-Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app) {
-  return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
+const Style& Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window,
+                                               App& app) {
+  return *with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
     InteractiveElementState* s = state ? &*state : nullptr;
     if (s && window.has_active_drag()) {
@@ -104,8 +112,8 @@ Style Interactivity::prepare_for_layout(const std::optional<GlobalElementId>& id
       scroll_offset = cell_or_new(s->scroll_offset);
       scroll_axis_lock = cell_or_new(s->scroll_axis_lock);
     }
-    Style style = compute_style(std::nullopt, s, window, app);
-    return std::pair(std::move(style), std::move(state));
+    const Style* style = &compute_style(std::nullopt, s, window, app);
+    return std::pair(style, std::move(state));
   });
 }
 

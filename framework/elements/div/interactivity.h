@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/borrow_cell.h"
+#include "framework/app/function_ref.h"
 #include "framework/element/element_window.h"
 #include "framework/elements/div/drag_drop.h"
 #include "framework/elements/div/listeners.h"
@@ -112,19 +113,26 @@ struct Interactivity {
   std::optional<bool> hovered;
   uint8_t hitbox_behavior = 0;
   std::optional<uint8_t> window_control;
+  // The defaults refined by the base style, made by the frame's first style computation: the
+  // base style stays as built while the element is drawn, so later phases start from it.
+  mutable std::optional<Style> resting_style;
+  // The resting style with the state styles that held at the last computation, when any did.
+  mutable std::optional<Style> state_style;
 
   // The frame's style: the base style refined, lowest first, by the in-focus, focus,
-  // focus-visible, group-hover, hover, group-active and active styles that hold now.
-  Style compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state, ElementWindow& window,
-                      App& app) const;
-  // Over the element's hitbox, the drag-over styles of the value being dragged.
-  void apply_drag_over_styles(Style& style, uint64_t hitbox, ElementWindow& window, App& app) const;
+  // focus-visible, group-hover, hover, group-active and active styles that hold now. The
+  // answer lives in this record until the next computation.
+  const Style& compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
+                             ElementWindow& window, App& app) const;
+  // Over the element's hitbox, hands `apply` the drag-over styles of the value being dragged.
+  void apply_drag_over_styles(FunctionRef<void(const StyleRefinement&)> apply, uint64_t hitbox,
+                              ElementWindow& window, App& app) const;
   // The style's cursor over the hitbox, or, during a drag that carries a cursor, that one over
   // the whole window.
   void request_cursor(const Style& style, uint64_t hitbox, ElementWindow& window, App& app) const;
   // Readies the state for this frame (pressed state dropped under a drag, the focus handle
   // of a focusable element, the scroll offset of a scrolling one) and computes the style.
-  Style prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app);
+  const Style& prepare_for_layout(const std::optional<GlobalElementId>& id, ElementWindow& window, App& app);
   // Whether anything can use a hitbox of this element.
   bool should_insert_hitbox(const Style& style) const;
   // The scroll offset of this frame, clamped to the content (Div prepaint).
