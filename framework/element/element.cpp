@@ -68,6 +68,19 @@ void prepaint_children(Point<Pixels> offset, std::span<AnyElement> children, Ele
   if (shifts) window.pop_element_offset();
 }
 
+void prepaint_children_in_order(Point<Pixels> offset, std::span<AnyElement> children, std::span<const size_t> order,
+                                ElementWindow& window, App& app) {
+  bool shifts = offset.x.value != 0 || offset.y.value != 0;
+  if (shifts) {
+    Point<Pixels> current = window.element_offset();
+    window.push_element_offset({current.x + offset.x, current.y + offset.y});
+  }
+  for (size_t index : order) {
+    if (index < children.size()) children[index].prepaint(window, app);
+  }
+  if (shifts) window.pop_element_offset();
+}
+
 std::pair<LayoutId, std::monostate> EmptyElement::request_layout(const std::optional<GlobalElementId>&,
                                                                  ElementWindow& window, App&) {
   return {window.request_layout(Style{}, {}), {}};

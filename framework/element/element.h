@@ -261,6 +261,9 @@ class AnyElement {
 // Prepaints the children with `offset` added to the window's element offset; a zero
 // offset pushes nothing.
 void prepaint_children(Point<Pixels> offset, std::span<AnyElement> children, ElementWindow& window, App& app);
+// The same in the order of the child indices given; an index past the end is skipped.
+void prepaint_children_in_order(Point<Pixels> offset, std::span<AnyElement> children, std::span<const size_t> order,
+                                ElementWindow& window, App& app);
 
 // What a view renders when it has nothing to show: a default box without children.
 struct EmptyElement {

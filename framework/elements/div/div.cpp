@@ -72,6 +72,8 @@ Div& Div::operator=(Div&& other) noexcept {
   if (this == &other) return *this;
   owned_ = std::move(other.owned_);
   interactivity_ = std::move(other.interactivity_);
+  prepaint_listener_ = std::move(other.prepaint_listener_);
+  prepaint_order_ = std::move(other.prepaint_order_);
   children_ = std::move(other.children_);
   return *this;
 }
@@ -93,6 +95,7 @@ std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::option
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                       std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
+  std::vector<Bounds<Pixels>> child_bounds;
   if (it.scroll_anchor) {
     Point<Pixels> offset = window.element_offset();
     *it.scroll_anchor->borrow_mut() = {{bounds.origin.x - offset.x, bounds.origin.y - offset.y}, bounds.size};
@@ -102,8 +105,8 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
   } else {
     Point<Pixels> offset = snap_offset_to_device(window.element_offset(), window.scale_factor());
     float min_x = std::numeric_limits<float>::max(), min_y = min_x, max_x = 0, max_y = 0;
-    std::vector<Bounds<Pixels>> child_bounds;
-    child_bounds.reserve(child_layout_ids.size());
+    const bool keeps_bounds = it.tracked_scroll_handle || prepaint_listener_;
+    if (keeps_bounds) child_bounds.reserve(child_layout_ids.size());
     for (LayoutId child : child_layout_ids) {
       Bounds<Pixels> b = detail::layout_bounds_in_window(child, window);
       b.origin = {b.origin.x + offset.x, b.origin.y + offset.y};
@@ -111,10 +114,13 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
       min_y = std::fmin(min_y, b.origin.y.value);
       max_x = std::fmax(max_x, (b.origin.x + b.size.width).value);
       max_y = std::fmax(max_y, (b.origin.y + b.size.height).value);
-      child_bounds.push_back(b);
+      if (keeps_bounds) child_bounds.push_back(b);
     }
     it.content_size = {Pixels(max_x - min_x), Pixels(max_y - min_y)};
-    if (it.tracked_scroll_handle) it.tracked_scroll_handle->state().borrow_mut()->child_bounds = std::move(child_bounds);
+    if (it.tracked_scroll_handle) {
+      std::vector<Bounds<Pixels>>& recorded = it.tracked_scroll_handle->state().borrow_mut()->child_bounds;
+      recorded = prepaint_listener_ ? child_bounds : std::move(child_bounds);
+    }
   }
   if (it.tracked_focus_handle) window.register_focusable(it.tracked_focus_handle->id());
 
@@ -135,7 +141,12 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
         if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
         Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
         if (style.display == Display::None) return;
-        with_style_opacity(style, window, [&] { prepaint_children(scroll, children_, window, app); });
+        with_style_opacity(style, window, [&] {
+          if (!prepaint_order_) return prepaint_children(scroll, children_, window, app);
+          std::vector<size_t> order = prepaint_order_(window, app);
+          prepaint_children_in_order(scroll, children_, order, window, app);
+        });
+        if (prepaint_listener_) prepaint_listener_(child_bounds, window, app);
       });
     });
     return std::pair(hitbox, std::move(state));

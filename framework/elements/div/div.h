@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,13 @@
 #include "framework/elements/div/interactivity.h"
 
 namespace brix {
+
+// The children's bounds in child order: their layout bounds moved by the element offset in
+// force, without the element's own scroll offset.
+using ChildrenPrepaintedListener =
+    base::UniqueFunction<void(std::span<const Bounds<Pixels>>, ElementWindow&, App&)>;
+// The order, as child indices, in which a div prepaints its children.
+using PrepaintOrder = base::UniqueFunction<std::vector<size_t>(ElementWindow&, App&)>;
 
 // Appends to the list, made on first use.
 void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
@@ -156,6 +164,16 @@ class Div {
     interactivity().hover_listener = std::move(listener);
     return std::move(*this);
   }
+  // Hears the children's bounds, in child order, once they are prepainted.
+  Div&& on_children_prepainted(ChildrenPrepaintedListener listener) && {
+    prepaint_listener_ = std::move(listener);
+    return std::move(*this);
+  }
+  // Prepaints the children in the order of the indices it answers (paint keeps child order).
+  Div&& prepaint_order(PrepaintOrder order) && {
+    prepaint_order_ = std::move(order);
+    return std::move(*this);
+  }
 
   std::optional<ElementId> id() const { return interactivity().element_id; }
   std::pair<LayoutId, std::vector<LayoutId>> request_layout(const std::optional<GlobalElementId>& id,
@@ -169,6 +187,8 @@ class Div {
   // Declared first: the constructor fills it while placing the interactivity.
   std::unique_ptr<Interactivity> owned_;  // outside a frame
   ArenaRef<Interactivity> interactivity_;
+  ChildrenPrepaintedListener prepaint_listener_;
+  PrepaintOrder prepaint_order_;
   std::vector<AnyElement> children_;
 };
 

@@ -116,6 +116,41 @@ TEST_F(DivTest, ScrolledChildrenMoveByTheClampedOffsetAndTheHandleRecordsThem) {
   EXPECT_EQ(window.rendered_hitboxes.size(), 1u);          // the scrolling element's
 }
 
+TEST_F(DivTest, ChildrenPrepaintInTheOrderAskedForAndTheirBoundsAreHeardWithoutTheScroll) {
+  for (bool hidden : {false, true}) {
+    std::vector<float> heard;  // the children's tops
+    int calls = 0;
+    Div list = div()
+                   .id("list")
+                   .prepaint_order([](ElementWindow&, App&) { return std::vector<size_t>{2, 0, 7, 1}; })
+                   .on_children_prepainted([&](std::span<const Bounds<Pixels>> bounds, ElementWindow&, App&) {
+                     ++calls;
+                     for (const Bounds<Pixels>& b : bounds) heard.push_back(b.origin.y.value);
+                   });
+    list.style().size = {Length::pixels(100), Length::pixels(100)};
+    list.style().overflow = {Overflow::Hidden, Overflow::Scroll};
+    list.style().padding.top = DefiniteLength::pixels(5);
+    if (hidden) list.style().display = Display::None;
+    for (int i = 0; i < 3; ++i) {
+      Div item = div().hover(width(1));  // a hitbox, inserted as it is prepainted
+      item.style().size = {Length::pixels(100), Length::pixels(60)};
+      list.children().emplace_back(std::move(item));
+    }
+    draw(AnyElement(std::move(list)));
+    if (hidden) {
+      EXPECT_EQ(calls, 0) << "children that are not prepainted are not heard of";
+      continue;
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(heard, (std::vector<float>{5, 65, 125}));
+    // The list's hitbox, then its children's in the order asked for: 2, 0, 1.
+    ASSERT_EQ(window.rendered_hitboxes.size(), 4u);
+    EXPECT_EQ(window.rendered_hitboxes[1].bounds.origin.y.value, 125);
+    EXPECT_EQ(window.rendered_hitboxes[2].bounds.origin.y.value, 5);
+    EXPECT_EQ(window.rendered_hitboxes[3].bounds.origin.y.value, 65);
+  }
+}
+
 TEST_F(DivTest, HiddenElementsPaintNothingAndDisplayNoneSkipsChildren) {
   auto filled = [] {
     Div d = div();
