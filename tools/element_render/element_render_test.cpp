@@ -24,6 +24,40 @@ TEST(ElementRender, TreesDrawTheirReferencePictures) {
   }
 }
 
+// The same boxes drawn by Chromium (testdata/chromium/generate.py). Flat fills, gradients and
+// straight borders agree to the rounding of a channel. Where an edge is curved, the renderer
+// covers a pixel by its distance to the edge while Chromium measures the area inside it, so the
+// pixels a curve crosses may differ by up to half a pixel's coverage (128 of 255); the inner
+// curve of a rounded border is where they differ most. Shadows are the renderer's closed-form
+// approximation of a blurred rounded box, within a sixteenth of a channel of Chromium's blur
+// almost everywhere.
+TEST(ElementRender, BoxesLookAsChromiumDrawsThem) {
+  struct Case {
+    const char* name;
+    int tolerance;            // per channel
+    double share_over;        // of the channel values, at most this share differs by more
+    int limit;                // and none differs by more than this
+  };
+  const Case cases[] = {
+      {"backgrounds", 2, 0, 2},      {"borders", 2, 0, 2},
+      {"radii", 32, 0.002, 128},     {"radii_scale2", 32, 0.002, 128},
+      {"shadows", 16, 0.001, 64},    {"shadows_scale2", 16, 0.001, 64},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testdata + "/chromium/" + c.name;
+    base::Result<Picture> drawn = render_elements_file(path + ".json");
+    ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
+    base::Result<Picture> chromium = scene_render::read_png(path + ".png");
+    ASSERT_TRUE(chromium.ok()) << chromium.error().to_string();
+    ASSERT_EQ(drawn.value().width, chromium.value().width) << c.name;
+    ASSERT_EQ(drawn.value().height, chromium.value().height) << c.name;
+    const double values = static_cast<double>(drawn.value().pixels.size());
+    EXPECT_LE(scene_render::count_differing(drawn.value(), chromium.value(), c.tolerance) / values, c.share_over)
+        << c.name;
+    EXPECT_EQ(scene_render::count_differing(drawn.value(), chromium.value(), c.limit), 0u) << c.name;
+  }
+}
+
 TEST(ElementRender, ABrokenDescriptionSaysWhatIsWrong) {
   struct Case {
     const char* json;
