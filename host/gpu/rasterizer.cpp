@@ -16,6 +16,11 @@ constexpr double max_coordinate = 1048576.0;
 constexpr int64_t parallel_threshold = 16384;
 constexpr int min_band_rows = 4;
 constexpr uint32_t instances_per_group = 4096;
+// Groups of at least this many instances are set up by the workers, in pieces of at least
+// min_piece_instances, a few per thread.
+constexpr uint32_t parallel_setup_instances = 512;
+constexpr uint32_t min_piece_instances = 64;
+constexpr unsigned setup_pieces_per_thread = 2;
 constexpr size_t max_queued_primitives = 16384;
 // Bands are claimed one at a time, so more bands than threads even out bands of unequal cost.
 constexpr unsigned bands_per_thread = 8;
@@ -215,6 +220,39 @@ void fill_rows(const Fill& fill, int32_t top, int32_t bottom) {
   for (int32_t y = top + 1; y < bottom; ++y) std::memcpy(fill.texture->row(uint32_t(y)) + left, first, row_bytes);
 }
 
+// Which instances a piece of a draw sets up: [begin, end) of the draw's instances.
+struct InstanceRange {
+  uint32_t vertices_per_instance;
+  uint32_t start_vertex, start_instance;
+  uint32_t begin, end;
+};
+
+// Runs the vertex program for the instances and adds their rectangles and triangles to `frame`.
+// Pieces of one draw may run on several threads at once: each has its own frame.
+void set_up_instances(const DrawSetup& setup, const Layout& layout, const Rect& clip, const InstanceRange& range,
+                      Frame& frame) {
+  std::vector<ScreenVertex> vertices(range.vertices_per_instance);
+  VertexOutput out;
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    for (uint32_t v = 0; v < range.vertices_per_instance; ++v) {
+      out = VertexOutput{};
+      setup.vertex->run(*setup.vertex_resources, VertexInput{range.start_vertex + v, range.start_instance + i}, out);
+      transform(setup, layout, out, vertices[v]);
+    }
+    const ScreenVertex* v = vertices.data();
+    if (range.vertices_per_instance == 4 && add_rectangle(setup, layout, clip, v, frame)) continue;
+    for (uint32_t t = 0; t + 2 < range.vertices_per_instance; ++t) {
+      // Odd triangles swap their last two vertices so that every triangle keeps the strip's
+      // winding: (0, 1, 2), (1, 3, 2), (2, 3, 4), ...
+      if (t % 2 == 0) {
+        add_triangle(setup, layout, clip, v[t], v[t + 1], v[t + 2], frame);
+      } else {
+        add_triangle(setup, layout, clip, v[t], v[t + 2], v[t + 1], frame);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 struct DrawQueue::Queued {
@@ -310,47 +348,46 @@ void DrawQueue::add(const DrawSetup& setup, uint32_t vertices_per_instance, uint
   layout.flats = std::min<int>(setup.vertex->flats, max_flats);
   layout.attributes = 1 + layout.clip_distances + layout.varyings;
 
-  // Instances are set up in groups, each its own entry, and the queue is painted once it
-  // holds many primitives, so that its memory stays small however many instances come.
-  thread_local std::vector<ScreenVertex> vertices;
-  VertexOutput out;
-  vertices.resize(vertices_per_instance);
+  // Instances are set up in groups, and the queue is painted once it holds many primitives, so
+  // that its memory stays small however many instances come. A large group is cut into pieces
+  // that the workers set up side by side, each into an entry of its own; the entries keep the
+  // instances' order, so every pixel still sees the primitives in the order they were drawn.
   for (uint64_t group = 0; group < instance_count; group += instances_per_group) {
     if (primitives_ >= max_queued_primitives) paint();
     note_memory(setup);
-    Queued& entry = next_entry(setup);
-    entry.layout = layout;
-    Frame& frame = entry.frame;
     const uint32_t group_end = uint32_t(std::min<uint64_t>(instance_count, group + instances_per_group));
-    for (uint32_t i = uint32_t(group); i < group_end; ++i) {
-      for (uint32_t v = 0; v < vertices_per_instance; ++v) {
-        out = VertexOutput{};
-        setup.vertex->run(*setup.vertex_resources, VertexInput{start_vertex + v, start_instance + i}, out);
-        transform(setup, layout, out, vertices[v]);
+    const uint32_t count = group_end - uint32_t(group);
+    const unsigned pieces = pool_.threads() > 1 && count >= parallel_setup_instances
+                                ? std::min(pool_.threads() * setup_pieces_per_thread, count / min_piece_instances)
+                                : 1u;
+    const size_t first = used_;
+    for (unsigned piece = 0; piece < pieces; ++piece) next_entry(setup).layout = layout;
+    const auto set_up_piece = [&](unsigned piece) {
+      const uint32_t begin = uint32_t(group + uint64_t(count) * piece / pieces);
+      const uint32_t end = uint32_t(group + uint64_t(count) * (piece + 1) / pieces);
+      set_up_instances(setup, layout, clip, {vertices_per_instance, start_vertex, start_instance, begin, end},
+                       draws_[first + piece]->frame);
+    };
+    if (pieces == 1) {
+      set_up_piece(0);
+    } else {
+      pool_.run(pieces, set_up_piece);
+    }
+    // Entries that got no primitives leave the queue; the others close up, in order.
+    size_t kept = first;
+    for (size_t e = first; e < first + pieces; ++e) {
+      Queued& entry = *draws_[e];
+      primitives_ += entry.frame.primitives.size();
+      if (entry.frame.primitives.empty()) continue;
+      entry.top = INT32_MAX;
+      entry.bottom = INT32_MIN;
+      for (const Primitive& p : entry.frame.primitives) {
+        entry.top = std::min(entry.top, p.y0);
+        entry.bottom = std::max(entry.bottom, p.y1);
       }
-      const ScreenVertex* v = vertices.data();
-      if (vertices_per_instance == 4 && add_rectangle(setup, layout, clip, v, frame)) continue;
-      for (uint32_t t = 0; t + 2 < vertices_per_instance; ++t) {
-        // Odd triangles swap their last two vertices so that every triangle keeps the strip's
-        // winding: (0, 1, 2), (1, 3, 2), (2, 3, 4), ...
-        if (t % 2 == 0) {
-          add_triangle(setup, layout, clip, v[t], v[t + 1], v[t + 2], frame);
-        } else {
-          add_triangle(setup, layout, clip, v[t], v[t + 2], v[t + 1], frame);
-        }
-      }
+      std::swap(draws_[kept++], draws_[e]);
     }
-    primitives_ += frame.primitives.size();
-    if (frame.primitives.empty()) {
-      --used_;
-      continue;
-    }
-    entry.top = INT32_MAX;
-    entry.bottom = INT32_MIN;
-    for (const Primitive& p : frame.primitives) {
-      entry.top = std::min(entry.top, p.y0);
-      entry.bottom = std::max(entry.bottom, p.y1);
-    }
+    used_ = kept;
   }
 }
 

@@ -41,7 +41,8 @@ class DrawQueue {
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
 
-  // Runs the vertex program and sets up the primitives now; the pixels follow at paint().
+  // Runs the vertex program and sets up the primitives now; the pixels follow at paint(). The
+  // vertex program of a large draw runs on several threads at once, for different instances.
   // The constant buffers the pixel program reads are copied now. Until paint() the targets,
   // textures and structured buffers the setup points at must stay alive and unchanged by
   // anything but the queue's own draws. A draw that reads what a queued draw writes, or

@@ -227,20 +227,31 @@ TEST(GpuRasterizerTest, AttributesAreInterpolatedAtPixelCentres) {
 }
 
 TEST(GpuRasterizerTest, DrawsOfManyInstancesKeepTheirOrder) {
-  // More instances than one setup group, and more primitives than the queue keeps before it
-  // paints: 100 x 100 one-pixel squares, then a second layer of the same squares in another
-  // colour, which must end on top everywhere.
-  TinyTarget t(100, 100);
-  std::vector<TestVertex> v;
-  for (int layer = 0; layer < 2; ++layer) {
-    for (int i = 0; i < 10000; ++i) {
-      float x = float(i % 100), y = float(i / 100);
-      append(v, rect(x, y, x + 1, y + 1, layer == 0 ? std::array<float, 4>{1, 0, 0, 1} : std::array<float, 4>{0, 0, 1, 1}));
+  // Layers of one-pixel squares, then the same squares in another colour, which must end on top
+  // everywhere. 100 x 100 squares make more instances than one set-up group and more primitives
+  // than the queue keeps before it paints; 30 x 30 put both layers in one group, which eight
+  // threads set up in pieces. Between the layers lie squares outside the target, so that whole
+  // pieces find nothing to draw.
+  for (int side : {100, 30}) {
+    std::vector<TestVertex> v;
+    for (int layer = 0; layer < 2; ++layer) {
+      for (int i = 0; i < side * side; ++i) {
+        float x = float(i % side), y = float(i / side);
+        append(v, rect(x, y, x + 1, y + 1, layer == 0 ? std::array<float, 4>{1, 0, 0, 1} : std::array<float, 4>{0, 0, 1, 1}));
+      }
+      if (layer == 0) {
+        for (int i = 0; i < side * 20; ++i) append(v, rect(200, 200, 201, 201, {1, 0, 0, 1}));
+      }
+    }
+    for (unsigned threads : {1u, 8u}) {
+      TinyTarget t(static_cast<uint32_t>(side), static_cast<uint32_t>(side), Format::bgra8_unorm, threads);
+      t.draw(v);
+      auto pixels = t.pixels();
+      for (size_t i = 0; i < pixels.size(); i += 4) {
+        ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4 << " of " << side << " x " << side << " on " << threads << " threads";
+      }
     }
   }
-  t.draw(v);
-  auto pixels = t.pixels();
-  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i], 255) << "pixel " << i / 4;
 }
 
 TEST(GpuRasterizerTest, RowBandsOnManyThreadsDrawTheSameBytesAsOneThread) {
