@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/any_box.h"
-#include "framework/linear_probe_map.h"
+#include "framework/dense_probe_map.h"
 #include "framework/type_id.h"
 #include "framework/window/global_element_id.h"
 
@@ -35,8 +35,10 @@ struct ElementStateKeyEqual {
   bool operator()(const ElementStateKey& a, const ElementStateKey& b) const { return a == b; }
 };
 
-// A state box holds an std::optional<S>: empty while the state is out with its element.
-using ElementStateMap = LinearProbeMap<ElementStateKey, AnyBox, ElementStateKeyHash, ElementStateKeyEqual>;
+// A state box holds an std::optional<S>: empty while the state is out with its element. The
+// states lie in the order their elements put them, so that the next draw of a steady tree,
+// which takes them in that order again, reads them front to back.
+using ElementStateMap = DenseProbeMap<ElementStateKey, AnyBox, ElementStateKeyHash, ElementStateKeyEqual>;
 using ElementStateEntry = ElementStateMap::Entry;
 
 // The element states one frame keeps, and which keys the draw that built it asked for.

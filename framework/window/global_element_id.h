@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/linear_probe_map.h"
+#include "framework/dense_probe_map.h"
 #include "framework/window/element_id.h"
 
 namespace brix {
@@ -73,8 +73,9 @@ class GlobalIdInterner {
     bool operator()(const Interned& interned, const ElementIdStack& stack) const;
   };
 
-  // Per path, the draw that last used it.
-  LinearProbeMap<Interned, uint64_t, SlotHash, SamePath> entries_;
+  // Per path, the draw that last used it; paths lie in the order they were first interned,
+  // which a steady tree visits again every draw.
+  DenseProbeMap<Interned, uint64_t, SlotHash, SamePath> entries_;
   uint64_t draw_ = 1;
 };
 

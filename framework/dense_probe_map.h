@@ -1,0 +1,178 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace brix {
+
+// A hash map for tables that a frame walks in the same order every time: the entries lie in
+// insertion order in one array, and a small index of positions (eight bytes a slot, probed
+// linearly) finds them. A steady tree that inserts its entries in element order reads and
+// writes that array front to back, so only the index is probed at random, and it is a fraction
+// of the entries' size.
+//
+// Keys test false when empty (a null pointer-like key); a taken entry leaves such a hole behind,
+// which later insertions close up once holes outnumber entries. Lookups take any key form that
+// `Equal` compares with a stored key, with its hash computed once by the caller. A position
+// that `find` answers stays valid until the next insertion or removal.
+template <class Key, class Value, class Hash, class Equal>
+class DenseProbeMap {
+ public:
+  struct Entry {
+    Key key;
+    Value value;
+  };
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  static constexpr size_t npos = SIZE_MAX;
+
+  // The position of the entry whose key equals `probe`, or npos.
+  template <class Probe>
+  size_t find(const Probe& probe, size_t hash) const {
+    if (size_ == 0) return npos;
+    for (size_t i = hash & mask(); index_[i] != 0; i = (i + 1) & mask()) {
+      if (tag_of(index_[i]) != static_cast<uint32_t>(hash)) continue;
+      size_t position = position_of(index_[i]);
+      const Stored& stored = entries_[position];
+      if (stored.hash == hash && Equal()(stored.entry.key, probe)) return position;
+    }
+    return npos;
+  }
+
+  const Entry& at(size_t position) const { return entries_[position].entry; }
+  // The key must stay as it is: the index found it by its hash.
+  Entry& at(size_t position) { return entries_[position].entry; }
+
+  // Removes the entry at the position `find` gave and answers it.
+  Entry take(size_t position) {
+    unindex(position);
+    Entry taken = std::move(entries_[position].entry);
+    entries_[position].entry = Entry{};
+    if (--size_ == 0) entries_.clear();
+    return taken;
+  }
+
+  // Inserts the entry; an entry with an equal key is replaced, or kept when `replace` is false.
+  void insert(Entry entry, size_t hash, bool replace = true) {
+    make_room();
+    size_t i = hash & mask();
+    for (; index_[i] != 0; i = (i + 1) & mask()) {
+      if (tag_of(index_[i]) != static_cast<uint32_t>(hash)) continue;
+      Stored& stored = entries_[position_of(index_[i])];
+      if (stored.hash == hash && Equal()(stored.entry.key, entry.key)) {
+        if (replace) stored.entry.value = std::move(entry.value);
+        return;
+      }
+    }
+    index_[i] = slot_value(hash, entries_.size());
+    entries_.push_back(Stored{hash, std::move(entry)});
+    ++size_;
+  }
+  void insert(Entry entry) {
+    size_t hash = Hash()(entry.key);
+    insert(std::move(entry), hash);
+  }
+
+  // Calls `f` with every entry, in order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Stored& stored : entries_) {
+      if (stored.entry.key) f(stored.entry);
+    }
+  }
+
+  // Removes every entry the predicate holds for; the others keep their order.
+  template <class Predicate>
+  void erase_if(Predicate predicate) {
+    size_t before = size_;
+    for (Stored& stored : entries_) {
+      if (stored.entry.key && predicate(std::as_const(stored.entry))) {
+        stored.entry = Entry{};
+        --size_;
+      }
+    }
+    if (size_ != before) compact();
+  }
+
+  // Drops every entry and keeps the storage.
+  void clear() {
+    if (entries_.empty()) return;
+    entries_.clear();
+    std::fill(index_.begin(), index_.end(), 0);
+    size_ = 0;
+  }
+
+ private:
+  struct Stored {
+    size_t hash = 0;
+    Entry entry;
+  };
+
+  // An index slot holds the low half of the entry's hash (to skip most other entries without
+  // reading them, and to know the slot's home) and its position plus one; 0 marks a free slot.
+  static uint64_t slot_value(size_t hash, size_t position) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(hash)) << 32) | (position + 1);
+  }
+  static uint32_t tag_of(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+  static size_t position_of(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
+
+  size_t mask() const { return index_.size() - 1; }
+
+  // Before an insertion: the index stays at most three quarters full, and holes never
+  // outnumber the entries for long.
+  void make_room() {
+    size_t holes = entries_.size() - size_;
+    if (holes > 16 && holes > size_) compact();
+    if ((size_ + 1) * 4 > index_.size() * 3) {
+      size_t slots = index_.empty() ? 16 : index_.size();
+      while ((size_ + 1) * 4 > slots * 3) slots *= 2;
+      index_.assign(slots, 0);
+      reindex();
+    }
+  }
+
+  // Closes the holes, keeping the entries' order, and indexes them again.
+  void compact() {
+    auto live = std::remove_if(entries_.begin(), entries_.end(), [](const Stored& stored) { return !stored.entry.key; });
+    entries_.erase(live, entries_.end());
+    std::fill(index_.begin(), index_.end(), 0);
+    reindex();
+  }
+
+  void reindex() {
+    for (size_t position = 0; position < entries_.size(); ++position) {
+      if (!entries_[position].entry.key) continue;
+      size_t hash = entries_[position].hash;
+      size_t i = hash & mask();
+      while (index_[i] != 0) i = (i + 1) & mask();
+      index_[i] = slot_value(hash, position);
+    }
+  }
+
+  // Frees the index slot of the entry at `position`; later slots of its probe run move back
+  // into the gap when their home allows it.
+  void unindex(size_t position) {
+    size_t hole = entries_[position].hash & mask();
+    while (position_of(index_[hole]) != position) hole = (hole + 1) & mask();
+    index_[hole] = 0;
+    for (size_t next = (hole + 1) & mask(); index_[next] != 0; next = (next + 1) & mask()) {
+      size_t home = tag_of(index_[next]) & mask();
+      bool may_move = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+      if (!may_move) continue;
+      index_[hole] = index_[next];
+      index_[next] = 0;
+      hole = next;
+    }
+  }
+
+  std::vector<Stored> entries_;
+  std::vector<uint64_t> index_;
+  size_t size_ = 0;
+};
+
+}  // namespace brix
