@@ -55,8 +55,8 @@ LayoutEngine::~LayoutEngine() = default;
 const ClaimEntry* LayoutEngine::claim(uint64_t key) const { return const_cast<LayoutEngine*>(this)->find_claim(key); }
 
 ClaimEntry* LayoutEngine::find_claim(uint64_t key) {
-  auto found = claims_.find(key);
-  return found == claims_.end() ? nullptr : &found->second;
+  size_t found = claims_.find(key, base::FxHash<uint64_t>()(key));
+  return found == ClaimMap::npos ? nullptr : &claims_.at(found).value;
 }
 
 LayoutEngine::Claim LayoutEngine::claim_key(std::optional<uint64_t> key) {
@@ -83,7 +83,8 @@ void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uin
     unkeyed_nodes_.push_back(node);
     return;
   }
-  claims_[*key] = ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured, measuring_depth_ > 0};
+  claims_.insert({ClaimKey{*key, true},
+                  ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured, measuring_depth_ > 0}});
   ++claimed_this_frame_;
   if (recording_depth_ > 0) recorded_keys_.push_back(*key);
 }
@@ -345,10 +346,10 @@ void LayoutEngine::evict_unclaimed() {
   constexpr uint64_t kMaxAge = 240;
   constexpr uint64_t kMaxKept = 8192;
   std::array<uint64_t, kMaxAge> by_age{};
-  for (const auto& [key, entry] : claims_) {
-    uint64_t age = frame_number_ - entry.claimed_frame;
-    if (entry.claimed_while_measuring && age >= 1 && age < kMaxAge) ++by_age[age];
-  }
+  claims_.for_each([&](const ClaimMap::Entry& claim) {
+    uint64_t age = frame_number_ - claim.value.claimed_frame;
+    if (claim.value.claimed_while_measuring && age >= 1 && age < kMaxAge) ++by_age[age];
+  });
   uint64_t threshold = kMaxAge;
   uint64_t kept = 0;
   for (uint64_t age = 1; age < kMaxAge; ++age) {
@@ -358,17 +359,16 @@ void LayoutEngine::evict_unclaimed() {
       break;
     }
   }
-  for (auto it = claims_.begin(); it != claims_.end();) {
-    const ClaimEntry& entry = it->second;
+  auto evicted = [&](const ClaimMap::Entry& claim) {
+    const ClaimEntry& entry = claim.value;
     uint64_t age = frame_number_ - entry.claimed_frame;
     bool unclaimed = entry.claimed_frame != frame_number_;
-    if (unclaimed && (!entry.claimed_while_measuring || age >= threshold)) {
-      drop_node(entry.node);
-      it = claims_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+    return unclaimed && (!entry.claimed_while_measuring || age >= threshold);
+  };
+  claims_.for_each([&](const ClaimMap::Entry& claim) {
+    if (evicted(claim)) drop_node(claim.value.node);
+  });
+  claims_.erase_if(evicted);
 }
 
 flexbox::Layout LayoutEngine::node_layout(LayoutId node) const {

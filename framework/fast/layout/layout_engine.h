@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "framework/dense_probe_map.h"
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/geometry.h"
 #include "framework/style/style.h"
@@ -146,6 +147,23 @@ class LayoutEngine {
   static uint64_t id_key(LayoutId id) { return (uint64_t{id.index} << 32) | id.version; }
   static LayoutId key_id(uint64_t key) { return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)}; }
 
+  // A claim's key; only the default one, held by no claim, tests false.
+  struct ClaimKey {
+    uint64_t key = 0;
+    bool held = false;
+    explicit operator bool() const { return held; }
+  };
+  struct ClaimKeyHash {
+    size_t operator()(const ClaimKey& key) const { return base::FxHash<uint64_t>()(key.key); }
+  };
+  struct SameClaimKey {
+    bool operator()(const ClaimKey& a, uint64_t b) const { return a.key == b; }
+    bool operator()(const ClaimKey& a, const ClaimKey& b) const { return a.key == b.key; }
+  };
+  // Claims lie in the order their keys were first requested, which is the order elements
+  // request them again every frame.
+  using ClaimMap = DenseProbeMap<ClaimKey, ClaimEntry, ClaimKeyHash, SameClaimKey>;
+
   ClaimEntry* find_claim(uint64_t key);
   Claim claim_key(std::optional<uint64_t> key);
   Claim claim_entry(uint64_t key, ClaimEntry* found);
@@ -172,7 +190,7 @@ class LayoutEngine {
   std::vector<LayoutId> unkeyed_nodes_;
   std::vector<uint64_t> recorded_keys_;
   std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> pending_cache_checks_;
-  base::FxHashMap<uint64_t, ClaimEntry> claims_;
+  ClaimMap claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
   std::vector<MeasuredWidth> measured_widths_;
   std::vector<LayoutId> measured_leaves_;  // whose measured_widths_ record is listed
