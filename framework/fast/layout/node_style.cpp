@@ -139,17 +139,27 @@ void convert_grid_location(Node& n, const std::optional<GridLocation>& v, const 
   n.grid_column = {node_line(location.column_start), node_line(location.column_end)};
 }
 
-// Fingerprint mixing: the inputs are gathered first and then dealt in turn to four Fx
+// Fingerprint mixing: the inputs are packed into words at fixed bit widths (a length's kind
+// and value fill 40 bits, not a word of their own), and the words are dealt in turn to four Fx
 // hashers whose results are mixed at the end, so that the four multiply chains run side by
 // side instead of one after another (a fingerprint is computed for every element of every
-// frame).
+// frame). Every input has the same width whatever its value, so the packing is one-to-one and
+// the positions are known when compiling.
 class LaneHasher {
  public:
-  [[gnu::always_inline]] void add_word(uint64_t word) {
-    if (count_ == kCapacity) [[unlikely]] flush();
-    words_[count_++] = word;
+  // `value` must fit in `width` bits (1 to 63).
+  [[gnu::always_inline]] void add_bits(uint64_t value, unsigned width) {
+    bits_ |= value << used_;
+    if (used_ + width < 64) {
+      used_ += width;
+      return;
+    }
+    add_word(bits_);
+    bits_ = value >> (64 - used_);  // the bits that did not fit; used_ > 0 here
+    used_ = used_ + width - 64;
   }
   uint64_t finish() {
+    if (used_ > 0) add_word(bits_);
     flush();
     base::FxHasher mixed;
     for (const base::FxHasher& lane : lanes_) mixed.add_word(lane.finish());
@@ -161,6 +171,10 @@ class LaneHasher {
   static constexpr size_t kLanes = 4;
   static constexpr size_t kCapacity = 64;
 
+  [[gnu::always_inline]] void add_word(uint64_t word) {
+    if (count_ == kCapacity) [[unlikely]] flush();
+    words_[count_++] = word;
+  }
   void flush() {
     size_t i = 0;
     for (; i + kLanes <= count_; i += kLanes) {
@@ -175,25 +189,32 @@ class LaneHasher {
   base::FxHasher lanes_[kLanes];
   size_t count_ = 0;
   uint64_t total_ = 0;
+  uint64_t bits_ = 0;
+  unsigned used_ = 0;
 };
 
-// Fingerprint inputs, by the type of a layout field: kinds and raw bits.
-[[gnu::always_inline]] inline void add_input(LaneHasher& h, float v) { h.add_word(std::bit_cast<uint32_t>(v)); }
+// Fingerprint inputs, by the type of a layout field: kinds and raw bits. Every layout enum has
+// fewer than 256 values.
+constexpr unsigned kKindBits = 8;
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, float v) { h.add_bits(std::bit_cast<uint32_t>(v), 32); }
 template <class E>
   requires std::is_enum_v<E>
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, E v) {
-  h.add_word(static_cast<uint64_t>(v));
+  h.add_bits(static_cast<uint8_t>(v), kKindBits);
 }
 template <class L>
   requires(std::is_same_v<L, Length> || std::is_same_v<L, DefiniteLength> || std::is_same_v<L, AbsoluteLength>)
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, const L& v) {
-  h.add_word((static_cast<uint64_t>(v.kind) << 32) | std::bit_cast<uint32_t>(v.value));
+  add_input(h, v.kind);
+  add_input(h, v.value);
 }
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, GridTemplate v) {
-  h.add_word((static_cast<uint64_t>(v.count) << 8) | static_cast<uint64_t>(v.kind));
+  h.add_bits(v.count, 16);
+  add_input(h, v.kind);
 }
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, GridPlacement v) {
-  h.add_word((static_cast<uint64_t>(v.kind) << 16) | static_cast<uint16_t>(v.value));
+  add_input(h, v.kind);
+  h.add_bits(static_cast<uint16_t>(v.value), 16);
 }
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, const GridLocation& v) {
   add_input(h, v.row_start);
@@ -218,10 +239,11 @@ template <class T>
   add_input(h, v.bottom);
   add_input(h, v.left);
 }
+// An absent value is packed as a default one, so that the width does not depend on presence.
 template <class T>
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, const std::optional<T>& v) {
-  h.add_word(v.has_value());
-  if (v) add_input(h, *v);
+  h.add_bits(v.has_value(), 1);
+  add_input(h, v.value_or(T{}));
 }
 
 }  // namespace

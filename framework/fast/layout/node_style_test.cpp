@@ -1,5 +1,8 @@
 #include "framework/fast/layout/node_style.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace brix {
@@ -88,6 +91,63 @@ TEST(NodeStyleTest, FingerprintCoversLayoutFieldsRemSizeAndScaleOnly) {
   Style auto_pixels = style;
   auto_pixels.flex_basis = Length::pixels(0);
   EXPECT_NE(style_fingerprint(auto_pixels, 16, 1), base);
+}
+
+// Each change of one layout input, on every field and at every place a packed input may
+// fall, gives a fingerprint of its own: no two inputs share bits.
+TEST(NodeStyleTest, EveryLayoutInputChangesTheFingerprintInItsOwnWay) {
+  using Change = void (*)(Style&);
+  using Kind = GridPlacement::Kind;
+  const Change changes[] = {
+      [](Style& s) { s.display = Display::Grid; },
+      [](Style& s) { s.overflow.x = Overflow::Scroll; },
+      [](Style& s) { s.overflow.y = Overflow::Scroll; },
+      [](Style& s) { s.scrollbar_width = AbsoluteLength::pixels(3); },
+      [](Style& s) { s.scrollbar_width = AbsoluteLength::rems(0); },
+      [](Style& s) { s.position = Position::Absolute; },
+      [](Style& s) { s.inset.top = Length::pixels(1); },
+      [](Style& s) { s.inset.left = Length::pixels(1); },
+      [](Style& s) { s.size.width = Length::rems(1); },
+      [](Style& s) { s.size.width = Length::pixels(1); },
+      [](Style& s) { s.size.height = Length::fraction(1); },
+      [](Style& s) { s.min_size.width = Length::pixels(1); },
+      [](Style& s) { s.max_size.height = Length::pixels(1); },
+      [](Style& s) { s.aspect_ratio = 0.0f; },
+      [](Style& s) { s.aspect_ratio = 1.0f; },
+      [](Style& s) { s.margin.bottom = Length::pixels(-1); },
+      [](Style& s) { s.padding.right = DefiniteLength::pixels(1); },
+      [](Style& s) { s.border_widths.top = AbsoluteLength::pixels(1); },
+      [](Style& s) { s.border_widths.left = AbsoluteLength::pixels(1); },
+      [](Style& s) { s.align_items = AlignItems::Start; },
+      [](Style& s) { s.align_self = AlignItems::Start; },
+      [](Style& s) { s.align_content = AlignContent::Start; },
+      [](Style& s) { s.justify_content = AlignContent::Start; },
+      [](Style& s) { s.justify_content = AlignContent::SpaceAround; },
+      [](Style& s) { s.gap.height = DefiniteLength::pixels(1); },
+      [](Style& s) { s.flex_direction = FlexDirection::ColumnReverse; },
+      [](Style& s) { s.flex_wrap = FlexWrap::Wrap; },
+      [](Style& s) { s.flex_basis = Length::pixels(1); },
+      [](Style& s) { s.flex_grow = 1; },
+      [](Style& s) { s.flex_shrink = 0; },
+      [](Style& s) { s.grid_rows = GridTemplate{}; },
+      [](Style& s) { s.grid_rows = GridTemplate{1, GridTemplate::Kind::Fraction}; },
+      [](Style& s) { s.grid_cols = GridTemplate{1, GridTemplate::Kind::Fraction}; },
+      [](Style& s) { s.grid_cols = GridTemplate{0, GridTemplate::Kind::ZeroMaxContent}; },
+      [](Style& s) { s.grid_location = GridLocation{}; },
+      [](Style& s) { s.grid_location = GridLocation{.row_start = {Kind::Line, 1}}; },
+      [](Style& s) { s.grid_location = GridLocation{.row_end = {Kind::Line, 1}}; },
+      [](Style& s) { s.grid_location = GridLocation{.column_end = {Kind::Span, 1}}; },
+      [](Style& s) { s.grid_location = GridLocation{.column_end = {Kind::Line, -1}}; },
+  };
+  std::vector<uint64_t> seen{style_fingerprint(Style{}, 16, 1)};
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    Style style;
+    changes[i](style);
+    uint64_t fingerprint = style_fingerprint(style, 16, 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), fingerprint), 0) << "change " << i;
+    EXPECT_EQ(style_fingerprint(style, 16, 1), fingerprint) << "change " << i;
+    seen.push_back(fingerprint);
+  }
 }
 
 }  // namespace
