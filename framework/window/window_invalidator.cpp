@@ -9,14 +9,14 @@ namespace brix {
 WindowInvalidator::WindowInvalidator() = default;
 
 void WindowInvalidator::set_frame_request_handle(FrameRequestHandle handle) {
-  std::shared_ptr<const FrameRequestHandle> shared;
-  if (handle) shared = std::make_shared<const FrameRequestHandle>(std::move(handle));
+  Rc<FrameRequestHandle> shared;
+  if (handle) shared = Rc<FrameRequestHandle>::make(std::move(handle));
   // The replaced one goes outside the borrow.
-  std::shared_ptr<const FrameRequestHandle> replaced = std::exchange(state_.borrow_mut()->frame_request_handle, shared);
+  Rc<FrameRequestHandle> replaced = std::exchange(state_.borrow_mut()->frame_request_handle, std::move(shared));
 }
 
 void WindowInvalidator::set_dirty(bool dirty) {
-  std::shared_ptr<const FrameRequestHandle> handle;
+  Rc<FrameRequestHandle> handle;
   {
     auto state = state_.borrow_mut();
     if (!dirty) {
@@ -33,7 +33,7 @@ void WindowInvalidator::set_dirty(bool dirty) {
 }
 
 bool WindowInvalidator::invalidate_view(EntityId view, App& app) {
-  std::shared_ptr<const FrameRequestHandle> handle;
+  Rc<FrameRequestHandle> handle;
   {
     auto state = state_.borrow_mut();
     ++state->change_count;
@@ -47,7 +47,7 @@ bool WindowInvalidator::invalidate_view(EntityId view, App& app) {
 }
 
 void WindowInvalidator::request_frame() {
-  std::shared_ptr<const FrameRequestHandle> handle = state_.borrow()->frame_request_handle;
+  Rc<FrameRequestHandle> handle = state_.borrow()->frame_request_handle;
   if (handle) (*handle)();
 }
 

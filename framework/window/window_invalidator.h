@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "base/borrow_cell.h"
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"
+#include "framework/rc.h"
 
 namespace brix {
 
@@ -53,8 +53,9 @@ class WindowInvalidator {
  private:
   struct State {
     EntityIdSet dirty_views;
-    // Shared, so that taking it out of the borrow to call it costs no copy of the callable.
-    std::shared_ptr<const FrameRequestHandle> frame_request_handle;
+    // Shared, so that taking it out of the borrow to call it costs no copy of the callable;
+    // counted without atomics, since only the main thread takes it.
+    Rc<FrameRequestHandle> frame_request_handle;
     uint64_t change_count = 0;
     DrawPhase draw_phase = DrawPhase::None;
     bool dirty = true;
