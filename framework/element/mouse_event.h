@@ -20,10 +20,17 @@ struct MouseExitEvent {
   Modifiers modifiers;
 };
 
+// A finger held on the screen: `phase` 0 when the hold is recognised, 1 while it lasts, 2 and
+// 3 when it ends (lifted or cancelled).
+struct LongPressEvent {
+  Point<Pixels> position;
+  uint8_t phase = 0;
+};
+
 // Every pointer event the window hands its frame's mouse listeners; each listener acts on
 // the kinds it knows and ignores the others.
-using MouseEvent =
-    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent, PinchEvent, FileDropEvent>;
+using MouseEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent,
+                                PinchEvent, FileDropEvent, LongPressEvent>;
 
 // A listener of the frame being built: it hears every pointer event of the frame, first in
 // the capture phase (in registration order), then in the bubble phase (in reverse).

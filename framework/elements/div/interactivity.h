@@ -54,6 +54,8 @@ struct InteractiveElementState {
   std::shared_ptr<ScrollOffsetCell> scroll_offset;
   std::shared_ptr<ScrollAxisLockCell> scroll_axis_lock;
   std::shared_ptr<ActiveTooltipCell> active_tooltip;
+  // The shown tooltip was opened by a long press and stays while the press lasts.
+  std::shared_ptr<base::BorrowCell<bool>> tooltip_long_press;
   std::optional<FocusHandle> focus_handle;
 };
 

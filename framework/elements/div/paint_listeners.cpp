@@ -230,7 +230,7 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
     register_tooltip_listeners({cell_or_new(state->active_tooltip), tooltip_id,
                                 std::shared_ptr<TooltipSource>(std::move(tooltip_builder)), hitbox,
                                 cell_or_new(state->pending_mouse_down),
-                                tooltip_delay.value_or(kDefaultTooltipShowDelay)},
+                                tooltip_delay.value_or(kDefaultTooltipShowDelay), cell_or_new(state->tooltip_long_press)},
                                window);
   }
   if (state) listen_for_presses(*this, hitbox, *state, window, app);
@@ -248,6 +248,7 @@ void Interactivity::prepaint_tooltip(InteractiveElementState& state, ElementWind
   if (tooltip_builder) {
     tooltip_id = set_tooltip_on_window(state.active_tooltip, window);
   } else {
+    if (state.tooltip_long_press) *state.tooltip_long_press->borrow_mut() = false;
     state.active_tooltip = nullptr;
   }
 }

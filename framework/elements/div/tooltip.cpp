@@ -59,10 +59,12 @@ Task<void> spawn_hide(std::weak_ptr<ActiveTooltipCell> weak, ElementWindow& wind
 // The window's question at each frame: does the tooltip stay? Holds the state weakly, so a
 // tooltip whose element is gone is dropped.
 std::shared_ptr<TooltipCheck> visibility_check(std::weak_ptr<ActiveTooltipCell> weak, PendingPress pending,
-                                               Bounds<Pixels> element_bounds, bool hoverable) {
+                                               Bounds<Pixels> element_bounds, bool hoverable,
+                                               std::shared_ptr<base::BorrowCell<bool>> long_press) {
   return std::make_shared<TooltipCheck>([weak = std::move(weak), pending = std::move(pending), element_bounds,
-                                         hoverable](const Bounds<Pixels>& tooltip_bounds, ElementWindow& window,
-                                                    App& app) {
+                                         hoverable, long_press = std::move(long_press)](
+                                            const Bounds<Pixels>& tooltip_bounds, ElementWindow& window, App& app) {
+    if (long_press && *long_press->borrow()) return true;
     std::shared_ptr<ActiveTooltipCell> active = weak.lock();
     if (!active) return false;
     bool hovered = is_hovered_during_prepaint(pending, element_bounds, window);
@@ -151,6 +153,22 @@ void clear_active_tooltip_if_not_hoverable(ActiveTooltipCell& active, ElementWin
   window.refresh();
 }
 
+// A long press shows the tooltip at once and keeps it until the press ends.
+void handle_tooltip_long_press(const TooltipTarget& target, uint8_t phase, ElementWindow& window, App& app) {
+  base::BorrowCell<bool>& long_press = *target.long_press;
+  if (phase == 0) {
+    if (window.default_prevented() || !is_hovered(target, window)) return;
+    if (!show_tooltip_now(target, window, app, target.long_press)) return;
+    *long_press.borrow_mut() = true;
+    window.prevent_default();
+    app.stop_propagation();
+  } else if (phase >= 2 && *long_press.borrow()) {
+    *long_press.borrow_mut() = false;
+    clear_active_tooltip(*target.active, window);
+    app.stop_propagation();
+  }
+}
+
 }  // namespace
 
 void clear_active_tooltip(ActiveTooltipCell& active, ElementWindow& window) {
@@ -158,14 +176,15 @@ void clear_active_tooltip(ActiveTooltipCell& active, ElementWindow& window) {
   if (old && !std::holds_alternative<TooltipWaitingForShow>(*old)) window.refresh();
 }
 
-bool show_tooltip_now(const TooltipTarget& target, ElementWindow& window, App& app) {
+bool show_tooltip_now(const TooltipTarget& target, ElementWindow& window, App& app,
+                      std::shared_ptr<base::BorrowCell<bool>> long_press) {
   std::optional<AnyView> view = target.source->build(window, app);
   std::optional<ActiveTooltip> next;
   if (view) {
     bool hoverable = target.source->hoverable;
     next = TooltipVisible{AnyTooltip{std::move(*view), window.mouse_position(),
                                      visibility_check(target.active, target.pending_mouse_down,
-                                                      target.hitbox.bounds, hoverable)},
+                                                      target.hitbox.bounds, hoverable, std::move(long_press))},
                           hoverable};
   }
   bool visible = next.has_value();
@@ -185,6 +204,10 @@ void register_tooltip_listeners(TooltipTarget target, ElementWindow& window) {
     if (!over_own_tooltip(*shared, window)) clear_active_tooltip_if_not_hoverable(*shared->active, window);
   };
   window.on_mouse_event(on_mouse_kind<MouseDownEvent>(in_both, away));
+  window.on_mouse_event(on_mouse_kind<LongPressEvent>(
+      in_bubble, [shared](const LongPressEvent& press, DispatchPhase, ElementWindow& window, App& app) {
+        handle_tooltip_long_press(*shared, press.phase, window, app);
+      }));
   window.on_mouse_event(on_mouse_kind<ScrollWheelEvent>(in_both, away));
 }
 

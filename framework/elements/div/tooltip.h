@@ -57,18 +57,22 @@ struct TooltipTarget {
   Hitbox hitbox;
   std::shared_ptr<base::BorrowCell<std::optional<MouseDownEvent>>> pending_mouse_down;
   Duration show_delay = kDefaultTooltipShowDelay;
+  // Set while a tooltip opened by a long press is up.
+  std::shared_ptr<base::BorrowCell<bool>> long_press;
 };
 
 // Registers the element's tooltip listeners: the pointer moving (shows after the delay,
 // hides when it leaves), a press and a wheel turn away from the tooltip (hide it unless it is
-// hoverable).
+// hoverable), and a long press (shows it at once, until the press ends).
 void register_tooltip_listeners(TooltipTarget target, ElementWindow& window);
 
 // Files the request of a shown tooltip with the window; answers its id.
 std::optional<uint64_t> set_tooltip_on_window(const std::shared_ptr<ActiveTooltipCell>& active, ElementWindow& window);
 
-// Builds and shows the tooltip at once; answers whether one is visible now.
-bool show_tooltip_now(const TooltipTarget& target, ElementWindow& window, App& app);
+// Builds and shows the tooltip at once; answers whether one is visible now. Shown for a long
+// press, it stays while `long_press` is set, wherever the pointer is.
+bool show_tooltip_now(const TooltipTarget& target, ElementWindow& window, App& app,
+                      std::shared_ptr<base::BorrowCell<bool>> long_press = nullptr);
 
 // Drops the tooltip state, redrawing when a tooltip was up.
 void clear_active_tooltip(ActiveTooltipCell& active, ElementWindow& window);

@@ -140,6 +140,29 @@ TEST_F(TooltipTest, AHoverableTooltipStaysWhileThePointerCrossesOntoItAndHidesHa
   EXPECT_FALSE(shown());
 }
 
+TEST_F(TooltipTest, ALongPressShowsTheTooltipAtOnceAndKeepsItUntilThePressEnds) {
+  frame();
+  window.dispatch(LongPressEvent{kAway, 0}, app);
+  EXPECT_EQ(builds, 0) << "a long press elsewhere shows nothing";
+  move(kOnElement);
+  window.dispatch(LongPressEvent{kOnElement, 0}, app);
+  EXPECT_EQ(builds, 1) << "shown without waiting for the delay";
+  EXPECT_TRUE(window.prevented);
+  EXPECT_FALSE(app.propagating());
+  frame();
+  ASSERT_TRUE(shown());
+  move(kAway);
+  frame();
+  EXPECT_TRUE(shown()) << "kept while the press lasts, wherever the pointer is";
+  window.dispatch(LongPressEvent{kAway, 1}, app);
+  frame();
+  EXPECT_TRUE(shown());
+  window.dispatch(LongPressEvent{kAway, 2}, app);
+  EXPECT_FALSE(app.propagating());
+  frame();
+  EXPECT_FALSE(shown()) << "lifting the finger hides it";
+}
+
 TEST_F(TooltipTest, TheKeyboardNeverKeepsATooltipByHover) {
   frame();
   move(kOnElement);
