@@ -32,10 +32,11 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
   LeafMeasure(MeasureFn measure, std::shared_ptr<MeasureCache> cache)
       : measure_(std::move(measure)), cache_(std::move(cache)) {}
 
-  // A reclaimed leaf takes the frame's new function in place of the old one.
-  void replace(MeasureFn measure, std::shared_ptr<MeasureCache> cache) {
+  // A reclaimed leaf takes the frame's new function in place of the old one. A carried cache
+  // is the one it records into already, and stays without a change of its counts.
+  void replace(MeasureFn measure, const std::shared_ptr<MeasureCache>& cache) {
     measure_ = std::move(measure);
-    cache_ = std::move(cache);
+    if (cache_ != cache) cache_ = cache;
   }
 
   Size<float> operator()(const MeasureInput& input) {
@@ -158,16 +159,12 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
                                                float scale_factor, MeasureFn measure, bool carry_cache) {
   ++counters_.measured_requests;
   ClaimEntry* previous = key ? find_claim(*key) : nullptr;
-  std::shared_ptr<MeasureCache> cache;
-  bool carried = false;
-  if (carry_cache && previous && previous->measure_cache && previous->measure_cache->holds_measurements()) {
-    cache = previous->measure_cache;
-    carried = true;
-  }
-  if (!cache) cache = std::make_shared<MeasureCache>();
+  bool carried =
+      carry_cache && previous && previous->measure_cache && previous->measure_cache->holds_measurements();
 
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
+    std::shared_ptr<MeasureCache> cache = carried ? previous->measure_cache : std::make_shared<MeasureCache>();
     std::unique_ptr<LeafMeasure> leaf = make_leaf_measure(std::move(measure), cache);
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
     ++counters_.nodes_created;
@@ -181,18 +178,19 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
   update_style(entry, style, rem_size, scale_factor);
   update_children(entry.node, {});
   ++counters_.measured_reuse_count;
+  // A carried cache is the entry's own, which goes on as it is.
+  if (!carried) entry.measure_cache = std::make_shared<MeasureCache>();
   if (auto* leaf = static_cast<LeafMeasure*>(tree_.context(entry.node))) {
-    leaf->replace(std::move(measure), cache);
+    leaf->replace(std::move(measure), entry.measure_cache);
   } else {
-    expect(tree_.set_context(entry.node, make_leaf_measure(std::move(measure), cache)));
+    expect(tree_.set_context(entry.node, make_leaf_measure(std::move(measure), entry.measure_cache)));
   }
   if (carried) {
-    pending_cache_checks_.emplace_back(entry.node, cache);
+    pending_cache_checks_.emplace_back(entry.node, entry.measure_cache);
   } else {
     mark_dirty(entry.node);
   }
   entry.measured = true;
-  entry.measure_cache = std::move(cache);
   return entry.node;
 }
 
