@@ -67,9 +67,14 @@ bool Scene::insert_record(const T& record) {
     return true;
   }
 
+  uint32_t order = bounds_tree.insert(visible);
+  if (!files_kind<T>()) {
+    SceneOp& op = ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, record);
+    std::get<T>(std::get<Primitive>(op)).order = order;
+    return true;
+  }
   // Both copies are made before either gets its order: reading the filed record back right
   // after the narrow order store would wait for every pending store to reach memory.
-  uint32_t order = bounds_tree.insert(visible);
   std::vector<T>& kind = kind_vector<T>();
   kind.push_back(record);
   if (record_ops_outside_layers) {
@@ -131,7 +136,9 @@ bool Scene::insert_animated_sprite(MonochromeSprite sprite, AnimatedSprite recor
 void Scene::push_primitive(const Primitive& primitive, uint32_t order) {
   std::visit(
       [&](const auto& record) {
-        auto& kind = kind_vector<std::decay_t<decltype(record)>>();
+        using T = std::decay_t<decltype(record)>;
+        if (!files_kind<T>()) return;
+        auto& kind = kind_vector<T>();
         kind.push_back(record);
         kind.back().order = order;
       },
@@ -145,9 +152,11 @@ void Scene::push_ordered_primitive(Primitive primitive, uint32_t order) {
 }
 
 void Scene::push_ordered_quad(const Quad& quad, uint32_t order) {
+  SceneOp& op = ops.emplace_back(std::in_place_index<0>, std::in_place_type<Quad>, quad);
+  std::get<Quad>(std::get<Primitive>(op)).order = order;
+  if (!files_kind<Quad>()) return;
   quads.push_back(quad);
   quads.back().order = order;
-  ops.emplace_back(Primitive(quads.back()));
 }
 
 void Scene::start_capture() { capture.emplace(); }

@@ -104,6 +104,10 @@ class Scene {
 
   // Files a primitive in its kind vector under `order`, touching nothing else.
   void push_primitive(const Primitive& primitive, uint32_t order);
+  // Whether the finish step will split the scene around its rounded clips. Until then the
+  // kind vectors hold only native views filed since then: the split rebuilds every other
+  // kind from the operation list, so filing them while painting would be thrown away.
+  bool split_pending() const { return !rounded_clips.empty() && !rounded_clip_scene_built; }
   // Files it and appends it to the operation list under `order`.
   void push_ordered_primitive(Primitive primitive, uint32_t order);
   void push_ordered_quad(const Quad& quad, uint32_t order);
@@ -177,6 +181,12 @@ class Scene {
   std::vector<std::unique_ptr<Scene>> recycled_sub_scenes;
 
  private:
+  // Native views are filed even while a split is pending: the split keeps only the views
+  // painted into the kind vector.
+  template <class T>
+  bool files_kind() const {
+    return std::is_same_v<T, NativeView> || !split_pending();
+  }
   template <class T>
   bool insert_record(const T& record);
   void file_pending_layers();

@@ -4,31 +4,16 @@
 // split are made faster. The fingerprints were taken with the straightforward code.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <type_traits>
 #include <vector>
 
-#include "framework/scene/batches.h"
 #include "framework/scene/rounded_clip_scene.h"
+#include "framework/scene/scene_fingerprint.h"
 #include "framework/scene/scene_test_support.h"
 
 namespace brix {
 namespace {
 
 using testing::rect;
-
-struct Fingerprint {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  void bytes(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
-  }
-  template <class T>
-  void value(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    bytes(&v, sizeof v);
-  }
-};
 
 // Cards laid over one another (so orders climb), every third inside a rounded clip, some of
 // those with a nested clip and some with a repeated shape, every fifth a layer, a path, an
@@ -65,63 +50,6 @@ struct Painter {
       if (layered) scene.pop_layer();
     }
   }
-
-  size_t icon_of(const Path& path) const {
-    for (size_t i = 0; i < icons.size(); ++i) {
-      if (path.geometry.get() == icons[i].get()) return i;
-    }
-    return icons.size();
-  }
-
-  void add(Fingerprint& print, const Primitive& primitive) const {
-    print.value(primitive.index());
-    std::visit(
-        [&](const auto& record) {
-          using T = std::decay_t<decltype(record)>;
-          if constexpr (std::is_same_v<T, Path>) {
-            print.value(record.paint);
-            print.value(record.bounds);
-            print.value(record.order);
-            print.value(icon_of(record));
-          } else {
-            print.value(record);
-          }
-        },
-        primitive);
-  }
-
-  void add(Fingerprint& print, const Scene& scene) const {
-    const_cast<Scene&>(scene).for_each_kind_vector([&](const auto& kind) {
-      print.value(kind.size());
-      for (const auto& record : kind) add(print, Primitive(record));
-    });
-    BatchIterator batches(scene);
-    while (std::optional<PrimitiveBatch> batch = batches.next()) {
-      print.value(batch->kind);
-      print.value(batch->start);
-      print.value(batch->end);
-      print.value(batch->texture_id);
-    }
-    for (const SceneOp& op : scene.ops) {
-      print.value(op.index());
-      if (const Primitive* primitive = as_primitive(op)) add(print, *primitive);
-    }
-    for (const RoundedClipEntry& entry : scene.rounded_clips) {
-      print.value(entry.parent.value_or(~uint64_t{0}));
-      print.value(entry.start);
-      print.value(entry.end);
-      print.value(entry.clip);
-    }
-    for (const AnimatedSprite& sprite : scene.animated_sprites) print.value(sprite.sprite_index);
-    for (const LayerTileRecord& record : scene.layer_tiles) {
-      print.value(record.id);
-      print.value(record.clear_color);
-      if (!record.paint_states) continue;
-      for (const PaintStateEntry& entry : *record.paint_states) {
-        if (entry.state && entry.state->scene) add(print, *entry.state->scene);
-      }
-    }
-  }
 };
 
 TEST(SceneFramesTest, FinishedFramesKeepTheirFingerprints) {
@@ -144,9 +72,8 @@ TEST(SceneFramesTest, FinishedFramesKeepTheirFingerprints) {
     scene.clear();
     painter.paint(scene, frame.shift, frame.moved_cards);
     RoundedClipScene::build(scene);
-    Fingerprint print;
-    painter.add(print, scene);
-    EXPECT_EQ(print.hash, frame.fingerprint) << "shift " << frame.shift << ", cards moved " << frame.moved_cards;
+    EXPECT_EQ(testing::SceneFingerprint(painter.icons).of(scene), frame.fingerprint)
+        << "shift " << frame.shift << ", cards moved " << frame.moved_cards;
   }
 }
 

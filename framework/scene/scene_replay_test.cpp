@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/scene/rounded_clip_scene.h"
 #include "framework/scene/scene_test_support.h"
 
 namespace brix {
@@ -58,9 +59,13 @@ TEST(ReplaySceneRangeTest, ReopensWhatIsOpenAtTheStartAndClosesWhatIsLeft) {
   // A range that closes the layer opened before it.
   Scene target;
   ASSERT_TRUE(replay_scene_range(target, 2, 5, source));
-  EXPECT_EQ(target.quads.size(), 1u);
   EXPECT_TRUE(target.open_rounded_clips.empty());
   EXPECT_TRUE(target.layer_stack.empty());
+  // The quad came back inside the reopened clip: finished, it is that clip's content.
+  RoundedClipScene::build(target);
+  EXPECT_TRUE(target.quads.empty());
+  ASSERT_EQ(target.layer_tiles.size(), 1u);
+  EXPECT_EQ(target.layer_tiles[0].paint_states->at(0).state->scene->quads.size(), 1u);
 }
 
 TEST(ReuseRangeTest, PutsTheRangeBackUnchanged) {
@@ -117,6 +122,7 @@ TEST(EmitLayerTest, MovesAndClipsToTheWindowMask) {
   Scene window;
   DeviceContentMasks mask = content_mask_device(rect(0, 0, 50, 50), 1);
   emit_layer(window, mask, recorded.ops, 30, 30);
+  RoundedClipScene::build(window);
   ASSERT_EQ(window.quads.size(), 1u);
   EXPECT_EQ(window.quads[0].bounds, rect(30, 30, 10, 10));
   EXPECT_EQ(window.quads[0].content_mask.bounds, rect(0, 0, 50, 50));
@@ -127,6 +133,7 @@ TEST(EmitLayerTest, MovesAndClipsToTheWindowMask) {
   Scene outside;
   emit_layer(outside, mask, recorded.ops, 500, 0);
   EXPECT_EQ(std::get<PushLayer>(outside.ops[0]).bounds.size.width, 0);
+  RoundedClipScene::build(outside);
   EXPECT_TRUE(outside.quads.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/scene/primitives.h"
+#include "framework/scene/rounded_clip_scene.h"
 #include "framework/style/shadow_paint.h"
 #include "framework/style/style.h"
 #include "framework/testing/element_test_window.h"
@@ -116,6 +117,8 @@ TEST_F(StylePaintTest, TheContentRunsInsideTheClipAndTextStyleAndTheBorderLiesAb
   EXPECT_EQ(window.text_style_depths, std::vector<size_t>{1});
   EXPECT_TRUE(window.text_styles.empty());
   EXPECT_EQ(quads_before_content, 0u);
+  // Finished, the border stands outside the clip's content.
+  RoundedClipScene::build(window.painted);
   EXPECT_TRUE(border_painted());
 
   // Overflow hidden on x only: no clip; no text refinement: nothing pushed.
