@@ -1,6 +1,7 @@
 #include "framework/scene/kind_sorts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/fx_hash.h"
@@ -64,7 +65,15 @@ template <class T>
 void gather_primitives(const std::vector<uint32_t>& positions, const std::vector<T>& source,
                        std::vector<T>& destination) {
   destination.reserve(destination.size() + positions.size());
-  for (uint32_t position : positions) destination.push_back(source.at(position));
+  // Sorted positions jump about a vector too large for the caches: ask for the records a few
+  // steps ahead, so that their loads overlap.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i + kAhead < positions.size() && positions[i + kAhead] < source.size()) {
+      __builtin_prefetch(&source[positions[i + kAhead]]);
+    }
+    destination.push_back(source.at(positions[i]));
+  }
 }
 
 template <class T>
@@ -98,10 +107,87 @@ void sort_kind_by_order(std::vector<T>& records, SortScratch& scratch, std::vect
   move_sorted_into_place(records, positions, spare);
 }
 
+// The fields of a sprite key above its position, and their smallest and largest values.
+struct SpriteKeyFields {
+  uint32_t order, texture, tile;
+  template <class T>
+  static SpriteKeyFields of(const T& sprite) {
+    return {sprite.order, sprite.tile.texture_id.index, sprite.tile.tile_id};
+  }
+  friend auto operator<=>(const SpriteKeyFields&, const SpriteKeyFields&) = default;
+};
+
+struct SpriteKeyRanges {
+  SpriteKeyFields low, high;
+  bool ascending = true;  // whether the keys already ascend (positions always do)
+  // The number of distinct (order, texture, tile) combinations within the ranges, or
+  // UINT64_MAX when that does not fit.
+  uint64_t combinations() const {
+    uint64_t orders = uint64_t{high.order} - low.order + 1;
+    uint64_t textures = uint64_t{high.texture} - low.texture + 1;
+    uint64_t tiles = uint64_t{high.tile} - low.tile + 1;
+    if (orders > (uint64_t{1} << 32) / textures) return UINT64_MAX;
+    uint64_t product = orders * textures;
+    return product > (uint64_t{1} << 32) / tiles ? UINT64_MAX : product * tiles;
+  }
+};
+
+template <class T>
+SpriteKeyRanges scan_sprite_keys(const std::vector<T>& records) {
+  SpriteKeyFields first = SpriteKeyFields::of(records[0]);
+  SpriteKeyRanges ranges{first, first};
+  SpriteKeyFields previous = first;
+  for (size_t i = 1; i < records.size(); ++i) {
+    SpriteKeyFields fields = SpriteKeyFields::of(records[i]);
+    ranges.ascending = ranges.ascending && !(fields < previous);
+    ranges.low = {std::min(ranges.low.order, fields.order), std::min(ranges.low.texture, fields.texture),
+                  std::min(ranges.low.tile, fields.tile)};
+    ranges.high = {std::max(ranges.high.order, fields.order), std::max(ranges.high.texture, fields.texture),
+                   std::max(ranges.high.tile, fields.tile)};
+    previous = fields;
+  }
+  return ranges;
+}
+
+// A stable counting sort over the (order, texture, tile) combinations: the order of the
+// sprite keys, whose last word, the position, keeps equal combinations in place.
+template <class T>
+void counting_sort_sprites(const std::vector<T>& records, const SpriteKeyRanges& ranges, size_t combinations,
+                           SortScratch& scratch) {
+  const uint64_t textures = uint64_t{ranges.high.texture} - ranges.low.texture + 1;
+  const uint64_t tiles = uint64_t{ranges.high.tile} - ranges.low.tile + 1;
+  std::vector<uint64_t>& keys = scratch.keys;
+  keys.resize(records.size());
+  std::vector<uint32_t>& counters = scratch.counters;
+  counters.assign(combinations, 0);
+  for (size_t i = 0; i < records.size(); ++i) {
+    SpriteKeyFields fields = SpriteKeyFields::of(records[i]);
+    keys[i] = ((fields.order - ranges.low.order) * textures + (fields.texture - ranges.low.texture)) * tiles +
+              (fields.tile - ranges.low.tile);
+    ++counters[keys[i]];
+  }
+  uint32_t next = 0;
+  for (uint32_t& counter : counters) next += std::exchange(counter, next);
+  std::vector<uint32_t>& positions = scratch.positions;
+  positions.resize(records.size());
+  for (size_t i = 0; i < records.size(); ++i) positions[counters[keys[i]]++] = static_cast<uint32_t>(i);
+}
+
 template <class T>
 void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare) {
   size_t n = records.size();
   if (n < 2) return;
+  if (n > kInsertionSortLimit) {
+    // Few distinct combinations (the common case: a handful of orders, textures and tiles)
+    // sort in one counting pass, after the same single scan that finds sprites in order.
+    SpriteKeyRanges ranges = scan_sprite_keys(records);
+    if (ranges.ascending) return;
+    if (uint64_t combinations = ranges.combinations(); combinations <= 4 * uint64_t{n}) {
+      counting_sort_sprites(records, ranges, static_cast<size_t>(combinations), scratch);
+      move_sorted_into_place(records, scratch.positions, spare);
+      return;
+    }
+  }
   std::vector<SpriteSortKey>& keys = scratch.sprite_keys;
   keys.resize(n);
   for (size_t i = 0; i < n; ++i) {

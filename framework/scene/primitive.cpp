@@ -35,13 +35,7 @@ void move_transformation(TransformationMatrix& m, float dx, float dy) {
 
 }  // namespace
 
-bool TransformationMatrix::is_identity() const {
-  return rotation_scale[0][0] == 1 && rotation_scale[0][1] == 0 && rotation_scale[1][0] == 0 &&
-         rotation_scale[1][1] == 1 && translation[0] == 0 && translation[1] == 0;
-}
-
-SceneBounds TransformationMatrix::apply_to_bounds(const SceneBounds& b) const {
-  if (is_identity()) return b;
+SceneBounds TransformationMatrix::mapped_corner_bounds(const SceneBounds& b) const {
   auto map = [&](float x, float y) {
     return Point<float>{rotation_scale[0][0] * x + rotation_scale[0][1] * y + translation[0],
                         rotation_scale[1][0] * x + rotation_scale[1][1] * y + translation[1]};

@@ -35,9 +35,17 @@ struct TransformationMatrix {
   float rotation_scale[2][2] = {{1, 0}, {0, 1}};
   float translation[2] = {0, 0};
 
-  bool is_identity() const;
-  // The smallest bounds holding the four mapped corners.
-  SceneBounds apply_to_bounds(const SceneBounds& bounds) const;
+  // Exact comparisons: -0.0 counts as zero, NaN never matches.
+  bool is_identity() const {
+    return rotation_scale[0][0] == 1 && rotation_scale[0][1] == 0 && rotation_scale[1][0] == 0 &&
+           rotation_scale[1][1] == 1 && translation[0] == 0 && translation[1] == 0;
+  }
+  // The smallest bounds holding the four mapped corners. Inline for the identity, which
+  // nearly every sprite carries.
+  SceneBounds apply_to_bounds(const SceneBounds& bounds) const {
+    return is_identity() ? bounds : mapped_corner_bounds(bounds);
+  }
+  SceneBounds mapped_corner_bounds(const SceneBounds& bounds) const;
 };
 
 struct Quad {
