@@ -94,23 +94,28 @@ uint32_t BoundsTree::highest_overlapping(const std::vector<TreeEntry>& entries, 
 uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
   uint32_t order;
   bool index = indexable(bounds);
-  if (topmost_ && intersects(topmost_->bounds, bounds)) {
-    // Nothing inserted so far lies higher than the topmost entry.
-    order = topmost_->order + 1;
-  } else if (!index) {
-    order = highest_overlapping(entries_, bounds) + 1;
-  } else {
-    order = grid_query(bounds, highest_overlapping(unindexed_, bounds)) + 1;
-  }
   if (!index) {
+    if (topmost_ && intersects(topmost_->bounds, bounds)) {
+      // Nothing inserted so far lies higher than the topmost entry.
+      order = topmost_->order + 1;
+    } else {
+      order = highest_overlapping(entries_, bounds) + 1;
+    }
     unindexed_.push_back({bounds, order});
   } else {
+    GridPlacement placed = placement(bounds);
+    if (topmost_ && intersects(topmost_->bounds, bounds)) {
+      order = topmost_->order + 1;
+    } else {
+      order = grid_query(placed, highest_overlapping(unindexed_, bounds)) + 1;
+    }
     float right = bounds.origin.x + bounds.size.width;
     float bottom = bounds.origin.y + bounds.size.height;
     if (right > columns_ * kCellSize || bottom > rows_ * kCellSize) {
       grow_grid(cells_to_reach(right), cells_to_reach(bottom));
+      placed.range = cell_range(bounds);
     }
-    grid_insert_indexable(bounds, order);
+    grid_insert_indexable(placed, order);
   }
   update_topmost(bounds, order);
   return append(bounds, order);
@@ -206,13 +211,15 @@ BoundsTree::CellRange BoundsTree::cell_range(const SceneBounds& b) const {
           cell_index(b.origin.y, rows_), cell_index(b.origin.y + b.size.height, rows_)};
 }
 
-uint32_t BoundsTree::grid_query(const SceneBounds& bounds, uint32_t count) const {
+BoundsTree::GridPlacement BoundsTree::placement(const SceneBounds& b) const {
+  return {cell_range(b), edge_keys(b), b.origin.x, b.origin.y, b.origin.x + b.size.width, b.origin.y + b.size.height};
+}
+
+uint32_t BoundsTree::grid_query(const GridPlacement& placed, uint32_t count) const {
   if (cells_.empty()) return count;
-  CellRange range = cell_range(bounds);
-  double x = bounds.origin.x, y = bounds.origin.y;
-  double right = bounds.origin.x + bounds.size.width;
-  double bottom = bounds.origin.y + bounds.size.height;
-  EdgeKeys edges = edge_keys(bounds);
+  const CellRange& range = placed.range;
+  const EdgeKeys& edges = placed.edges;
+  double x = placed.x, y = placed.y, right = placed.right, bottom = placed.bottom;
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
     bool row_overlaps = y < high_edge(row, rows_) && bottom > low_edge(row);
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
@@ -237,16 +244,14 @@ void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
     unindexed_.push_back({bounds, order});
     return;
   }
-  grid_insert_indexable(bounds, order);
+  grid_insert_indexable(placement(bounds), order);
 }
 
-void BoundsTree::grid_insert_indexable(const SceneBounds& bounds, uint32_t order) {
+void BoundsTree::grid_insert_indexable(const GridPlacement& placed, uint32_t order) {
   if (cells_.empty()) cells_.assign(columns_ * rows_, GridCell{});
-  CellRange range = cell_range(bounds);
-  double x = bounds.origin.x, y = bounds.origin.y;
-  double right = bounds.origin.x + bounds.size.width;
-  double bottom = bounds.origin.y + bounds.size.height;
-  EdgeKeys edges = edge_keys(bounds);
+  const CellRange& range = placed.range;
+  const EdgeKeys& edges = placed.edges;
+  double x = placed.x, y = placed.y, right = placed.right, bottom = placed.bottom;
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
     bool covers_row = y <= low_edge(row) && bottom >= high_edge(row, rows_);
     for (size_t column = range.first_column; column <= range.last_column; ++column) {

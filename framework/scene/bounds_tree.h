@@ -59,6 +59,12 @@ class BoundsTree {
   struct CellRange {
     size_t first_column, last_column, first_row, last_row;
   };
+  // Where indexable bounds lie on the grid, worked out once for the query and the insert.
+  struct GridPlacement {
+    CellRange range;
+    EdgeKeys edges;
+    double x, y, right, bottom;
+  };
   // What changed against the previous frame, in bounds and as 64 rows of 64-cell bits.
   struct DamageRecord {
     std::vector<SceneBounds> rects;
@@ -74,9 +80,10 @@ class BoundsTree {
   uint32_t append(const SceneBounds& bounds, uint32_t order);
   void leave_replay_mode();
   uint32_t highest_overlapping(const std::vector<TreeEntry>& entries, const SceneBounds& bounds) const;
-  uint32_t grid_query(const SceneBounds& bounds, uint32_t count) const;
+  GridPlacement placement(const SceneBounds& bounds) const;
+  uint32_t grid_query(const GridPlacement& placed, uint32_t count) const;
   void grid_insert(const SceneBounds& bounds, uint32_t order);
-  void grid_insert_indexable(const SceneBounds& bounds, uint32_t order);
+  void grid_insert_indexable(const GridPlacement& placed, uint32_t order);
   // Grows the grid to (columns, rows) when that is larger, inserting every entry again.
   void grow_grid(size_t columns, size_t rows);
   void reset_grid();
