@@ -37,6 +37,22 @@ class LinearProbeMap {
     return npos;
   }
 
+  // Starts loading the slot a key of this hash probes first, so that a probe of another map
+  // can run meanwhile.
+  void prefetch(size_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);
+  }
+  // Starts loading what the key and the value of the entry in that slot point to, when the
+  // slot holds an entry of this hash, so that comparing the key and using the value wait
+  // for one load instead of two in a row.
+  void prefetch_entry(size_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & mask()];
+    if (slot.hash != hash || !slot.entry.key) return;
+    __builtin_prefetch(&*slot.entry.key);
+    if (slot.entry.value) __builtin_prefetch(&*slot.entry.value);
+  }
+
   const Entry& at(size_t slot) const { return slots_[slot].entry; }
   // The key must stay as it is: the slot was chosen by its hash.
   Entry& at(size_t slot) { return slots_[slot].entry; }
@@ -81,6 +97,7 @@ class LinearProbeMap {
   // around from the table's start are checked twice, which the predicate allows.
   template <class Predicate>
   void erase_if(Predicate predicate) {
+    if (size_ == 0) return;
     for (size_t i = 0; i < slots_.size(); ++i) {
       while (slots_[i].entry.key && predicate(slots_[i].entry)) take(i);
     }
@@ -95,6 +112,7 @@ class LinearProbeMap {
       std::swap(size_, other.size_);
       others_win = false;
     }
+    if (other.size_ == 0) return;
     for (Slot& slot : other.slots_) {
       if (slot.entry.key) insert(std::move(slot.entry), slot.hash, others_win);
       slot.entry = Entry{};

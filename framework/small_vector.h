@@ -15,6 +15,11 @@ class SmallVector {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
+  SmallVector() = default;
+  SmallVector(const T* first, const T* last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   bool spilled() const { return size_ > N; }

@@ -7,6 +7,7 @@
 
 #include "framework/color.h"
 #include "framework/elements/shared_string.h"
+#include "framework/small_vector.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"
@@ -31,18 +32,21 @@ struct DecorationRun {
   }
 };
 
+// Most texts are painted alike throughout: one run in place, no allocation.
+using DecorationRuns = SmallVector<DecorationRun, 1>;
+
 // One shaped line of a label or an input, with its paint.
 struct ShapedLine {
   std::shared_ptr<const LineLayout> layout;
   SharedString text;
-  std::vector<DecorationRun> decoration_runs;
+  DecorationRuns decoration_runs;
 };
 
 // One paragraph, shaped and wrapped, with its paint.
 struct WrappedLine {
   std::shared_ptr<const WrappedLineLayout> layout;
   SharedString text;
-  std::vector<DecorationRun> decoration_runs;
+  DecorationRuns decoration_runs;
 };
 
 }  // namespace brix

@@ -26,7 +26,8 @@ struct LineLayoutCache::KeyView {
   std::optional<Pixels> cell_width;
 
   static KeyView of(const LineLayoutKey& key) {
-    return {key.text.view(), key.font_size, key.runs, key.wrap_width, key.max_lines, key.cell_width};
+    return {key.text.view(), key.font_size,  {key.runs.data(), key.runs.size()},
+            key.wrap_width,  key.max_lines,  key.cell_width};
   }
 };
 
@@ -37,6 +38,10 @@ uint64_t float_hash_bits(float v) { return std::bit_cast<uint32_t>(v == 0 ? 0.0f
 
 bool same_option(const std::optional<Pixels>& a, const std::optional<Pixels>& b) {
   return a.has_value() == b.has_value() && (!a || a->value == b->value);
+}
+
+SmallVector<FontRun, 1> owned_runs(std::span<const FontRun> runs) {
+  return {runs.data(), runs.data() + runs.size()};
 }
 
 }  // namespace
@@ -135,8 +140,11 @@ std::shared_ptr<const Layout> find_in_frames(base::BorrowCell<LineLayoutFrames>&
   size_t hash = KeyHash()(key_view);
   {
     auto read = frames.borrow();
+    // A request the previous frame made is the common case: both probes load at once.
+    std::get<0>(layouts(read->previous)).prefetch(hash);
     const auto& map = std::get<0>(layouts(read->current));
     if (size_t slot = map.find(key_view, hash); slot != map.npos) return map.at(slot).value;
+    std::get<0>(layouts(read->previous)).prefetch_entry(hash);
   }
   auto write = frames.borrow_mut();
   auto& previous = std::get<0>(layouts(write->previous));
@@ -228,7 +236,7 @@ std::shared_ptr<const LineLayout> LineLayoutCache::layout_line_keyed(const KeyVi
   if (view.cell_width) lay_on_cell_grid(shaped, view.cell_width->value);
   auto key = std::make_shared<const LineLayoutKey>(LineLayoutKey{
       owned_text ? std::move(*owned_text) : SharedString(view.text), view.font_size,
-      std::vector<FontRun>(view.runs.begin(), view.runs.end()), std::nullopt, std::nullopt, view.cell_width});
+      owned_runs(view.runs), std::nullopt, std::nullopt, view.cell_width});
   auto layout = std::make_shared<const LineLayout>(std::move(shaped));
   frames->current.line_map.insert({key, layout});
   frames->current.lines.push_back(std::move(key));
@@ -249,8 +257,7 @@ std::shared_ptr<const WrappedLineLayout> LineLayoutCache::layout_wrapped_line(co
   auto layout = std::make_shared<const WrappedLineLayout>(
       WrappedLineLayout{wrap_width, std::move(unwrapped), std::move(boundaries)});
   auto key = std::make_shared<const LineLayoutKey>(
-      LineLayoutKey{text, font_size, std::vector<FontRun>(runs.begin(), runs.end()), wrap_width, max_lines,
-                    std::nullopt});
+      LineLayoutKey{text, font_size, owned_runs(runs), wrap_width, max_lines, std::nullopt});
   auto frames = frames_->borrow_mut();
   frames->current.wrapped_line_map.insert({key, layout});
   frames->current.wrapped_lines.push_back(std::move(key));

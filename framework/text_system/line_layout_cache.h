@@ -12,6 +12,7 @@
 #include "base/borrow_cell.h"
 #include "framework/elements/shared_string.h"
 #include "framework/geometry.h"
+#include "framework/small_vector.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/shape_cache.h"
 #include "framework/text_system/text_run.h"
@@ -41,7 +42,7 @@ struct WrappedLineLayout {
 struct LineLayoutKey {
   SharedString text;
   Pixels font_size;
-  std::vector<FontRun> runs;
+  SmallVector<FontRun, 1> runs;  // one run inline: most lines have a single font
   std::optional<Pixels> wrap_width;  // wrapped lines only
   std::optional<size_t> max_lines;   // wrapped lines only
   std::optional<Pixels> cell_width;  // single lines on a cell grid only

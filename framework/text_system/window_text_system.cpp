@@ -37,7 +37,7 @@ std::vector<FontRun> WindowTextSystem::font_runs_for(std::span<const TextRun> ru
 
 ShapedLine WindowTextSystem::shape_line(SharedString text, Pixels font_size, std::span<const TextRun> runs,
                                         std::optional<Pixels> cell_width) {
-  std::vector<DecorationRun> decorations;
+  DecorationRuns decorations;
   for (const TextRun& run : runs) {
     if (!decorations.empty() && decorations.back().paints_like(run)) {
       decorations.back().len += static_cast<uint32_t>(run.len);
@@ -76,7 +76,7 @@ std::vector<WrappedLine> WindowTextSystem::shape_text(const SharedString& text, 
     SharedString paragraph = line_feed == std::string_view::npos && start == 0
                                  ? text
                                  : SharedString(all.substr(start, end - start));
-    std::vector<DecorationRun> decorations;
+    DecorationRuns decorations;
     font_runs.clear();
     for (size_t left = end - start; left > 0;) {
       if (!next_run()) {
