@@ -1,6 +1,7 @@
 #include "framework/window/hit_testing.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "framework/scene/bounds_ops.h"
@@ -28,6 +29,30 @@ void hit_test(std::span<const Hitbox> hitboxes, Point<Pixels> position, HitTest&
     if (it->behavior == kHitboxBlocksAll) break;
   }
   hit.hover_count = hover_count.value_or(hit.ids.size());
+}
+
+std::optional<Point<Pixels>> action_point(std::span<const Hitbox> hitboxes, const Bounds<Pixels>& node,
+                                          Size<Pixels> viewport) {
+  auto target = std::find_if(hitboxes.rbegin(), hitboxes.rend(), [&](const Hitbox& h) { return h.bounds == node; });
+  if (target == hitboxes.rend()) {
+    float x = node.origin.x.value + node.size.width.value / 2;
+    float y = node.origin.y.value + node.size.height.value / 2;
+    if (x >= 0 && x < viewport.width.value && y >= 0 && y < viewport.height.value) return Point{Pixels(x), Pixels(y)};
+    return std::nullopt;
+  }
+  SceneBounds area = clip_to(scene_bounds(target->bounds), target->content_mask.bounds);
+  if (!has_area(area)) return std::nullopt;
+  // The centre first, then the rest of a 3x3 grid row by row.
+  constexpr std::array<float, 3> kFractions = {0.5f, 1.0f / 6, 5.0f / 6};
+  HitTest hit;
+  for (float fy : kFractions) {
+    for (float fx : kFractions) {
+      Point<Pixels> point{Pixels(area.origin.x + area.size.width * fx), Pixels(area.origin.y + area.size.height * fy)};
+      hit_test(hitboxes, point, hit);
+      if (hit.hovers(target->id)) return point;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace brix

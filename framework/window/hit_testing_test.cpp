@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "framework/scene/bounds_ops.h"
@@ -66,6 +67,43 @@ TEST(HitTestingTest, MoreThanEightHitsAreAllKept) {
   EXPECT_EQ(hit.ids[0].value, 11u);
   EXPECT_EQ(hit.ids[11].value, 0u);
   EXPECT_TRUE(hit.hovers(HitboxId{0}));
+}
+
+TEST(HitTestingTest, AnAccessibilityActionActsWhereItsHitboxIsHovered) {
+  const Bounds<Pixels> node{{Pixels(0), Pixels(0)}, {Pixels(60), Pixels(60)}};
+  const Size<Pixels> viewport{Pixels(100), Pixels(100)};
+  struct Case {
+    const char* name;
+    std::vector<Hitbox> hitboxes;  // in registration order
+    Bounds<Pixels> node;
+    std::optional<Point<Pixels>> point;
+  };
+  auto at = [](float x, float y) { return std::optional(Point{Pixels(x), Pixels(y)}); };
+  const std::vector<Case> cases = {
+      {"a free hitbox: its centre", {box(1, 0, 0, 60)}, node, at(30, 30)},
+      {"a plain hitbox above does not hide it", {box(1, 0, 0, 60), box(2, 20, 20, 20)}, node, at(30, 30)},
+      {"the centre blocked: the first free point around it, centre row first",
+       {box(1, 0, 0, 60), box(2, 20, 20, 20, kHitboxBlocksAll)}, node, at(10, 30)},
+      {"the centre row blocked: the top row next",
+       {box(1, 0, 0, 60), box(2, 0, 20, 60, kHitboxBlocksAll)}, node, at(30, 10)},
+      {"all of it blocked", {box(1, 0, 0, 60), box(2, 0, 0, 70, kHitboxBlocksAll)}, node, std::nullopt},
+      {"hit but not hovered under a hover blocker",
+       {box(1, 0, 0, 60), box(2, 0, 0, 70, kHitboxBlocksHover)}, node, std::nullopt},
+      {"of two with its bounds, the topmost", {box(1, 0, 0, 60), box(2, 0, 0, 60, kHitboxBlocksAll)}, node,
+       at(30, 30)},
+      {"cut by its mask to the right half: that half's centre",
+       {box(1, 0, 0, 60, kHitboxNormal, {{30, 0}, {100, 100}})}, node, at(45, 30)},
+      {"a mask that leaves nothing", {box(1, 0, 0, 60, kHitboxNormal, {{70, 0}, {10, 10}})}, node, std::nullopt},
+      {"no hitbox of its bounds: the node's centre", {box(1, 0, 0, 50)}, node, at(30, 30)},
+      {"no hitbox, the centre on the viewport's far edge", {},
+       {{Pixels(80), Pixels(0)}, {Pixels(40), Pixels(40)}}, std::nullopt},
+      {"no hitbox, the centre above the viewport", {},
+       {{Pixels(0), Pixels(-50)}, {Pixels(40), Pixels(40)}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<Point<Pixels>> point = action_point(c.hitboxes, c.node, viewport);
+    EXPECT_EQ(point, c.point) << c.name;
+  }
 }
 
 }  // namespace

@@ -232,6 +232,9 @@ class Window final : public ElementWindow {
   // The hitboxes under the pointer, in the frame that was last hit-tested.
   const HitTest& mouse_hit_test() const { return hit_test_; }
   void set_hit_test(const HitTest& hit) { hit_test_ = hit; }
+  // Where an action on an accessibility node acts in the rendered frame, given the bounds the
+  // accessibility state holds for the node: none when it holds none.
+  std::optional<Point<Pixels>> accessibility_action_point(const std::optional<Bounds<Pixels>>& node_bounds) const;
   Point<Pixels> mouse_position() const override { return mouse_position_; }
   void register_focusable(FocusId id) override { set_focus_id(id); }
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,

@@ -92,6 +92,11 @@ bool Window::is_hitbox_hovered(uint64_t hitbox) const {
   return pointer_capture_ == HitboxId{hitbox} || hit_test_.hovers(HitboxId{hitbox});
 }
 
+std::optional<Point<Pixels>> Window::accessibility_action_point(const std::optional<Bounds<Pixels>>& node_bounds) const {
+  if (!node_bounds) return std::nullopt;
+  return action_point(rendered_frame_.hitboxes, *node_bounds, paint_.viewport_size);
+}
+
 bool Window::hit_test_contains(uint64_t hitbox) const {
   return pointer_capture_ == HitboxId{hitbox} || hit_test_.contains(HitboxId{hitbox});
 }

@@ -202,6 +202,16 @@ TEST(WindowRootPassTest, APointerCaptureKeepsItsHitboxHoveredUntilTheRelease) {
   }));
 }
 
+TEST(WindowRootPassTest, AnAccessibilityActionActsAtTheCentreOfTheHitboxItsNodeStandsFor) {
+  ButtonWindow f;
+  ASSERT_TRUE(f.opened);
+  ASSERT_TRUE(f.app->update_window(f.opened->id, [&](AnyView, Window& window, App&) {
+    Bounds<Pixels> button{{Pixels(0), Pixels(0)}, {Pixels(100), Pixels(100)}};
+    EXPECT_EQ(window.accessibility_action_point(button), (Point{Pixels(50), Pixels(50)}));
+    EXPECT_EQ(window.accessibility_action_point(std::nullopt), std::nullopt) << "a node the state does not hold";
+  }));
+}
+
 TEST(WindowRootPassTest, ADragRedrawsTheWindowAsThePointerMovesAndEndsWithTheRelease) {
   RootPassFixture f;
   f.in_window([&](AnyView, Window& window, App& app) {
