@@ -685,8 +685,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   bool stretched = s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
                    s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
   bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
-  if (!width && line_height && stretched && ratio)
-    width = width_for_height(context, child, box, limits, *line_height - vertical(margin));
+  bool width_from_line = !width && line_height && stretched && ratio;
+  if (width_from_line) width = width_for_height(context, child, box, limits, *line_height - vertical(margin));
   // A stretched item without a ratio may hold boxes whose widths that height gives.
   auto content_width = [&](ContentWidth w) {
     if (line_height && stretched && !ratio)
@@ -703,7 +703,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
     float floor = ratio_min_width(context, child, box, limits);
     float minimum = std::min(std::max(content_width(ContentWidth::Min) + inset, floor), item.max_main);
-    item.min_main = width ? std::min(minimum, *width) : minimum;
+    // A ratio box stretched to the line needs the width the line's height gives it.
+    item.min_main = width_from_line ? std::min(*width, item.max_main) : width ? std::min(minimum, *width) : minimum;
   }
   item.min_main = std::max(item.min_main, box.least_width());
   // The preferred size or else the content's, held to a definite base size where the item
