@@ -378,7 +378,11 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
 }
 
 void FlexAlgorithm::measure_cross(FlexItem& item) {
-  LayoutOutput out = context_.layout(item.id, item_input(item, false), false);
+  LayoutInput in = item_input(item, false);
+  // A ratio item stretched to the line's definite height is that tall, whatever its content.
+  const Style& s = *item.style;
+  if (s.aspect_ratio && *s.aspect_ratio > 0 && s.size.height.is_auto() && item.definite_cross) in.height = item.definite_cross;
+  LayoutOutput out = context_.layout(item.id, in, false);
   item.cross = out.size.height;
   item.baseline = out.first_baseline.value_or(out.size.height);
 }
