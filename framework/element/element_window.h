@@ -162,6 +162,9 @@ class ElementWindow {
   // Runs `f` in an update of this window once `delay` has passed on the App's timer, unless
   // the task was dropped first; nothing when the window is gone by then.
   virtual Task<void> update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) = 0;
+  // Runs `f` in an update of this window when the App next flushes its effects; nothing when
+  // the window is gone by then.
+  virtual void defer(base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) = 0;
 
   // ---- Tooltips
   // Offers a tooltip for this frame, shown against the pointer position; answers the id the

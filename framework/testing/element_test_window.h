@@ -184,6 +184,10 @@ class ElementTestWindow : public ElementWindow {
   Task<void> update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override {
     return app.foreground_executor().spawn(run_after(BackgroundExecutor(app.background_executor()).timer(delay), std::move(f), *this, app));
   }
+  // Runs `f` with this window when the App next flushes its effects.
+  void defer(base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override {
+    app.defer([this, f = std::move(f)](App& app) mutable { f(*this, app); });
+  }
 
   // ---- Tooltips: the frame's offers; the one shown is placed as if every tooltip measured
   // `tooltip_size`.

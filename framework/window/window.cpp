@@ -359,6 +359,10 @@ void Window::defer(WindowObserver callback, App& app) {
   });
 }
 
+void Window::defer(base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) {
+  defer(WindowObserver([f = std::move(f)](Window& window, App& app) mutable { f(window, app); }), app);
+}
+
 void Window::notify_display_observers(App& app) { notify_all(display_observers_, *this, app); }
 
 std::optional<WindowControlArea> Window::hit_test_window_control() const {

@@ -378,6 +378,7 @@ class Window final : public ElementWindow {
   // Runs the callback in an update of this window when the App next flushes its effects;
   // nothing when the window is gone by then.
   void defer(WindowObserver callback, App& app);
+  void defer(base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override;
 
   // The window controls the last frame painted.
   void set_window_controls(std::vector<std::pair<WindowControlArea, HitboxId>> controls) {

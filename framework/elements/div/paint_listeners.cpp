@@ -139,26 +139,47 @@ void listen_for_drag_start(Interactivity& it, const Hitbox& hitbox, InteractiveE
       }));
 }
 
+// Whether the hover listener counts the pointer as over the element: never during a drag.
+bool hover_for_listener(bool by_hit_test, uint64_t hitbox, const ElementWindow& window) {
+  if (window.has_active_drag()) return false;
+  return by_hit_test ? window.hit_test_contains(hitbox) : window.is_hitbox_hovered(hitbox);
+}
+
+// Tells the hover listener a value other than the one it heard last.
+void report_hover(const std::shared_ptr<base::BorrowCell<bool>>& reported, HoverListener& listener, bool hovered,
+                  ElementWindow& window, App& app) {
+  if (*reported->borrow() == hovered) return;
+  *reported->borrow_mut() = hovered;
+  listener(hovered, window, app);
+}
+
 void listen_for_hover(HoverListener listener, bool by_hit_test, const Hitbox& hitbox, InteractiveElementState& state,
-                      ElementWindow& window) {
+                      ElementWindow& window, App& app) {
   auto reported = cell_or_new(state.hover_listener_state);
   PendingPress pending = cell_or_new(state.pending_mouse_down);
   auto shared = std::make_shared<HoverListener>(std::move(listener));
   uint64_t id = hitbox.id.value;
+  // An element that moved under a still pointer (a scroll, a layout change) hears no move:
+  // tell it from here, once the App is free to run its listener.
+  if (!pending->borrow()->has_value()) {
+    bool hovered = hover_for_listener(by_hit_test, id, window);
+    if (*reported->borrow() != hovered) {
+      window.defer(
+          [reported, shared, hovered](ElementWindow& window, App& app) {
+            report_hover(reported, *shared, hovered, window, app);
+          },
+          app);
+    }
+  }
   window.on_mouse_event(on_mouse_kind<MouseMoveEvent>(in_bubble, [reported, pending, shared, by_hit_test, id](
                                                        const MouseMoveEvent&, DispatchPhase,
                                                        ElementWindow& window, App& app) {
-    bool hovered = !pending->borrow()->has_value() && !window.has_active_drag() &&
-                   (by_hit_test ? window.hit_test_contains(id) : window.is_hitbox_hovered(id));
-    if (*reported->borrow() == hovered) return;
-    *reported->borrow_mut() = hovered;
-    (*shared)(hovered, window, app);
+    bool hovered = !pending->borrow()->has_value() && hover_for_listener(by_hit_test, id, window);
+    report_hover(reported, *shared, hovered, window, app);
   }));
   window.on_mouse_event(on_mouse_kind<MouseExitEvent>(in_bubble, [reported, shared](const MouseExitEvent&, DispatchPhase,
                                                                       ElementWindow& window, App& app) {
-    if (!*reported->borrow()) return;
-    *reported->borrow_mut() = false;
-    (*shared)(false, window, app);
+    report_hover(reported, *shared, false, window, app);
   }));
 }
 
@@ -224,7 +245,7 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
     if (drag_listener) listen_for_drag_start(*this, hitbox, *state, window);
   }
   if (state && hover_listener) {
-    listen_for_hover(std::move(hover_listener), hover_by_hit_test, hitbox, *state, window);
+    listen_for_hover(std::move(hover_listener), hover_by_hit_test, hitbox, *state, window, app);
   }
   if (state && tooltip_builder) {
     register_tooltip_listeners({cell_or_new(state->active_tooltip), tooltip_id,
