@@ -44,6 +44,10 @@ function(kivora_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC kivora_options ${ARG_DEPS})
+    # Logging and results are the project's vocabulary, in most files of every library; parsed
+    # once per library (with the formatting library they bring) instead of once per file.
+    target_precompile_headers(${name} PRIVATE
+      ${PROJECT_SOURCE_DIR}/base/log.h ${PROJECT_SOURCE_DIR}/base/result.h)
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE kivora_options ${ARG_DEPS})
