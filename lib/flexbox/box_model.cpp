@@ -113,8 +113,12 @@ bool uses_containing_height(const Style& s) {
 
 float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
                         float available) {
+  return fit_content_width(context, id, box, limits, available, context.intrinsic(id));
+}
+
+float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                        float available, ContentSizes sizes) {
   float floor = ratio_min_width(context, id, box, limits);
-  ContentSizes sizes = context.intrinsic(id);
   float inset = box.inset_width();
   return std::min(std::max(std::max(sizes.min_content + inset, floor), available),
                   std::max(sizes.max_content + inset, floor));

@@ -128,6 +128,9 @@ float final_height(const Style& style, const LayoutInput& input, const BoxModel&
 // turned into a width.
 float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
                         float available);
+// The same with the content's widths given (found at a height the box was stretched to).
+float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                        float available, ContentSizes sizes);
 
 // The margin-box width a child adds to its parent's min-content or max-content width.
 float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which);

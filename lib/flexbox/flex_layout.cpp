@@ -798,11 +798,15 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) 
   return width;
 }
 
-std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height) {
+bool width_follows_height(LayoutContext& context, NodeId id) {
   const Style& style = context.style(id);
-  if (style.display != Display::Flex || !is_row(style.flex_direction) || style.flex_wrap != FlexWrap::NoWrap ||
-      context.has_measure(id))
-    return std::nullopt;
+  return style.display == Display::Flex && is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap &&
+         !context.has_measure(id);
+}
+
+std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height) {
+  if (!width_follows_height(context, id)) return std::nullopt;
+  const Style& style = context.style(id);
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);

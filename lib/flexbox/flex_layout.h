@@ -10,6 +10,8 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which);
 // The content width of a box laid out at a border-box height it was stretched to, when that
 // height changes it: a single-line row, whose stretched items with ratios take their widths
 // from it. Nothing for other boxes.
+// Whether width_at_height can give the box a width of its own.
+bool width_follows_height(LayoutContext& context, NodeId id);
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height);
 
 }  // namespace flexbox

@@ -447,7 +447,10 @@ float GridAlgorithm::content_width(ContentWidth which) {
   size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
   // Items with a ratio that rows stretch widen their columns by the rows' height, which needs
   // the rows sized in these columns first.
-  if (std::any_of(grid_.items.begin(), grid_.items.end(), [](const GridItem& item) { return has_ratio(*item.style); })) {
+  // So do items that hold such boxes, stretched to their rows' height.
+  if (std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
+        return has_ratio(*item.style) || width_follows_height(context_, item.id);
+      })) {
     BoxModel box = resolve_box(style_, std::nullopt);
     SizeLimits limits = resolve_limits(style_, {}, box);
     std::optional<float> inner_height;
@@ -588,6 +591,17 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         }
         ib.width = clamp_size(width, item_limits.min_width, item_limits.max_width);
         in.width = ib.width;
+      }
+      // A box without a ratio that shrinks to fit its column finds its content's widths at the
+      // height its rows stretched it to: boxes inside it may take their widths from it.
+      if (!has_ratio(s) && s.size.width.is_auto() && !stretches_width(s)) {
+        if (auto min = width_at_height(context_, item.id, ContentWidth::Min, *in.height)) {
+          ContentSizes sizes{*min, *width_at_height(context_, item.id, ContentWidth::Max, *in.height)};
+          float available = ib.area_width - horizontal(ib.margin);
+          ib.width = clamp_size(fit_content_width(context_, item.id, item_box, item_limits, available, sizes),
+                                item_limits.min_width, item_limits.max_width);
+          in.width = ib.width;
+        }
       }
     }
     LayoutOutput out = context_.layout(item.id, in, false);
