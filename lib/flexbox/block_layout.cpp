@@ -157,12 +157,14 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
   return output;
 }
 
-float block_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
+float block_content_width(LayoutContext& context, NodeId id, ContentWidth which,
+                          std::optional<float> containing_height) {
+  std::optional<float> child_height = intrinsic_child_height(context.style(id), containing_height);
   float width = 0;
   context.for_each_child(id, [&](NodeId child) {
     const Style& style = context.style(child);
     if (style.display == Display::None || style.position == Position::Absolute) return;
-    width = std::max(width, inline_contribution(context, child, which));
+    width = std::max(width, inline_contribution(context, child, which, child_height));
   });
   return width;
 }

@@ -139,22 +139,31 @@ Point<float> relative_offset(const Style& style, Size<std::optional<float>> cont
   return offset;
 }
 
-float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which) {
+std::optional<float> intrinsic_child_height(const Style& style, std::optional<float> containing_height) {
+  std::optional<float> height = resolve(style.size.height, containing_height);
+  if (!height) return std::nullopt;
+  BoxModel box = resolve_box(style, std::nullopt);
+  SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
+  return std::max(clamp_size(*height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+}
+
+float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which,
+                          std::optional<float> containing_height) {
   const Style& style = context.style(child);
   BoxModel box = resolve_box(style, std::nullopt);
-  SizeLimits limits = resolve_limits(style, {}, box);
+  SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
   std::optional<float> width = resolve(style.size.width, std::nullopt);
-  if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
+  if (!width) width = width_from_height(context, child, box, limits, containing_height);
   float size;
   if (width) {
     size = *width;
   } else {
-    size = context.content_width(child, which) + box.inset_width();
+    size = context.content_width(child, which, containing_height) + box.inset_width();
     // A box can be no shorter than its padding and border, and its ratio turns that height
     // into a width. Its height limits cap its max-content width through the ratio; its
     // min-content width stays its content's.
     size = std::max(size, ratio_min_width(context, child, box, limits));
-    if (which == ContentWidth::Max) transfer_height_limits(style, {}, limits);
+    if (which == ContentWidth::Max) transfer_height_limits(style, {std::nullopt, containing_height}, limits);
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;

@@ -132,8 +132,13 @@ float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, 
 float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
                         float available, ContentSizes sizes);
 
-// The margin-box width a child adds to its parent's min-content or max-content width.
-float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which);
+// The margin-box width a child adds to its parent's min-content or max-content width, in a
+// containing block of the given height.
+float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which,
+                          std::optional<float> containing_height = std::nullopt);
+// The height a box's children resolve percentages against while its content's widths are
+// found: its own, when its style gives it one in a containing block of the given height.
+std::optional<float> intrinsic_child_height(const Style& style, std::optional<float> containing_height);
 
 // The least width of a box with an aspect ratio: the least height it can have (its padding
 // and border, or its minimum height), through its ratio. Zero for other boxes.

@@ -775,26 +775,22 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
   return total;
 }
 
-float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
+float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
+                         std::optional<float> containing_height) {
   const Style& style = context.style(id);
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   if (!row && wraps && which == ContentWidth::Max) {
     if (auto width = wrapped_columns_width(context, id))
-      return std::max(*width, context.content_width(id, ContentWidth::Min));
+      return std::max(*width, context.content_width(id, ContentWidth::Min, containing_height));
   }
   // Items of a column sit one above the other, as block children do.
-  if (!row) return block_content_width(context, id, which);
+  if (!row) return block_content_width(context, id, which, containing_height);
   std::optional<float> line_height;
-  if (!wraps) {
-    BoxModel box = resolve_box(style, std::nullopt);
-    SizeLimits limits = resolve_limits(style, {}, box);
-    if (auto h = resolve(style.size.height, std::nullopt))
-      line_height = std::max(clamp_size(*h, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
-  }
+  if (!wraps) line_height = intrinsic_child_height(style, containing_height);
   float width = row_width(context, id, which, line_height);
   // The max-content width is never below the min-content width.
-  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min));
+  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min, containing_height));
   return width;
 }
 

@@ -6,7 +6,8 @@ namespace flexbox {
 
 // CSS flexbox: items sized along the main axis by their flex factors, in one or more lines.
 LayoutOutput layout_flex(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
-float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which);
+float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
+                         std::optional<float> containing_height);
 // The content width of a box laid out at a border-box height it was stretched to, when that
 // height changes it: a single-line row, whose stretched items with ratios take their widths
 // from it. Nothing for other boxes.

@@ -451,11 +451,7 @@ float GridAlgorithm::content_width(ContentWidth which) {
   if (std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
         return has_ratio(*item.style) || width_follows_height(context_, item.id);
       })) {
-    BoxModel box = resolve_box(style_, std::nullopt);
-    SizeLimits limits = resolve_limits(style_, {}, box);
-    std::optional<float> inner_height;
-    if (auto h = resolve(style_.size.height, std::nullopt))
-      inner_height = std::max(clamp_size(*h, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+    std::optional<float> inner_height = intrinsic_child_height(style_, input_.containing_block.height);
     row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
     position_tracks(columns_, column_gap_, total_size(columns_, column_gap_), std::nullopt);
     for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
@@ -664,9 +660,12 @@ LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& i
   return GridAlgorithm(context, id, input).run(perform);
 }
 
-float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which) {
-  LayoutInput no_input;  // content_width reads none
-  return GridAlgorithm(context, id, no_input).content_width(which);
+float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which,
+                         std::optional<float> containing_height) {
+  // content_width reads the containing block's height alone.
+  LayoutInput input;
+  input.containing_block.height = containing_height;
+  return GridAlgorithm(context, id, input).content_width(which);
 }
 
 }  // namespace flexbox

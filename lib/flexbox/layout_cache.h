@@ -101,6 +101,9 @@ struct LayoutCache {
   bool placed_valid = false;
   std::optional<float> min_content;
   std::optional<float> max_content;
+  // The containing block height the two widths above were found in (percentage heights inside
+  // can change them).
+  std::optional<float> content_base;
   std::array<Entry, kSizeSlots> sized;
   Entry placed;
   Recording recording;
@@ -130,6 +133,7 @@ struct LayoutCache {
   void clear() {
     min_content.reset();
     max_content.reset();
+    content_base.reset();
     valid_slots = 0;
     placed_valid = false;
     recording.valid = false;

@@ -86,8 +86,15 @@ LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perfor
   return layout_block(*this, id, input, perform);
 }
 
-float LayoutContext::content_width(NodeId id, ContentWidth which) {
+float LayoutContext::content_width(NodeId id, ContentWidth which, std::optional<float> containing_height) {
   Tree::Node& node = tree_.nodes_[id.index];
+  // A leaf's content does not depend on the height around it: its measurement stays cached.
+  if (is_leaf(id)) containing_height.reset();
+  if (node.cache.content_base != containing_height) {
+    node.cache.min_content.reset();
+    node.cache.max_content.reset();
+    node.cache.content_base = containing_height;
+  }
   std::optional<float>& cached = which == ContentWidth::Min ? node.cache.min_content : node.cache.max_content;
   if (cached) return *cached;
   float width = 0;
@@ -96,18 +103,20 @@ float LayoutContext::content_width(NodeId id, ContentWidth which) {
   } else {
     switch (node.style.display) {
       case Display::Flex:
-        width = flex_content_width(*this, id, which);
+        width = flex_content_width(*this, id, which, containing_height);
         break;
       case Display::Grid:
-        width = grid_content_width(*this, id, which);
+        width = grid_content_width(*this, id, which, containing_height);
         break;
       case Display::Block:
       case Display::None:
-        width = block_content_width(*this, id, which);
+        width = block_content_width(*this, id, which, containing_height);
         break;
     }
   }
-  // Nodes are never created during layout, so `node` still refers to the same slot.
+  // Nodes are never created during layout, so `node` still refers to the same slot; a nested
+  // query in another containing block may have taken the cache over meanwhile.
+  if (node.cache.content_base != containing_height) return width;
   std::optional<float>& slot = which == ContentWidth::Min ? node.cache.min_content : node.cache.max_content;
   slot = width;
   node.dirty = false;

@@ -31,8 +31,9 @@ class LayoutContext {
   // The node's box for the input, from its cache when it has one. With `perform` the node's
   // children are placed as well.
   LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform);
-  // The node's content-based widths (content box), from its cache when it has them.
-  float content_width(NodeId id, ContentWidth which);
+  // The node's content-based widths (content box), from its cache when it has them, in a
+  // containing block of the given height.
+  float content_width(NodeId id, ContentWidth which, std::optional<float> containing_height = std::nullopt);
   ContentSizes intrinsic(NodeId id) {
     return {content_width(id, ContentWidth::Min), content_width(id, ContentWidth::Max)};
   }

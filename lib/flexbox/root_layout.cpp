@@ -14,7 +14,7 @@ void layout_root(LayoutContext& context, NodeId root, AvailableSize available) {
   // percentages left out), and then resolves them against that block's width.
   if (!available.width.is_definite()) {
     ContentWidth which = available.width.kind == AvailableSpace::Kind::MinContent ? ContentWidth::Min : ContentWidth::Max;
-    available.width = AvailableSpace::definite(inline_contribution(context, root, which));
+    available.width = AvailableSpace::definite(inline_contribution(context, root, which, available.height.as_definite()));
   }
   Size<std::optional<float>> containing_block{available.width.value, available.height.as_definite()};
   BoxModel box = resolve_box(style, containing_block.width);
