@@ -67,7 +67,9 @@ std::optional<float> ratio_width_cap(const Style& s) {
   return std::max(*limits.max_width, box.least_width()) + horizontal(resolve_edges(s.margin, std::nullopt));
 }
 
-std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<GridItem>& items, const Style& grid) {
+// `shims`: how far each item moves to line up by baselines, which its contributions include.
+std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<GridItem>& items, const Style& grid,
+                                    const std::vector<float>& shims) {
   std::vector<TrackItem> result;
   for (const GridItem& item : items) {
     TrackItem t;
@@ -99,6 +101,11 @@ std::vector<TrackItem> column_items(LayoutContext& context, const std::vector<Gr
       }
       return box.least_width() + outer;
     };
+    if (float shim = shims[result.size()]; shim != 0) {
+      t.min_content = [shim, f = t.min_content] { return f() + shim; };
+      t.max_content = [shim, f = t.max_content] { return f() + shim; };
+      t.minimum = [shim, f = t.minimum](bool content_based) { return f(content_based) + shim; };
+    }
     result.push_back(std::move(t));
   }
   return result;
@@ -211,7 +218,8 @@ class GridAlgorithm {
   // start in one column (without auto margins, and without a percentage width, which depends on
   // the columns) share the start edge of their border boxes, as far in as the widest start
   // margin among them puts it (zero for the rest).
-  std::vector<float> inline_shims() const;
+  // Before the columns are sized (`sized` false), percentage margins count as zero.
+  std::vector<float> inline_shims(bool sized) const;
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest). True when an item's percentage height needs the sizes of
   // its rows, which are fixed: once `rows_sized`, they are taken from rows_.
@@ -333,8 +341,11 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
   return any;
 }
 
-std::vector<float> GridAlgorithm::inline_shims() const {
+std::vector<float> GridAlgorithm::inline_shims(bool sized) const {
   std::vector<float> shims(grid_.items.size(), 0);
+  auto margin_left = [&](size_t i) {
+    return sized ? boxes_[i].margin.left : resolve_or_zero(grid_.items[i].style->margin.left, std::nullopt);
+  };
   std::vector<bool> aligned(grid_.items.size(), false);
   constexpr float kNone = -std::numeric_limits<float>::infinity();
   std::vector<float> column_start(columns_.size(), kNone);
@@ -345,10 +356,10 @@ std::vector<float> GridAlgorithm::inline_shims() const {
                  s.size.width.kind != Dimension::Kind::Percent &&
                  s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
     float& start = column_start[static_cast<size_t>(area.column_start)];
-    if (aligned[i]) start = std::max(start, boxes_[i].margin.left);
+    if (aligned[i]) start = std::max(start, margin_left(i));
   }
   for (size_t i = 0; i < grid_.items.size(); ++i)
-    if (aligned[i]) shims[i] = column_start[static_cast<size_t>(grid_.items[i].area.column_start)] - boxes_[i].margin.left;
+    if (aligned[i]) shims[i] = column_start[static_cast<size_t>(grid_.items[i].area.column_start)] - margin_left(i);
   return shims;
 }
 
@@ -443,7 +454,7 @@ float GridAlgorithm::content_width(ContentWidth which) {
   column_gap_ = resolve_or_zero(style_.gap.width, std::nullopt);
   columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before,
                          grid_.shape.columns, std::nullopt);
-  std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_);
+  std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_, inline_shims(false));
   size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
   // Items with a ratio that rows stretch widen their columns by the rows' height, which needs
   // the rows sized in these columns first.
@@ -479,7 +490,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   if (!perform && (grid_.hidden || !grid_.absolutes.empty())) context_.forgo_recording(id_);
   columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before, grid_.shape.columns,
                          inner_width);
-  std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_);
+  std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_, inline_shims(false));
   size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
               stretches_auto_tracks(style_.justify_content));
   position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
@@ -522,7 +533,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     if (shims_need_rows) find_baseline_shims(inner_height, true);
   }
   position_tracks(rows_, row_gap_, final_inner, style_.align_content);
-  std::vector<float> inline_shift = inline_shims();
+  std::vector<float> inline_shift = inline_shims(true);
   // The grid's baseline comes from its first row that holds items: the leftmost item lined up
   // by baselines there, else the leftmost item (its bottom edge when it has no baseline).
   std::pair<int, int> baseline_rank{2, 0};
