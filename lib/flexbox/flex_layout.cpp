@@ -84,6 +84,14 @@ class FlexAlgorithm {
   void collect_items(bool perform);
   void size_item(FlexItem& item);
   void break_lines();
+  // Sized by its content alone, a wrapping column still breaks its lines at the height its
+  // style gives it (inner): its content height is then its longest line's.
+  std::optional<float> own_height_for_lines() const {
+    if (row_ || !multi_line_ || !input_.content_height) return std::nullopt;
+    std::optional<float> h = resolve(style_.size.height, input_.containing_block.height);
+    if (!h) return std::nullopt;
+    return std::max(clamp_size(*h, limits_.min_height, limits_.max_height) - box_.inset_height(), 0.0f);
+  }
   void resolve_flexible_lengths(FlexLine& line, float main_size);
   LayoutInput item_input(const FlexItem& item, bool final) const;
   void measure_cross(FlexItem& item);
@@ -587,6 +595,8 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   inner_main_ = row_ ? std::optional<float>(inner_width_) : inner_height_;
   if (inner_main_) {
     available_main_ = *inner_main_;
+  } else if (auto own = own_height_for_lines()) {
+    available_main_ = *own;
   } else if (limits_.max_height) {
     available_main_ = std::max(*limits_.max_height - box_.inset_height(), 0.0f);
   }
