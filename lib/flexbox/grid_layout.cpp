@@ -279,8 +279,9 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     bool stretched = s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto() &&
                      s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
     // An item without a ratio contributes anew only when it holds boxes whose widths the
-    // height its rows stretch it to gives.
-    if (!has_ratio(s) && !(stretched && s.size.width.is_auto())) continue;
+    // height its rows stretch it to, or resolve its percentages against, gives.
+    bool percent_any = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
+    if (!has_ratio(s) && !((stretched || percent_any) && s.size.width.is_auto())) continue;
     bool percent_height = percent(s.size.height);
     bool percent_floor = s.size.height.is_auto() && !stretched && percent(s.min_size.height);
     bool percent_cap = s.size.height.is_auto() && !stretched && percent(s.max_size.height);
@@ -296,12 +297,19 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
     TrackItem& t = by_column[i];
     if (!has_ratio(s)) {
-      float height = clamp_size(area_height - vertical(margin), limits.min_height, limits.max_height);
-      std::optional<float> min = width_at_height(context_, item.id, ContentWidth::Min, height);
+      std::optional<float> min, max;
+      if (stretched) {
+        float height = clamp_size(area_height - vertical(margin), limits.min_height, limits.max_height);
+        min = width_at_height(context_, item.id, ContentWidth::Min, height);
+        if (min) max = width_at_height(context_, item.id, ContentWidth::Max, height);
+      }
+      if (!min && percent_any) {
+        min = context_.content_width(item.id, ContentWidth::Min, area_height);
+        max = context_.content_width(item.id, ContentWidth::Max, area_height);
+      }
       if (!min) continue;
-      float max = *width_at_height(context_, item.id, ContentWidth::Max, height);
       auto outer = [&](float content) { return clamp_size(content + box.inset_width(), limits.min_width, limits.max_width) + horizontal(margin); };
-      float min_outer = outer(*min), max_outer = outer(max);
+      float min_outer = outer(*min), max_outer = outer(*max);
       if (min_outer == t.min_content() && max_outer == t.max_content()) continue;
       bool content_minimum = s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x);
       t.min_content = [min_outer] { return min_outer; };
