@@ -140,7 +140,10 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   if (!width) width = width_from_height(context, child, box, limits, containing.height);
   // An automatic align-self is normal here, whatever the parent's align-items.
   AlignItems align = style.align_self.value_or(AlignItems::Stretch);
-  if (!width && ratio && y.start_inset && y.end_inset && !(x.start_inset && x.end_inset) && align == AlignItems::Stretch) {
+  // justify-self does along the width what align-self does along the height.
+  AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
+  bool stretched_width = x.start_inset && x.end_inset && justify == AlignItems::Stretch;
+  if (!width && ratio && y.start_inset && y.end_inset && !stretched_width && align == AlignItems::Stretch) {
     // Stretched between its top and bottom insets, the box takes its width from that height
     // held within its height limits, though never narrower than its content (aligned there
     // instead, it is sized as if the insets were not both set).
@@ -149,10 +152,8 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
-  // justify-self does along the width what align-self does along the height.
-  AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
   if (!width) {
-    if (x.start_inset && x.end_inset && justify == AlignItems::Stretch) {
+    if (stretched_width) {
       // A box with a ratio stays as wide as its least height makes it.
       width = std::max(x.room(containing.width) - without_auto(x), ratio_min_width(context, child, box, limits));
     } else {
@@ -171,8 +172,9 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
                         limits.min_height, limits.max_height);
   // A box with an aspect ratio and a width of its own is never narrower than its content while
   // its minimum width is automatic, once its height is fixed too: a height of its own, or (with
-  // visible overflow and not both horizontal insets) the height it stretches to between insets.
-  bool stretched_height = y.start_inset && y.end_inset && align == AlignItems::Stretch && !(x.start_inset && x.end_inset) &&
+  // visible overflow and a width not stretched between two insets) the height it stretches to
+  // between its top and bottom insets.
+  bool stretched_height = y.start_inset && y.end_inset && align == AlignItems::Stretch && !stretched_width &&
                           style.overflow.x == Overflow::Visible;
   if (ratio && (height || stretched_height) && resolve(style.size.width, containing.width) && style.min_size.width.is_auto() &&
       content_minimum_along(style, style.overflow.x)) {
