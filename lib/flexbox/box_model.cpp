@@ -1,5 +1,7 @@
 #include "lib/flexbox/box_model.h"
 
+#include <limits>
+
 #include "lib/flexbox/layout_context.h"
 
 namespace flexbox {
@@ -86,6 +88,14 @@ float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, co
   return std::max(limits.min_height.value_or(0), box.least_height()) * *style.aspect_ratio;
 }
 
+float ratio_content_cap(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                        Size<std::optional<float>> containing_block) {
+  SizeLimits transferred = limits;
+  transfer_height_limits(context.style(id), containing_block, transferred);
+  if (!transferred.max_width) return std::numeric_limits<float>::infinity();
+  return std::max({*transferred.max_width, box.least_width(), ratio_min_width(context, id, box, limits)});
+}
+
 float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
                        float height) {
   const Style& style = context.style(id);
@@ -160,10 +170,9 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
   } else {
     size = context.content_width(child, which, containing_height) + box.inset_width();
     // A box can be no shorter than its padding and border, and its ratio turns that height
-    // into a width. Its height limits cap its max-content width through the ratio; its
-    // min-content width stays its content's.
+    // into a width. Its height limits cap both its content-based widths through the ratio.
     size = std::max(size, ratio_min_width(context, child, box, limits));
-    if (which == ContentWidth::Max) transfer_height_limits(style, {std::nullopt, containing_height}, limits);
+    transfer_height_limits(style, {std::nullopt, containing_height}, limits);
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;

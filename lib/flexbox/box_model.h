@@ -144,6 +144,12 @@ std::optional<float> intrinsic_child_height(const Style& style, std::optional<fl
 // and border, or its minimum height), through its ratio. Zero for other boxes.
 float ratio_min_width(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits);
 
+// How wide a box with an aspect ratio may be where its content sizes it: as wide as its height
+// limits allow through the ratio, though no narrower than its least height makes it. Infinite
+// for other boxes, or when its height limits bound nothing.
+float ratio_content_cap(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                        Size<std::optional<float>> containing_block);
+
 // The width a box with an aspect ratio takes from a border-box height (held within its height
 // limits): no narrower than its content's min-content width while its minimum width is
 // automatic (its maximum width, applied by the caller, still wins).

@@ -209,12 +209,18 @@ void FlexAlgorithm::size_item(FlexItem& item) {
         return *width;
     return context_.content_width(item.id, which);
   };
+  // A row item with a ratio and no height to take its width from is no wider, sized by its
+  // content, than its height limits allow through the ratio.
+  float content_cap = kInfinity;
+  if (row_ && ratio && !item.definite_cross && s.size.width.is_auto())
+    content_cap = ratio_content_cap(context_, item.id, item.box, item.limits, child_block_);
   std::optional<float> content_size;
   auto content_main = [&]() -> float {
     if (content_size) return *content_size;
     if (row_) {
-      content_size = std::max(content_width(ContentWidth::Max) + item.box.inset_width(),
-                              ratio_min_width(context_, item.id, item.box, item.limits));
+      content_size = std::min(std::max(content_width(ContentWidth::Max) + item.box.inset_width(),
+                                       ratio_min_width(context_, item.id, item.box, item.limits)),
+                              content_cap);
     } else {
       LayoutInput in;
       in.width = *item.definite_cross;
@@ -257,8 +263,9 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     } else if (ratio && item.definite_cross && !cross_from_main) {
       content = std::max(transferred(*item.definite_cross), content_main());
     } else if (row_) {
-      content = std::max(content_width(ContentWidth::Min) + item.box.inset_width(),
-                         ratio_min_width(context_, item.id, item.box, item.limits));
+      content = std::min(std::max(content_width(ContentWidth::Min) + item.box.inset_width(),
+                                  ratio_min_width(context_, item.id, item.box, item.limits)),
+                         content_cap);
     } else {
       content = content_main();
     }
@@ -709,14 +716,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   };
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, box.least_width());
-  // Without a width of its own, a box with a ratio adds no more than its height limits allow.
-  if (!width && which == ContentWidth::Max) transfer_height_limits(s, {}, limits);
   item.max_main = limits.max_width.value_or(kInfinity);
+  // Sized by its content, a box with a ratio is no wider than its height limits allow.
+  float cap = width ? kInfinity : ratio_content_cap(context, child, box, limits, {});
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
     float floor = ratio_min_width(context, child, box, limits);
-    float minimum = std::min(std::max(content_width(ContentWidth::Min) + inset, floor), item.max_main);
+    float minimum = std::min({std::max(content_width(ContentWidth::Min) + inset, floor), item.max_main, cap});
     // A ratio box stretched to the line needs the width the line's height gives it.
     item.min_main = width_from_line ? std::min(*width, item.max_main) : width ? std::min(minimum, *width) : minimum;
   }
@@ -724,7 +731,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   // The preferred size or else the content's, held to a definite base size where the item
   // may not flex away from it, and to its limits. When lines wrap, the min-content width is
   // the widest item's own, whatever its base size.
-  float size = width ? *width : std::max(content_width(which) + inset, ratio_min_width(context, child, box, limits));
+  float size = width ? *width : std::min(std::max(content_width(which) + inset, ratio_min_width(context, child, box, limits)), cap);
   if (base && !(wraps && which == ContentWidth::Min)) {
     if (s.flex_grow == 0) size = std::min(size, *base);
     if (s.flex_shrink == 0) size = std::max(size, *base);
