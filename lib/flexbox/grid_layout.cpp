@@ -211,8 +211,8 @@ class GridAlgorithm {
   // height the rows resolve, contribute to their columns the width the rows' height gives them
   // through the ratio; false when no item does.
   // With `keep_flexible_rows` (the grid's own width is being found and its height is not
-  // definite), items in flexible rows keep their contributions unless they stretch across
-  // a single column.
+  // definite), items in flexible rows keep their contributions unless they sit in a single
+  // column and stretch across it or take the rows' height by normal alignment.
   bool contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows = false) const;
   // How far each item that justify-self lines up by baselines moves right: such items that
   // start in one column (without auto margins, and without a percentage width, which depends on
@@ -286,7 +286,9 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     bool percent_floor = s.size.height.is_auto() && !stretched && percent(s.min_size.height);
     bool percent_cap = s.size.height.is_auto() && !stretched && percent(s.max_size.height);
     if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
-    if (keep_flexible_rows && (!stretches_width(s) || item.area.column_end - item.area.column_start > 1) &&
+    bool normal_height = !s.align_self && !style_.align_items;
+    bool single_column = item.area.column_end - item.area.column_start == 1;
+    if (keep_flexible_rows && !(single_column && (stretches_width(s) || normal_height)) &&
         std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                     [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
       continue;
