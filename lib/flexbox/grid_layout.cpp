@@ -139,9 +139,12 @@ bool stretches_auto_tracks(std::optional<AlignContent> value) {
 }
 
 // The edges, in the container's border-box coordinates, of the lines an absolutely positioned
-// child names along one axis; an automatic or missing line is the padding edge.
+// child names along one axis; an automatic or missing line is the padding edge. Without tracks
+// the one line there is sits where the content distribution puts an empty track list in the
+// content box, `content_size` long.
 std::pair<float, float> absolute_span(const GridPlacement& placement, const std::vector<TrackRepeat>& templ,
                                       int before, const std::vector<GridTrack>& tracks, float content_start,
+                                      float content_size, std::optional<AlignContent> distribution,
                                       float padding_start, float padding_end) {
   int explicit_count = explicit_track_count(templ);
   int count = static_cast<int>(tracks.size());
@@ -161,7 +164,7 @@ std::pair<float, float> absolute_span(const GridPlacement& placement, const std:
   if (start && end && *start == *end) end.reset();
   // A line before a track is where that track starts; the last line is where the last ends.
   auto edge = [&](int index, bool as_end) {
-    if (count == 0) return content_start;
+    if (count == 0) return content_start + distribute(distribution, content_size, 0, false).leading;
     if (as_end && index > 0) return content_start + tracks[index - 1].position + tracks[index - 1].base;
     if (index < count) return content_start + tracks[index].position;
     return content_start + tracks[count - 1].position + tracks[count - 1].base;
@@ -662,9 +665,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     for (NodeId child : grid_.absolutes) {
       const Style& s = context_.style(child);
       auto [left, right] = absolute_span(s.grid_column, style_.grid_template_columns, grid_.shape.columns_before,
-                                         columns_, box.left(), padding.origin.x, padding.origin.x + padding.size.width);
+                                         columns_, box.left(), inner_width, style_.justify_content, padding.origin.x,
+                                         padding.origin.x + padding.size.width);
       auto [top, bottom] = absolute_span(s.grid_row, style_.grid_template_rows, grid_.shape.rows_before, rows_,
-                                         box.top(), padding.origin.y, padding.origin.y + padding.size.height);
+                                         box.top(), final_inner, style_.align_content, padding.origin.y,
+                                         padding.origin.y + padding.size.height);
       Area area{{left, top}, {std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)}};
       AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
       float align_y = align == AlignItems::Baseline ? 0 : align_offset(align, 1);
