@@ -565,8 +565,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     AlignItems align = block_alignment(s);
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
     // A percentage height resolves only now that the rows are sized, and gives a box with a
-    // ratio its width.
-    if (has_ratio(s) && s.size.width.is_auto() && !resolve(s.size.height, std::nullopt)) {
+    // ratio its width; so do the percentage limits of a height of its own.
+    auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
+    bool percent_limits = percent(s.min_size.height) || percent(s.max_size.height);
+    if (has_ratio(s) && s.size.width.is_auto() &&
+        (!resolve(s.size.height, std::nullopt) || (percent_limits && !width_stretched(s)))) {
       if (auto width = width_from_height(context_, item.id, item_box, item_limits, area_height)) {
         ib.width = clamp_size(*width, item_limits.min_width, item_limits.max_width);
         in.width = ib.width;
@@ -574,8 +577,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     }
     // So do percentage height limits, which through the ratio bound the width of a box that
     // was not asked to stretch across its column.
-    auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
-    if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) && (percent(s.min_size.height) || percent(s.max_size.height))) {
+    if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) && percent_limits) {
       SizeLimits transferred = item_limits;
       transfer_height_limits(s, {ib.area_width, area_height}, transferred);
       ib.width = clamp_size(ib.width, transferred.min_width, transferred.max_width);
