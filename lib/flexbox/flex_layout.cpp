@@ -535,7 +535,8 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
   };
   size_t count = first.end - first.begin;
   FlexItem* chosen = &visual(0);
-  for (size_t k = 0; k < count; ++k)
+  // Across a column nothing lines up by baselines: the first item there gives the baseline.
+  for (size_t k = 0; row_ && k < count; ++k)
     if (visual(k).align == AlignItems::Baseline) {
       chosen = &visual(k);
       break;
