@@ -286,8 +286,8 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     bool percent_any = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
     if (!has_ratio(s) && !((stretched || percent_any) && s.size.width.is_auto())) continue;
     bool percent_height = percent(s.size.height);
-    bool percent_floor = s.size.height.is_auto() && !stretched && percent(s.min_size.height);
-    bool percent_cap = s.size.height.is_auto() && !stretched && percent(s.max_size.height);
+    bool percent_floor = !percent_height && !stretched && percent(s.min_size.height);
+    bool percent_cap = !percent_height && !stretched && percent(s.max_size.height);
     if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
     bool normal_height = !s.align_self && !style_.align_items;
     bool single_column = item.area.column_end - item.area.column_start == 1;
