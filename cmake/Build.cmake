@@ -24,11 +24,12 @@ if(KIVORA_SANITIZE)
   target_link_options(kivora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...])
+# kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
+#                [TEST_PRECOMPILE <header path>...])
 #   Builds every .cpp under the folders, except *_test.cpp, *_fuzz.cpp and *_bench.cpp,
 #   into one static library, and every *_test.cpp into one gtest binary <name>_tests.
 function(kivora_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;TEST_DEPS;EXCLUDE_DIRS;TEST_PRECOMPILE" ${ARGN})
   set(sources "")
   set(tests "")
   foreach(dir ${ARG_DIRS})
@@ -53,27 +54,34 @@ function(kivora_library name)
     target_link_libraries(${name} INTERFACE kivora_options ${ARG_DEPS})
   endif()
   if(KIVORA_TESTS AND tests)
-    kivora_test_program(${name}_tests ${tests})
+    kivora_test_program(${name}_tests ${tests} PRECOMPILE ${ARG_TEST_PRECOMPILE})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS})
   endif()
 endfunction()
 
-# kivora_test_program(<name> <source>...)
+# kivora_test_program(<name> <source>... [PRECOMPILE <header path>...])
 #   A gtest program whose tests ctest finds when it runs them. Its files start from the test
-#   framework's headers precompiled once per build (they took ~3 s of every test file).
+#   framework's headers precompiled once per build (they took ~3 s of every test file). Headers
+#   that most of its batches include and that take seconds to parse can be precompiled with
+#   them, for this program alone.
 function(kivora_test_program name)
+  cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
   if(NOT TARGET kivora_test_pch)
     add_library(kivora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
     target_link_libraries(kivora_test_pch PRIVATE kivora_options GTest::gmock)
     target_precompile_headers(kivora_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   endif()
-  add_executable(${name} ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   # Test files compile in batches, one translation unit each: the headers they share are
   # parsed and their inline code generated once per batch instead of once per file. So a test
   # file's own helpers at file scope need names no other test file of the program uses.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE kivora_options GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
+  if(ARG_PRECOMPILE)
+    target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> ${ARG_PRECOMPILE})
+  else()
+    target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
+  endif()
   # Through the precompiled header, g++ 12 no longer treats the standard library's string
   # copies as system code and, optimising, reports its known false positives on concatenated
   # strings (GCC bug 105329).
