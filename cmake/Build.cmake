@@ -82,6 +82,9 @@ function(kivora_test_program name)
   else()
     target_precompile_headers(${name} REUSE_FROM kivora_test_pch)
   endif()
+  # Each test runs in a process of its own: linked without position independence, a test
+  # program starts without the loader first relocating its hundreds of thousands of pointers.
+  target_link_options(${name} PRIVATE -no-pie)
   # Through the precompiled header, g++ 12 no longer treats the standard library's string
   # copies as system code and, optimising, reports its known false positives on concatenated
   # strings (GCC bug 105329).
