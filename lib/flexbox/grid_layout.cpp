@@ -526,7 +526,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     return t.sizing.max.kind == MaxTrackSize::Kind::Fraction;
   });
   std::optional<float> rows_space = inner_height;
-  if (!inner_height && (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
+  // So does one whose ratio gave it a height its content then outgrew.
+  bool outgrew_ratio = inner_height && final_inner > *inner_height && style_.size.height.is_auto();
+  if ((!inner_height || outgrew_ratio) &&
+      (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
     row_gap_ = final_gap;
     rows_space = final_inner;
     size_rows(final_inner);
