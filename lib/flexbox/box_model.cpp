@@ -172,7 +172,7 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
     // A box can be no shorter than its padding and border, and its ratio turns that height
     // into a width. Its height limits cap both its content-based widths through the ratio.
     size = std::max(size, ratio_min_width(context, child, box, limits));
-    transfer_height_limits(style, {std::nullopt, containing_height}, limits);
+    if (style.aspect_ratio) transfer_height_limits(style, {std::nullopt, containing_height}, limits);
   }
   Edges<float> margin = resolve_edges(style.margin, std::nullopt);
   return clamp_size(size, limits.min_width, limits.max_width) + margin.left + margin.right;
