@@ -123,10 +123,17 @@ float span_size(const std::vector<GridTrack>& tracks, int start, int end) {
 }
 
 // Places the tracks along their axis inside `size`, as the content-distribution value says.
+// `again`: the space the distribution put between the tracks is kept there and what is then
+// left is distributed once more (the rows of a grid whose height its ratio gives).
 void position_tracks(std::vector<GridTrack>& tracks, float gap, float size,
-                     std::optional<AlignContent> value) {
+                     std::optional<AlignContent> value, bool again = false) {
   float free = size - total_size(tracks, gap);
   Distribution d = distribute(value, free, tracks.size(), false);
+  if (again && tracks.size() > 1) {
+    float kept = d.between * static_cast<float>(tracks.size() - 1);
+    Distribution rest = distribute(value, free - kept, tracks.size(), false);
+    d = {rest.leading, d.between + rest.between};
+  }
   float position = d.leading;
   for (GridTrack& t : tracks) {
     t.position = position;
@@ -548,7 +555,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     size_rows(rows_space);
     if (shims_need_rows) find_baseline_shims(inner_height, true);
   }
-  position_tracks(rows_, row_gap_, final_inner, style_.align_content);
+  bool height_from_ratio = has_ratio(style_) && !input_.content_height && style_.size.height.is_auto() &&
+                           style_.min_size.height.is_auto();
+  position_tracks(rows_, row_gap_, final_inner, style_.align_content, height_from_ratio);
   std::vector<float> inline_shift = inline_shims(true);
   // The grid's baseline comes from its first row that holds items: the leftmost item lined up
   // by baselines there, else the leftmost item (its bottom edge when it has no baseline).
