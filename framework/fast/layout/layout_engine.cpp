@@ -310,6 +310,38 @@ std::vector<uint64_t> LayoutEngine::nodes_since(size_t mark) {
   return keys;
 }
 
+bool LayoutEngine::nodes_present(std::span<const uint64_t> keys) {
+  // Keys are stamped (and recorded) as they are checked, in one walk over the claims; a
+  // refusal puts back the stamps of those before it.
+  present_stamps_.clear();
+  size_t recorded = recorded_keys_.size();
+  bool check_lost = !lost_child_parents_.empty();
+  auto stamped_here = [&](const ClaimEntry* entry) {
+    return std::any_of(present_stamps_.begin(), present_stamps_.end(),
+                       [&](const auto& stamp) { return std::get<0>(stamp) == entry; });
+  };
+  for (uint64_t key : keys) {
+    ClaimEntry* entry = find_claim(key);
+    bool claimed_before = entry && entry->claimed_frame == frame_number_;
+    if (claimed_before && stamped_here(entry)) continue;  // a key named twice
+    if (!entry || claimed_before || (check_lost && lost_child_parents_.contains(id_key(entry->node)))) {
+      for (auto [claimed, frame, while_measuring] : present_stamps_) {
+        claimed->claimed_frame = frame;
+        claimed->claimed_while_measuring = while_measuring;
+      }
+      recorded_keys_.resize(recorded);
+      return false;
+    }
+    present_stamps_.push_back({entry, entry->claimed_frame, entry->claimed_while_measuring});
+    entry->claimed_frame = frame_number_;
+    if (measuring_depth_ > 0) entry->claimed_while_measuring = true;
+    if (recording_depth_ > 0) recorded_keys_.push_back(key);
+  }
+  claimed_this_frame_ += present_stamps_.size();
+  counters_.keys_claimed += present_stamps_.size();
+  return true;
+}
+
 void LayoutEngine::drop_node(LayoutId node) {
   uint64_t node_key = id_key(node);
   saved_root_styles_.erase(node_key);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "base/fx_hash.h"
@@ -107,6 +108,12 @@ class LayoutEngine {
   size_t begin_recording();
   std::vector<uint64_t> nodes_since(size_t mark);
 
+  // Claims for this frame, in one go, the keys a retained subtree recorded when it was built,
+  // so that the subtree is reused without its elements asking for their nodes again. Claims
+  // nothing and answers false when a key has no node any more, was claimed in this frame
+  // already, or names a node that lost a child to another parent.
+  bool nodes_present(std::span<const uint64_t> keys);
+
   // The window's end of frame: removes this frame's unkeyed nodes and the keys not claimed.
   void end_frame();
 
@@ -199,6 +206,9 @@ class LayoutEngine {
   std::vector<BoundsRecord> bounds_cache_;
   std::vector<OriginRecord> origin_cache_;
   std::vector<LayoutId> work_stack_;
+  // What nodes_present stamped so far, to put back when it refuses: the entry, its claimed
+  // frame and its flag of being claimed while measuring.
+  std::vector<std::tuple<ClaimEntry*, uint64_t, bool>> present_stamps_;
   uint64_t frame_number_ = 0;
   uint64_t claimed_this_frame_ = 0;
   uint64_t recording_depth_ = 0;

@@ -295,6 +295,117 @@ TEST(LayoutEngineTest, RecordingCollectsTheKeysClaimedSinceAMark) {
   EXPECT_DEATH(engine.nodes_since(5), "recording mark 5");
 }
 
+TEST(LayoutEngineTest, ARecordedSubtreeIsClaimedWholeOrNotAtAll) {
+  LayoutEngine engine;
+  size_t first = engine.begin_recording();
+  LayoutId leaf = engine.request_layout(1, Style{}, 16, 1, {});
+  LayoutId box = engine.request_layout(2, Style{}, 16, 1, std::vector{leaf});
+  std::vector<uint64_t> keys = engine.nodes_since(first);
+  ASSERT_EQ(keys, (std::vector<uint64_t>{1, 2}));
+  engine.end_frame();
+
+  uint64_t claimed = engine.counters().keys_claimed;
+  EXPECT_TRUE(engine.nodes_present(keys));
+  EXPECT_EQ(engine.counters().keys_claimed, claimed + 2);
+  engine.end_frame();
+  EXPECT_TRUE(engine.tree().is_live(leaf));  // claimed, so kept
+  EXPECT_EQ(engine.claim(2)->node, box);
+
+  // A refused list claims none of its keys: each can still be claimed afterwards.
+  EXPECT_FALSE(engine.nodes_present(std::vector<uint64_t>{1, 2, 99}));  // 99 has no node
+  EXPECT_TRUE(engine.nodes_present(std::vector<uint64_t>{1, 2}));
+  engine.end_frame();
+  engine.request_layout(1, Style{}, 16, 1, {});
+  EXPECT_FALSE(engine.nodes_present(std::vector<uint64_t>{2, 1}));  // 1 was claimed in this frame
+  EXPECT_TRUE(engine.nodes_present(std::vector<uint64_t>{2}));
+  engine.end_frame();
+  EXPECT_TRUE(engine.nodes_present({}));
+
+  // A build that takes the subtree over records its keys, once each; a refusal records none.
+  size_t mark = engine.begin_recording();
+  EXPECT_FALSE(engine.nodes_present(std::vector<uint64_t>{1, 99}));
+  uint64_t before = engine.counters().keys_claimed;
+  EXPECT_TRUE(engine.nodes_present(std::vector<uint64_t>{1, 2, 1}));
+  EXPECT_EQ(engine.counters().keys_claimed, before + 2);
+  EXPECT_EQ(engine.nodes_since(mark), (std::vector<uint64_t>{1, 2}));
+  engine.end_frame();
+
+  // A box whose child went to another parent is built again, not reused.
+  engine.request_layout(1, Style{}, 16, 1, {});
+  engine.request_layout(3, Style{}, 16, 1, std::vector{leaf});
+  EXPECT_FALSE(engine.nodes_present(std::vector<uint64_t>{2}));
+}
+
+// What a frame of retained views does when one leaf's text changes: the view holding it asks
+// for its nodes again, every other view's keys are claimed whole, and only the changed leaf's
+// ancestors are laid out again, to the same boxes a layout from nothing gives.
+TEST(LayoutEngineTest, ReclaimedSubtreesKeepTheirLayoutWhileOneLeafChanges) {
+  Style column = flex_row();
+  column.flex_direction = FlexDirection::Column;
+  struct Frame {
+    LayoutId root;
+    std::vector<LayoutId> leaves, boxes;
+  };
+  auto build = [&](LayoutEngine& engine, float changed_width, std::vector<std::vector<uint64_t>>* recorded) {
+    Frame frame;
+    uint64_t key = 1;
+    for (int b = 0; b < 3; ++b) {
+      size_t mark = engine.begin_recording();
+      std::vector<LayoutId> leaves;
+      for (int l = 0; l < 3; ++l) {
+        float width = b == 1 && l == 0 ? changed_width : 30.0f + static_cast<float>(l);
+        leaves.push_back(engine.request_measured_layout(key++, Style{}, 16, 1, WrappingMeasure{width, 12}.fn(), true));
+      }
+      frame.boxes.push_back(engine.request_layout(key++, column, 16, 1, leaves));
+      frame.leaves.insert(frame.leaves.end(), leaves.begin(), leaves.end());
+      std::vector<uint64_t> keys = engine.nodes_since(mark);
+      if (recorded) recorded->push_back(keys);
+    }
+    frame.root = engine.request_layout(key, flex_row(), 16, 1, frame.boxes);
+    return frame;
+  };
+  LayoutEngine engine;
+  std::vector<std::vector<uint64_t>> recorded;
+  Frame first = build(engine, 20, &recorded);
+  engine.compute_layout(first.root, definite(300, 100), 1);
+  engine.end_frame();
+
+  // The second box's view renders again with its first leaf's text grown to 50 wide.
+  for (size_t b : {0u, 2u}) EXPECT_TRUE(engine.nodes_present(recorded[b]));
+  std::vector<LayoutId> leaves;
+  for (int l = 0; l < 3; ++l) {
+    float width = l == 0 ? 50.0f : 30.0f + static_cast<float>(l);
+    MeasureFn text = WrappingMeasure{width, 12}.fn();
+    leaves.push_back(engine.request_measured_layout(uint64_t(5 + l), Style{}, 16, 1, std::move(text), true));
+  }
+  EXPECT_EQ(engine.request_layout(8, column, 16, 1, leaves), first.boxes[1]);
+  EXPECT_TRUE(engine.nodes_present(std::vector<uint64_t>{13}));
+  // The second box grows to its wider leaf, and so do its other leaves; the other boxes only
+  // move, which their cached layouts survive.
+  std::vector<LayoutId> nodes = first.leaves;
+  nodes.insert(nodes.end(), first.boxes.begin(), first.boxes.end());
+  std::vector<uint64_t> runs;
+  for (LayoutId node : nodes) runs.push_back(engine.tree().layout_runs(node));
+  engine.compute_layout(first.root, definite(300, 100), 1);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(i);
+    bool in_changed_box = i < 9 ? i / 3 == 1 : i == 10;
+    EXPECT_EQ(engine.tree().layout_runs(nodes[i]) > runs[i], in_changed_box);
+  }
+  engine.end_frame();
+  EXPECT_EQ(engine.claim(1)->node, first.leaves[0]);
+
+  LayoutEngine scratch;
+  Frame fresh = build(scratch, 50, nullptr);
+  scratch.compute_layout(fresh.root, definite(300, 100), 1);
+  for (size_t i = 0; i < first.leaves.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(engine.layout_bounds(first.leaves[i], 1), scratch.layout_bounds(fresh.leaves[i], 1));
+  }
+  EXPECT_NE(scratch.layout_bounds(fresh.boxes[1], 1).size.width, Pixels(0));
+  EXPECT_EQ(engine.layout_bounds(first.boxes[1], 1), scratch.layout_bounds(fresh.boxes[1], 1));
+}
+
 TEST(MeasureCacheTest, GivesUpAtTheSeventeenthKeyAndMovesRepeatsToTheEnd) {
   MeasureCache cache;
   auto at = [](float width) {
