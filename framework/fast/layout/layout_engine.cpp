@@ -41,8 +41,14 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
 
   Size<float> operator()(const MeasureInput& input) {
     Size<float> size = measure_(input);
-    if (cache_) cache_->record({input.known, input.available, size.width, size.height});
+    record({input.known, input.available, size.width, size.height});
     return size;
+  }
+
+  // The caller's measure alone, for a caller that records the answer itself.
+  Size<float> measure(const MeasureInput& input) { return measure_(input); }
+  void record(const MeasureEntry& entry) {
+    if (cache_) cache_->record(entry);
   }
 
  private:
@@ -247,16 +253,28 @@ void LayoutEngine::verify_pending_caches(Window* window, App* app) {
   for (auto& [node, cache] : pending) {
     size_t count = cache->copy_entries(entries);
     auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
-    bool agrees = true;
-    for (size_t i = 0; leaf && i < count; ++i) {
+    // Recording an answer equal to its entry only moves the entry to the end; done for every
+    // entry in order, that leaves the cache as it was. So the answers are recorded only when
+    // one differs, or when an entry's key is not equal to itself (a NaN) and would be added
+    // again rather than moved.
+    size_t agreed = 0;
+    bool all_keys_match = true;
+    std::optional<Size<float>> differing;
+    for (; leaf && agreed < count; ++agreed) {
+      const MeasureEntry& entry = entries[agreed];
       ++counters_.measure_calls;
-      Size<float> size = (*leaf)(MeasureInput{entries[i].known, entries[i].available, window, app});
-      if (size.width != entries[i].width || size.height != entries[i].height) {
-        agrees = false;
+      Size<float> size = leaf->measure(MeasureInput{entry.known, entry.available, window, app});
+      all_keys_match = all_keys_match && entry.same_key(entry);
+      if (size.width != entry.width || size.height != entry.height) {
+        differing = size;
         break;
       }
     }
-    if (!agrees) {
+    if (leaf && (differing || !all_keys_match)) {
+      for (size_t i = 0; i < agreed; ++i) leaf->record(entries[i]);
+    }
+    if (differing) {
+      leaf->record({entries[agreed].known, entries[agreed].available, differing->width, differing->height});
       ++counters_.mutation_count;
       mark_dirty(node);
       continue;

@@ -198,6 +198,67 @@ TEST(LayoutEngineTest, CarriedMeasurementsKeepALeafCleanOnlyWhileTheyStillHold) 
   EXPECT_TRUE(engine.tree().is_dirty(leaf));
 }
 
+// A text-like measure that keeps every answer it gives: `narrowest` wide at min-content,
+// `one_line` at most otherwise, 20 tall, but `tall_height` at the known width `tall_at`.
+struct AnsweringMeasure {
+  float narrowest;
+  float one_line;
+  float tall_at = 0;
+  float tall_height = 20;
+  std::shared_ptr<std::vector<MeasureEntry>> answers = std::make_shared<std::vector<MeasureEntry>>();
+
+  MeasureFn fn() const {
+    return [*this](const MeasureInput& input) {
+      Size<float> size{one_line, 20};
+      if (input.known.width) {
+        size = {*input.known.width, *input.known.width == tall_at ? tall_height : 20};
+      } else if (input.available.width.kind == AvailableSpace::Kind::MinContent) {
+        size.width = narrowest;
+      } else if (input.available.width.is_definite()) {
+        size.width = std::min(one_line, input.available.width.value);
+      }
+      answers->push_back({input.known, input.available, size.width, size.height});
+      return size;
+    };
+  }
+};
+
+TEST(LayoutEngineTest, ACarriedCacheEndsAsIfEveryMeasurementWereRecorded) {
+  LayoutEngine engine;
+  MeasureCache expected;
+  struct Case {
+    const char* what;
+    float row_width;
+    AnsweringMeasure measure;
+  };
+  // Measurements at widths the row no longer has stay in the cache, in the order they were
+  // last recorded.
+  for (const Case& c : {Case{"first layout", 40, {10, 100}}, Case{"a wider row", 50, {10, 100}},
+                        Case{"a narrower row", 45, {10, 100}}, Case{"every answer agrees", 45, {10, 100}},
+                        Case{"the answer at a known width differs", 50, {10, 100, 50, 30}},
+                        Case{"the min-content answer differs", 50, {12, 100, 50, 30}},
+                        Case{"the max-content answer differs", 40, {12, 120, 50, 30}}}) {
+    SCOPED_TRACE(c.what);
+    Style row = flex_row();
+    row.size.width = Length::pixels(c.row_width);
+    LayoutId leaf = engine.request_measured_layout(1, Style{}, 16, 1, c.measure.fn(), true);
+    LayoutId root = engine.request_layout(2, row, 16, 1, std::vector{leaf});
+    engine.compute_layout(root, kMaxContent, 1);
+    engine.end_frame();
+    for (const MeasureEntry& answer : *c.measure.answers) expected.record(answer);
+
+    std::vector<MeasureEntry> kept = engine.claim(1)->measure_cache->entries();
+    std::vector<MeasureEntry> wanted = expected.entries();
+    ASSERT_GT(wanted.size(), 1u);
+    ASSERT_EQ(kept.size(), wanted.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_TRUE(kept[i].same_key(wanted[i])) << i;
+      EXPECT_EQ(kept[i].width, wanted[i].width) << i;
+      EXPECT_EQ(kept[i].height, wanted[i].height) << i;
+    }
+  }
+}
+
 TEST(LayoutEngineTest, ASecondPassFromARootPlacesItsSubtreeAgain) {
   LayoutEngine engine;
   Style centered = flex_row();
