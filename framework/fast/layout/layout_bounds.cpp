@@ -14,8 +14,12 @@ Bounds<Pixels> LayoutEngine::layout_bounds(LayoutId node, float scale_factor) {
   if (!layout) fail_invalid(node);
   Point<float> origin{layout->location.x, layout->location.y};
   if (std::optional<LayoutId> parent = tree_.parent(node)) {
-    layout_bounds(*parent, scale_factor);
+    // Siblings are mostly asked for one after another: their parent's origin is known by then.
     OriginRecord* parent_origin = valid_record(origin_cache_, *parent, origin_stamp_);
+    if (!parent_origin) {
+      layout_bounds(*parent, scale_factor);
+      parent_origin = valid_record(origin_cache_, *parent, origin_stamp_);
+    }
     if (!parent_origin) base::fatal("parent absolute outer origin should be cached");
     origin.x += parent_origin->origin.x;
     origin.y += parent_origin->origin.y;

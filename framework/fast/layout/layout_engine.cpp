@@ -21,6 +21,14 @@ T expect(base::Result<T> result) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
+// Whether the entry's key equals itself: one holding a NaN never does.
+bool key_equals_itself(const MeasureEntry& entry) {
+  auto known = [](const std::optional<float>& v) { return !v || *v == *v; };
+  auto room = [](const AvailableSpace& space) { return !space.is_definite() || space.value == space.value; };
+  return known(entry.known.width) && known(entry.known.height) && room(entry.available.width) &&
+         room(entry.available.height);
+}
+
 }  // namespace
 
 void LayoutEngine::fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version)); }
@@ -139,7 +147,7 @@ void LayoutEngine::update_style(ClaimEntry& entry, const Style& style, float rem
 }
 
 void LayoutEngine::update_children(LayoutId node, std::span<const LayoutId> children) {
-  lost_child_parents_.erase(id_key(node));
+  if (!lost_child_parents_.empty()) lost_child_parents_.erase(id_key(node));
   std::span<const LayoutId> current = tree_.children(node);
   if (std::equal(current.begin(), current.end(), children.begin(), children.end())) return;
   ++counters_.children_sets;
@@ -264,7 +272,7 @@ void LayoutEngine::verify_pending_caches(Window* window, App* app) {
       const MeasureEntry& entry = entries[agreed];
       ++counters_.measure_calls;
       Size<float> size = leaf->measure(MeasureInput{entry.known, entry.available, window, app});
-      all_keys_match = all_keys_match && entry.same_key(entry);
+      all_keys_match = all_keys_match && key_equals_itself(entry);
       if (size.width != entry.width || size.height != entry.height) {
         differing = size;
         break;

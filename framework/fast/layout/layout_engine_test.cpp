@@ -1,5 +1,6 @@
 #include "framework/fast/layout/layout_engine.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,6 +258,24 @@ TEST(LayoutEngineTest, ACarriedCacheEndsAsIfEveryMeasurementWereRecorded) {
       EXPECT_EQ(kept[i].height, wanted[i].height) << i;
     }
   }
+}
+
+TEST(LayoutEngineTest, AMeasurementUnderANaNRoomIsRecordedAgainWhenVerified) {
+  LayoutEngine engine;
+  MeasureCache expected;
+  size_t first_count = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    AnsweringMeasure measure{10, 100};
+    LayoutId leaf = engine.request_measured_layout(1, Style{}, 16, 1, measure.fn(), true);
+    engine.compute_layout(leaf, {AvailableSpace::definite(std::nanf("")), AvailableSpace::max_content()}, 1);
+    engine.end_frame();
+    for (const MeasureEntry& answer : *measure.answers) expected.record(answer);
+    size_t count = engine.claim(1)->measure_cache->entries().size();
+    EXPECT_EQ(count, expected.entries().size());
+    if (frame == 0) first_count = count;
+  }
+  EXPECT_GT(expected.entries().size(), first_count);  // a key that never equals itself is added anew
 }
 
 TEST(LayoutEngineTest, ASecondPassFromARootPlacesItsSubtreeAgain) {
