@@ -224,8 +224,10 @@ void BM_GlueFullLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_GlueFullLayout)->Unit(benchmark::kMillisecond);
 
-// A whole frame in which every box is laid out again: the window's width changes.
-void BM_GlueFrameAfterResize(benchmark::State& state) {
+// Frames in which every element asks for its node again and the window is `width_of(frame)`
+// wide.
+template <class WidthOf>
+void run_frames_at_widths(benchmark::State& state, WidthOf width_of) {
   Styles styles = make_styles();
   LayoutEngine engine;
   std::vector<LayoutId> nodes;
@@ -233,17 +235,29 @@ void BM_GlueFrameAfterResize(benchmark::State& state) {
   engine.compute_layout(root, kWindow, kScale);
   engine.end_frame();
   brix::LayoutCounters before = engine.counters();
-  float width = 1600;
+  int frame = 0;
   for (auto _ : state) {
-    width = width == 1600 ? 1599 : 1600;
     request_tree(engine, styles, -1, 0, nullptr);
-    engine.compute_layout(root, {AvailableSpace::definite(width), kWindow.height}, kScale);
+    engine.compute_layout(root, {AvailableSpace::definite(width_of(frame++)), kWindow.height}, kScale);
     benchmark::DoNotOptimize(read_all_bounds(engine, nodes));
     engine.end_frame();
   }
   count_per_frame(state, engine, before);
 }
+
+// A whole frame after the window's width changed between two widths: every box is placed
+// again, from the layouts its cache holds for both.
+void BM_GlueFrameAfterResize(benchmark::State& state) {
+  run_frames_at_widths(state, [](int frame) { return frame % 2 == 0 ? 1599.0f : 1600.0f; });
+}
 BENCHMARK(BM_GlueFrameAfterResize)->Unit(benchmark::kMillisecond);
+
+// A frame of a window being resized: the width is new every frame, so no box finds its layout
+// for it in its cache, and the leaves' carried measurements go once they hold 16 sizes.
+void BM_GlueFrameAtANewWidth(benchmark::State& state) {
+  run_frames_at_widths(state, [](int frame) { return 1599.0f - static_cast<float>(frame % 399); });
+}
+BENCHMARK(BM_GlueFrameAtANewWidth)->Unit(benchmark::kMillisecond);
 
 // A whole frame: every element asks for its node again, one leaf's text changed.
 void BM_GlueFrameAfterOneLeafChanges(benchmark::State& state) {
