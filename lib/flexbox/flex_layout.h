@@ -8,11 +8,11 @@ namespace flexbox {
 LayoutOutput layout_flex(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
                          std::optional<float> containing_height);
+// Whether width_at_height can give the box a width of its own.
+bool width_follows_height(LayoutContext& context, NodeId id);
 // The content width of a box laid out at a border-box height it was stretched to, when that
 // height changes it: a single-line row, whose stretched items with ratios take their widths
 // from it. Nothing for other boxes.
-// Whether width_at_height can give the box a width of its own.
-bool width_follows_height(LayoutContext& context, NodeId id);
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height);
 
 }  // namespace flexbox

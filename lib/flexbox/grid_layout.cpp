@@ -533,7 +533,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     return t.sizing.max.kind == MaxTrackSize::Kind::Fraction;
   });
   std::optional<float> rows_space = inner_height;
-  // So does one whose ratio gave it a height its content then outgrew.
+  // So does a grid whose ratio gave it a height that its content then outgrew.
   bool outgrew_ratio = inner_height && final_inner > *inner_height && style_.size.height.is_auto();
   if ((!inner_height || outgrew_ratio) &&
       (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
