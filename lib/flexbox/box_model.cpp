@@ -12,8 +12,8 @@ void transfer_height_limits(const Style& style, Size<std::optional<float>> conta
   if (resolve(style.size.height, containing_block.height)) return;
   float ratio = *style.aspect_ratio;
   if (auto max = resolve(style.max_size.height, containing_block.height)) {
-    // A minimum height above the maximum wins over it.
-    if (auto min = resolve(style.min_size.height, containing_block.height)) max = std::max(*max, *min);
+    // A minimum height above the maximum wins over it, and so do the padding and border.
+    if (limits.min_height) max = std::max(*max, *limits.min_height);
     limits.max_width = std::min(limits.max_width.value_or(*max * ratio), *max * ratio);
   }
   // A minimum carried over through the ratio yields to the box's own maximum width.
