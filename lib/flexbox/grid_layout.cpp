@@ -225,8 +225,8 @@ class GridAlgorithm {
   // column and stretch across it or take the rows' height by normal alignment.
   bool contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows = false) const;
   // How far each item that justify-self lines up by baselines moves right: such items that
-  // start in one column (without auto margins, and without a percentage width, which depends on
-  // the columns) share the start edge of their border boxes, as far in as the widest start
+  // start in one column (without auto margins, and without a percentage width or width limit,
+  // which depends on the columns) share the start edge of their border boxes, as far in as the widest start
   // margin among them puts it (zero for the rest).
   // Before the columns are sized (`sized` false), percentage margins count as zero.
   std::vector<float> inline_shims(bool sized) const;
@@ -372,8 +372,9 @@ std::vector<float> GridAlgorithm::inline_shims(bool sized) const {
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const Style& s = *grid_.items[i].style;
     const GridArea& area = grid_.items[i].area;
-    aligned[i] = !s.margin.left.is_auto() && !s.margin.right.is_auto() &&
-                 s.size.width.kind != Dimension::Kind::Percent &&
+    auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
+    aligned[i] = !s.margin.left.is_auto() && !s.margin.right.is_auto() && !percent(s.size.width) &&
+                 !percent(s.min_size.width) && !percent(s.max_size.width) &&
                  s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
     float& start = column_start[static_cast<size_t>(area.column_start)];
     if (aligned[i]) start = std::max(start, margin_left(i));
