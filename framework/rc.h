@@ -50,6 +50,12 @@ class Rc {
   size_t use_count() const { return box_ ? box_->count : 0; }
   void reset() { release(); }
 
+  // For an owner that ends an Rc's count without reaching the Rc again: it keeps the
+  // handle, later lets the Rc's storage go without destroying it, and gives the count back
+  // with `release_handle`.
+  void* handle() const { return box_; }
+  static void release_handle(void* handle) { Rc ended(static_cast<Box*>(handle)); }
+
  private:
   struct Box {
     template <class... Args>

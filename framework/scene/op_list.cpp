@@ -8,8 +8,8 @@
 namespace brix {
 namespace {
 
-// Clearing ends only the entries that hold a path: every other kind of entry must own
-// nothing.
+// Entries are never ended: a path's share is given back through its handle, and every
+// other kind of entry must own nothing.
 template <class T>
 constexpr bool owns_nothing = std::is_trivially_destructible_v<T>;
 static_assert(owns_nothing<Shadow> && owns_nothing<Quad> && owns_nothing<Underline> &&
@@ -23,8 +23,8 @@ OpList::OpList(OpList&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      paths_(std::move(other.paths_)) {
-  other.paths_.clear();
+      path_geometries_(std::move(other.path_geometries_)) {
+  other.path_geometries_.clear();
 }
 
 OpList& OpList::operator=(OpList&& other) noexcept {
@@ -33,8 +33,8 @@ OpList& OpList::operator=(OpList&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
-    paths_ = std::move(other.paths_);
-    other.paths_.clear();
+    path_geometries_ = std::move(other.path_geometries_);
+    other.path_geometries_.clear();
   }
   return *this;
 }
@@ -49,16 +49,16 @@ void OpList::release() {
 }
 
 void OpList::clear() {
-  for (size_t position : paths_) std::destroy_at(data_ + position);
-  paths_.clear();
+  for (void* geometry : path_geometries_) Rc<PreparedPath>::release_handle(geometry);
+  path_geometries_.clear();
   size_ = 0;
 }
 
 SceneOp* OpList::allocate(size_t capacity) { return std::allocator<SceneOp>().allocate(capacity); }
 
 void OpList::move_into(SceneOp* storage, size_t capacity) {
+  // The moved-from entries own nothing any more: their paths' shares moved with them.
   std::uninitialized_move(data_, data_ + size_, storage);
-  for (size_t position : paths_) std::destroy_at(data_ + position);
   std::allocator<SceneOp>().deallocate(data_, capacity_);
   data_ = storage;
   capacity_ = capacity;

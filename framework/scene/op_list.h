@@ -23,11 +23,11 @@ using SceneOp = std::variant<Primitive, PushLayer, PopLayer, RoundedClipOp>;
 inline const Primitive* as_primitive(const SceneOp& op) { return std::get_if<Primitive>(&op); }
 
 // A scene's operation list. A frame holds about as many operations as primitives, and only
-// the paths among them own anything (a share of their geometry). The list remembers where
-// its paths are, so that clearing it releases those and leaves every other entry alone,
-// instead of touching each of the frame's operations once more just to end it. The
-// storage stays allocated. An entry's kind cannot be changed in place; only a primitive's
-// order can.
+// the paths among them own anything (a share of their geometry). The list keeps those
+// shares' handles aside, so that clearing it gives them back without touching any entry,
+// instead of reaching each of the frame's operations once more just to end it; the entries
+// are then overwritten unended. The storage stays allocated. An entry's kind and a path's
+// geometry cannot be changed in place; only a primitive's order can.
 class OpList {
  public:
   OpList() = default;
@@ -68,7 +68,7 @@ class OpList {
   void move_into(SceneOp* storage, size_t capacity);
   SceneOp& appended(SceneOp* op) {
     if (const Primitive* primitive = as_primitive(*op); primitive && std::holds_alternative<Path>(*primitive)) {
-      paths_.push_back(size_);
+      path_geometries_.push_back(std::get<Path>(*primitive).geometry.handle());
     }
     ++size_;
     return *op;
@@ -78,7 +78,7 @@ class OpList {
   SceneOp* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
-  std::vector<size_t> paths_;  // positions of the entries that hold a path
+  std::vector<void*> path_geometries_;  // the geometry share of each path entry
 };
 
 }  // namespace brix

@@ -70,6 +70,28 @@ TEST(SceneInsertTest, PathsShareTheirGeometryAndReleaseItWhenDropped) {
   EXPECT_EQ(geometry.use_count(), 1u);
 }
 
+TEST(SceneInsertTest, TheOperationListGivesBackEveryPathShareOnceWhateverItsStorageWentThrough) {
+  Rc<PreparedPath> geometry = make_rc<PreparedPath>();
+  Scene scene;
+  // Enough paths for the list to move its entries into larger storage twice, and one
+  // without geometry.
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(scene.insert_primitive(path(rect(static_cast<float>(i), 0, 10, 10), geometry)));
+  ASSERT_TRUE(scene.insert_primitive(path(rect(0, 20, 10, 10), Rc<PreparedPath>())));
+  EXPECT_EQ(geometry.use_count(), 401u);
+  scene.clear();
+  EXPECT_EQ(geometry.use_count(), 1u);
+  // New entries over the old ones' storage, then a list moved away and ended with its scene.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(scene.insert_primitive(path(rect(static_cast<float>(i), 0, 10, 10), geometry)));
+  EXPECT_EQ(geometry.use_count(), 7u);
+  {
+    Scene moved(std::move(scene));
+    EXPECT_EQ(geometry.use_count(), 7u);
+    moved.paths.clear();
+    EXPECT_EQ(geometry.use_count(), 4u);
+  }
+  EXPECT_EQ(geometry.use_count(), 1u);
+}
+
 TEST(SceneCaptureTest, CollectsQuadsAndHandsBackOthers) {
   Scene scene;
   scene.start_capture();
