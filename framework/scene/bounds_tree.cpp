@@ -21,11 +21,15 @@ bool indexable(const SceneBounds& b) {
 
 // The cell holding a coordinate, clamped to [0, count - 1]; NaN falls in cell 0. Scaling by
 // 1/64 is exact in single precision as in double, so the float product truncates the same
-// way, and below 64 (negatives included) it truncates to cell 0.
+// way. Clamped without branches (NaN and negatives fail the first test): coordinates fall
+// on either side of a grid's edges too irregularly to predict. Clamped, the cell fits an
+// int, which converts in one instruction.
 size_t cell_index(float coordinate, size_t count) {
-  if (!(coordinate >= 64.0f)) return 0;
-  if (coordinate >= static_cast<float>(count * 64)) return count - 1;
-  return static_cast<size_t>(coordinate * 0.015625f);
+  float cell = coordinate * 0.015625f;
+  cell = cell > 0.0f ? cell : 0.0f;
+  float last = static_cast<float>(count - 1);
+  cell = cell < last ? cell : last;
+  return static_cast<size_t>(static_cast<int32_t>(cell));
 }
 
 // Cells needed to reach a far edge, between 1 and the grid's limit.
@@ -71,7 +75,7 @@ void BoundsTree::clear() {
   replaying_ = true;
 }
 
-uint32_t BoundsTree::insert(const SceneBounds& bounds) {
+uint32_t BoundsTree::insert_in_any_mode(const SceneBounds& bounds) {
   if (replaying_) {
     if (uint32_t order = insert_in_replay_mode(bounds); order != kNoOrder) return order;
   }
@@ -84,9 +88,11 @@ uint32_t BoundsTree::append(const SceneBounds& bounds, uint32_t order) {
 }
 
 uint32_t BoundsTree::highest_overlapping(const std::vector<TreeEntry>& entries, const SceneBounds& bounds) const {
+  // Newest first: what overlaps new bounds was mostly painted just before them, and once it
+  // is found, older entries of lower orders are passed over without an overlap test.
   uint32_t highest = 0;
-  for (const TreeEntry& entry : entries) {
-    if (entry.order > highest && intersects(entry.bounds, bounds)) highest = entry.order;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (entry->order > highest && intersects(entry->bounds, bounds)) highest = entry->order;
   }
   return highest;
 }

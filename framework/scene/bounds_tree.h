@@ -19,7 +19,17 @@ class BoundsTree {
 
   // The per-frame reset: this frame's entries become the previous frame's, replay mode on.
   void clear();
-  uint32_t insert(const SceneBounds& bounds);
+  uint32_t insert(const SceneBounds& bounds) {
+    // A frame that repeats the last one, before anything changed: the entry at the same
+    // position gives the order, without a call.
+    size_t i = entries_.size();
+    if (replaying_ && damage_.rects.empty() && i < previous_.size() && previous_[i].bounds == bounds) {
+      uint32_t order = previous_[i].order;
+      entries_.push_back({bounds, order});
+      return order;
+    }
+    return insert_in_any_mode(bounds);
+  }
 
   size_t columns() const { return columns_; }
   size_t rows() const { return rows_; }
@@ -72,6 +82,7 @@ class BoundsTree {
     bool overflow = false;
   };
 
+  uint32_t insert_in_any_mode(const SceneBounds& bounds);
   uint32_t insert_in_grid_mode(const SceneBounds& bounds);
   // The order, or kNoOrder once replay mode has been left and grid mode must answer. A plain
   // word, not an optional: one built in memory from two narrow stores and read back whole
