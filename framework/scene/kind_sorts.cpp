@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "base/fx_hash.h"
 
@@ -52,11 +54,54 @@ void radix_sort_sprite_keys(std::vector<SpriteSortKey>& keys, SortScratch& scrat
   }
 }
 
+// Where a kind keeps the positions of its last sort.
+template <class T, size_t Kind = 0>
+std::vector<uint32_t>& previous_positions(SortScratch& scratch) {
+  if constexpr (std::is_same_v<T, std::variant_alternative_t<Kind, Primitive>>) {
+    static_assert(Kind < std::extent_v<decltype(SortScratch::previous_positions)>);
+    return scratch.previous_positions[Kind];
+  } else {
+    return previous_positions<T, Kind + 1>(scratch);
+  }
+}
+
+// Builds the sorted vector in the spare, swaps it in, and keeps the positions it was
+// gathered from for the next sort of the kind.
 template <class T>
-void move_sorted_into_place(std::vector<T>& records, const std::vector<uint32_t>& positions, std::vector<T>& spare) {
+void move_sorted_into_place(std::vector<T>& records, std::vector<uint32_t>& positions, std::vector<T>& spare,
+                            SortScratch& scratch) {
   spare.clear();
   gather_primitives(positions, records, spare);
   std::swap(records, spare);
+  std::swap(positions, previous_positions<T>(scratch));
+}
+
+// Gathers the records into the spare at the positions of the kind's last sort and swaps
+// them in, when there are as many records as then and they come out in key order (`key_of`
+// gives a record's key above its position, which breaks ties). The sorted order is unique,
+// so passing this check is the sort's own result. False, with nothing moved, otherwise.
+template <class T, class KeyOf>
+bool sort_as_before(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare, KeyOf key_of) {
+  const std::vector<uint32_t>& positions = previous_positions<T>(scratch);
+  if (positions.size() != records.size() || records.empty()) return false;
+  spare.clear();
+  spare.reserve(records.size());
+  constexpr size_t kAhead = 8;
+  auto previous = key_of(records[positions[0]]);
+  spare.push_back(records[positions[0]]);
+  for (size_t i = 1; i < positions.size(); ++i) {
+    if (i + kAhead < positions.size()) __builtin_prefetch(&records[positions[i + kAhead]]);
+    const T& record = records[positions[i]];
+    auto key = key_of(record);
+    if (key < previous || (key == previous && positions[i] < positions[i - 1])) {
+      spare.clear();
+      return false;
+    }
+    spare.push_back(record);
+    previous = key;
+  }
+  std::swap(records, spare);
+  return true;
 }
 
 }  // namespace
@@ -86,7 +131,11 @@ void sort_kind_by_order(std::vector<T>& records, SortScratch& scratch, std::vect
     ordered = ordered && records[i - 1].order <= records[i].order;
     largest = std::max(largest, records[i].order);
   }
-  if (ordered) return;
+  if (ordered) {
+    previous_positions<T>(scratch).clear();
+    return;
+  }
+  if (sort_as_before(records, scratch, spare, [](const T& record) { return record.order; })) return;
 
   std::vector<uint32_t>& positions = scratch.positions;
   positions.resize(n);
@@ -104,7 +153,7 @@ void sort_kind_by_order(std::vector<T>& records, SortScratch& scratch, std::vect
     sort_keys(keys);
     for (size_t i = 0; i < n; ++i) positions[i] = static_cast<uint32_t>(keys[i]);
   }
-  move_sorted_into_place(records, positions, spare);
+  move_sorted_into_place(records, positions, spare, scratch);
 }
 
 // The fields of a sprite key above its position, and their smallest and largest values.
@@ -174,17 +223,36 @@ void counting_sort_sprites(const std::vector<T>& records, const SpriteKeyRanges&
 }
 
 template <class T>
+bool sprite_keys_ascend(const std::vector<T>& records) {
+  for (size_t i = 1; i < records.size(); ++i) {
+    if (SpriteKeyFields::of(records[i]) < SpriteKeyFields::of(records[i - 1])) return false;
+  }
+  return true;
+}
+
+template <class T>
 void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare) {
   size_t n = records.size();
   if (n < 2) return;
+  if (previous_positions<T>(scratch).size() == n) {
+    // The order test stops at the first step down, which unsorted sprites show early.
+    if (sprite_keys_ascend(records)) {
+      previous_positions<T>(scratch).clear();
+      return;
+    }
+    if (sort_as_before(records, scratch, spare, [](const T& sprite) { return SpriteKeyFields::of(sprite); })) return;
+  }
   if (n > kInsertionSortLimit) {
     // Few distinct combinations (the common case: a handful of orders, textures and tiles)
     // sort in one counting pass, after the same single scan that finds sprites in order.
     SpriteKeyRanges ranges = scan_sprite_keys(records);
-    if (ranges.ascending) return;
+    if (ranges.ascending) {
+      previous_positions<T>(scratch).clear();
+      return;
+    }
     if (uint64_t combinations = ranges.combinations(); combinations <= 4 * uint64_t{n}) {
       counting_sort_sprites(records, ranges, static_cast<size_t>(combinations), scratch);
-      move_sorted_into_place(records, scratch.positions, spare);
+      move_sorted_into_place(records, scratch.positions, spare, scratch);
       return;
     }
   }
@@ -194,7 +262,10 @@ void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::v
     const T& sprite = records[i];
     keys[i] = {uint64_t{sprite.order} << 32 | sprite.tile.texture_id.index, uint64_t{sprite.tile.tile_id} << 32 | i};
   }
-  if (std::is_sorted(keys.begin(), keys.end())) return;
+  if (std::is_sorted(keys.begin(), keys.end())) {
+    previous_positions<T>(scratch).clear();
+    return;
+  }
   if (n <= kInsertionSortLimit) {
     sort_keys(keys);
   } else {
@@ -203,7 +274,7 @@ void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::v
   std::vector<uint32_t>& positions = scratch.positions;
   positions.resize(n);
   for (size_t i = 0; i < n; ++i) positions[i] = static_cast<uint32_t>(keys[i].low);
-  move_sorted_into_place(records, positions, spare);
+  move_sorted_into_place(records, positions, spare, scratch);
 }
 
 void dedupe_native_views(Scene& scene) {

@@ -101,6 +101,70 @@ TEST(KindSortTest, LongSpriteVectorsSortLikeTheirKeys) {
   for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(key(sprites[i]), key(expected[i])) << i;
 }
 
+// Successive sorts on one scratch, as a scene's frames run them: each must give the plain
+// sort's result, whether the last sort's positions fit the new records or not.
+TEST(KindSortTest, EachFrameSortsLikeAFreshSortWhateverTheFrameBeforeIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint32_t>> frames;  // the orders of each frame's records
+  };
+  std::vector<Case> cases = {
+      {"the same frame again", {{3, 1, 2, 1}, {3, 1, 2, 1}, {3, 1, 2, 1}}},
+      {"the same size, other orders", {{3, 1, 2, 1}, {1, 3, 1, 2}}},
+      {"ascending keys but equal ones out of place", {{3, 2, 1}, {2, 1, 1}}},
+      {"a sorted frame between", {{2, 1}, {1, 2}, {2, 1}}},
+      {"sizes change", {{3, 1, 2}, {3, 1, 2, 0}, {3, 1, 2}}},
+      {"sparse orders", {{9000, 5, 700}, {9000, 5, 700}, {5, 9000, 700}}},
+  };
+  auto by_order = [](const auto& a, const auto& b) { return a.order < b.order; };
+  for (const Case& c : cases) {
+    SortScratch scratch;
+    std::vector<Surface> spare;
+    std::vector<MonochromeSprite> sprite_spare;
+    for (const std::vector<uint32_t>& orders : c.frames) {
+      std::vector<Surface> records = surfaces(orders);
+      std::vector<Surface> expected = records;
+      std::stable_sort(expected.begin(), expected.end(), by_order);
+      sort_kind_by_order(records, scratch, spare);
+      EXPECT_EQ(xs(records), xs(expected)) << c.name;
+
+      // Sprites: two textures whose key order runs against the orders' positions.
+      std::vector<MonochromeSprite> sprites;
+      for (size_t i = 0; i < orders.size(); ++i) {
+        sprites.push_back(glyph(rect(static_cast<float>(i), 0, 1, 1), orders[i] % 2, 7 - orders[i] % 3));
+        sprites.back().order = orders[i] / 2;
+      }
+      auto key = [](const MonochromeSprite& s) {
+        return std::tuple(s.order, s.tile.texture_id.index, s.tile.tile_id, s.bounds.origin.x);
+      };
+      std::vector<MonochromeSprite> expected_sprites = sprites;
+      std::sort(expected_sprites.begin(), expected_sprites.end(),
+                [&](const auto& a, const auto& b) { return key(a) < key(b); });
+      sort_sprites_by_order(sprites, scratch, sprite_spare);
+      ASSERT_EQ(sprites.size(), expected_sprites.size());
+      for (size_t i = 0; i < sprites.size(); ++i) EXPECT_EQ(key(sprites[i]), key(expected_sprites[i])) << c.name;
+    }
+  }
+}
+
+TEST(KindSortTest, LongVectorsSortLikeAFreshSortFrameAfterFrame) {
+  std::mt19937 rng(4);
+  SortScratch scratch;
+  std::vector<Surface> spare;
+  std::vector<uint32_t> orders(300);
+  for (uint32_t& order : orders) order = static_cast<uint32_t>(rng() % 40);
+  for (int frame = 0; frame < 12; ++frame) {
+    // Most frames repeat the last one; some change a few orders, some many.
+    size_t changes = frame % 4 == 1 ? 3 : frame % 4 == 3 ? 150 : 0;
+    for (size_t i = 0; i < changes; ++i) orders[rng() % orders.size()] = static_cast<uint32_t>(rng() % 40);
+    std::vector<Surface> records = surfaces(orders);
+    std::vector<Surface> expected = records;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+    sort_kind_by_order(records, scratch, spare);
+    EXPECT_EQ(xs(records), xs(expected)) << frame;
+  }
+}
+
 TEST(KindSortTest, SortedPathsShareGeometryWithTheSpareUntilItsNextSort) {
   Rc<PreparedPath> geometry = make_rc<PreparedPath>();
   std::vector<Path> paths = {path(rect(0, 0, 1, 1), geometry), path(rect(0, 0, 1, 1), geometry)};

@@ -54,6 +54,10 @@ struct SortScratch {
   std::vector<uint64_t> keys;
   std::vector<SpriteSortKey> sprite_keys;
   std::vector<SpriteSortKey> sprite_keys_spare;  // the other half of a radix sort's passes
+  // Per sorted kind (batch-kind order, native views aside), the positions its last sort
+  // gathered the records from: a frame painted like the last one sorts the same way, so they
+  // are tried first, and kept only while they give the sorted order.
+  std::vector<uint32_t> previous_positions[8];
 };
 
 // Where sorted kind vectors are built, swapped with the kind vectors so storage is reused.
