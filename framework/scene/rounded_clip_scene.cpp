@@ -107,20 +107,28 @@ class Split {
     repeated_.push_back(repeats);
     shapes_.push_back(clip);
     if (repeats) return;
-    BoundsTree tree;
-    if (next_ordinal_ < pool_.size()) tree = std::exchange(pool_[next_ordinal_], BoundsTree());
-    tree.clear();
-    std::unique_ptr<Scene> sub;
+    PaintStateList content;
+    Scene* sub;
     if (recycled_.empty()) {
-      sub = std::make_unique<Scene>();
+      auto made = std::make_unique<Scene>();
+      sub = made.get();
+      content = new_paint_state(std::move(made));
     } else {
-      sub = std::move(recycled_.back());
+      content = std::move(recycled_.back().content);
+      sub = recycled_.back().scene;
       recycled_.pop_back();
     }
     sub->layer_tiles = inherited_;
-    sub->bounds_tree = std::move(tree);
-    owned_.push_back(std::move(sub));
-    scenes_.push_back(owned_.back().get());
+    // The clip's tree of the last split orders it; trees are swapped, not made: the slot
+    // keeps the sub-scene's spare tree until the clip closes and swaps them back.
+    if (next_ordinal_ < pool_.size()) {
+      std::swap(sub->bounds_tree, pool_[next_ordinal_]);
+    } else {
+      sub->bounds_tree = BoundsTree();
+    }
+    sub->bounds_tree.clear();
+    owned_.push_back(std::move(content));
+    scenes_.push_back(sub);
     ordinals_.push_back(next_ordinal_++);
   }
 
@@ -134,24 +142,25 @@ class Split {
     if (repeats) return;
     if (scenes_.size() <= 1 || owned_.empty()) base::fatal("rounded clip scene");
     if (ordinals_.empty()) base::fatal("rounded clip tree");
-    std::unique_ptr<Scene> sub = std::move(owned_.back());
+    PaintStateList content = std::move(owned_.back());
     owned_.pop_back();
+    Scene& sub = *scenes_.back();
     scenes_.pop_back();
     size_t ordinal = ordinals_.back();
     ordinals_.pop_back();
     if (pool_.size() <= ordinal) pool_.resize(ordinal + 1);
-    pool_[ordinal] = std::exchange(sub->bounds_tree, BoundsTree());
-    if (!has_primitives(*sub)) return;
+    std::swap(pool_[ordinal], sub.bounds_tree);
+    if (!has_primitives(sub)) return;
 
-    sub->layer_tiles.push_back(clip_geometry_record(clip));
-    RoundedClipScene::build(*sub);
+    sub.layer_tiles.push_back(clip_geometry_record(clip));
+    RoundedClipScene::build(sub);
     if (scenes_.empty()) base::fatal("parent rounded clip scene");
     Scene& parent = *scenes_.back();
     uint32_t position = static_cast<uint32_t>(parent.layer_tiles.size());
-    LayerTileRecord content;
-    content.id = kClipContentRecordBase + position;
-    content.paint_states = new_paint_state(std::move(sub));
-    parent.layer_tiles.push_back(std::move(content));
+    LayerTileRecord record;
+    record.id = kClipContentRecordBase + position;
+    record.paint_states = std::move(content);
+    parent.layer_tiles.push_back(std::move(record));
     parent.offer_and_insert(clip_sprite(clip, position));
   }
 
@@ -165,12 +174,12 @@ class Split {
     scenes_.back()->offer_and_insert(primitive);
   }
 
-  std::vector<std::unique_ptr<Scene>>& recycled_;
+  std::vector<Scene::RecycledClipContent>& recycled_;
   std::vector<BoundsTree> pool_;
   std::vector<NativeView> painted_views_;
   std::vector<LayerTileRecord> inherited_;
   std::vector<Scene*> scenes_;
-  std::vector<std::unique_ptr<Scene>> owned_;
+  std::vector<PaintStateList> owned_;  // the content of each sub-scene on the stack
   std::vector<RoundedClip> shapes_;
   std::vector<bool> repeated_;
   std::vector<size_t> ordinals_;

@@ -166,11 +166,16 @@ TEST(RoundedClipSceneTest, SubScenesNothingElseHoldsAreReusedNextFrame) {
   Scene scene;
   paint(scene);
   const Scene* first = &content_of(scene.layer_tiles[0]);
+  const void* first_list = scene.layer_tiles[0].paint_states.get();
   PaintStateList held = scene.layer_tiles[1].paint_states;  // something still draws the second clip
   scene.clear();
   EXPECT_EQ(scene.recycled_sub_scenes.size(), 2u);  // the first clip and the clip inside it
   paint(scene);
   EXPECT_TRUE(scene.recycled_sub_scenes.empty());
+  // The whole content comes back: its paint-state list with the sub-scene in it.
+  for (size_t i : {0, 1}) {
+    if (&content_of(scene.layer_tiles[i]) == first) EXPECT_EQ(scene.layer_tiles[i].paint_states.get(), first_list);
+  }
   EXPECT_TRUE(&content_of(scene.layer_tiles[0]) == first || &content_of(scene.layer_tiles[1]) == first);
   EXPECT_EQ(content_of(scene.layer_tiles[0]).polychrome_sprites.size(), 1u);
   // The held content is untouched.

@@ -20,24 +20,24 @@ void Scene::clear() {
   open_rounded_clips.clear();
   native_view_placements.reset();
   rounded_clip_scene_built = false;
-  for (const LayerTileRecord& record : layer_tiles) recycle_clip_content(record);
+  for (LayerTileRecord& record : layer_tiles) recycle_clip_content(record);
   layer_tiles.clear();
   bounds_tree.clear();
 }
 
-void Scene::recycle_clip_content(const LayerTileRecord& record) {
+void Scene::recycle_clip_content(LayerTileRecord& record) {
   bool clip_content = record.tile_size == 0 && record.id >= kClipContentRecordBase && record.id != kClipGeometryRecord;
   if (!clip_content || !record.paint_states || record.paint_states.use_count() != 1 ||
       record.paint_states->size() != 1) {
     return;
   }
-  const std::shared_ptr<PaintState>& state = record.paint_states->front().state;
-  if (!state || state.use_count() != 1 || !state->scene) return;
-  std::unique_ptr<Scene> sub = std::move(state->scene);
-  sub->clear();
-  for (std::unique_ptr<Scene>& nested : sub->recycled_sub_scenes) recycled_sub_scenes.push_back(std::move(nested));
-  sub->recycled_sub_scenes.clear();
-  recycled_sub_scenes.push_back(std::move(sub));
+  const PaintStateEntry& entry = record.paint_states->front();
+  if (!entry.state || entry.state.use_count() != 1 || !entry.state->scene || entry.bounds) return;
+  Scene& sub = *entry.state->scene;
+  sub.clear();
+  for (RecycledClipContent& nested : sub.recycled_sub_scenes) recycled_sub_scenes.push_back(std::move(nested));
+  sub.recycled_sub_scenes.clear();
+  recycled_sub_scenes.push_back({std::move(record.paint_states), &sub});
 }
 
 template <class T>

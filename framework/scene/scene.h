@@ -180,9 +180,14 @@ class Scene {
   // scene leaves on.
   OpList split_ops;
   bool record_ops_outside_layers = true;
-  // Sub-scenes of the last frame's rounded clips that nothing else holds any more, cleared
-  // and kept for the next split, so that a steady frame makes no new scenes.
-  std::vector<std::unique_ptr<Scene>> recycled_sub_scenes;
+  // The content of the last frame's rounded clips that nothing else holds any more: each a
+  // one-entry paint-state list with its sub-scene, cleared and kept whole for the next split,
+  // so that a steady frame makes no new scenes, paint states or lists.
+  struct RecycledClipContent {
+    PaintStateList content;
+    Scene* scene;  // the list's sub-scene, reached without going through the list
+  };
+  std::vector<RecycledClipContent> recycled_sub_scenes;
 
  private:
   // Native views are filed even while a split is pending: the split keeps only the views
@@ -194,7 +199,7 @@ class Scene {
   template <class T>
   bool insert_record(const T& record);
   void file_pending_layers();
-  void recycle_clip_content(const LayerTileRecord& record);
+  void recycle_clip_content(LayerTileRecord& record);
 };
 
 template <class T>
