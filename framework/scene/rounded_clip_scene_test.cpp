@@ -174,7 +174,9 @@ TEST(RoundedClipSceneTest, SubScenesNothingElseHoldsAreReusedNextFrame) {
   EXPECT_TRUE(scene.recycled_sub_scenes.empty());
   // The whole content comes back: its paint-state list with the sub-scene in it.
   for (size_t i : {0, 1}) {
-    if (&content_of(scene.layer_tiles[i]) == first) EXPECT_EQ(scene.layer_tiles[i].paint_states.get(), first_list);
+    if (&content_of(scene.layer_tiles[i]) == first) {
+      EXPECT_EQ(scene.layer_tiles[i].paint_states.get(), first_list);
+    }
   }
   EXPECT_TRUE(&content_of(scene.layer_tiles[0]) == first || &content_of(scene.layer_tiles[1]) == first);
   EXPECT_EQ(content_of(scene.layer_tiles[0]).polychrome_sprites.size(), 1u);
