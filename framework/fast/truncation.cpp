@@ -29,7 +29,7 @@ bool text_fits(const SharedString& text, std::span<const TextRun> runs, const Tr
     }
     return true;
   }
-  std::vector<WrappedLine> lines = text_system.shape_text(text, font_size, runs, limit.width, limit.max_lines);
+  WrappedLines lines = text_system.shape_text(text, font_size, runs, limit.width, limit.max_lines);
   size_t visual_lines = 0;
   for (const WrappedLine& line : lines) visual_lines += line.layout->wrap_boundaries.size() + 1;
   if (visual_lines > *limit.max_lines) return false;

@@ -7,7 +7,7 @@
 
 #include "framework/color.h"
 #include "framework/elements/shared_string.h"
-#include "framework/small_vector.h"
+#include "framework/one_inline_vector.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"
@@ -27,13 +27,10 @@ struct DecorationRun {
     return color == run.color && background_color == run.background_color && underline == run.underline &&
            strikethrough == run.strikethrough;
   }
-  static DecorationRun of(const TextRun& run, uint32_t len) {
-    return {len, run.color, run.background_color, run.underline, run.strikethrough};
-  }
 };
 
 // Most texts are painted alike throughout: one run in place, no allocation.
-using DecorationRuns = SmallVector<DecorationRun, 1>;
+using DecorationRuns = OneInlineVector<DecorationRun>;
 
 // One shaped line of a label or an input, with its paint.
 struct ShapedLine {
@@ -48,5 +45,8 @@ struct WrappedLine {
   SharedString text;
   DecorationRuns decoration_runs;
 };
+
+// The wrapped lines of a text, one per paragraph; most texts have no line feed.
+using WrappedLines = OneInlineVector<WrappedLine>;
 
 }  // namespace brix

@@ -1,94 +1,19 @@
 #include "framework/text_system/line_layout_cache.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
-#include <tuple>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
-#include "base/fx_hash.h"
 #include "base/panic.h"
 #include "framework/platform/platform_text_system.h"
+#include "framework/text_system/frame_table.h"
 #include "framework/text_system/line_breaks.h"
-#include "framework/linear_probe_map.h"
+#include "framework/text_system/line_layout_key.h"
 
 namespace brix {
-
-struct LineLayoutCache::KeyView {
-  std::string_view text;
-  Pixels font_size;
-  std::span<const FontRun> runs;
-  std::optional<Pixels> wrap_width;
-  std::optional<size_t> max_lines;
-  std::optional<Pixels> cell_width;
-
-  static KeyView of(const LineLayoutKey& key) {
-    return {key.text.view(), key.font_size,  {key.runs.data(), key.runs.size()},
-            key.wrap_width,  key.max_lines,  key.cell_width};
-  }
-};
-
-namespace {
-
-// −0 hashes as +0, since the two compare equal.
-uint64_t float_hash_bits(float v) { return std::bit_cast<uint32_t>(v == 0 ? 0.0f : v); }
-
-bool same_option(const std::optional<Pixels>& a, const std::optional<Pixels>& b) {
-  return a.has_value() == b.has_value() && (!a || a->value == b->value);
-}
-
-SmallVector<FontRun, 1> owned_runs(std::span<const FontRun> runs) {
-  return {runs.data(), runs.data() + runs.size()};
-}
-
-}  // namespace
-
-namespace {
-
-using KeyView = LineLayoutCache::KeyView;
-using Key = std::shared_ptr<const LineLayoutKey>;
-
-struct KeyHash {
-  size_t operator()(const KeyView& key) const {
-    base::FxHasher hasher;
-    hasher.add_bytes(key.text);
-    hasher.add_word(0xff);
-    hasher.add_word(float_hash_bits(key.font_size.value));
-    hasher.add_word(key.runs.size());
-    for (const FontRun& run : key.runs) {
-      hasher.add_word(run.len);
-      hasher.add_word(run.font_id.value);
-    }
-    auto option = [&](const auto& value, auto bits) {
-      hasher.add_word(value.has_value());
-      if (value) hasher.add_word(bits(*value));
-    };
-    option(key.wrap_width, [](Pixels p) { return float_hash_bits(p.value); });
-    option(key.max_lines, [](size_t n) { return static_cast<uint64_t>(n); });
-    option(key.cell_width, [](Pixels p) { return float_hash_bits(p.value); });
-    return hasher.finish();
-  }
-  size_t operator()(const Key& key) const { return (*this)(KeyView::of(*key)); }
-};
-
-struct KeyEqual {
-  bool operator()(const KeyView& a, const KeyView& b) const {
-    // A text shared with the stored key needs no byte comparison.
-    bool same_text = a.text.data() == b.text.data() ? a.text.size() == b.text.size() : a.text == b.text;
-    return same_text && a.font_size.value == b.font_size.value &&
-           std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), b.runs.end()) &&
-           same_option(a.wrap_width, b.wrap_width) && a.max_lines == b.max_lines &&
-           same_option(a.cell_width, b.cell_width);
-  }
-  bool operator()(const Key& a, const Key& b) const { return (*this)(KeyView::of(*a), KeyView::of(*b)); }
-  bool operator()(const Key& a, const KeyView& b) const { return (*this)(KeyView::of(*a), b); }
-  bool operator()(const KeyView& a, const Key& b) const { return (*this)(a, KeyView::of(*b)); }
-};
-
-}  // namespace
 
 // Storage that wrapping a line reuses from one miss to the next.
 struct LineLayoutCache::WrapScratch {
@@ -104,62 +29,121 @@ struct LineLayoutCache::WrapScratch {
   std::vector<Cluster> clusters;
 };
 
-using LayoutKey = std::shared_ptr<const LineLayoutKey>;
-template <class Layout>
-using LayoutMap = LinearProbeMap<LayoutKey, std::shared_ptr<const Layout>, KeyHash, KeyEqual>;
+using KeyView = LineLayoutKeyView;
 
-// What one frame used: keys in the order the frame first obtained them, and the layouts.
+namespace {
+
+struct SameKey {
+  bool operator()(const LineLayoutKey& key, const KeyView& view) const { return key == view; }
+};
+
+}  // namespace
+
+// A key a frame recorded, with the table slot its entry had then.
+struct RecordedKey {
+  const LineLayoutKey* key;
+  size_t slot;
+};
+
+// The layouts of one kind (single or wrapped lines): every entry the cache holds, marked with
+// the frame that last used it, and the keys the previous and the current frame recorded, in
+// the order each first obtained them. Every recorded key is one the table holds, so the
+// records need not own them: an entry leaves the table only when a frame ends without using
+// it (when that frame's end also drops the keys the frame before it recorded) or when the
+// whole cache empties.
+template <class Layout>
 struct FrameLayouts {
-  std::vector<LayoutKey> lines;
-  std::vector<LayoutKey> wrapped_lines;
-  LayoutMap<LineLayout> line_map;
-  LayoutMap<WrappedLineLayout> wrapped_line_map;
+  FrameTable<LineLayoutKey, std::shared_ptr<const Layout>, SameKey> table;
+  std::vector<RecordedKey> previous_keys;
+  std::vector<RecordedKey> current_keys;
+  // A frame mostly asks for what the previous one did, in the same order: the position in
+  // `previous_keys` of the request expected next, or past the end when the frame has stopped
+  // following the previous one.
+  size_t expected = 0;
 
   void clear() {
-    lines.clear();
-    wrapped_lines.clear();
-    line_map.clear();
-    wrapped_line_map.clear();
+    table.clear();
+    previous_keys.clear();
+    current_keys.clear();
+    expected = 0;
+  }
+
+  // The slot of the entry with this key, or npos. The request the previous frame made next
+  // is checked first, without hashing or probing; while requests follow the previous frame,
+  // the entries of the next ones are loaded ahead. `hash_key` gives the key's hash.
+  template <class HashKey>
+  size_t find(const KeyView& key_view, HashKey&& hash_key) {
+    if (expected < previous_keys.size()) {
+      const RecordedKey& guess = previous_keys[expected];
+      if (table.holds(guess.slot, guess.key) && *guess.key == key_view) {
+        expect(expected + 1);
+        return guess.slot;
+      }
+    }
+    size_t slot = table.find(key_view, hash_key());
+    if (slot != table.npos && !table.is_current(slot)) follow_after(&table.key(slot));
+    return slot;
+  }
+
+ private:
+  // How far ahead a request that skipped some of the previous frame's may have moved.
+  static constexpr size_t kSkipWindow = 4;
+
+  // The previous frame's request at `next` is expected next: its entry starts loading, and
+  // the slot and key of the one after it.
+  void expect(size_t next) {
+    expected = next;
+    if (next + 1 < previous_keys.size()) {
+      table.prefetch_slot(previous_keys[next + 1].slot);
+      table.prefetch_key(previous_keys[next + 1].key);
+    }
+    if (next < previous_keys.size()) table.prefetch_value(previous_keys[next].slot, previous_keys[next].key);
+  }
+
+  // A request found an entry the previous frame used, not where expected (or in a slot it has
+  // moved from since): when it is there or a little further on, the frame continues after it;
+  // else it no longer follows.
+  void follow_after(const LineLayoutKey* key) {
+    if (expected >= previous_keys.size()) return;
+    size_t end = std::min(previous_keys.size(), expected + 1 + kSkipWindow);
+    for (size_t i = expected; i < end; ++i) {
+      if (previous_keys[i].key == key) return expect(i + 1);
+    }
+    expected = SIZE_MAX;
   }
 };
 
 struct LineLayoutFrames {
-  // What the previous frame used, and older entries still held elsewhere.
-  FrameLayouts previous;
-  FrameLayouts current;
+  FrameLayouts<LineLayout> lines;
+  FrameLayouts<WrappedLineLayout> wrapped_lines;
 };
 
 namespace {
 
-// The layout the current frame already has for the key, or the previous frame's, moved into
-// the current frame and recorded there; none when neither has it. `Layouts` names one kind
-// of record (single or wrapped lines) of a frame.
-template <class Layout, class Layouts>
+// The layout the current frame already has for the key, or the one an earlier frame used,
+// taken into the current frame and recorded there; none when the cache has none.
+template <class Layout, class HashKey>
 std::shared_ptr<const Layout> find_in_frames(base::BorrowCell<LineLayoutFrames>& frames, const KeyView& key_view,
-                                             Layouts layouts) {
-  size_t hash = KeyHash()(key_view);
-  {
-    auto read = frames.borrow();
-    // A request the previous frame made is the common case: both probes load at once.
-    std::get<0>(layouts(read->previous)).prefetch(hash);
-    const auto& map = std::get<0>(layouts(read->current));
-    if (size_t slot = map.find(key_view, hash); slot != map.npos) return map.at(slot).value;
-    std::get<0>(layouts(read->previous)).prefetch_entry(hash);
-  }
+                                             HashKey&& hash_key, FrameLayouts<Layout> LineLayoutFrames::*kind) {
   auto write = frames.borrow_mut();
-  auto& previous = std::get<0>(layouts(write->previous));
-  size_t slot = previous.find(key_view, hash);
-  if (slot == previous.npos) return nullptr;
-  auto entry = previous.take(slot);
-  std::shared_ptr<const Layout> layout = entry.value;
-  auto [current_map, current_keys] = layouts(write->current);
-  current_keys.push_back(entry.key);
-  current_map.insert(std::move(entry), hash);
-  return layout;
+  FrameLayouts<Layout>& layouts = (*write).*kind;
+  size_t slot = layouts.find(key_view, hash_key);
+  if (slot == layouts.table.npos) return nullptr;
+  if (!layouts.table.is_current(slot)) {
+    layouts.table.mark_current(slot);
+    layouts.current_keys.push_back({&layouts.table.key(slot), slot});
+  }
+  return layouts.table.value(slot);
 }
 
-auto single_lines = [](auto& frame) { return std::tie(frame.line_map, frame.lines); };
-auto wrapped_lines = [](auto& frame) { return std::tie(frame.wrapped_line_map, frame.wrapped_lines); };
+// Stores a new layout as one the current frame used and records its key.
+template <class Layout>
+void store_current(FrameLayouts<Layout>& layouts, SharedString text, const KeyView& key_view, uint64_t hash,
+                   std::shared_ptr<const Layout> layout) {
+  size_t slot =
+      layouts.table.insert(std::make_unique<LineLayoutKey>(std::move(text), key_view), std::move(layout), hash);
+  layouts.current_keys.push_back({&layouts.table.key(slot), slot});
+}
 
 }  // namespace
 
@@ -177,8 +161,8 @@ uint64_t LineLayoutCache::sync_generation() {
   uint64_t generation = font_generation_->load(std::memory_order_relaxed);
   if (generation == generation_) return generation;
   auto frames = frames_->borrow_mut();
-  frames->previous.clear();
-  frames->current.clear();
+  frames->lines.clear();
+  frames->wrapped_lines.clear();
   generation_ = generation;
   return generation;
 }
@@ -227,19 +211,29 @@ void lay_on_cell_grid(LineLayout& layout, float w) {
 
 }  // namespace
 
+uint64_t LineLayoutCache::text_hash(const SharedString& text) {
+  std::string_view bytes = text.view();
+  // Short texts are in place, without an address of their own, and quick to hash.
+  if (bytes.size() <= SharedString::kInlineCapacity) return KeyView::hash_text(bytes);
+  std::string_view last = hashed_text_.view();
+  if (bytes.data() != last.data() || bytes.size() != last.size()) {
+    hashed_text_ = text;
+    hashed_text_hash_ = KeyView::hash_text(bytes);
+  }
+  return hashed_text_hash_;
+}
+
 std::shared_ptr<const LineLayout> LineLayoutCache::layout_line_keyed(const KeyView& view, SharedString* owned_text) {
   uint64_t generation = sync_generation();
-  if (auto found = find_in_frames<LineLayout>(*frames_, view, single_lines)) return found;
+  auto hash_key = [&] { return view.hash(owned_text ? text_hash(*owned_text) : KeyView::hash_text(view.text)); };
+  if (auto found = find_in_frames(*frames_, view, hash_key, &LineLayoutFrames::lines)) return found;
   auto frames = frames_->borrow_mut();
   LineLayout shaped =
       shape_cache_.layout_line_uncached(*platform_, generation, view.text, view.font_size, view.runs);
   if (view.cell_width) lay_on_cell_grid(shaped, view.cell_width->value);
-  auto key = std::make_shared<const LineLayoutKey>(LineLayoutKey{
-      owned_text ? std::move(*owned_text) : SharedString(view.text), view.font_size,
-      owned_runs(view.runs), std::nullopt, std::nullopt, view.cell_width});
   auto layout = std::make_shared<const LineLayout>(std::move(shaped));
-  frames->current.line_map.insert({key, layout});
-  frames->current.lines.push_back(std::move(key));
+  uint64_t hash = hash_key();
+  store_current(frames->lines, owned_text ? std::move(*owned_text) : SharedString(view.text), view, hash, layout);
   return layout;
 }
 
@@ -250,17 +244,15 @@ std::shared_ptr<const WrappedLineLayout> LineLayoutCache::layout_wrapped_line(co
                                                                               std::optional<size_t> max_lines) {
   sync_generation();
   KeyView view{text.view(), font_size, runs, wrap_width, max_lines, std::nullopt};
-  if (auto found = find_in_frames<WrappedLineLayout>(*frames_, view, wrapped_lines)) return found;
+  auto hash_key = [&] { return view.hash(text_hash(text)); };
+  if (auto found = find_in_frames(*frames_, view, hash_key, &LineLayoutFrames::wrapped_lines)) return found;
   std::shared_ptr<const LineLayout> unwrapped = layout_line(text, font_size, runs);
   std::vector<WrapBoundary> boundaries;
   if (wrap_width) boundaries = wrap_boundaries(text.view(), *unwrapped, *wrap_width, max_lines);
   auto layout = std::make_shared<const WrappedLineLayout>(
       WrappedLineLayout{wrap_width, std::move(unwrapped), std::move(boundaries)});
-  auto key = std::make_shared<const LineLayoutKey>(
-      LineLayoutKey{text, font_size, owned_runs(runs), wrap_width, max_lines, std::nullopt});
   auto frames = frames_->borrow_mut();
-  frames->current.wrapped_line_map.insert({key, layout});
-  frames->current.wrapped_lines.push_back(std::move(key));
+  store_current(frames->wrapped_lines, text, view, hash_key(), layout);
   return layout;
 }
 
@@ -323,33 +315,43 @@ std::vector<WrapBoundary> LineLayoutCache::wrap_boundaries(std::string_view text
 LineLayoutIndex LineLayoutCache::layout_index() {
   uint64_t generation = sync_generation();
   auto frames = frames_->borrow();
-  return {generation, frames->current.lines.size(), frames->current.wrapped_lines.size()};
+  return {generation, frames->lines.current_keys.size(), frames->wrapped_lines.current_keys.size()};
 }
 
 namespace {
 
-// Moves the previous record's entries of keys[start, end) into the current record.
-template <class Key, class Map>
-void carry_range(const std::vector<Key>& keys, size_t start, size_t end, Map& previous, Map& current,
-                 std::vector<Key>& current_keys) {
+// Takes the entries of the previous frame's keys [start, end) into the current frame.
+template <class Layout>
+void carry_range(FrameLayouts<Layout>& layouts, size_t start, size_t end) {
   if (start > end) base::fatal(fmt::format("slice index starts at {} but ends at {}", start, end));
-  if (end > keys.size()) {
-    base::fatal(fmt::format("range end index {} out of range for slice of length {}", end, keys.size()));
+  if (end > layouts.previous_keys.size()) {
+    base::fatal(
+        fmt::format("range end index {} out of range for slice of length {}", end, layouts.previous_keys.size()));
   }
   for (size_t i = start; i < end; ++i) {
-    const Key& key = keys[i];
-    size_t hash = KeyHash()(key);
-    if (size_t slot = previous.find(key, hash); slot != previous.npos) current.insert(previous.take(slot), hash);
-    current_keys.push_back(key);
+    RecordedKey recorded = layouts.previous_keys[i];
+    if (!layouts.table.holds(recorded.slot, recorded.key)) {
+      KeyView view = recorded.key->view();
+      recorded.slot = layouts.table.find(view, view.hash());
+    }
+    if (recorded.slot != layouts.table.npos) layouts.table.mark_current(recorded.slot);
+    layouts.current_keys.push_back(recorded);
   }
 }
 
-// Drops the entries only the map holds, then merges `current` into `previous` (the larger
-// table keeps its storage; current's entries win).
-template <class Map>
-void turn_over(Map& previous, Map& current) {
-  previous.erase_if([](const auto& entry) { return entry.value.use_count() <= 1; });
-  previous.merge_from(current);
+// Drops the entries no frame used since the last turn and only the cache holds, then makes
+// this frame's entries and records the previous ones.
+template <class Layout>
+void turn_over(FrameLayouts<Layout>& layouts) {
+  layouts.table.erase_previous_if([](const auto& layout) { return layout.use_count() <= 1; });
+  layouts.table.next_frame();
+  std::swap(layouts.previous_keys, layouts.current_keys);
+  layouts.current_keys.clear();
+  layouts.expected = 0;
+}
+
+void truncate(std::vector<RecordedKey>& keys, size_t length) {
+  if (keys.size() > length) keys.resize(length);
 }
 
 }  // namespace
@@ -358,39 +360,28 @@ void LineLayoutCache::reuse_layouts(const LineLayoutIndex& start, const LineLayo
   uint64_t generation = sync_generation();
   if (start.font_generation != generation || end.font_generation != generation) return;
   auto frames = frames_->borrow_mut();
-  FrameLayouts& previous = frames->previous;
-  FrameLayouts& current = frames->current;
-  carry_range(previous.lines, start.lines, end.lines, previous.line_map, current.line_map, current.lines);
-  carry_range(previous.wrapped_lines, start.wrapped_lines, end.wrapped_lines, previous.wrapped_line_map,
-              current.wrapped_line_map, current.wrapped_lines);
+  carry_range(frames->lines, start.lines, end.lines);
+  carry_range(frames->wrapped_lines, start.wrapped_lines, end.wrapped_lines);
 }
 
 void LineLayoutCache::truncate_layouts(const LineLayoutIndex& index) {
   if (index.font_generation != sync_generation()) return;
   auto frames = frames_->borrow_mut();
-  if (frames->current.lines.size() > index.lines) frames->current.lines.resize(index.lines);
-  if (frames->current.wrapped_lines.size() > index.wrapped_lines) {
-    frames->current.wrapped_lines.resize(index.wrapped_lines);
-  }
+  truncate(frames->lines.current_keys, index.lines);
+  truncate(frames->wrapped_lines.current_keys, index.wrapped_lines);
 }
 
 void LineLayoutCache::finish_frame() {
   auto frames = frames_->borrow_mut();
-  FrameLayouts& previous = frames->previous;
-  FrameLayouts& current = frames->current;
   // Wrapped lines first: they hold their unwrapped lines.
-  turn_over(previous.wrapped_line_map, current.wrapped_line_map);
-  turn_over(previous.line_map, current.line_map);
-  std::swap(previous.lines, current.lines);
-  std::swap(previous.wrapped_lines, current.wrapped_lines);
-  current.lines.clear();
-  current.wrapped_lines.clear();
+  turn_over(frames->wrapped_lines);
+  turn_over(frames->lines);
 }
 
 LineLayoutCache::Counts LineLayoutCache::counts() const {
   auto frames = frames_->borrow();
-  return {frames->previous.line_map.size(), frames->previous.wrapped_line_map.size(),
-          frames->current.line_map.size(), frames->current.wrapped_line_map.size()};
+  return {frames->lines.table.previous_size(), frames->wrapped_lines.table.previous_size(),
+          frames->lines.table.current_size(), frames->wrapped_lines.table.current_size()};
 }
 
 }  // namespace brix

@@ -12,7 +12,6 @@
 #include "base/borrow_cell.h"
 #include "framework/elements/shared_string.h"
 #include "framework/geometry.h"
-#include "framework/small_vector.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/shape_cache.h"
 #include "framework/text_system/text_run.h"
@@ -21,6 +20,7 @@ namespace brix {
 
 class PlatformTextSystem;
 struct LineLayoutFrames;
+struct LineLayoutKeyView;
 
 // Where a new visual line begins in a wrapped line: the first glyph of the line, as a run and
 // glyph index into the unwrapped layout.
@@ -35,17 +35,6 @@ struct WrappedLineLayout {
   std::optional<Pixels> wrap_width;
   std::shared_ptr<const LineLayout> unwrapped_layout;
   std::vector<WrapBoundary> wrap_boundaries;
-};
-
-// What a line was laid out from. Sizes and widths compare as floats: −0 equals +0 and a NaN
-// matches nothing.
-struct LineLayoutKey {
-  SharedString text;
-  Pixels font_size;
-  SmallVector<FontRun, 1> runs;  // one run inline: most lines have a single font
-  std::optional<Pixels> wrap_width;  // wrapped lines only
-  std::optional<size_t> max_lines;   // wrapped lines only
-  std::optional<Pixels> cell_width;  // single lines on a cell grid only
 };
 
 // A position in the current frame's record: taken before and after retained content lays
@@ -91,9 +80,6 @@ class LineLayoutCache {
 
   ShapeCache& shape_cache() { return shape_cache_; }
 
-  // A key as a request states it, borrowed: the owned key is built only on a miss.
-  struct KeyView;
-
   struct Counts {
     size_t previous_lines = 0;
     size_t previous_wrapped_lines = 0;
@@ -106,7 +92,8 @@ class LineLayoutCache {
  private:
   struct WrapScratch;
 
-  std::shared_ptr<const LineLayout> layout_line_keyed(const KeyView& view, SharedString* owned_text);
+  std::shared_ptr<const LineLayout> layout_line_keyed(const LineLayoutKeyView& view, SharedString* owned_text);
+  uint64_t text_hash(const SharedString& text);
   std::vector<WrapBoundary> wrap_boundaries(std::string_view text, const LineLayout& layout, Pixels wrap_width,
                                             std::optional<size_t> max_lines);
 
@@ -116,6 +103,10 @@ class LineLayoutCache {
   std::unique_ptr<base::BorrowCell<WrapScratch>> wrap_scratch_;
   uint64_t generation_;
   ShapeCache shape_cache_;
+  // Measuring one text at several widths asks for it again and again, so the hash of the
+  // long text asked for last is kept. The text is held: no other text can take its address.
+  SharedString hashed_text_;
+  uint64_t hashed_text_hash_ = 0;
 };
 
 }  // namespace brix

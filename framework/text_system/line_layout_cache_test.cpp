@@ -1,7 +1,13 @@
 #include "framework/text_system/line_layout_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +168,102 @@ TEST(LineLayoutCacheTest, ReplayedRangesCarryTheirLayoutsAcrossFrames) {
   EXPECT_EQ(f.line("retained a").get(), a_ptr);
   EXPECT_EQ(f.wrapped("retained b", 30.0f).get(), b_ptr);
   EXPECT_EQ(f.platform->layout_calls, shaped);
+}
+
+// The frame rules over plain maps and lists of texts, to check the cache against.
+struct FrameRulesModel {
+  std::map<std::string, const LineLayout*> previous;
+  std::map<std::string, const LineLayout*> current;
+  std::vector<std::string> previous_recorded;
+  std::vector<std::string> current_recorded;
+
+  // The layout the cache must answer with, or null when it must shape anew.
+  const LineLayout* request(const std::string& text) {
+    if (auto it = current.find(text); it != current.end()) return it->second;
+    const LineLayout* known = nullptr;
+    if (auto it = previous.find(text); it != previous.end()) {
+      known = it->second;
+      current[text] = known;
+      previous.erase(it);
+    }
+    current_recorded.push_back(text);
+    return known;
+  }
+  void reuse(size_t start, size_t end) {
+    for (size_t i = start; i < end; ++i) {
+      const std::string& text = previous_recorded[i];
+      if (auto it = previous.find(text); it != previous.end()) {
+        current[text] = it->second;
+        previous.erase(it);
+      }
+      current_recorded.push_back(text);
+    }
+  }
+  void finish(const std::map<std::string, std::shared_ptr<const LineLayout>>& held) {
+    std::erase_if(previous, [&](const auto& entry) {
+      auto it = held.find(entry.first);
+      return it == held.end() || it->second.get() != entry.second;
+    });
+    for (const auto& [text, layout] : current) previous[text] = layout;
+    current.clear();
+    previous_recorded = std::exchange(current_recorded, {});
+  }
+};
+
+// Frames that ask for mostly what the previous frame asked for, in mostly the same order,
+// with lines left out, added, asked for twice, swapped and replayed, and some layouts held
+// outside the cache: every answer and every record is what the frame rules give.
+TEST(LineLayoutCacheTest, FramesThatLooselyRepeatThePreviousOneGetWhatTheFrameRulesGive) {
+  LineLayoutCacheFixture f;
+  FrameRulesModel model;
+  std::map<std::string, std::shared_ptr<const LineLayout>> held;
+  std::mt19937 rng(33);
+  std::vector<std::string> order;
+  for (int i = 0; i < 80; ++i) order.push_back("line " + std::to_string(i));
+  auto check_records = [&] {
+    LineLayoutCache::Counts counts = f.cache.counts();
+    ASSERT_EQ(counts.previous_lines, model.previous.size());
+    ASSERT_EQ(counts.current_lines, model.current.size());
+    ASSERT_EQ(f.cache.layout_index().lines, model.current_recorded.size());
+  };
+  for (int frame = 0; frame < 60; ++frame) {
+    if (frame > 0 && rng() % 3 == 0) {
+      size_t end = rng() % (model.previous_recorded.size() + 1);
+      size_t start = rng() % (end + 1);
+      f.cache.reuse_layouts({0, start, 0}, {0, end, 0});
+      model.reuse(start, end);
+      check_records();
+    }
+    std::vector<std::string> requests;
+    for (const std::string& text : order) {
+      switch (rng() % 12) {
+        case 0: break;  // left out this frame
+        case 1:             // after a line the previous frame may not have had
+          requests.push_back("new " + std::to_string(rng() % 200));
+          requests.push_back(text);
+          break;
+        case 2:  // twice
+          requests.push_back(text);
+          requests.push_back(text);
+          break;
+        default: requests.push_back(text);
+      }
+    }
+    if (rng() % 2 == 0) std::swap(requests[rng() % requests.size()], requests[rng() % requests.size()]);
+    if (rng() % 5 == 0) std::shuffle(order.begin(), order.end(), rng);
+    for (const std::string& text : requests) {
+      const LineLayout* expected = model.request(text);
+      std::shared_ptr<const LineLayout> layout = f.line(text);
+      if (expected) ASSERT_EQ(layout.get(), expected) << text << " in frame " << frame;
+      if (!expected) model.current[text] = layout.get();
+      if (rng() % 10 == 0) held[text] = layout;
+      check_records();
+    }
+    for (auto it = held.begin(); it != held.end();) it = rng() % 3 == 0 ? held.erase(it) : std::next(it);
+    f.cache.finish_frame();
+    model.finish(held);
+    check_records();
+  }
 }
 
 TEST(LineLayoutCacheTest, TruncatingForgetsTheRecordsAfterTheIndexButKeepsTheLayouts) {

@@ -8,6 +8,22 @@
 
 namespace brix {
 
+namespace {
+
+// Lengthens the last decoration run by `len` when `run` paints like it, else appends one;
+// answers whether it appended.
+bool add_decoration(DecorationRuns& decorations, const TextRun& run, size_t len) {
+  if (!decorations.empty() && decorations.back().paints_like(run)) {
+    decorations.back().len += static_cast<uint32_t>(len);
+    return false;
+  }
+  decorations.emplace_back(static_cast<uint32_t>(len), run.color, run.background_color, run.underline,
+                           run.strikethrough);
+  return true;
+}
+
+}  // namespace
+
 WindowTextSystem::WindowTextSystem(std::shared_ptr<TextSystem> text_system)
     : text_system_(std::move(text_system)),
       platform_text_system_(text_system_->platform()),
@@ -38,13 +54,7 @@ std::vector<FontRun> WindowTextSystem::font_runs_for(std::span<const TextRun> ru
 ShapedLine WindowTextSystem::shape_line(SharedString text, Pixels font_size, std::span<const TextRun> runs,
                                         std::optional<Pixels> cell_width) {
   DecorationRuns decorations;
-  for (const TextRun& run : runs) {
-    if (!decorations.empty() && decorations.back().paints_like(run)) {
-      decorations.back().len += static_cast<uint32_t>(run.len);
-    } else {
-      decorations.push_back(DecorationRun::of(run, static_cast<uint32_t>(run.len)));
-    }
-  }
+  for (const TextRun& run : runs) add_decoration(decorations, run, run.len);
   std::vector<FontRun> font_runs = font_runs_for(runs);
   SharedString key_text = text;
   std::shared_ptr<const LineLayout> layout =
@@ -53,11 +63,10 @@ ShapedLine WindowTextSystem::shape_line(SharedString text, Pixels font_size, std
   return {std::move(layout), std::move(text), std::move(decorations)};
 }
 
-std::vector<WrappedLine> WindowTextSystem::shape_text(const SharedString& text, Pixels font_size,
-                                                      std::span<const TextRun> runs, std::optional<Pixels> wrap_width,
-                                                      std::optional<size_t> line_clamp) {
+WrappedLines WindowTextSystem::shape_text(const SharedString& text, Pixels font_size, std::span<const TextRun> runs,
+                                          std::optional<Pixels> wrap_width, std::optional<size_t> line_clamp) {
   std::string_view all = text.view();
-  std::vector<WrappedLine> lines;
+  WrappedLines lines;
   std::vector<FontRun> font_runs = std::exchange(font_runs_scratch_, {});
   size_t run_ix = 0;
   size_t run_left = runs.empty() ? 0 : runs[0].len;  // bytes of runs[run_ix] not yet taken
@@ -73,10 +82,12 @@ std::vector<WrappedLine> WindowTextSystem::shape_text(const SharedString& text, 
   for (;;) {
     size_t line_feed = all.find('\n', start);
     size_t end = line_feed == std::string_view::npos ? all.size() : line_feed;
-    SharedString paragraph = line_feed == std::string_view::npos && start == 0
-                                 ? text
-                                 : SharedString(all.substr(start, end - start));
-    DecorationRuns decorations;
+    // Built in place: a line is large, and most texts have only this one.
+    WrappedLine& line = lines.emplace_back(nullptr,
+                                           line_feed == std::string_view::npos && start == 0
+                                               ? text
+                                               : SharedString(all.substr(start, end - start)),
+                                           DecorationRuns());
     font_runs.clear();
     for (size_t left = end - start; left > 0;) {
       if (!next_run()) {
@@ -85,12 +96,7 @@ std::vector<WrappedLine> WindowTextSystem::shape_text(const SharedString& text, 
       }
       const TextRun& run = runs[run_ix];
       size_t piece = std::min(run_left, left);
-      bool new_decoration = decorations.empty() || !decorations.back().paints_like(run);
-      if (new_decoration) {
-        decorations.push_back(DecorationRun::of(run, static_cast<uint32_t>(piece)));
-      } else {
-        decorations.back().len += static_cast<uint32_t>(piece);
-      }
+      bool new_decoration = add_decoration(line.decoration_runs, run, piece);
       FontId id = text_system_->resolve_font(run.font);
       if (!new_decoration && !font_runs.empty() && font_runs.back().font_id == id) {
         font_runs.back().len += piece;
@@ -102,10 +108,8 @@ std::vector<WrappedLine> WindowTextSystem::shape_text(const SharedString& text, 
     }
     std::optional<size_t> max_lines;
     if (line_clamp) max_lines = *line_clamp > boundaries_so_far ? *line_clamp - boundaries_so_far : 0;
-    std::shared_ptr<const WrappedLineLayout> layout =
-        line_layout_cache_.layout_wrapped_line(paragraph, font_size, font_runs, wrap_width, max_lines);
-    boundaries_so_far += layout->wrap_boundaries.size();
-    lines.push_back({std::move(layout), std::move(paragraph), std::move(decorations)});
+    line.layout = line_layout_cache_.layout_wrapped_line(line.text, font_size, font_runs, wrap_width, max_lines);
+    boundaries_so_far += line.layout->wrap_boundaries.size();
     if (line_feed == std::string_view::npos) break;
     // The line feed takes one byte of the run it falls in.
     if (next_run()) --run_left;

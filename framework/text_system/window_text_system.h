@@ -35,8 +35,8 @@ class WindowTextSystem {
                         std::optional<Pixels> cell_width = std::nullopt);
   // One wrapped line per paragraph (the text split at line feeds); a line clamp bounds the
   // visual lines of all paragraphs together.
-  std::vector<WrappedLine> shape_text(const SharedString& text, Pixels font_size, std::span<const TextRun> runs,
-                                      std::optional<Pixels> wrap_width, std::optional<size_t> line_clamp);
+  WrappedLines shape_text(const SharedString& text, Pixels font_size, std::span<const TextRun> runs,
+                          std::optional<Pixels> wrap_width, std::optional<size_t> line_clamp);
   // The runs' fonts resolved; neighbours in one face and one paint share a run.
   std::vector<FontRun> font_runs_for(std::span<const TextRun> runs);
 

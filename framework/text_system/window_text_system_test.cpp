@@ -29,16 +29,15 @@ struct WindowTextSystemFixture {
   std::shared_ptr<FontListTextSystem> platform = std::make_shared<FontListTextSystem>(std::set<std::string>{"Inter"});
   WindowTextSystem window{std::make_shared<TextSystem>(platform)};
 
-  std::vector<WrappedLine> text(std::string_view text, std::vector<TextRun> runs,
-                                std::optional<float> wrap_width = std::nullopt,
-                                std::optional<size_t> clamp = std::nullopt) {
+  WrappedLines text(std::string_view text, std::vector<TextRun> runs, std::optional<float> wrap_width = std::nullopt,
+                    std::optional<size_t> clamp = std::nullopt) {
     std::optional<Pixels> width;
     if (wrap_width) width = Pixels(*wrap_width);
     return window.shape_text(SharedString(text), Pixels(10), runs, width, clamp);
   }
 };
 
-std::vector<std::string_view> paragraphs(const std::vector<WrappedLine>& lines) {
+std::vector<std::string_view> paragraphs(const WrappedLines& lines) {
   std::vector<std::string_view> texts;
   for (const WrappedLine& line : lines) texts.push_back(line.text.view());
   return texts;
