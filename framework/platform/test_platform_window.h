@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,24 @@
 #include "host/a11y/adapter.h"
 
 namespace brix {
+
+// How often a window was asked for a frame. The window's frame-request handle shares this count
+// rather than the window state: the state keeps the framework's callbacks, which reach the
+// handle, so a handle holding the state would keep it alive for ever; and reaching the count
+// through the state's weak handle cost an atomic lock on every request.
+class FrameRequestCount {
+ public:
+  operator size_t() const { return *count_; }
+  // Raises the count for as long as somebody holds it.
+  std::function<void()> raiser() const {
+    return [count = count_] { ++*count; };
+  }
+  // The count itself, for a holder that keeps this record alive.
+  size_t* get() const { return count_.get(); }
+
+ private:
+  std::shared_ptr<size_t> count_ = std::make_shared<size_t>(0);
+};
 
 // What a test sees of a window that a TestPlatform opened: the answers it gives, what was
 // asked of it, and the callbacks the framework registered, which the test calls to raise
@@ -34,7 +53,7 @@ struct TestWindowState {
   bool tab_bar_visible = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows;
 
-  size_t frame_requests = 0;
+  FrameRequestCount frame_requests;
   size_t activations = 0;
   size_t zooms = 0;
   size_t fullscreen_toggles = 0;
@@ -73,7 +92,8 @@ struct TestWindowState {
 
 class TestPlatformWindow final : public PlatformWindow, public PresentingWindow {
  public:
-  explicit TestPlatformWindow(std::shared_ptr<TestWindowState> state) : state_(std::move(state)) {}
+  explicit TestPlatformWindow(std::shared_ptr<TestWindowState> state)
+      : state_(std::move(state)), frame_requests_(state_->frame_requests.get()) {}
   ~TestPlatformWindow() override;
 
   WindowBounds window_bounds() const override { return state_->bounds; }
@@ -90,12 +110,8 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Modifiers modifiers() const override { return state_->modifiers; }
   bool capslock() const override { return state_->capslock; }
   bool needs_full_redraw() const override { return state_->needs_full_redraw; }
-  void request_frame() override { ++state_->frame_requests; }
-  std::function<void()> frame_request_handle() override {
-    return [weak = std::weak_ptr<TestWindowState>(state_)] {
-      if (std::shared_ptr<TestWindowState> state = weak.lock()) ++state->frame_requests;
-    };
-  }
+  void request_frame() override { ++*frame_requests_; }
+  std::function<void()> frame_request_handle() override { return state_->frame_requests.raiser(); }
   void activate() override { ++state_->activations; }
   void request_attention() override { ++state_->attention_requests; }
   void resize(Size<Pixels> size) override { state_->resizes.push_back(size); }
@@ -166,6 +182,8 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   }
 
   std::shared_ptr<TestWindowState> state_;
+  // The state's count, reached without going through the state.
+  size_t* frame_requests_;
 };
 
 }  // namespace brix
