@@ -14,10 +14,15 @@ namespace brix {
 // writes that array front to back, so only the index is probed at random, and it is a fraction
 // of the entries' size.
 //
+// A lookup first tries the entry after the one the last lookup found: a frame that asks for its
+// entries in the order it inserted them is answered front to back without touching the index.
+//
 // Keys test false when empty (a null pointer-like key); a taken entry leaves such a hole behind,
-// which later insertions close up once holes outnumber entries. Lookups take any key form that
-// `Equal` compares with a stored key, with its hash computed once by the caller. A position
-// that `find` answers stays valid until the next insertion or removal.
+// which later insertions close up once holes outnumber entries. Its index slot stays until then
+// (lookups pass over it like over another key's), so taking an entry found by the cursor does not
+// touch the index either. Lookups take any key form that `Equal` compares with a stored key, with
+// its hash computed once by the caller. A position that `find` answers stays valid until the next
+// insertion or removal.
 template <class Key, class Value, class Hash, class Equal>
 class DenseProbeMap {
  public:
@@ -35,11 +40,14 @@ class DenseProbeMap {
   template <class Probe>
   size_t find(const Probe& probe, size_t hash) const {
     if (size_ == 0) return npos;
+    if (cursor_ < entries_.size() && holds(entries_[cursor_], probe, hash)) return cursor_++;
     for (size_t i = hash & mask(); index_[i] != 0; i = (i + 1) & mask()) {
       if (tag_of(index_[i]) != static_cast<uint32_t>(hash)) continue;
       size_t position = position_of(index_[i]);
-      const Stored& stored = entries_[position];
-      if (stored.hash == hash && Equal()(stored.entry.key, probe)) return position;
+      if (holds(entries_[position], probe, hash)) {
+        cursor_ = position + 1;
+        return position;
+      }
     }
     return npos;
   }
@@ -50,10 +58,10 @@ class DenseProbeMap {
 
   // Removes the entry at the position `find` gave and answers it.
   Entry take(size_t position) {
-    unindex(position);
     Entry taken = std::move(entries_[position].entry);
     entries_[position].entry = Entry{};
-    if (--size_ == 0) entries_.clear();
+    ++unindexed_holes_;
+    if (--size_ == 0) reset();
     return taken;
   }
 
@@ -64,7 +72,7 @@ class DenseProbeMap {
     for (; index_[i] != 0; i = (i + 1) & mask()) {
       if (tag_of(index_[i]) != static_cast<uint32_t>(hash)) continue;
       Stored& stored = entries_[position_of(index_[i])];
-      if (stored.hash == hash && Equal()(stored.entry.key, entry.key)) {
+      if (holds(stored, entry.key, hash)) {
         if (replace) stored.entry.value = std::move(entry.value);
         return;
       }
@@ -102,9 +110,7 @@ class DenseProbeMap {
   // Drops every entry and keeps the storage.
   void clear() {
     if (entries_.empty()) return;
-    entries_.clear();
-    std::fill(index_.begin(), index_.end(), 0);
-    size_ = 0;
+    reset();
   }
 
  private:
@@ -123,14 +129,29 @@ class DenseProbeMap {
 
   size_t mask() const { return index_.size() - 1; }
 
-  // Before an insertion: the index stays at most three quarters full, and holes never
-  // outnumber the entries for long.
+  template <class Probe>
+  static bool holds(const Stored& stored, const Probe& probe, size_t hash) {
+    return stored.hash == hash && stored.entry.key && Equal()(stored.entry.key, probe);
+  }
+
+  // Empties the entries and the index, keeping the storage of both.
+  void reset() {
+    entries_.clear();
+    std::fill(index_.begin(), index_.end(), 0);
+    size_ = 0;
+    unindexed_holes_ = 0;
+    cursor_ = 0;
+  }
+
+  // Before an insertion: the index (holes' slots counted) stays at most three quarters full,
+  // and holes never outnumber the entries for long.
   void make_room() {
     size_t holes = entries_.size() - size_;
     if (holes > 16 && holes > size_) compact();
-    if ((size_ + 1) * 4 > index_.size() * 3) {
+    if ((size_ + unindexed_holes_ + 1) * 4 > index_.size() * 3) {
+      // At most half full again, so that many takes and insertions pass before the next rebuild.
       size_t slots = index_.empty() ? 16 : index_.size();
-      while ((size_ + 1) * 4 > slots * 3) slots *= 2;
+      while ((size_ + 1) * 2 > slots) slots *= 2;
       index_.assign(slots, 0);
       reindex();
     }
@@ -144,7 +165,10 @@ class DenseProbeMap {
     reindex();
   }
 
+  // Indexes every entry; the index must be empty.
   void reindex() {
+    unindexed_holes_ = 0;
+    cursor_ = 0;
     for (size_t position = 0; position < entries_.size(); ++position) {
       if (!entries_[position].entry.key) continue;
       size_t hash = entries_[position].hash;
@@ -154,25 +178,13 @@ class DenseProbeMap {
     }
   }
 
-  // Frees the index slot of the entry at `position`; later slots of its probe run move back
-  // into the gap when their home allows it.
-  void unindex(size_t position) {
-    size_t hole = entries_[position].hash & mask();
-    while (position_of(index_[hole]) != position) hole = (hole + 1) & mask();
-    index_[hole] = 0;
-    for (size_t next = (hole + 1) & mask(); index_[next] != 0; next = (next + 1) & mask()) {
-      size_t home = tag_of(index_[next]) & mask();
-      bool may_move = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
-      if (!may_move) continue;
-      index_[hole] = index_[next];
-      index_[next] = 0;
-      hole = next;
-    }
-  }
-
   std::vector<Stored> entries_;
   std::vector<uint64_t> index_;
   size_t size_ = 0;
+  // Taken entries whose index slots are still there.
+  size_t unindexed_holes_ = 0;
+  // Where the next lookup looks first: after the entry the last one found.
+  mutable size_t cursor_ = 0;
 };
 
 }  // namespace brix

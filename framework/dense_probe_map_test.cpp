@@ -92,6 +92,24 @@ TEST(DenseProbeMapTest, TakingAndPuttingBackRepeatedlyKeepsEveryEntry) {
   EXPECT_EQ(map.at(find_dense(map, 5)).value, 1);
 }
 
+// A taken entry keeps its index slot for a while: lookups, insertions and a walk in insertion
+// order must all pass over it.
+TEST(DenseProbeMapTest, ATakenEntryIsGoneUntilItIsPutBack) {
+  Dense map;
+  for (int key = 0; key < 20; ++key) insert_dense(map, key, key);
+  for (int key : {5, 6, 12}) map.take(find_dense(map, key));
+  for (int key = 0; key < 20; ++key) {
+    EXPECT_EQ(find_dense(map, key) != Dense::npos, key != 5 && key != 6 && key != 12) << key;
+  }
+  insert_dense(map, 6, 60);
+  insert_dense(map, 6, 61);
+  EXPECT_EQ(map.size(), 18u);
+  EXPECT_EQ(map.at(find_dense(map, 6)).value, 61);
+  std::vector<int> walked;
+  map.for_each([&](const Dense::Entry& entry) { walked.push_back(*entry.key); });
+  EXPECT_EQ(walked, (std::vector<int>{0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 6}));
+}
+
 TEST(DenseProbeMapTest, ClearingDropsEveryEntryAndTheMapWorksOn) {
   Dense map;
   auto held = std::make_shared<const int>(4);

@@ -37,17 +37,15 @@ ElementStateEntry take_element_state(FrameElementStates& next, FrameElementState
                                      const GlobalElementId& id, TypeId type) {
   ElementStateKey key = key_of(id, type);
   size_t hash = ElementStateKeyHash()(key);
-  // Both frames are probed before either answer is used: the two probes are independent, so
-  // their memory reads overlap, and the one into the next frame brings in the slots the put
-  // after the element's work will probe again. A key is never in both frames during a draw
-  // (its first take empties it from the rendered frame before it is put into the next one),
-  // so taking from whichever holds it gives the same answer as asking the next frame first.
-  size_t kept = rendered.states.find(key, hash);
-  size_t found = next.states.find(key, hash);
+  // The rendered frame is asked first: a steady tree finds every state there, in the order the
+  // last draw put them, so the lookup reads that frame front to back. A key is never in both
+  // frames during a draw (its first take empties it from the rendered frame before it is put
+  // into the next one), so taking from whichever holds it gives the same answer as asking the
+  // next frame first.
   ElementStateEntry entry;
-  if (kept != ElementStateMap::npos) {
+  if (size_t kept = rendered.states.find(key, hash); kept != ElementStateMap::npos) {
     entry = rendered.states.take(kept);
-  } else if (found != ElementStateMap::npos) {
+  } else if (size_t found = next.states.find(key, hash); found != ElementStateMap::npos) {
     entry = next.states.take(found);
   } else {
     entry.key = key;
