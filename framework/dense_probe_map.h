@@ -10,19 +10,18 @@ namespace brix {
 
 // A hash map for tables that a frame walks in the same order every time: the entries lie in
 // insertion order in one array, and a small index of positions (eight bytes a slot, probed
-// linearly) finds them. A steady tree that inserts its entries in element order reads and
-// writes that array front to back, so only the index is probed at random, and it is a fraction
-// of the entries' size.
+// linearly) finds them.
 //
-// A lookup first tries the entry after the one the last lookup found: a frame that asks for its
-// entries in the order it inserted them is answered front to back without touching the index.
+// A lookup first tries the entry after the one the last lookup found, so a frame that asks for
+// its entries in the order it stored them reads that array front to back and never touches the
+// index. The index is brought up to date only when a lookup misses that guess: entries added
+// since are indexed then, all at once.
 //
 // Keys test false when empty (a null pointer-like key); a taken entry leaves such a hole behind,
-// which later insertions close up once holes outnumber entries. Its index slot stays until then
-// (lookups pass over it like over another key's), so taking an entry found by the cursor does not
-// touch the index either. Lookups take any key form that `Equal` compares with a stored key, with
-// its hash computed once by the caller. A position that `find` answers stays valid until the next
-// insertion or removal.
+// which later additions close up once holes outnumber entries. Its index slot stays until then
+// (lookups pass over it like over another key's). Lookups take any key form that `Equal`
+// compares with a stored key, with its hash computed once by the caller. A position that `find`
+// answers stays valid until the next addition or removal.
 template <class Key, class Value, class Hash, class Equal>
 class DenseProbeMap {
  public:
@@ -38,9 +37,10 @@ class DenseProbeMap {
 
   // The position of the entry whose key equals `probe`, or npos.
   template <class Probe>
-  size_t find(const Probe& probe, size_t hash) const {
+  size_t find(const Probe& probe, size_t hash) {
     if (size_ == 0) return npos;
     if (cursor_ < entries_.size() && holds(entries_[cursor_], probe, hash)) return cursor_++;
+    index_added();
     for (size_t i = hash & mask(); index_[i] != 0; i = (i + 1) & mask()) {
       if (tag_of(index_[i]) != static_cast<uint32_t>(hash)) continue;
       size_t position = position_of(index_[i]);
@@ -60,31 +60,36 @@ class DenseProbeMap {
   Entry take(size_t position) {
     Entry taken = std::move(entries_[position].entry);
     entries_[position].entry = Entry{};
-    ++unindexed_holes_;
+    if (position < indexed_) ++stale_slots_;
     if (--size_ == 0) reset();
     return taken;
   }
 
   // Inserts the entry; an entry with an equal key is replaced, or kept when `replace` is false.
   void insert(Entry entry, size_t hash, bool replace = true) {
-    make_room();
-    size_t i = hash & mask();
-    for (; index_[i] != 0; i = (i + 1) & mask()) {
-      if (tag_of(index_[i]) != static_cast<uint32_t>(hash)) continue;
-      Stored& stored = entries_[position_of(index_[i])];
-      if (holds(stored, entry.key, hash)) {
-        if (replace) stored.entry.value = std::move(entry.value);
-        return;
-      }
+    if (size_t found = find(entry.key, hash); found != npos) {
+      if (replace) entries_[found].entry.value = std::move(entry.value);
+      return;
     }
-    index_[i] = slot_value(hash, entries_.size());
-    entries_.push_back(Stored{hash, std::move(entry)});
-    ++size_;
+    add(std::move(entry), hash);
   }
   void insert(Entry entry) {
     size_t hash = Hash()(entry.key);
     insert(std::move(entry), hash);
   }
+
+  // Adds an entry whose key the map does not hold: the caller knows, so nothing is looked up.
+  void add(Entry entry, size_t hash) {
+    size_t holes = entries_.size() - size_;
+    if (holes > 16 && holes > size_) compact();
+    entries_.push_back(Stored{hash, std::move(entry)});
+    ++size_;
+    ++additions_;
+  }
+
+  // How many entries were ever added; a caller that saw no change here knows that a key absent
+  // then is absent still.
+  uint64_t additions() const { return additions_; }
 
   // Calls `f` with every entry, in order.
   template <class F>
@@ -137,54 +142,56 @@ class DenseProbeMap {
   // Empties the entries and the index, keeping the storage of both.
   void reset() {
     entries_.clear();
-    std::fill(index_.begin(), index_.end(), 0);
+    if (indexed_ != 0) std::fill(index_.begin(), index_.end(), 0);
     size_ = 0;
-    unindexed_holes_ = 0;
+    indexed_ = 0;
+    stale_slots_ = 0;
     cursor_ = 0;
   }
 
-  // Before an insertion: the index (holes' slots counted) stays at most three quarters full,
-  // and holes never outnumber the entries for long.
-  void make_room() {
-    size_t holes = entries_.size() - size_;
-    if (holes > 16 && holes > size_) compact();
-    if ((size_ + unindexed_holes_ + 1) * 4 > index_.size() * 3) {
-      // At most half full again, so that many takes and insertions pass before the next rebuild.
-      size_t slots = index_.empty() ? 16 : index_.size();
-      while ((size_ + 1) * 2 > slots) slots *= 2;
-      index_.assign(slots, 0);
-      reindex();
-    }
-  }
-
-  // Closes the holes, keeping the entries' order, and indexes them again.
+  // Closes the holes, keeping the entries' order; the index is rebuilt by the next lookup that
+  // needs it.
   void compact() {
     auto live = std::remove_if(entries_.begin(), entries_.end(), [](const Stored& stored) { return !stored.entry.key; });
     entries_.erase(live, entries_.end());
-    std::fill(index_.begin(), index_.end(), 0);
-    reindex();
+    if (indexed_ != 0) std::fill(index_.begin(), index_.end(), 0);
+    indexed_ = 0;
+    stale_slots_ = 0;
+    cursor_ = 0;
   }
 
-  // Indexes every entry; the index must be empty.
-  void reindex() {
-    unindexed_holes_ = 0;
-    cursor_ = 0;
-    for (size_t position = 0; position < entries_.size(); ++position) {
+  // Indexes the entries added since the last time. The index (holes' slots counted) stays at
+  // most three quarters full; when it would not, it is rebuilt at most half full, so that many
+  // takes and additions pass before the next rebuild.
+  void index_added() {
+    if (indexed_ == entries_.size()) return;
+    if ((size_ + stale_slots_) * 4 > index_.size() * 3) {
+      size_t slots = index_.empty() ? 16 : index_.size();
+      while (size_ * 2 > slots) slots *= 2;
+      index_.assign(slots, 0);
+      indexed_ = 0;
+      stale_slots_ = 0;
+    }
+    for (size_t position = indexed_; position < entries_.size(); ++position) {
       if (!entries_[position].entry.key) continue;
       size_t hash = entries_[position].hash;
       size_t i = hash & mask();
       while (index_[i] != 0) i = (i + 1) & mask();
       index_[i] = slot_value(hash, position);
     }
+    indexed_ = entries_.size();
   }
 
   std::vector<Stored> entries_;
   std::vector<uint64_t> index_;
   size_t size_ = 0;
-  // Taken entries whose index slots are still there.
-  size_t unindexed_holes_ = 0;
+  // Entries below this position are in the index; those after it were added since.
+  size_t indexed_ = 0;
+  // Index slots of entries taken since they were indexed.
+  size_t stale_slots_ = 0;
+  uint64_t additions_ = 0;
   // Where the next lookup looks first: after the entry the last one found.
-  mutable size_t cursor_ = 0;
+  size_t cursor_ = 0;
 };
 
 }  // namespace brix

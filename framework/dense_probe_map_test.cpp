@@ -21,7 +21,7 @@ struct DenseSameValue {
 };
 using Dense = DenseProbeMap<DenseKey, int, DenseWeakHash, DenseSameValue>;
 
-size_t find_dense(const Dense& map, int key) { return map.find(key, static_cast<size_t>(key % 7)); }
+size_t find_dense(Dense& map, int key) { return map.find(key, static_cast<size_t>(key % 7)); }
 void insert_dense(Dense& map, int key, int value) { map.insert({std::make_shared<const int>(key), value}); }
 
 TEST(DenseProbeMapTest, EntriesStayFindableAsOthersComeAndGo) {
@@ -40,6 +40,10 @@ TEST(DenseProbeMapTest, EntriesStayFindableAsOthersComeAndGo) {
           EXPECT_EQ(map.take(position).value, model[key]);
           model.erase(key);
         }
+      } else if (position == Dense::npos && rng() % 2 == 0) {
+        // Known to be absent: added without a lookup, indexed by the next one that needs it.
+        map.add({std::make_shared<const int>(key), step}, hash_of(key));
+        model[key] = step;
       } else {
         map.insert({std::make_shared<const int>(key), step}, hash_of(key));
         model[key] = step;

@@ -60,8 +60,17 @@ AnyBox put_element_state(FrameElementStates& next, ElementStateEntry entry) {
   if (size_t found = next.states.find(entry.key, hash); found != ElementStateMap::npos) {
     return std::exchange(next.states.at(found).value, std::move(entry.value));
   }
-  next.states.insert(std::move(entry), hash);
+  next.states.add(std::move(entry), hash);
   return AnyBox();
+}
+
+void put_back_element_state(FrameElementStates& next, ElementStateEntry entry, uint64_t additions_at_take) {
+  if (next.states.additions() != additions_at_take) {
+    put_element_state(next, std::move(entry));
+    return;
+  }
+  size_t hash = ElementStateKeyHash()(entry.key);
+  next.states.add(std::move(entry), hash);
 }
 
 void element_state_of_another_type(std::string_view requested) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,10 @@ ElementStateEntry take_element_state(FrameElementStates& next, FrameElementState
                                      const GlobalElementId& id, TypeId type);
 // Stores the entry in the next frame; answers the box it displaced.
 AnyBox put_element_state(FrameElementStates& next, ElementStateEntry entry);
+// Stores an entry that `take_element_state` gave, given what the next frame's states counted as
+// added right after that take. The key was then in neither frame: unless a state was added
+// meanwhile, it is added without looking for one to displace.
+void put_back_element_state(FrameElementStates& next, ElementStateEntry entry, uint64_t additions_at_take);
 
 [[noreturn]] void element_state_of_another_type(std::string_view requested);
 [[noreturn]] void element_state_reentered();
@@ -75,6 +80,7 @@ auto with_element_state(FrameElementStates& next, FrameElementStates& rendered, 
     return std::move(result);
   }
   ElementStateEntry entry = take_element_state(next, rendered, *id, TypeId::of<S>());
+  uint64_t additions = next.states.additions();
   if (entry.value) {
     auto* slot = entry.value.template get<std::optional<S>>();
     if (slot == nullptr) element_state_of_another_type(type_name<S>());
@@ -84,13 +90,13 @@ auto with_element_state(FrameElementStates& next, FrameElementStates& rendered, 
     auto [result, state] = f(std::move(previous));
     if (!state) element_state_not_returned();
     *slot = std::move(state);
-    put_element_state(next, std::move(entry));
+    put_back_element_state(next, std::move(entry), additions);
     return std::move(result);
   }
   auto [result, state] = f(std::optional<S>());
   if (!state) element_state_not_returned();
   entry.value = AnyBox::make<std::optional<S>>(std::move(state));
-  put_element_state(next, std::move(entry));
+  put_back_element_state(next, std::move(entry), additions);
   return std::move(result);
 }
 

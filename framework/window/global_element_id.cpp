@@ -44,7 +44,7 @@ GlobalElementId GlobalIdInterner::intern(const ElementIdStack& stack) {
     return entry.key.id;
   }
   GlobalElementId id{std::make_shared<const std::vector<ElementId>>(stack.ids()), hash};
-  entries_.insert({Interned{id}, draw_}, slot_hash);
+  entries_.add({Interned{id}, draw_}, slot_hash);
   return id;
 }
 
