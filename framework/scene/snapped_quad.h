@@ -23,6 +23,9 @@ struct QuadPaintContext {
   // The current content mask in logical pixels: the top of the window's stack, or the whole
   // window from (0, 0).
   SceneBounds content_mask;
+  // Styled boxes wholly outside the content mask build no primitives. Off, they are built and
+  // the scene drops them: what the frame shows is the same either way.
+  bool skip_masked_out_boxes = true;
 };
 
 // A logical content mask in device pixels, widened to whole pixels; no size when the logical

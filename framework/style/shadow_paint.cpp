@@ -45,6 +45,7 @@ SceneBounds snap_to_device_pixels(const Bounds<Pixels>& bounds, float scale_fact
 
 void paint_shadows(Scene& scene, const QuadPaintContext& window, const Bounds<Pixels>& bounds,
                    const Corners<Pixels>& corner_radii, std::span<const BoxShadow> shadows) {
+  if (shadows.empty()) return;  // most boxes: no mask to snap
   ShadowContext cx(window);
   for (const BoxShadow& shadow : shadows) {
     if (shadow.inset) continue;
@@ -70,6 +71,7 @@ void paint_shadows(Scene& scene, const QuadPaintContext& window, const Bounds<Pi
 
 void paint_inset_shadows(Scene& scene, const QuadPaintContext& window, const Bounds<Pixels>& bounds,
                          const Corners<Pixels>& corner_radii, std::span<const BoxShadow> shadows) {
+  if (std::none_of(shadows.begin(), shadows.end(), [](const BoxShadow& s) { return s.inset; })) return;
   ShadowContext cx(window);
   SceneBounds element = snap_to_device_pixels(bounds, cx.scale);
   for (const BoxShadow& shadow : shadows) {

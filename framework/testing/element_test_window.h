@@ -47,6 +47,7 @@ class ElementTestWindow : public ElementWindow {
   Scene painted;
   float opacity = 1;
   SceneBounds content_mask{{0, 0}, {1000, 1000}};
+  bool skip_masked_out_boxes = true;
   std::vector<TextStyleRefinement> text_styles;  // the stack as pushed now
   std::vector<size_t> text_style_depths;         // its depth whenever content ran
 
@@ -271,7 +272,9 @@ class ElementTestWindow : public ElementWindow {
     next_states.clear();
   }
   Scene& scene() override { return painted; }
-  QuadPaintContext quad_paint_context() const override { return {scale, opacity, content_mask}; }
+  QuadPaintContext quad_paint_context() const override {
+    return {scale, opacity, content_mask, skip_masked_out_boxes};
+  }
   void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) override {
     if (refinement) text_styles.push_back(*refinement);
     text_style_depths.push_back(text_styles.size());

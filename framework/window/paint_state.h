@@ -24,6 +24,9 @@ struct WindowPaintState {
   // Never reset: hitbox ids are unique for the window's life.
   uint64_t next_hitbox_id = 0;
   std::vector<LayoutId> child_layout_ids;  // scratch of layout requests
+  // Styled boxes the content mask hides build no primitives (off only to show that this
+  // changes nothing in the picture).
+  bool skip_masked_out_boxes = true;
 
   // The top of the content-mask stack, else the whole viewport from (0, 0).
   ContentMask content_mask() const;

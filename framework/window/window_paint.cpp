@@ -81,7 +81,7 @@ Hitbox Window::insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) {
 }
 
 QuadPaintContext Window::quad_paint_context() const {
-  return {paint_.scale_factor, paint_.element_opacity, paint_.content_mask().bounds};
+  return {paint_.scale_factor, paint_.element_opacity, paint_.content_mask().bounds, paint_.skip_masked_out_boxes};
 }
 
 void Window::paint_quad(const PaintQuad& quad) { paint_snapped_quad(next_frame_.scene, quad_paint_context(), quad); }

@@ -33,7 +33,7 @@ struct TreeView {
 
 }  // namespace
 
-base::Result<scene_render::Picture> render_elements(const std::string& json) {
+base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts) {
   const ElementDescription description = TRY(read_element_description(json));
   const uint32_t device_width = static_cast<uint32_t>(std::ceil(description.width * description.scale));
   const uint32_t device_height = static_cast<uint32_t>(std::ceil(description.height * description.scale));
@@ -53,6 +53,7 @@ base::Result<scene_render::Picture> render_elements(const std::string& json) {
   TRY(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App& app) {
     w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};
     w.paint_state().scale_factor = description.scale;
+    w.paint_state().skip_masked_out_boxes = shortcuts.skip_masked_out_boxes;
     w.set_sprite_atlas(renderer->atlas());
     brix::ArenaClearNeeded drawn = w.draw(app);
     presented = renderer->present_swap_chain(w.rendered_frame().scene, description.transparent);
@@ -62,12 +63,12 @@ base::Result<scene_render::Picture> render_elements(const std::string& json) {
   return scene_render::Picture{target->width(), target->height(), target->pixels()};
 }
 
-base::Result<scene_render::Picture> render_elements_file(const std::string& path) {
+base::Result<scene_render::Picture> render_elements_file(const std::string& path, PaintShortcuts shortcuts) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return base::Error(fmt::format("cannot open {}", path));
   std::stringstream text;
   text << file.rdbuf();
-  return render_elements(text.str());
+  return render_elements(text.str(), shortcuts);
 }
 
 }  // namespace element_render

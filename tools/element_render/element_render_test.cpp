@@ -24,6 +24,20 @@ TEST(ElementRender, TreesDrawTheirReferencePictures) {
   }
 }
 
+// A clipped card whose rows run out of it above and below, shadows cast into it and into the
+// window from boxes they hide, boxes past the window's edge, at a scale that puts edges
+// between device pixels: skipping the hidden boxes leaves every pixel as it was.
+TEST(ElementRender, SkippingBoxesTheMaskHidesChangesNoPixel) {
+  const std::string path = testdata + "/masked_boxes";
+  base::Result<Picture> skipped = render_elements_file(path + ".json");
+  ASSERT_TRUE(skipped.ok()) << skipped.error().to_string();
+  base::Result<Picture> built = render_elements_file(path + ".json", {.skip_masked_out_boxes = false});
+  ASSERT_TRUE(built.ok()) << built.error().to_string();
+  ASSERT_EQ(skipped.value().pixels.size(), built.value().pixels.size());
+  EXPECT_EQ(scene_render::count_differing(skipped.value(), built.value(), 0), 0u);
+  scene_render::expect_reference_picture(skipped.value(), path + ".png", "masked_boxes", 1);
+}
+
 // The same boxes drawn by Chromium (testdata/chromium/generate.py). Flat fills, gradients and
 // straight borders agree to the rounding of a channel. Where an edge is curved, the renderer
 // covers a pixel by its distance to the edge while Chromium measures the area inside it, so the
