@@ -79,10 +79,10 @@ Div& Div::operator=(Div&& other) noexcept {
 }
 Div::~Div() = default;
 
-std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::optional<GlobalElementId>& id,
-                                                               ElementWindow& window, App& app) {
+std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<GlobalElementId>& id,
+                                                        ElementWindow& window, App& app) {
   const Style& style = interactivity().prepare_for_layout(id, window, app);
-  std::vector<LayoutId> child_ids;
+  ChildLayoutIds child_ids;
   LayoutId layout_id;
   window.with_text_style(text_refinement(style), [&] {
     child_ids.reserve(children_.size());
@@ -93,7 +93,7 @@ std::pair<LayoutId, std::vector<LayoutId>> Div::request_layout(const std::option
 }
 
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
-                                      std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app) {
+                                      ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
   std::vector<Bounds<Pixels>> child_bounds;
   if (it.scroll_anchor) {
@@ -153,7 +153,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
   });
 }
 
-void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::vector<LayoutId>&,
+void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
                 std::optional<Hitbox>& hitbox, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
   std::optional<uint64_t> hitbox_id = hitbox ? std::optional(hitbox->id.value) : std::nullopt;

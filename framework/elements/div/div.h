@@ -8,6 +8,7 @@
 
 #include "framework/element/element.h"
 #include "framework/elements/div/interactivity.h"
+#include "framework/inline_vector.h"
 
 namespace brix {
 
@@ -17,6 +18,9 @@ using ChildrenPrepaintedListener =
     base::UniqueFunction<void(std::span<const Bounds<Pixels>>, ElementWindow&, App&)>;
 // The order, as child indices, in which a div prepaints its children.
 using PrepaintOrder = base::UniqueFunction<std::vector<size_t>(ElementWindow&, App&)>;
+// A div's children, and their layout nodes in child order: most divs have one or two.
+using DivChildren = InlineVector<AnyElement, 2>;
+using ChildLayoutIds = InlineVector<LayoutId, 2>;
 
 // Appends to the list, made on first use.
 void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
@@ -26,7 +30,7 @@ void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
 // that reacts to the pointer, takes focus and scrolls.
 class Div {
  public:
-  using RequestLayoutState = std::vector<LayoutId>;  // the children's nodes, in child order
+  using RequestLayoutState = ChildLayoutIds;
   using PrepaintState = std::optional<Hitbox>;       // when it has one
 
   // Built inside a frame, the interactivity lives in the element arena; outside one, on the
@@ -37,7 +41,7 @@ class Div {
   ~Div();
 
   Interactivity& interactivity() const { return *interactivity_; }
-  std::vector<AnyElement>& children() { return children_; }
+  DivChildren& children() { return children_; }
 
   Div&& id(ElementId id) && {
     interactivity().element_id = std::move(id);
@@ -48,7 +52,7 @@ class Div {
     return std::move(*this);
   }
   // The resting style, to refine in place.
-  StyleRefinement& style() { return *interactivity().base_style; }
+  StyleRefinement& style() { return interactivity().base_style; }
   Div&& hover(StyleRefinement style) && {
     interactivity().hover_style = std::make_unique<StyleRefinement>(std::move(style));
     return std::move(*this);
@@ -176,11 +180,11 @@ class Div {
   }
 
   std::optional<ElementId> id() const { return interactivity().element_id; }
-  std::pair<LayoutId, std::vector<LayoutId>> request_layout(const std::optional<GlobalElementId>& id,
-                                                            ElementWindow& window, App& app);
+  std::pair<LayoutId, ChildLayoutIds> request_layout(const std::optional<GlobalElementId>& id, ElementWindow& window,
+                                                     App& app);
   std::optional<Hitbox> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
-                                   std::vector<LayoutId>& child_layout_ids, ElementWindow& window, App& app);
-  void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, std::vector<LayoutId>&,
+                                   ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app);
+  void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
              std::optional<Hitbox>& hitbox, ElementWindow& window, App& app);
 
  private:
@@ -189,7 +193,7 @@ class Div {
   ArenaRef<Interactivity> interactivity_;
   ChildrenPrepaintedListener prepaint_listener_;
   PrepaintOrder prepaint_order_;
-  std::vector<AnyElement> children_;
+  DivChildren children_;
 };
 
 // An empty Div.

@@ -43,7 +43,7 @@ TEST_F(DivTest, StatesRefineTheStyleInTheirOrderOfPrecedence) {
        }) {
     ElementTestWindow w;
     Interactivity it;
-    it.base_style = std::make_unique<StyleRefinement>(width(1));
+    it.base_style = width(1);
     it.focus_style = std::make_unique<StyleRefinement>(width(2));
     it.focus_visible_style = std::make_unique<StyleRefinement>(width(3));
     it.hover_style = std::make_unique<StyleRefinement>(width(4));

@@ -12,9 +12,17 @@ bool scrolls(const StyleRefinement& style) {
 
 }  // namespace
 
+Interactivity::Interactivity() = default;
+Interactivity::~Interactivity() = default;
+
 const Style& Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
                                           ElementWindow& window, App& app) const {
-  if (!resting_style) resting_style.emplace().refine(*base_style);
+  if (!resting_style) resting_style.emplace().refine(base_style);
+  // Most elements (labels, layout boxes) have no state style: they always rest.
+  if (!has_state_styles()) {
+    if (state) cell_or_new(state->clicked_state);
+    return *resting_style;
+  }
   // Most elements rest: the state style is made only when a state style applies.
   bool refined = false;
   auto apply = [&](const StyleRefinement& refinement) {
@@ -108,13 +116,19 @@ const Style& Interactivity::prepare_for_layout(const std::optional<GlobalElement
       auto record = tracked_scroll_handle->state().borrow();
       scroll_offset = record->offset;
       scroll_axis_lock = record->axis_lock;
-    } else if (s && scrolls(*base_style)) {
+    } else if (s && scrolls(base_style)) {
       scroll_offset = cell_or_new(s->scroll_offset);
       scroll_axis_lock = cell_or_new(s->scroll_axis_lock);
     }
     const Style* style = &compute_style(std::nullopt, s, window, app);
     return std::pair(style, std::move(state));
   });
+}
+
+bool Interactivity::has_state_styles() const {
+  // A drop predicate counts: the drag-over step asks it even without styles.
+  return focus_style || in_focus_style || focus_visible_style || group_hover_style || hover_style ||
+         drag_over_styles || group_drag_over_styles || can_drop || group_active_style || active_style;
 }
 
 bool Interactivity::should_insert_hitbox(const Style& style) const {

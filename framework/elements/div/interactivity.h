@@ -38,7 +38,7 @@ struct KeyboardClickState {
 
 // The state's cell, made empty on first use.
 template <class T>
-std::shared_ptr<base::BorrowCell<T>> cell_or_new(std::shared_ptr<base::BorrowCell<T>>& cell) {
+const std::shared_ptr<base::BorrowCell<T>>& cell_or_new(std::shared_ptr<base::BorrowCell<T>>& cell) {
   if (!cell) cell = std::make_shared<base::BorrowCell<T>>();
   return cell;
 }
@@ -68,6 +68,11 @@ struct GroupStyle {
 // Everything of an interactive element but its children: its styles per state, focus and
 // scrolling. Shared by the elements that react to the pointer.
 struct Interactivity {
+  // Out of line, and provided: a defaulted one would have every record zeroed whole before
+  // its members are set.
+  Interactivity();
+  ~Interactivity();
+
   // The request this element filed for its tooltip in this frame's prepaint.
   std::optional<uint64_t> tooltip_id;
   std::optional<int64_t> tab_index;
@@ -76,7 +81,8 @@ struct Interactivity {
   std::optional<FocusHandle> tracked_focus_handle;
   std::optional<ElementId> element_id;
   std::optional<SharedString> group;
-  std::unique_ptr<StyleRefinement> base_style = std::make_unique<StyleRefinement>();
+  // In place: a div is built by the thousand each frame, and its record lives in the arena.
+  StyleRefinement base_style;
   Size<Pixels> content_size;
   std::optional<ScrollHandle> tracked_scroll_handle;
   // Receives the element's bounds, less the element offset in force, at each prepaint: where
@@ -126,6 +132,9 @@ struct Interactivity {
   // answer lives in this record until the next computation.
   const Style& compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
                              ElementWindow& window, App& app) const;
+  // Whether any style but the resting one can apply, or the drag-over step has a predicate
+  // to ask.
+  bool has_state_styles() const;
   // Over the element's hitbox, hands `apply` the drag-over styles of the value being dragged.
   void apply_drag_over_styles(FunctionRef<void(const StyleRefinement&)> apply, uint64_t hitbox,
                               ElementWindow& window, App& app) const;

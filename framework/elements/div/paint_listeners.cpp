@@ -119,7 +119,7 @@ void listen_for_drag_start(Interactivity& it, const Hitbox& hitbox, InteractiveE
   auto clicked = cell_or_new(state.clicked_state);
   window.on_mouse_event(on_mouse_kind<MouseMoveEvent>(
       in_bubble, [pending, clicked, hitbox, source = std::exchange(it.drag_listener, nullptr),
-                  cursor = it.base_style->mouse_cursor](const MouseMoveEvent& move, DispatchPhase,
+                  cursor = it.base_style.mouse_cursor](const MouseMoveEvent& move, DispatchPhase,
                                                         ElementWindow& window, App& app) mutable {
         std::optional<MouseDownEvent> press = *pending->borrow();
         if (!source || !press || app.active_drag()) return;
@@ -229,7 +229,7 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
                                             App& app) mutable { listener(event, phase, hitbox, window, app); }));
     }
   });
-  if (hover_style || base_style->mouse_cursor ||
+  if (hover_style || base_style.mouse_cursor ||
       (app.active_drag() && drag_over_styles && !drag_over_styles->empty())) {
     watch_hover(hover_style && state ? state->hover_state : nullptr, &ElementHoverState::element, hitbox.id.value,
                 window);
