@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -105,7 +106,10 @@ struct Drawable {
   E element;
   DrawPhase phase;
 
-  explicit Drawable(E e) : element(std::move(e)) {}
+  // Moved straight from the caller's element into the arena record: elements are built by
+  // the thousand each frame.
+  explicit Drawable(E&& e) : element(std::move(e)) {}
+  explicit Drawable(const E& e) : element(e) {}
 
   LayoutId request_layout(ElementWindow& window, App& app) {
     if (!std::holds_alternative<draw_phase::Start>(std::exchange(phase, draw_phase::Start{}))) {
@@ -227,9 +231,10 @@ inline constexpr ElementObject element_object{
 // what views return. Every operation first checks that the arena was not cleared since.
 class AnyElement {
  public:
-  template <Element E>
-  explicit AnyElement(E element)
-      : drawable_(emplace_in_element_arena<Drawable<E>>(std::move(element)).template cast<void>()),
+  template <class T, class E = std::remove_cvref_t<T>>
+    requires Element<E>
+  explicit AnyElement(T&& element)
+      : drawable_(emplace_in_element_arena<Drawable<E>>(std::forward<T>(element)).template cast<void>()),
         object_(&detail::element_object<E>) {}
 
   std::optional<ElementId> id() const { return object_->element_id(drawable_.get()); }
