@@ -149,25 +149,27 @@ struct Drawable {
     return detail::layout_bounds_in_window(layout_id, window).size;
   }
 
+  // The phases below move what they need out of the record in place and leave Start
+  // behind while they run; the record is moved field by field, never whole.
   void prepaint(ElementWindow& window, App& app) {
-    DrawPhase taken = std::exchange(phase, draw_phase::Start{});
     LayoutId layout_id;
     uint64_t path_hash;
     std::optional<GlobalElementId> global_id;
     std::optional<R> state;
-    if (auto* requested = std::get_if<draw_phase::LayoutRequested<R>>(&taken)) {
+    if (auto* requested = std::get_if<draw_phase::LayoutRequested<R>>(&phase)) {
       layout_id = requested->layout_id;
       path_hash = requested->path_hash;
       global_id = std::move(requested->global_id);
-      state = std::move(requested->request_layout_state);
-    } else if (auto* computed = std::get_if<draw_phase::LayoutComputed<R>>(&taken)) {
+      state.emplace(std::move(requested->request_layout_state));
+    } else if (auto* computed = std::get_if<draw_phase::LayoutComputed<R>>(&phase)) {
       layout_id = computed->layout_id;
       path_hash = computed->path_hash;
       global_id = std::move(computed->global_id);
-      state = std::move(computed->request_layout_state);
+      state.emplace(std::move(computed->request_layout_state));
     } else {
       detail::fail_prepaint_before_request_layout();
     }
+    phase.template emplace<draw_phase::Start>();
     std::optional<ElementId> id = element.id();
     detail::with_optional_element_id(id, window, [&] {
       Bounds<Pixels> bounds = detail::layout_bounds_in_window(layout_id, window);
@@ -178,23 +180,23 @@ struct Drawable {
       P prepaint_state = element.prepaint(global_id, bounds, *state, window, app);
       window.path_hashes().replace_seed(saved);
       window.pop_dispatch_node();
-      phase = draw_phase::Prepainted<R, P>{node, std::move(global_id), bounds, std::move(*state),
-                                           std::move(prepaint_state)};
+      phase.template emplace<draw_phase::Prepainted<R, P>>(node, std::move(global_id), bounds, std::move(*state),
+                                                           std::move(prepaint_state));
     });
   }
 
   // Answers both states, moved out of the record.
   std::pair<R, P> paint(ElementWindow& window, App& app) {
-    DrawPhase taken = std::exchange(phase, draw_phase::Start{});
-    auto* prepainted = std::get_if<draw_phase::Prepainted<R, P>>(&taken);
+    auto* prepainted = std::get_if<draw_phase::Prepainted<R, P>>(&phase);
     if (!prepainted) detail::fail_paint_before_prepaint();
+    draw_phase::Prepainted<R, P> taken = std::move(*prepainted);
+    phase.template emplace<draw_phase::Start>();
     detail::with_optional_element_id(element.id(), window, [&] {
-      window.reenter_dispatch_node(prepainted->dispatch_node);
-      element.paint(prepainted->global_id, prepainted->bounds, prepainted->request_layout_state,
-                    prepainted->prepaint_state, window, app);
+      window.reenter_dispatch_node(taken.dispatch_node);
+      element.paint(taken.global_id, taken.bounds, taken.request_layout_state, taken.prepaint_state, window, app);
     });
-    phase = draw_phase::Painted{};
-    return {std::move(prepainted->request_layout_state), std::move(prepainted->prepaint_state)};
+    phase.template emplace<draw_phase::Painted>();
+    return {std::move(taken.request_layout_state), std::move(taken.prepaint_state)};
   }
 };
 
