@@ -126,7 +126,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
 
   return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
-    InteractiveElementState* s = state ? &*state : nullptr;
+    InteractiveElementCells* s = state ? state->cells.get() : nullptr;
     const Style& style = it.compute_style(std::nullopt, s, window, app);
     if (s) {
       if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
@@ -160,7 +160,7 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
   it.hovered = hitbox ? std::optional(window.is_hitbox_hovered(*hitbox_id)) : std::nullopt;
   with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
-    InteractiveElementState* s = state ? &*state : nullptr;
+    InteractiveElementCells* s = state ? state->cells.get() : nullptr;
     const Style& style = it.compute_style(hitbox_id, s, window, app);
     it.watch_group_hover(window, app);
     if (style.visibility == Visibility::Hidden) return std::pair(0, std::move(state));

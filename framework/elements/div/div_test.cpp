@@ -53,7 +53,7 @@ TEST_F(DivTest, StatesRefineTheStyleInTheirOrderOfPrecedence) {
     w.keyboard = c.keyboard;
     w.dragging = c.dragging;
     if (c.hovered) w.hovered_hitboxes = {7};
-    InteractiveElementState state;
+    InteractiveElementCells state;
     state.clicked_state = std::make_shared<base::BorrowCell<ElementClickedState>>(ElementClickedState{false, c.pressed});
     EXPECT_EQ(width_of(it.compute_style(7, &state, w, app)), c.expected_width) << c.name;
   }
@@ -66,7 +66,7 @@ TEST_F(DivTest, WithoutStateOrHitboxNoHoverOrActiveStyleApplies) {
   window.hovered_hitboxes = {0};
   EXPECT_EQ(width_of(it.compute_style(std::nullopt, nullptr, window, app)), 0);
   // Recorded hover applies without a hitbox, unless the last input hides hover.
-  InteractiveElementState state;
+  InteractiveElementCells state;
   state.hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>(ElementHoverState{false, true});
   EXPECT_EQ(width_of(it.compute_style(std::nullopt, &state, window, app)), 4);
   window.hover_hidden = true;

@@ -15,7 +15,7 @@ bool scrolls(const StyleRefinement& style) {
 Interactivity::Interactivity() = default;
 Interactivity::~Interactivity() = default;
 
-const Style& Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
+const Style& Interactivity::compute_style(std::optional<uint64_t> hitbox, InteractiveElementCells* state,
                                           ElementWindow& window, App& app) const {
   if (!resting_style) resting_style.emplace().refine(base_style);
   // Most elements (labels, layout boxes) have no state style: they always rest.
@@ -101,7 +101,7 @@ const Style& Interactivity::prepare_for_layout(const std::optional<GlobalElement
                                                App& app) {
   return *with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
-    InteractiveElementState* s = state ? &*state : nullptr;
+    InteractiveElementCells* s = state ? state->cells.get() : nullptr;
     if (s && window.has_active_drag()) {
       if (s->pending_mouse_down) *s->pending_mouse_down->borrow_mut() = std::nullopt;
       if (s->clicked_state) *s->clicked_state->borrow_mut() = {};

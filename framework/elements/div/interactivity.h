@@ -44,7 +44,7 @@ const std::shared_ptr<base::BorrowCell<T>>& cell_or_new(std::shared_ptr<base::Bo
 }
 
 // What an element with an id keeps from frame to frame; every field starts unset.
-struct InteractiveElementState {
+struct InteractiveElementCells {
   std::shared_ptr<base::BorrowCell<ElementClickedState>> clicked_state;
   std::shared_ptr<base::BorrowCell<ElementHoverState>> hover_state;
   std::shared_ptr<base::BorrowCell<bool>> hover_listener_state;
@@ -57,6 +57,13 @@ struct InteractiveElementState {
   // The shown tooltip was opened by a long press and stays while the press lasts.
   std::shared_ptr<base::BorrowCell<bool>> tooltip_long_press;
   std::optional<FocusHandle> focus_handle;
+};
+
+// The element's state as the window keeps it between frames: its cells behind one pointer,
+// because each of the three phases takes the state out and puts it back, and a pointer
+// moves cheaper than ten cells.
+struct InteractiveElementState {
+  std::unique_ptr<InteractiveElementCells> cells = std::make_unique<InteractiveElementCells>();
 };
 
 // A style that applies while the named group's element is hovered or pressed.
@@ -130,7 +137,7 @@ struct Interactivity {
   // The frame's style: the base style refined, lowest first, by the in-focus, focus,
   // focus-visible, group-hover, hover, group-active and active styles that hold now. The
   // answer lives in this record until the next computation.
-  const Style& compute_style(std::optional<uint64_t> hitbox, InteractiveElementState* state,
+  const Style& compute_style(std::optional<uint64_t> hitbox, InteractiveElementCells* state,
                              ElementWindow& window, App& app) const;
   // Whether any style but the resting one can apply, or the drag-over step has a predicate
   // to ask.
@@ -152,13 +159,13 @@ struct Interactivity {
   // lists: focus on press, the per-kind lists, hover and group-hover state, drops, clicks by
   // the mouse and (while focused) by the keyboard, the drag start, the hover listener, the
   // tooltip and the pressed state.
-  void paint_listeners(const Hitbox& hitbox, InteractiveElementState* state, ElementWindow& window, App& app);
+  void paint_listeners(const Hitbox& hitbox, InteractiveElementCells* state, ElementWindow& window, App& app);
   // While the element's group hitbox is painted, tells the view when its hover changes,
   // so that group-hover styles follow (also for a hidden element).
   void watch_group_hover(ElementWindow& window, App& app) const;
   // Offers the tooltip shown from the state to the window for this frame, or drops the state's
   // tooltip when the element has none any more.
-  void prepaint_tooltip(InteractiveElementState& state, ElementWindow& window);
+  void prepaint_tooltip(InteractiveElementCells& state, ElementWindow& window);
 };
 
 }  // namespace brix

@@ -55,7 +55,7 @@ void listen_for_keyboard_clicks(ClickLists lists, Bounds<Pixels> bounds,
   });
 }
 
-void listen_for_clicks(Interactivity& it, const Hitbox& hitbox, InteractiveElementState& state, bool focused,
+void listen_for_clicks(Interactivity& it, const Hitbox& hitbox, InteractiveElementCells& state, bool focused,
                        ElementWindow& window) {
   PendingPress pending = cell_or_new(state.pending_mouse_down);
   bool takes_any_button = it.aux_click_listeners != nullptr;
@@ -113,7 +113,7 @@ void listen_for_drops(std::vector<std::pair<TypeId, DropListener>> entries, Drop
 // A press that moves further than this, in pixels, starts the element's drag.
 constexpr double kDragThreshold = 2.0;
 
-void listen_for_drag_start(Interactivity& it, const Hitbox& hitbox, InteractiveElementState& state,
+void listen_for_drag_start(Interactivity& it, const Hitbox& hitbox, InteractiveElementCells& state,
                            ElementWindow& window) {
   PendingPress pending = cell_or_new(state.pending_mouse_down);
   auto clicked = cell_or_new(state.clicked_state);
@@ -153,7 +153,7 @@ void report_hover(const std::shared_ptr<base::BorrowCell<bool>>& reported, Hover
   listener(hovered, window, app);
 }
 
-void listen_for_hover(HoverListener listener, bool by_hit_test, const Hitbox& hitbox, InteractiveElementState& state,
+void listen_for_hover(HoverListener listener, bool by_hit_test, const Hitbox& hitbox, InteractiveElementCells& state,
                       ElementWindow& window, App& app) {
   auto reported = cell_or_new(state.hover_listener_state);
   PendingPress pending = cell_or_new(state.pending_mouse_down);
@@ -183,7 +183,7 @@ void listen_for_hover(HoverListener listener, bool by_hit_test, const Hitbox& hi
   }));
 }
 
-void listen_for_presses(const Interactivity& it, const Hitbox& hitbox, InteractiveElementState& state,
+void listen_for_presses(const Interactivity& it, const Hitbox& hitbox, InteractiveElementCells& state,
                         ElementWindow& window, App& app) {
   auto clicked = cell_or_new(state.clicked_state);
   window.on_mouse_event(on_mouse_kind<MouseUpEvent>(in_capture, [clicked](const MouseUpEvent&, DispatchPhase, ElementWindow& window,
@@ -208,7 +208,7 @@ void listen_for_presses(const Interactivity& it, const Hitbox& hitbox, Interacti
 
 }  // namespace
 
-void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementState* state, ElementWindow& window,
+void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementCells* state, ElementWindow& window,
                                     App& app) {
   bool focused = tracked_focus_handle && !window.focused_id().is_none() &&
                  window.focused_id() == tracked_focus_handle->id();
@@ -264,7 +264,7 @@ void Interactivity::paint_listeners(const Hitbox& hitbox, InteractiveElementStat
   hover_listener = nullptr;
 }
 
-void Interactivity::prepaint_tooltip(InteractiveElementState& state, ElementWindow& window) {
+void Interactivity::prepaint_tooltip(InteractiveElementCells& state, ElementWindow& window) {
   if (!state.active_tooltip) return;
   if (tooltip_builder) {
     tooltip_id = set_tooltip_on_window(state.active_tooltip, window);
