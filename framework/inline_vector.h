@@ -27,8 +27,14 @@ class InlineVector {
     }
     return *this;
   }
-  InlineVector(const InlineVector&) = delete;
-  InlineVector& operator=(const InlineVector&) = delete;
+  InlineVector(const InlineVector& other) {
+    reserve(other.size_);
+    for (const T& value : other) emplace_back(value);
+  }
+  InlineVector& operator=(const InlineVector& other) {
+    if (this != &other) *this = InlineVector(other);
+    return *this;
+  }
   ~InlineVector() { release(); }
 
   size_t size() const { return size_; }
@@ -42,6 +48,7 @@ class InlineVector {
   T& operator[](size_t i) { return data_[i]; }
   const T& operator[](size_t i) const { return data_[i]; }
   T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
 
   template <class... Args>
   T& emplace_back(Args&&... args) {

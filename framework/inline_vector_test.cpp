@@ -79,5 +79,26 @@ TEST(InlineVectorTest, ReservedRoomKeepsTheValuesWhereTheyAre) {
   EXPECT_EQ(list.back(), 8);
 }
 
+TEST(InlineVectorTest, ACopyHoldsEqualValuesAndLeavesTheSourceAsItWas) {
+  for (int n : {0, 1, 3}) {
+    InlineVector<std::shared_ptr<int>, 1> list;
+    for (int i = 0; i < n; ++i) list.push_back(std::make_shared<int>(i));
+    InlineVector<std::shared_ptr<int>, 1> copy(list);
+    InlineVector<std::shared_ptr<int>, 1> assigned;
+    assigned.push_back(std::make_shared<int>(99));
+    assigned = copy;
+    assigned = assigned;  // itself: kept
+    ASSERT_EQ(list.size(), static_cast<size_t>(n));
+    ASSERT_EQ(copy.size(), list.size());
+    ASSERT_EQ(assigned.size(), list.size());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(copy[i], list[i]) << n;
+      EXPECT_EQ(assigned[i], list[i]) << n;
+      EXPECT_EQ(list[i].use_count(), 3) << n;
+    }
+    if (n > 0) EXPECT_NE(copy.data(), list.data());
+  }
+}
+
 }  // namespace
 }  // namespace brix

@@ -7,7 +7,7 @@
 
 #include "framework/color.h"
 #include "framework/elements/shared_string.h"
-#include "framework/one_inline_vector.h"
+#include "framework/inline_vector.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"
@@ -30,7 +30,7 @@ struct DecorationRun {
 };
 
 // Most texts are painted alike throughout: one run in place, no allocation.
-using DecorationRuns = OneInlineVector<DecorationRun>;
+using DecorationRuns = InlineVector<DecorationRun, 1>;
 
 // One shaped line of a label or an input, with its paint.
 struct ShapedLine {
@@ -47,6 +47,6 @@ struct WrappedLine {
 };
 
 // The wrapped lines of a text, one per paragraph; most texts have no line feed.
-using WrappedLines = OneInlineVector<WrappedLine>;
+using WrappedLines = InlineVector<WrappedLine, 1>;
 
 }  // namespace brix
