@@ -8,10 +8,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
 jobs="$(nproc)"
-# Most tests spend their time waiting for a window, a timer or a peer process, so several run on
-# each core: on two cores, four to a core halved the tests' wall time. At most 16 keeps the
-# sanitizer processes' memory bounded on large machines.
-test_jobs=$((jobs * 4 > 16 ? 16 : jobs * 4))
 
 configure() {  # configure <dir> <cmake args...>
   local dir="$1"; shift
@@ -22,13 +18,13 @@ configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKIVORA_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 # Stack frames kept past their return, so a pointer into a finished call's locals is caught too.
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  scripts/test-env.sh ctest --test-dir build/asan -j "$test_jobs" --output-on-failure --timeout 600
+  scripts/test-env.sh ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 
 # The program as scripts/run.sh builds it, without its line tables: debug information never
 # changes the code the compiler makes, and nothing here reads it.
 configure build/e2e -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVORA_DEBUG_INFO=-g0
 cmake --build build/e2e -j "$jobs" --target kivora_e2e_tests
 # In a fresh order each run, so no test leans on what an earlier one left behind.
-scripts/test-env.sh ctest --test-dir build/e2e/tests/e2e -j "$test_jobs" --schedule-random --output-on-failure \
+scripts/test-env.sh ctest --test-dir build/e2e/tests/e2e -j "$jobs" --schedule-random --output-on-failure \
   --timeout 300
 echo "all tests passed"
