@@ -97,11 +97,14 @@ bool XimClient::take_key(const xcb_key_press_event_t* event, uint32_t keysym) {
   if (press && keysym &&
       (on ? xcb_xim_check_trigger_off_key(im_, keysym, event->state, &index)
           : xcb_xim_check_trigger_on_key(im_, keysym, event->state, &index))) {
-    return xcb_xim_trigger_notify(im_, context.ic, index, on);
+    return in_turn(false, [this, ic = context.ic, index, on] {
+      return context_of(ic) && xcb_xim_trigger_notify(im_, ic, index, on);
+    });
   }
   if (!(context.forward_mask & (press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE))) return false;
-  xcb_key_press_event_t copy = *event;
-  return xcb_xim_forward_event(im_, context.ic, &copy);
+  return in_turn(false, [this, ic = context.ic, copy = *event]() mutable {
+    return context_of(ic) && xcb_xim_forward_event(im_, ic, &copy);
+  });
 }
 
 void XimClient::focus(xcb_window_t window, bool focused) {
@@ -109,14 +112,16 @@ void XimClient::focus(xcb_window_t window, bool focused) {
   if (!focused) {
     if (focused_ == window) focused_ = XCB_NONE;
     auto found = contexts_.find(window);
-    if (open_ && found != contexts_.end() && found->second.ic) xcb_xim_unset_ic_focus(im_, found->second.ic);
+    if (open_ && found != contexts_.end() && found->second.ic)
+      in_turn(false, [this, ic = found->second.ic] { return context_of(ic) && xcb_xim_unset_ic_focus(im_, ic); });
     return;
   }
   focused_ = window;
   if (!open_) return;
   auto found = contexts_.find(window);
   if (found == contexts_.end()) create_context(window);
-  else if (found->second.ic) xcb_xim_set_ic_focus(im_, found->second.ic);
+  else if (found->second.ic)
+    in_turn(false, [this, ic = found->second.ic] { return context_of(ic) && xcb_xim_set_ic_focus(im_, ic); });
 }
 
 void XimClient::place(xcb_window_t window, Point caret) {
@@ -124,9 +129,16 @@ void XimClient::place(xcb_window_t window, Point caret) {
   spots_[window] = caret;
   auto found = contexts_.find(window);
   if (!open_ || found == contexts_.end() || !found->second.ic) return;
-  xcb_xim_nested_list attributes = spot_attributes(im_, caret);
-  xcb_xim_set_ic_values(im_, found->second.ic, nullptr, nullptr, XCB_XIM_XNPreeditAttributes, &attributes, nullptr);
-  std::free(attributes.data);
+  // The spot is read when the request goes, so one held back carries the newest.
+  in_turn(true, [this, window, ic = found->second.ic] {
+    auto spot = spots_.find(window);
+    if (!context_of(ic) || spot == spots_.end()) return false;
+    xcb_xim_nested_list attributes = spot_attributes(im_, spot->second);
+    bool sent =
+        xcb_xim_set_ic_values(im_, ic, on_answered, this, XCB_XIM_XNPreeditAttributes, &attributes, nullptr);
+    std::free(attributes.data);
+    return sent;
+  });
 }
 
 void XimClient::forget(xcb_window_t window) {
@@ -137,7 +149,7 @@ void XimClient::forget(xcb_window_t window) {
     if (pending.window == window) pending.window = XCB_NONE;
   auto found = contexts_.find(window);
   if (found == contexts_.end()) return;
-  if (open_ && found->second.ic) xcb_xim_destroy_ic(im_, found->second.ic, nullptr, nullptr);
+  if (open_ && found->second.ic) destroy_context(found->second.ic);
   contexts_.erase(found);
 }
 
@@ -145,17 +157,52 @@ void XimClient::create_context(xcb_window_t window) {
   // Nothing goes to the server until it asks: a server composing from the start asks at once,
   // one waiting for its trigger key asks when the key turns it on.
   contexts_[window].forward_mask = 0;
-  PendingContext& pending = pending_.emplace_back(PendingContext{this, window});
-  uint32_t style = XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing;
-  auto spot = spots_.find(window);
-  xcb_xim_nested_list attributes = spot_attributes(im_, spot == spots_.end() ? Point{} : spot->second);
-  bool sent = xcb_xim_create_ic(im_, on_created, &pending, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow,
-                                &window, XCB_XIM_XNFocusWindow, &window, XCB_XIM_XNPreeditAttributes, &attributes,
-                                nullptr);
-  std::free(attributes.data);
-  if (!sent) {
-    pending_.pop_back();
-    contexts_.erase(window);
+  PendingContext* pending = &pending_.emplace_back(PendingContext{this, window});
+  in_turn(true, [this, pending] {
+    xcb_window_t window = pending->window;  // none once the window went while the request was held
+    bool sent = false;
+    if (window != XCB_NONE) {
+      uint32_t style = XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing;
+      auto spot = spots_.find(window);
+      xcb_xim_nested_list attributes = spot_attributes(im_, spot == spots_.end() ? Point{} : spot->second);
+      sent = xcb_xim_create_ic(im_, on_created, pending, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow,
+                               &window, XCB_XIM_XNFocusWindow, &window, XCB_XIM_XNPreeditAttributes, &attributes,
+                               nullptr);
+      std::free(attributes.data);
+    }
+    if (!sent) {
+      pending_.remove_if([pending](const PendingContext& p) { return &p == pending; });
+      if (window != XCB_NONE) contexts_.erase(window);
+    }
+    return sent;
+  });
+}
+
+void XimClient::destroy_context(uint16_t ic) {
+  in_turn(true, [this, ic] { return xcb_xim_destroy_ic(im_, ic, on_answered, this); });
+}
+
+bool XimClient::in_turn(bool awaits_answer, std::function<bool()> send) {
+  Held held{awaits_answer, std::move(send)};
+  if (!awaiting_answer_ && held_.empty()) return send_now(held);
+  held_.push_back(std::move(held));
+  return true;
+}
+
+bool XimClient::send_now(Held& held) {
+  if (held.awaits_answer) awaiting_answer_ = true;
+  bool sent = held.send();
+  // A request the library refused at once is never answered.
+  if (held.awaits_answer && !sent) awaiting_answer_ = false;
+  return sent;
+}
+
+void XimClient::answered() {
+  awaiting_answer_ = false;
+  while (!awaiting_answer_ && !held_.empty()) {
+    Held next = std::move(held_.front());
+    held_.pop_front();
+    send_now(next);
   }
 }
 
@@ -164,7 +211,7 @@ void XimClient::context_created(PendingContext* pending, uint16_t ic) {
   pending_.remove_if([pending](const PendingContext& p) { return &p == pending; });
   auto found = contexts_.find(window);
   if (window == XCB_NONE || found == contexts_.end()) {
-    if (ic) xcb_xim_destroy_ic(im_, ic, nullptr, nullptr);  // its window went meanwhile
+    if (ic) destroy_context(ic);  // its window went meanwhile
     return;
   }
   if (ic == 0) {
@@ -197,6 +244,8 @@ void XimClient::disconnected() {
     if (composing) send_composition(window, context, std::nullopt);
   }
   contexts_.clear();
+  held_.clear();  // before the pending contexts its requests point to
+  awaiting_answer_ = false;
   pending_.clear();
 }
 
@@ -211,8 +260,12 @@ void XimClient::on_open(xcb_xim_t*, void* self) {
 
 void XimClient::on_created(xcb_xim_t*, uint16_t ic, void* pending) {
   auto* p = static_cast<PendingContext*>(pending);
-  p->client->context_created(p, ic);
+  XimClient* client = p->client;
+  client->context_created(p, ic);  // first: what was held for the window needs its context
+  client->answered();
 }
+
+void XimClient::on_answered(xcb_xim_t*, uint16_t, void* self) { static_cast<XimClient*>(self)->answered(); }
 
 void XimClient::on_event_mask(xcb_xim_t*, uint16_t ic, uint32_t forward, uint32_t, void* self) {
   if (Context* context = static_cast<XimClient*>(self)->context_of(ic)) context->forward_mask = forward;

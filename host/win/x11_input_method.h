@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -30,6 +31,11 @@ std::optional<std::string> input_method_server(const char* xmodifiers);
 // method updates. Keys the server gives back are delivered as if it had never seen them.
 // Events are filtered under the connection's event lock; the window threads place the
 // candidates and drop windows under this object's own lock.
+// Everything goes to the server in the order it happened, and at most one request that
+// awaits the server's answer (a context made, placed or dropped) is out at a time:
+// libxcb-imdkit 1.0.4 holds whatever is sent after such a request, keys included, until the
+// next request is made, so a key typed while the caret's spot was on its way would wait for
+// the next key.
 class XimClient {
  public:
   using KeyDelivery = std::function<void(const xcb_key_press_event_t*)>;
@@ -59,6 +65,10 @@ class XimClient {
     XimPreedit preedit;
     std::optional<Point> spot;
   };
+  struct Held {
+    bool awaits_answer;
+    std::function<bool()> send;
+  };
   struct PendingContext {
     XimClient* client;
     xcb_window_t window;
@@ -66,12 +76,20 @@ class XimClient {
   XimClient(_xcb_xim_t* im, KeyDelivery deliver) : im_(im), deliver_(std::move(deliver)) {}
   void create_context(xcb_window_t window);
   void context_created(PendingContext* pending, uint16_t ic);
+  void destroy_context(uint16_t ic);
   Context* context_of(uint16_t ic, xcb_window_t* window = nullptr);
   void disconnected();
   void send_composition(xcb_window_t window, const Context& context, std::optional<std::u16string> result);
+  // Sends now when nothing is out or held, else once the answers before it are in; `send`
+  // says whether it went (or, for a request awaiting its answer, whether it is out).
+  bool in_turn(bool awaits_answer, std::function<bool()> send);
+  bool send_now(Held& held);
+  // The request out was answered (or refused): what was held behind it goes.
+  void answered();
 
   static void on_open(_xcb_xim_t*, void* self);
   static void on_created(_xcb_xim_t*, uint16_t ic, void* pending);
+  static void on_answered(_xcb_xim_t*, uint16_t ic, void* self);
   static void on_event_mask(_xcb_xim_t*, uint16_t ic, uint32_t forward, uint32_t synchronous, void* self);
   static void on_forward(_xcb_xim_t*, uint16_t ic, xcb_key_press_event_t* event, void* self);
   static void on_commit(_xcb_xim_t*, uint16_t ic, uint32_t flag, char* text, uint32_t length, uint32_t* keysyms,
@@ -88,6 +106,8 @@ class XimClient {
   xcb_window_t focused_ = XCB_NONE;
   std::unordered_map<xcb_window_t, Context> contexts_;
   std::list<PendingContext> pending_;
+  bool awaiting_answer_ = false;
+  std::deque<Held> held_;
   std::unordered_map<xcb_window_t, Point> spots_;
 };
 

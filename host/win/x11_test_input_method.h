@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -56,6 +57,7 @@ class TestInputMethod {
   }
 
   ~TestInputMethod() {
+    answer_placements();
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (im_) {
@@ -97,6 +99,19 @@ class TestInputMethod {
   std::optional<xcb_point_t> spot() {
     std::lock_guard lock(mutex_);
     return spot_;
+  }
+  // From hold_placements() to answer_placements() the server takes each new caret spot but
+  // holds back its answer, as a busy server would, and reads nothing else meanwhile.
+  void hold_placements() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void answer_placements() {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    answer_.notify_all();
   }
   // The client created an input context and gave it the focus.
   bool has_focused_context() const { return focused_; }
@@ -140,6 +155,11 @@ class TestInputMethod {
       std::lock_guard lock(im->mutex_);
       im->spot_ = xcb_im_input_context_get_preedit_attr(ic)->spot_location;
     }
+    // The library answers once this returns.
+    if (hdr->major_opcode == XCB_XIM_SET_IC_VALUES) {
+      std::unique_lock lock(im->mutex_);
+      im->answer_.wait(lock, [im] { return !im->holding_; });
+    }
   }
 
   Script script_;
@@ -151,6 +171,8 @@ class TestInputMethod {
   std::atomic<bool> focused_{false};
   std::atomic<int> switches_{0};
   std::mutex mutex_;
+  std::condition_variable answer_;
+  bool holding_ = false;
   std::optional<xcb_point_t> spot_;
 };
 

@@ -254,18 +254,22 @@ TEST_F(HostWinX11WindowTest, AnInputMethodComposesCommitsAndGivesBackKeysAndPlac
   EXPECT_EQ(compositions[0].cursor, 2);
   EXPECT_EQ(r->count(msg::ime_start_composition), 1u);
 
-  // The candidates follow the caret the window reports.
+  // The candidates follow the caret the window reports. Keys typed before the server answered
+  // the new spot reach it once it has.
+  im->hold_placements();
   ASSERT_TRUE(imm_set_candidate_window(*imm_get_context(w), {15, 42}).ok());
   ASSERT_TRUE(pump_until([&] {
     auto spot = im->spot();
     return spot && spot->x == 15 && spot->y == 42;
   }));
-
   fake(XCB_KEY_PRESS, compose);
   fake(XCB_KEY_RELEASE, compose);
   fake(XCB_KEY_PRESS, plain);
   fake(XCB_KEY_RELEASE, plain);
-  ASSERT_TRUE(pump_until([&] { return r->count(msg::character) == 1 && r->count(msg::key_up) == 3; }));
+  // The releases go straight to the window, after the presses it took for the server.
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::key_up) == 3; }));
+  im->answer_placements();
+  ASSERT_TRUE(pump_until([&] { return r->count(msg::character) == 1; }));
   std::vector<std::u16string> committed;
   for (const Seen& seen : compositions)
     if (seen.flags & gcs::result) committed.push_back(seen.text);
