@@ -397,6 +397,11 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   // A ratio item stretched to the line's definite height is that tall, whatever its content.
   const Style& s = *item.style;
   if (s.aspect_ratio && *s.aspect_ratio > 0 && s.size.height.is_auto() && item.definite_cross) in.height = item.definite_cross;
+  // A single line of definite height stretches its items to it whatever their content, so
+  // their content does not make a container whose ratio gives that height any taller.
+  if (!in.height && !multi_line_ && inner_height_ && s.size.height.is_auto() && item.align == AlignItems::Stretch &&
+      !cross_start_auto(item) && !cross_end_auto(item))
+    in.height = clamp_size(*inner_height_ - cross_margins(item), item.limits.min_height, item.limits.max_height);
   LayoutOutput out = context_.layout(item.id, in, false);
   item.cross = out.size.height;
   item.baseline = out.first_baseline.value_or(out.size.height);
