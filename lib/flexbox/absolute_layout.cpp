@@ -17,10 +17,12 @@ struct AxisPlacement {
   // an overflowing box keeps to the start.
   bool share_negative = false;
   // The parent's padding box along this axis, from the containing block's start: an aligned box
-  // that overflows is kept within it (a grid area may be smaller), unless the parent scrolls
-  // along this axis and so can show it anyway.
+  // that overflows is kept within it (a grid area may be smaller). A parent that scrolls along
+  // this axis can show what overflows one edge, so only the other one holds the box: its start
+  // edge, or its end edge where its content runs from the end (reversed flex axes).
   float bounds_start = 0, bounds_end = 0;
   bool parent_scrolls = false;
+  bool scrolls_from_end = false;
 
   // The room between two insets: none when they overlap (the end inset gives way).
   float room(float containing) const { return std::max(containing - *start_inset - *end_inset, 0.0f); }
@@ -47,10 +49,17 @@ struct AxisPlacement {
         // An aligned box that overflows its room is kept, as far as it fits, inside the
         // parent's padding box together with the room between the insets (which lies beyond
         // it when the insets reach past it).
-        if (free < 0 && aligned && !parent_scrolls) {
+        if (free < 0 && aligned) {
           float outer = size + margin_start + margin_end;
           float far = std::max({bounds_end, containing - *end_inset, *start_inset});
-          start = std::max(std::min(start, far - outer), std::min(*start_inset, bounds_start));
+          float near = std::min(*start_inset, bounds_start);
+          if (!parent_scrolls) {
+            start = std::max(std::min(start, far - outer), near);
+          } else if (scrolls_from_end) {
+            start = std::min(start, far - outer);
+          } else {
+            start = std::max(start, near);
+          }
         }
         return start + margin_start;
       }
@@ -106,6 +115,12 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   const Style& parent_style = context.style(parent);
   x.parent_scrolls = scrolls(parent_style.overflow.x);
   y.parent_scrolls = scrolls(parent_style.overflow.y);
+  if (parent_style.display == Display::Flex) {
+    bool row = parent_style.flex_direction == FlexDirection::Row || parent_style.flex_direction == FlexDirection::RowReverse;
+    bool lines_reversed = parent_style.flex_wrap == FlexWrap::WrapReverse;
+    x.scrolls_from_end = row ? parent_style.flex_direction == FlexDirection::RowReverse : lines_reversed;
+    y.scrolls_from_end = row ? lines_reversed : parent_style.flex_direction == FlexDirection::ColumnReverse;
+  }
   x.start_inset = resolve(style.inset.left, containing.width);
   x.end_inset = resolve(style.inset.right, containing.width);
   y.start_inset = resolve(style.inset.top, containing.height);
