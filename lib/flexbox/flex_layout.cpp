@@ -708,6 +708,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   Edges<float> margin = resolve_edges(s.margin, std::nullopt);
   float margins = horizontal(margin);
   std::optional<float> width = resolve(s.size.width, std::nullopt);
+  bool own_width = width.has_value();
   if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
   bool stretched = s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
                    s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
@@ -730,8 +731,9 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
     float floor = ratio_min_width(context, child, box, limits);
     float minimum = std::min({std::max(content_width(ContentWidth::Min) + inset, floor), item.max_main, cap});
-    // A ratio box stretched to the line needs the width the line's height gives it.
-    item.min_main = width_from_line ? std::min(*width, item.max_main) : width ? std::min(minimum, *width) : minimum;
+    // A ratio box whose height (its own, or the line's it stretches to) gives its width needs
+    // that width.
+    item.min_main = width && !own_width ? std::min(*width, item.max_main) : width ? std::min(minimum, *width) : minimum;
   }
   item.min_main = std::max(item.min_main, box.least_width());
   // The preferred size or else the content's, held to a definite base size where the item
