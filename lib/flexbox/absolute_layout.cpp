@@ -151,13 +151,16 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   bool ratio = style.aspect_ratio && *style.aspect_ratio > 0;
   std::optional<float> height = resolve(style.size.height, containing.height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
-  std::optional<float> width = resolve(style.size.width, containing.width);
-  if (!width) width = width_from_height(context, child, box, limits, containing.height);
   // An automatic align-self is normal here, whatever the parent's align-items.
   AlignItems align = style.align_self.value_or(AlignItems::Stretch);
   // justify-self does along the width what align-self does along the height.
   AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
   bool stretched_width = x.start_inset && x.end_inset && justify == AlignItems::Stretch;
+  // Stretch asked for by name wins over the ratio between two insets; normal alignment does not.
+  bool ratio_width = !(stretched_width && style.justify_self == AlignItems::Stretch);
+  bool ratio_height = !(y.start_inset && y.end_inset && style.align_self == AlignItems::Stretch);
+  std::optional<float> width = resolve(style.size.width, containing.width);
+  if (!width && ratio_width) width = width_from_height(context, child, box, limits, containing.height);
   if (!width && ratio && y.start_inset && y.end_inset && !stretched_width && align == AlignItems::Stretch) {
     // Stretched between its top and bottom insets, the box takes its width from that height
     // held within its height limits, though never narrower than its content (aligned there
@@ -180,9 +183,9 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     transfer_height_limits(style, containing_block, limits);
   }
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
-  // own layout); any other box stretches between two insets unless it is aligned there, which
-  // sizes it to its content.
-  if (!height && !ratio && y.start_inset && y.end_inset && align == AlignItems::Stretch)
+  // own layout) unless stretch is named; any other box stretches between two insets unless it
+  // is aligned there, which sizes it to its content.
+  if (!height && (!ratio || !ratio_height) && y.start_inset && y.end_inset && align == AlignItems::Stretch)
     height = clamp_size(y.room(containing.height) - without_auto(y),
                         limits.min_height, limits.max_height);
   // A box with an aspect ratio and a width of its own is never narrower than its content while
