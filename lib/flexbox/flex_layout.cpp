@@ -262,6 +262,13 @@ void FlexAlgorithm::size_item(FlexItem& item) {
                          context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
     } else if (ratio && item.definite_cross && !cross_from_main) {
       content = std::max(transferred(*item.definite_cross), content_main());
+    } else if (ratio && cross_from_main) {
+      // Its width came from its own height, which its content size leaves aside: the ratio
+      // turns the width it would fit to into the height its content needs.
+      float fit = clamp_size(fit_content_width(context_, item.id, item.box, item.limits,
+                                               inner_width_ - item.margin.left - item.margin.right),
+                             item.limits.min_width, item.limits.max_width);
+      content = std::max(transferred(fit), content_main());
     } else if (row_) {
       content = std::min(std::max(content_width(ContentWidth::Min) + item.box.inset_width(),
                                   ratio_min_width(context_, item.id, item.box, item.limits)),
