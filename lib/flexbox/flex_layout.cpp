@@ -15,6 +15,9 @@ namespace flexbox {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// How far items may run past the room of a line and still fit in it: sums of lengths that
+// fill it exactly (a percentage of a width, say) can miss it by a float rounding.
+constexpr float kLineSlack = 0.001f;
 
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 
@@ -294,7 +297,7 @@ void FlexAlgorithm::break_lines() {
   float used = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
     float outer = items_[i].hypothetical + main_margins(items_[i]);
-    if (multi_line_ && i > begin && used + main_gap_ + outer > available_main_) {
+    if (multi_line_ && i > begin && used + main_gap_ + outer > available_main_ + kLineSlack) {
       lines_.push_back({begin, i});
       begin = i;
       used = 0;
@@ -789,7 +792,7 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
     }
     float outer = clamp_size(std::max(*main, child_box.inset_height()), child_limits.min_height,
                              child_limits.max_height) + vertical(margin);
-    if (in_line > 0 && used + main_gap + outer > room) {
+    if (in_line > 0 && used + main_gap + outer > room + kLineSlack) {
       total += line_width;
       ++lines;
       line_width = used = 0;
