@@ -35,6 +35,10 @@ struct FlexItem {
   std::optional<float> definite_cross;
   float cross = 0;
   bool stretched = false;
+  // A row item with a ratio, as tall as its layout for the line made it: its children's
+  // percentages resolved against its ratio's height there, and stretched to just that height
+  // it keeps that layout.
+  std::optional<float> ratio_layout_height;
   float baseline = 0;  // from the border box's top edge
 
   float main_offset = 0;

@@ -15,9 +15,9 @@ namespace flexbox {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-// How far items may run past the room of a line and still fit in it: sums of lengths that
-// fill it exactly (a percentage of a width, say) can miss it by a float rounding.
-constexpr float kLineSlack = 0.001f;
+// Lengths that should meet exactly (items filling a line, say, one a percentage of a width)
+// can miss by a float rounding: this close they count as meeting.
+constexpr float kRounding = 0.001f;
 
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 
@@ -297,7 +297,7 @@ void FlexAlgorithm::break_lines() {
   float used = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
     float outer = items_[i].hypothetical + main_margins(items_[i]);
-    if (multi_line_ && i > begin && used + main_gap_ + outer > available_main_ + kLineSlack) {
+    if (multi_line_ && i > begin && used + main_gap_ + outer > available_main_ + kRounding) {
       lines_.push_back({begin, i});
       begin = i;
       used = 0;
@@ -384,7 +384,9 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
   in.containing_block = child_block_;
   if (row_) {
     in.width = item.target;
-    if (final && item.stretched) in.height = item.cross;
+    if (final && item.stretched &&
+        !(item.ratio_layout_height && std::abs(*item.ratio_layout_height - item.cross) < kRounding))
+      in.height = item.cross;
   } else {
     // A layout for the content height already says all there is to know.
     if (final && item.content_layout_width == item.cross && !item.definite_base && item.target == item.base) {
@@ -414,6 +416,7 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
     in.height = clamp_size(*inner_height_ - cross_margins(item), item.limits.min_height, item.limits.max_height);
   LayoutOutput out = context_.layout(item.id, in, false);
   item.cross = out.size.height;
+  if (!in.height && s.aspect_ratio && *s.aspect_ratio > 0) item.ratio_layout_height = out.size.height;
   item.baseline = out.first_baseline.value_or(out.size.height);
 }
 
@@ -792,7 +795,7 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
     }
     float outer = clamp_size(std::max(*main, child_box.inset_height()), child_limits.min_height,
                              child_limits.max_height) + vertical(margin);
-    if (in_line > 0 && used + main_gap + outer > room + kLineSlack) {
+    if (in_line > 0 && used + main_gap + outer > room + kRounding) {
       total += line_width;
       ++lines;
       line_width = used = 0;
