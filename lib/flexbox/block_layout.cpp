@@ -125,7 +125,8 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
   bool ratio_sized = style.aspect_ratio && *style.aspect_ratio > 0;
   bool bottom_may_join = bottom_open && !ratio_sized;
   float content_end = (at_top || bottom_open) ? cursor : cursor + strut.resolve();
-  float content_height = content_end - box.top();
+  // Negative margins can pull the content's end above its start; the content is then empty.
+  float content_height = std::max(content_end - box.top(), 0.0f);
   output.size = {input.width,
                  final_height(style, input, box, limits, content_height + box.inset_height())};
   bool height_from_content = output.size.height == content_height + box.inset_height();
