@@ -264,7 +264,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       content = std::max(transferred(*item.definite_cross),
                          context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
     } else if (ratio && item.definite_cross && !cross_from_main) {
-      content = std::max(transferred(*item.definite_cross), content_main());
+      // The content can make it taller than its ratio, unless its height is a percentage with
+      // nothing to resolve against: that keeps to the ratio.
+      content = transferred(*item.definite_cross);
+      if (s.size.height.is_auto() || resolve(s.size.height, main_base)) content = std::max(content, content_main());
     } else if (ratio && cross_from_main) {
       // Its width came from its own height, which its content size leaves aside: the ratio
       // turns the width it would fit to into the height its content needs.
