@@ -790,14 +790,22 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
     Dimension basis = s.flex_basis.is_auto() ? s.size.height : s.flex_basis;
     std::optional<float> main = resolve(basis, std::nullopt);
-    if (!main) {
+    auto content_height = [&] {
       LayoutInput in;
       in.width = std::max(width - horizontal(margin), 0.0f);
       in.content_height = true;
-      main = context.layout(child, in, false).size.height;
+      return context.layout(child, in, false).size.height;
+    };
+    if (!main) main = content_height();
+    // An automatic minimum keeps the item as tall as its content (or its own height, if less).
+    float least = child_limits.min_height.value_or(0);
+    if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
+      float content = content_height();
+      if (auto own = resolve(s.size.height, std::nullopt)) content = std::min(content, *own);
+      if (child_limits.max_height) content = std::min(content, *child_limits.max_height);
+      least = std::max(least, content);
     }
-    float outer = clamp_size(std::max(*main, child_box.inset_height()), child_limits.min_height,
-                             child_limits.max_height) + vertical(margin);
+    float outer = clamp_size(std::max(*main, child_box.inset_height()), least, child_limits.max_height) + vertical(margin);
     if (in_line > 0 && used + main_gap + outer > room + kRounding) {
       total += line_width;
       ++lines;
