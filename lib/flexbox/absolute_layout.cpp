@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/flexbox/alignment.h"
+#include "lib/flexbox/flex_layout.h"
 
 namespace flexbox {
 
@@ -170,6 +171,12 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     if (style.min_size.width.is_auto() && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
+  // Without a height of its own, a box with an aspect ratio takes it from its width (in its
+  // own layout) unless stretch is named; any other box stretches between two insets unless it
+  // is aligned there, which sizes it to its content.
+  if (!height && (!ratio || !ratio_height) && y.start_inset && y.end_inset && align == AlignItems::Stretch)
+    height = clamp_size(y.room(containing.height) - without_auto(y),
+                        limits.min_height, limits.max_height);
   if (!width) {
     if (stretched_width) {
       // A box with a ratio stays as wide as its least height makes it.
@@ -178,16 +185,14 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
       float room = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0);
       if (!x.start_inset && !x.end_inset) room = static_room(static_position, padding_origin.x, containing.width);
       float available = std::max(room, 0.0f) - without_auto(x);
-      width = fit_content_width(context, child, box, limits, available);
+      // A wrapping column breaks its lines at the height it already has.
+      ContentSizes sizes = context.intrinsic(child);
+      if (height)
+        if (auto wrapped = column_wrap_width_at_height(context, child, *height)) sizes.max_content = *wrapped;
+      width = fit_content_width(context, child, box, limits, available, sizes);
     }
     transfer_height_limits(style, containing_block, limits);
   }
-  // Without a height of its own, a box with an aspect ratio takes it from its width (in its
-  // own layout) unless stretch is named; any other box stretches between two insets unless it
-  // is aligned there, which sizes it to its content.
-  if (!height && (!ratio || !ratio_height) && y.start_inset && y.end_inset && align == AlignItems::Stretch)
-    height = clamp_size(y.room(containing.height) - without_auto(y),
-                        limits.min_height, limits.max_height);
   // A box with an aspect ratio and a width of its own is never narrower than its content while
   // its minimum width is automatic, once its height is fixed too: a height of its own, or (with
   // visible overflow and a width not stretched between two insets) the height it stretches to

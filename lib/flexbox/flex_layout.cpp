@@ -764,15 +764,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   return item;
 }
 
-}  // namespace
-
-// The max-content width of a wrapping column whose height is known: its items broken into
-// columns by that height, as a trial layout would, and the columns' widths added up.
-std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
+// The max-content width of a wrapping column whose height is known (its own, or `given` from
+// outside): its items broken into columns by that height, as a trial layout would, and the
+// columns' widths added up.
+std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
-  std::optional<float> height = resolve(style.size.height, std::nullopt);
+  std::optional<float> height = given ? given : resolve(style.size.height, std::nullopt);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   if (!height) height = limits.max_height;
   if (!height) return std::nullopt;
@@ -822,6 +821,20 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id) {
   }
   if (lines > 1) total += cross_gap * static_cast<float>(lines - 1);
   return total;
+}
+
+bool is_wrapping_column(LayoutContext& context, NodeId id) {
+  const Style& style = context.style(id);
+  return style.display == Display::Flex && !is_row(style.flex_direction) && style.flex_wrap != FlexWrap::NoWrap &&
+         !context.has_measure(id);
+}
+
+}  // namespace
+
+std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height) {
+  if (!is_wrapping_column(context, id)) return std::nullopt;
+  std::optional<float> width = wrapped_columns_width(context, id, height);
+  return std::max(*width, context.content_width(id, ContentWidth::Min));
 }
 
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,

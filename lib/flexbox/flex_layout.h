@@ -14,5 +14,8 @@ bool width_follows_height(LayoutContext& context, NodeId id);
 // height changes it: a single-line row, whose stretched items with ratios take their widths
 // from it. Nothing for other boxes.
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height);
+// The max-content width of a wrapping column laid out at a border-box height given from
+// outside, its lines broken at that height. Nothing for other boxes.
+std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height);
 
 }  // namespace flexbox
