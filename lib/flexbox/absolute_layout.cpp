@@ -161,7 +161,15 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   bool ratio_width = !(stretched_width && style.justify_self == AlignItems::Stretch);
   bool ratio_height = !(y.start_inset && y.end_inset && style.align_self == AlignItems::Stretch);
   std::optional<float> width = resolve(style.size.width, containing.width);
-  if (!width && ratio_width) width = width_from_height(context, child, box, limits, containing.height);
+  if (!width && ratio_width) {
+    // Out of flow, a box that clips what overflows its width is not held at its content's
+    // min-content width.
+    if (style.overflow.x == Overflow::Visible) {
+      width = width_from_height(context, child, box, limits, containing.height);
+    } else if (ratio && height) {
+      width = *height * *style.aspect_ratio;
+    }
+  }
   if (!width && ratio && y.start_inset && y.end_inset && !stretched_width && align == AlignItems::Stretch) {
     // Stretched between its top and bottom insets, the box takes its width from that height
     // held within its height limits, though never narrower than its content (aligned there
