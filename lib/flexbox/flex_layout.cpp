@@ -725,7 +725,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   float margins = horizontal(margin);
   std::optional<float> width = resolve(s.size.width, std::nullopt);
   bool own_width = width.has_value();
-  if (!width) width = width_from_height(context, child, box, limits, std::nullopt);
+  // A single line of a known height is what the item's percentage height resolves against.
+  if (!width) width = width_from_height(context, child, box, limits, line_height);
   bool stretched = s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
                    s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
   bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
