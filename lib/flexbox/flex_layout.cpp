@@ -747,7 +747,11 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
     float floor = ratio_min_width(context, child, box, limits);
-    float minimum = std::min({std::max(content_width(ContentWidth::Min) + inset, floor), item.max_main, cap});
+    float content = content_width(ContentWidth::Min) + inset;
+    // With a height of its own, its ratio makes it at least as wide as that height gives.
+    if (ratio && own_width)
+      if (auto h = resolve(s.size.height, line_height)) content = std::max(content, clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio);
+    float minimum = std::min({std::max(content, floor), item.max_main, cap});
     // A ratio box whose height (its own, or the line's it stretches to) gives its width needs
     // that width.
     item.min_main = width && !own_width ? std::min(*width, item.max_main) : width ? std::min(minimum, *width) : minimum;
