@@ -626,6 +626,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         }
         ib.width = clamp_size(width, item_limits.min_width, item_limits.max_width);
         in.width = ib.width;
+        // Stretched by normal alignment (not on purpose), it still grows to its content laid
+        // out at that width: for a grid, the rows sized within the height the ratio gives.
+        if (normal && s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
+          LayoutInput own = in;
+          own.height.reset();
+          float grown = context_.layout(item.id, own, false).size.height;
+          if (grown > *in.height && grown > ib.width / *s.aspect_ratio) in.height = grown;
+        }
       }
       // A box without a ratio that shrinks to fit its column finds its content's widths at the
       // height its rows stretched it to: boxes inside it may take their widths from it.
