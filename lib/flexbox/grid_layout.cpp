@@ -157,15 +157,16 @@ std::pair<float, float> absolute_span(const GridPlacement& placement, const std:
   int count = static_cast<int>(tracks.size());
   auto line = [&](const GridLine& l) -> std::optional<int> {
     if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
-    int index = (l.value > 0 ? l.value - 1 : explicit_count + 1 + l.value) + before;
-    if (index < 0 || index > count) return std::nullopt;
-    return index;
+    return (l.value > 0 ? l.value - 1 : explicit_count + 1 + l.value) + before;
   };
+  // A span counts from the other line even where that line lies outside the grid; only then
+  // does a line outside the grid become automatic.
   std::optional<int> start = line(placement.start), end = line(placement.end);
-  if (start && !end && placement.end.kind == GridLine::Kind::Span && *start + placement.end.value <= count)
-    end = *start + placement.end.value;
-  if (end && !start && placement.start.kind == GridLine::Kind::Span && *end - placement.start.value >= 0)
-    start = *end - placement.start.value;
+  if (start && !end && placement.end.kind == GridLine::Kind::Span) end = *start + placement.end.value;
+  if (end && !start && placement.start.kind == GridLine::Kind::Span) start = *end - placement.start.value;
+  auto outside = [count](std::optional<int> index) { return index && (*index < 0 || *index > count); };
+  if (outside(start)) start.reset();
+  if (outside(end)) end.reset();
   if (start && end && *start > *end) std::swap(start, end);
   // Two names of one line leave the end automatic: the padding edge.
   if (start && end && *start == *end) end.reset();
