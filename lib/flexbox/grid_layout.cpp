@@ -490,6 +490,13 @@ float GridAlgorithm::content_width(ContentWidth which) {
     for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
     find_baseline_shims(inner_height, false);
     size_rows(inner_height);
+    // Rows their content leaves short of the grid's minimum height are sized in that height.
+    if (!inner_height) {
+      BoxModel box = resolve_box(style_, std::nullopt);
+      SizeLimits limits = resolve_limits(style_, {std::nullopt, input_.containing_block.height}, box);
+      float least = std::max(limits.min_height.value_or(0) - box.inset_height(), 0.0f);
+      if (least > total_size(rows_, row_gap_)) size_rows(least);
+    }
     if (contribute_row_widths(by_column, !inner_height))
       size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
   }
