@@ -237,6 +237,9 @@ class GridAlgorithm {
   bool find_baseline_shims(std::optional<float> inner_height, bool rows_sized);
   // Whether some row of the area takes its size from its items (or a share of the free space).
   bool rows_follow_items(const GridArea& area, std::optional<float> inner_height) const;
+  // Whether some item with a ratio, sized by neither its width nor its height, is stretched
+  // along rows of which one at least has a maximum that follows the items.
+  bool has_stretched_ratio_item() const;
 
   LayoutContext& context_;
   NodeId id_;
@@ -247,6 +250,9 @@ class GridAlgorithm {
   std::vector<ItemBox> boxes_;
   std::vector<float> shims_;
   float column_gap_ = 0, row_gap_ = 0;
+  // Rows sized again in the maximum height their content overflowed count a percentage minimum
+  // height, which they do not resolve, as automatic.
+  bool percent_minimum_auto_ = false;
 };
 
 GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
@@ -403,6 +409,19 @@ bool GridAlgorithm::rows_follow_items(const GridArea& area, std::optional<float>
   return false;
 }
 
+bool GridAlgorithm::has_stretched_ratio_item() const {
+  return std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
+    const Style& s = *item.style;
+    if (!has_ratio(s) || !s.size.width.is_auto() || resolve(s.size.height, std::nullopt) || s.margin.top.is_auto() ||
+        s.margin.bottom.is_auto() || s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)
+      return false;
+    return std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end, [](const GridTrack& t) {
+      MaxTrackSize::Kind k = t.sizing.max.kind;
+      return k == MaxTrackSize::Kind::Auto || k == MaxTrackSize::Kind::MinContent || k == MaxTrackSize::Kind::MaxContent;
+    });
+  });
+}
+
 bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool rows_sized) {
   shims_.assign(grid_.items.size(), 0);
   constexpr float kNone = -std::numeric_limits<float>::infinity();
@@ -456,12 +475,14 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     t.min_content = outer;
     t.max_content = outer;
     const Style* s = item.style;
-    t.minimum = [s, outer, margins, in](bool content_based) {
+    bool automatic = s->min_size.height.is_auto() ||
+                     (percent_minimum_auto_ && s->min_size.height.kind == Dimension::Kind::Percent);
+    t.minimum = [s, outer, margins, in, automatic](bool content_based) {
       if (resolve(s->size.height, std::nullopt)) return outer();
       // Padding and border, not a scrollbar gutter, are the least an item takes.
       float least = resolve_box(*s, in.containing_block.width).least_height();
       if (auto m = resolve(s->min_size.height, std::nullopt)) return std::max(*m, least) + margins;
-      if (content_based && s->min_size.height.is_auto() && content_minimum_along(*s, s->overflow.y)) return outer();
+      if (content_based && automatic && content_minimum_along(*s, s->overflow.y)) return outer();
       return least + margins;
     };
     items.push_back(std::move(t));
@@ -535,7 +556,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   output.height_feeds_children = true;
   float final_inner = std::max(output.size.height - box.inset_height(), 0.0f);
   // A minimum height the content did not reach gives the rows a definite size; a maximum height
-  // it overflows only shares out flexible rows again, the others keep their content's sizes.
+  // it overflows shares out flexible rows again, and sizes all rows again in it once the columns
+  // are final when a ratio item is stretched along rows that follow their items; otherwise the
+  // rows keep their content's sizes.
   // A percentage row gap of a grid sized by its rows resolves against the height they gave it.
   float final_gap = resolve_or_zero(style_.gap.height, final_inner);
   bool flexible_rows = std::any_of(rows_.begin(), rows_.end(), [](const GridTrack& t) {
@@ -544,11 +567,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   std::optional<float> rows_space = inner_height;
   // So does a grid whose ratio gave it a height that its content then outgrew.
   bool outgrew_ratio = inner_height && final_inner > *inner_height && style_.size.height.is_auto();
+  bool resize_in_max_height = false;
   if ((!inner_height || outgrew_ratio) &&
       (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
     row_gap_ = final_gap;
     rows_space = final_inner;
     size_rows(final_inner);
+  } else if ((!inner_height || outgrew_ratio) && final_inner < content) {
+    resize_in_max_height = has_stretched_ratio_item();
   }
   // Ratio items that these rows stretch, or whose percentage heights they resolve, widen their
   // columns; the rows are then sized again, in the grid's height when their content gave it
@@ -563,6 +589,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     shims_need_rows = find_baseline_shims(inner_height, false);
     size_rows(rows_space);
     if (shims_need_rows) find_baseline_shims(inner_height, true);
+  }
+  if (resize_in_max_height) {
+    percent_minimum_auto_ = true;
+    size_rows(final_inner);
   }
   bool height_from_ratio = has_ratio(style_) && !input_.content_height && style_.size.height.is_auto() &&
                            style_.min_size.height.is_auto();
