@@ -158,9 +158,11 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
   return output;
 }
 
-float block_content_width(LayoutContext& context, NodeId id, ContentWidth which,
-                          std::optional<float> containing_height) {
-  std::optional<float> child_height = intrinsic_child_height(context.style(id), containing_height);
+namespace {
+
+// The widest contribution of the in-flow children, which resolve percentage heights against
+// `child_height`.
+float widest_child(LayoutContext& context, NodeId id, ContentWidth which, std::optional<float> child_height) {
   float width = 0;
   context.for_each_child(id, [&](NodeId child) {
     const Style& style = context.style(child);
@@ -168,6 +170,27 @@ float block_content_width(LayoutContext& context, NodeId id, ContentWidth which,
     width = std::max(width, inline_contribution(context, child, which, child_height));
   });
   return width;
+}
+
+}  // namespace
+
+float block_content_width(LayoutContext& context, NodeId id, ContentWidth which,
+                          std::optional<float> containing_height) {
+  return widest_child(context, id, which, intrinsic_child_height(context.style(id), containing_height));
+}
+
+bool block_width_follows_height(LayoutContext& context, NodeId id) {
+  bool any = false;
+  context.for_each_child(id, [&](NodeId child) {
+    const Style& s = context.style(child);
+    auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
+    any = any || (s.aspect_ratio && *s.aspect_ratio > 0 && (percent(s.size.height) || percent(s.min_size.height)));
+  });
+  return any;
+}
+
+float block_width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float inner_height) {
+  return widest_child(context, id, which, inner_height);
 }
 
 }  // namespace flexbox

@@ -9,6 +9,7 @@
 #include "lib/flexbox/block_layout.h"
 #include "lib/flexbox/box_model.h"
 #include "lib/flexbox/flex_item.h"
+#include "lib/flexbox/grid_layout.h"
 
 namespace flexbox {
 
@@ -863,8 +864,10 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
 
 bool width_follows_height(LayoutContext& context, NodeId id) {
   const Style& style = context.style(id);
-  return style.display == Display::Flex && is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap &&
-         !context.has_measure(id);
+  if (context.has_measure(id)) return false;
+  if (style.display == Display::Grid) return grid_width_follows_height(context, id);
+  if (style.display == Display::Block) return block_width_follows_height(context, id);
+  return style.display == Display::Flex && is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap;
 }
 
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height) {
@@ -873,6 +876,8 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+  if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
+  if (style.display == Display::Block) return block_width_at_height(context, id, which, line_height);
   float min = row_width(context, id, ContentWidth::Min, line_height);
   return which == ContentWidth::Min ? min : std::max(row_width(context, id, ContentWidth::Max, line_height), min);
 }

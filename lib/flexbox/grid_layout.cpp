@@ -186,8 +186,10 @@ class GridAlgorithm {
       : context_(context), id_(id), input_(input), style_(context.style(id)) {}
 
   LayoutOutput run(bool perform);
-  // The width of the columns sized to their items' min-content or max-content contributions.
-  float content_width(ContentWidth which);
+  // The width of the columns sized to their items' min-content or max-content contributions,
+  // with rows sized in `given_inner_height` when there is one (else in the height the style
+  // gives).
+  float content_width(ContentWidth which, std::optional<float> given_inner_height = std::nullopt);
 
  private:
   struct ItemBox {
@@ -491,7 +493,7 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
               stretches_auto_tracks(style_.align_content));
 }
 
-float GridAlgorithm::content_width(ContentWidth which) {
+float GridAlgorithm::content_width(ContentWidth which, std::optional<float> given_inner_height) {
   TrackSizing sizing = which == ContentWidth::Min ? TrackSizing::MinContent : TrackSizing::MaxContent;
   grid_ = place(context_, id_, false);
   column_gap_ = resolve_or_zero(style_.gap.width, std::nullopt);
@@ -505,7 +507,8 @@ float GridAlgorithm::content_width(ContentWidth which) {
   if (std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
         return has_ratio(*item.style) || width_follows_height(context_, item.id);
       })) {
-    std::optional<float> inner_height = intrinsic_child_height(style_, input_.containing_block.height);
+    std::optional<float> inner_height = given_inner_height;
+    if (!inner_height) inner_height = intrinsic_child_height(style_, input_.containing_block.height);
     row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
     position_tracks(columns_, column_gap_, total_size(columns_, column_gap_), std::nullopt);
     for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
@@ -753,6 +756,16 @@ float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   LayoutInput input;
   input.containing_block.height = containing_height;
   return GridAlgorithm(context, id, input).content_width(which);
+}
+
+bool grid_width_follows_height(LayoutContext& context, NodeId id) {
+  bool any = false;
+  context.for_each_child(id, [&](NodeId child) { any = any || has_ratio(context.style(child)); });
+  return any;
+}
+
+float grid_width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float inner_height) {
+  return GridAlgorithm(context, id, LayoutInput{}).content_width(which, inner_height);
 }
 
 }  // namespace flexbox

@@ -8,5 +8,9 @@ namespace flexbox {
 LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
 float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which,
                          std::optional<float> containing_height);
+// Whether a grid holds items with a ratio, whose widths a height it is stretched to can give.
+bool grid_width_follows_height(LayoutContext& context, NodeId id);
+// The content width of a grid whose content box a stretch made `inner_height` tall.
+float grid_width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float inner_height);
 
 }  // namespace flexbox
