@@ -87,8 +87,12 @@ float static_room(const StaticPosition& position, float padding_origin, float co
 }  // namespace
 
 Area padding_area(const BoxModel& parent_box, Size<float> parent_size) {
+  // A scrollbar along the right takes only the room the padding leaves it (one along the
+  // bottom takes all it asks for).
+  float inside_border = parent_size.width - horizontal(parent_box.border);
+  float gutter = std::min(parent_box.scrollbar.width, std::max(inside_border - horizontal(parent_box.padding), 0.0f));
   return {{parent_box.border.left, parent_box.border.top},
-          {std::max(parent_size.width - horizontal(parent_box.border) - parent_box.scrollbar.width, 0.0f),
+          {std::max(inside_border - gutter, 0.0f),
            std::max(parent_size.height - vertical(parent_box.border) - parent_box.scrollbar.height, 0.0f)}};
 }
 
