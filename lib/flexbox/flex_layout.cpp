@@ -713,12 +713,12 @@ struct IntrinsicItem {
 };
 
 // `line_height`: the inner height of a single-line container whose height is its own, which
-// a stretched item with a ratio turns into its width.
+// a stretched item with a ratio turns into its width and its percentage heights resolve against.
 IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which, const Style& container,
                              std::optional<float> line_height) {
   const Style& s = context.style(child);
   BoxModel box = resolve_box(s, std::nullopt);
-  SizeLimits limits = resolve_limits(s, {}, box);
+  SizeLimits limits = resolve_limits(s, {std::nullopt, line_height}, box);
   IntrinsicItem item;
   bool wraps = container.flex_wrap != FlexWrap::NoWrap;
   float inset = box.inset_width();
