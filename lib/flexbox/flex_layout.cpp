@@ -186,8 +186,9 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   } else {
     std::optional<float> w = resolve(s.size.width, inner_width_);
     float available = inner_width_ - item.margin.left - item.margin.right;
-    // Stretching across a single line wins over the ratio.
-    if (!w && !stretches) {
+    // Stretching across a single line wins over the ratio, and so does a flex basis: the
+    // height it replaces gives no width.
+    if (!w && !stretches && s.flex_basis.is_auto()) {
       w = width_from_height(context_, item.id, item.box, item.limits, child_block_.height);
       cross_from_main = w.has_value();
     }
