@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lib/flexbox/absolute_layout.h"
+#include "lib/flexbox/alignment.h"
 #include "lib/flexbox/box_model.h"
 
 namespace flexbox {
@@ -22,10 +23,14 @@ ChildBox size_child(LayoutContext& context, NodeId id, float available, Size<std
   SizeLimits limits = resolve_limits(style, containing_block, box);
   ChildBox child;
   child.margin = resolve_edges(style.margin, available);
+  // A justify-self other than stretch shrinks the box to fit its content and aligns it.
+  bool aligned = style.justify_self && *style.justify_self != AlignItems::Stretch;
   std::optional<float> width = resolve(style.size.width, available);
   if (!width) width = width_from_height(context, id, box, limits, containing_block.height);
   if (!width) {
-    width = std::max(available - child.margin.left - child.margin.right, ratio_min_width(context, id, box, limits));
+    float room = available - child.margin.left - child.margin.right;
+    width = aligned ? fit_content_width(context, id, box, limits, room)
+                    : std::max(room, ratio_min_width(context, id, box, limits));
     transfer_height_limits(style, containing_block, limits);
   }
   child.width = clamp_size(*width, limits.min_width, limits.max_width);
@@ -37,6 +42,9 @@ ChildBox size_child(LayoutContext& context, NodeId id, float available, Size<std
     child.margin.left = free / 2;
   } else if (free > 0 && left_auto) {
     child.margin.left = free;
+  } else if (aligned && !left_auto && !right_auto) {
+    // Auto margins win over the alignment; an overflowing box may start before the content box.
+    child.margin.left += align_offset(*style.justify_self, free);
   }
   child.margin_left = child.margin.left;
   return child;
