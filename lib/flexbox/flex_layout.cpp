@@ -99,8 +99,9 @@ class FlexAlgorithm {
   void resolve_flexible_lengths(FlexLine& line, float main_size);
   LayoutInput item_input(const FlexItem& item, bool final) const;
   void measure_cross(FlexItem& item);
-  // A column item whose width follows its flexed height through its aspect ratio.
-  void follow_ratio(FlexItem& item);
+  // A column item whose width follows its flexed height: through its aspect ratio, or through
+  // what its content makes of that height.
+  void follow_height(FlexItem& item);
   // How far a baseline-aligned item's baseline sits from its margin box's cross-start edge.
   float ascent(const FlexItem& item) const;
   void size_lines();
@@ -425,9 +426,21 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   item.baseline = out.first_baseline.value_or(out.size.height);
 }
 
-void FlexAlgorithm::follow_ratio(FlexItem& item) {
+void FlexAlgorithm::follow_height(FlexItem& item) {
   const Style& s = *item.style;
-  if (item.stretched || !s.size.width.is_auto() || !s.aspect_ratio || !(*s.aspect_ratio > 0)) return;
+  if (item.stretched || !s.size.width.is_auto()) return;
+  if (!s.aspect_ratio || !(*s.aspect_ratio > 0)) {
+    // Shrunk to fit its content, a single-line row whose flex basis gives its height finds its
+    // content's widths again at the height it flexed to: its stretched ratio items take their
+    // widths from it.
+    if (multi_line_ || !item.definite_base || !width_follows_height(context_, item.id)) return;
+    auto min = width_at_height(context_, item.id, ContentWidth::Min, item.target);
+    auto max = width_at_height(context_, item.id, ContentWidth::Max, item.target);
+    float available = inner_width_ - item.margin.left - item.margin.right;
+    item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available, {*min, *max}),
+                            item.limits.min_width, item.limits.max_width);
+    return;
+  }
   float width = item.target * *s.aspect_ratio;
   // With a height of its own the item is no narrower than its content while its minimum width
   // is automatic.
@@ -662,7 +675,7 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
     if (row_) {
       for (FlexItem& item : items_) measure_cross(item);
     } else {
-      for (FlexItem& item : items_) follow_ratio(item);
+      for (FlexItem& item : items_) follow_height(item);
     }
     size_lines();
   } else {
