@@ -102,6 +102,9 @@ class FlexAlgorithm {
   // A column item whose width follows its flexed height: through its aspect ratio, or through
   // what its content makes of that height.
   void follow_height(FlexItem& item);
+  // The content widths of a column item at the height it flexed to, where that height changes
+  // them.
+  std::optional<ContentSizes> sizes_at_height(const FlexItem& item);
   // How far a baseline-aligned item's baseline sits from its margin box's cross-start edge.
   float ascent(const FlexItem& item) const;
   void size_lines();
@@ -426,19 +429,31 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   item.baseline = out.first_baseline.value_or(out.size.height);
 }
 
+std::optional<ContentSizes> FlexAlgorithm::sizes_at_height(const FlexItem& item) {
+  // A single-line row whose flex basis gives its height: its stretched ratio items take their
+  // widths from that height.
+  if (item.definite_base && width_follows_height(context_, item.id)) {
+    return ContentSizes{*width_at_height(context_, item.id, ContentWidth::Min, item.target),
+                        *width_at_height(context_, item.id, ContentWidth::Max, item.target)};
+  }
+  // A wrapping column breaks its lines at that height, when it is definite.
+  bool definite = child_block_.height || (item.definite_base && item.hypothetical == item.target);
+  if (!definite) return std::nullopt;
+  if (auto max = column_wrap_width_at_height(context_, item.id, item.target))
+    return ContentSizes{context_.content_width(item.id, ContentWidth::Min), *max};
+  return std::nullopt;
+}
+
 void FlexAlgorithm::follow_height(FlexItem& item) {
   const Style& s = *item.style;
   if (item.stretched || !s.size.width.is_auto()) return;
   if (!s.aspect_ratio || !(*s.aspect_ratio > 0)) {
-    // Shrunk to fit its content, a single-line row whose flex basis gives its height finds its
-    // content's widths again at the height it flexed to: its stretched ratio items take their
-    // widths from it.
-    if (multi_line_ || !item.definite_base || !width_follows_height(context_, item.id)) return;
-    auto min = width_at_height(context_, item.id, ContentWidth::Min, item.target);
-    auto max = width_at_height(context_, item.id, ContentWidth::Max, item.target);
-    float available = inner_width_ - item.margin.left - item.margin.right;
-    item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available, {*min, *max}),
-                            item.limits.min_width, item.limits.max_width);
+    // Shrunk to fit its content, it fits again to what its content makes of that height.
+    if (auto sizes = sizes_at_height(item)) {
+      float available = inner_width_ - item.margin.left - item.margin.right;
+      item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available, *sizes),
+                              item.limits.min_width, item.limits.max_width);
+    }
     return;
   }
   float width = item.target * *s.aspect_ratio;
@@ -511,7 +526,9 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
       // Across a line of a wrapping column, an item that fits its content does so within
       // the line's width rather than the container's.
       float available = line.cross - cross_margins(item);
-      item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available),
+      std::optional<ContentSizes> sizes = sizes_at_height(item);
+      item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available,
+                                                sizes ? *sizes : context_.intrinsic(item.id)),
                               item.limits.min_width, item.limits.max_width);
     }
     float free = line.cross - item.cross - cross_margins(item);
@@ -796,6 +813,8 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id, st
   if (!height) height = limits.max_height;
   if (!height) return std::nullopt;
   float room = std::max(*height - box.inset_height(), 0.0f);
+  // A (definite) height given from outside is one its items' percentages resolve against.
+  std::optional<float> percent_base = given ? std::optional<float>(room) : std::nullopt;
   float main_gap = resolve_or_zero(style.gap.height, std::nullopt);
   float cross_gap = resolve_or_zero(style.gap.width, std::nullopt);
   float total = 0, line_width = 0, used = 0;
@@ -808,7 +827,7 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id, st
     SizeLimits child_limits = resolve_limits(s, {}, child_box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
     Dimension basis = s.flex_basis.is_auto() ? s.size.height : s.flex_basis;
-    std::optional<float> main = resolve(basis, std::nullopt);
+    std::optional<float> main = resolve(basis, percent_base);
     auto content_height = [&] {
       LayoutInput in;
       in.width = std::max(width - horizontal(margin), 0.0f);

@@ -15,8 +15,9 @@ bool width_follows_height(LayoutContext& context, NodeId id);
 // from it, a grid holding items with ratios, or a block holding boxes with ratios and
 // percentage heights. Nothing for other boxes.
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height);
-// The max-content width of a wrapping column laid out at a border-box height given from
-// outside, its lines broken at that height. Nothing for other boxes.
+// The max-content width of a wrapping column laid out at a definite border-box height given
+// from outside, its lines broken at that height (which its items' percentages resolve
+// against). Nothing for other boxes.
 std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height);
 
 }  // namespace flexbox
