@@ -235,7 +235,8 @@ class GridAlgorithm {
   std::vector<float> inline_shims(bool sized) const;
   // How far each baseline-aligned item moves down to line its baseline up with the others
   // of its row (zero for the rest). True when an item's percentage height needs the sizes of
-  // its rows, which are fixed: once `rows_sized`, they are taken from rows_.
+  // its rows: once `rows_sized`, they are taken from rows_ (rows that follow their items keep
+  // the sizes the item's content height gave them, and the item lines up as it is then laid out).
   bool find_baseline_shims(std::optional<float> inner_height, bool rows_sized);
   // Whether some row of the area takes its size from its items (or a share of the free space).
   bool rows_follow_items(const GridArea& area, std::optional<float> inner_height) const;
@@ -440,8 +441,9 @@ bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool 
     LayoutInput in = item_input(boxes_[i]);
     bool percent_height = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
     bool follows_items = percent_height && rows_follow_items(item.area, inner_height);
-    if (percent_height && !follows_items) {
-      // Rows of fixed sizes give the percentages their base once they are sized.
+    if (percent_height) {
+      // The rows give the percentages their base once they are sized; rows that follow their
+      // items were sized with the item's height from its content.
       if (rows_sized) {
         in.containing_block.height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
         for (int r = item.area.row_start; r < item.area.row_end; ++r) *in.containing_block.height += rows_[static_cast<size_t>(r)].base;
