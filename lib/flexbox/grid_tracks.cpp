@@ -204,14 +204,14 @@ class TrackSizer {
                  has_max_content_max);
       limit_phase([](const TrackItem& i) { return i.min_content(); }, has_intrinsic_max, nullptr);
       // Tracks spanned here whose limits were infinite keep growing freely in the next pass;
-      // past every limit, only max-content maximums (not auto ones) take the rest.
+      // past every limit, all the tracks it grows (auto maximums too) share the rest.
       for (const TrackItem& item : items_) {
         if (item.end - item.start != span || spans_flexible(item)) continue;
         for (int t = item.start; t < item.end; ++t)
           if (std::isinf(tracks_[t].limit) && intrinsic_max(tracks_[t])) tracks_[t].limit = tracks_[t].base;
       }
       limit_phase([](const TrackItem& i) { return i.max_content(); }, has_max_content_max,
-                  [](const GridTrack& t) { return t.sizing.max.kind == MaxKind::MaxContent; });
+                  [](const GridTrack&) { return true; });
     }
 
     // Items that cross flexible tracks, all together, grow only the base sizes of those tracks.
