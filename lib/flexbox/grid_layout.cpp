@@ -645,10 +645,12 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       // where its maximum width stops it, unless its content, laid out at that width, is taller.
       bool normal = !s.align_self && !style_.align_items;
       if (normal && has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) && item_limits.max_width) {
-        float cap = std::max(*item_limits.max_width / *s.aspect_ratio, item_box.least_height());
+        // A minimum width above the maximum wins over it.
+        float widest = std::max(*item_limits.max_width, item_limits.min_width.value_or(0));
+        float cap = std::max(widest / *s.aspect_ratio, item_box.least_height());
         if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
           LayoutInput content = in;
-          content.width = *item_limits.max_width;
+          content.width = widest;
           content.content_height = true;
           cap = std::max(cap, context_.layout(item.id, content, false).size.height);
         }
