@@ -63,11 +63,22 @@ std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& 
   return output;
 }
 
+namespace {
+
+// A scroll container's baseline stays within its border box.
+LayoutOutput baseline_within(const Style& style, LayoutOutput output) {
+  if (output.first_baseline && *output.first_baseline > output.size.height && is_scroll_container(style))
+    output.first_baseline = output.size.height;
+  return output;
+}
+
+}  // namespace
+
 LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perform) {
   Tree::Node& node = tree_.nodes_[id.index];
   ++node.runs;
   // A leaf places no children, so it has nothing to record.
-  if (is_leaf(id)) return layout_leaf(*this, id, input);
+  if (is_leaf(id)) return baseline_within(node.style, layout_leaf(*this, id, input));
   if (!perform) {
     node.cache.recording.valid = true;
     node.cache.recording.input = input;
@@ -76,14 +87,14 @@ LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perfor
   }
   switch (node.style.display) {
     case Display::Flex:
-      return layout_flex(*this, id, input, perform);
+      return baseline_within(node.style, layout_flex(*this, id, input, perform));
     case Display::Grid:
-      return layout_grid(*this, id, input, perform);
+      return baseline_within(node.style, layout_grid(*this, id, input, perform));
     case Display::Block:
     case Display::None:
       break;
   }
-  return layout_block(*this, id, input, perform);
+  return baseline_within(node.style, layout_block(*this, id, input, perform));
 }
 
 float LayoutContext::content_width(NodeId id, ContentWidth which, std::optional<float> containing_height) {
