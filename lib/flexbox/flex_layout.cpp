@@ -900,12 +900,15 @@ bool width_follows_height(LayoutContext& context, NodeId id) {
   if (context.has_measure(id)) return false;
   if (style.display == Display::Grid) return grid_width_follows_height(context, id);
   if (style.display == Display::Block) return block_width_follows_height(context, id);
+  if (is_wrapping_column(context, id)) return true;
   return style.display == Display::Flex && is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap;
 }
 
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height) {
   if (!width_follows_height(context, id)) return std::nullopt;
   const Style& style = context.style(id);
+  if (auto columns = column_wrap_width_at_height(context, id, height))
+    return which == ContentWidth::Min ? context.content_width(id, ContentWidth::Min) : *columns;
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
