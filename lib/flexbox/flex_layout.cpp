@@ -801,24 +801,31 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   return item;
 }
 
-// The max-content width of a wrapping column whose height is known (its own, or `given` from
-// outside): its items broken into columns by that height, as a trial layout would, and the
-// columns' widths added up.
-std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt) {
+// The max-content width of a wrapping column: its items broken into columns by its height
+// (its own, or `given` from outside; without one they stand in a single column), as a trial
+// layout would, and the columns' widths added up. Items lined up by baselines in a column
+// line up their start edges, which can widen it.
+float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {}, box);
   std::optional<float> height = given ? given : resolve(style.size.height, std::nullopt);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   if (!height) height = limits.max_height;
-  if (!height) return std::nullopt;
-  float room = std::max(*height - box.inset_height(), 0.0f);
+  float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
   // A (definite) height given from outside is one its items' percentages resolve against.
   std::optional<float> percent_base = given ? std::optional<float>(room) : std::nullopt;
   float main_gap = resolve_or_zero(style.gap.height, std::nullopt);
   float cross_gap = resolve_or_zero(style.gap.width, std::nullopt);
-  float total = 0, line_width = 0, used = 0;
+  float total = 0, line_width = 0, used = 0, ascent = -kInfinity, descent = -kInfinity;
   size_t lines = 0, in_line = 0;
+  auto end_line = [&] {
+    total += ascent > -kInfinity ? std::max(line_width, ascent + descent) : line_width;
+    ++lines;
+    line_width = used = 0;
+    ascent = descent = -kInfinity;
+    in_line = 0;
+  };
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None || s.position == Position::Absolute) return;
@@ -844,20 +851,19 @@ std::optional<float> wrapped_columns_width(LayoutContext& context, NodeId id, st
       least = std::max(least, content);
     }
     float outer = clamp_size(std::max(*main, child_box.inset_height()), least, child_limits.max_height) + vertical(margin);
-    if (in_line > 0 && used + main_gap + outer > room + kRounding) {
-      total += line_width;
-      ++lines;
-      line_width = used = 0;
-      in_line = 0;
-    }
+    if (in_line > 0 && used + main_gap + outer > room + kRounding) end_line();
     used += (in_line > 0 ? main_gap : 0) + outer;
-    line_width = std::max(line_width, width);
+    bool baseline = s.align_self.value_or(style.align_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline &&
+                    !s.margin.left.is_auto() && !s.margin.right.is_auto();
+    if (baseline) {
+      ascent = std::max(ascent, margin.left);
+      descent = std::max(descent, width - margin.left);
+    } else {
+      line_width = std::max(line_width, width);
+    }
     ++in_line;
   });
-  if (in_line > 0) {
-    total += line_width;
-    ++lines;
-  }
+  if (in_line > 0) end_line();
   if (lines > 1) total += cross_gap * static_cast<float>(lines - 1);
   return total;
 }
@@ -872,8 +878,7 @@ bool is_wrapping_column(LayoutContext& context, NodeId id) {
 
 std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height) {
   if (!is_wrapping_column(context, id)) return std::nullopt;
-  std::optional<float> width = wrapped_columns_width(context, id, height);
-  return std::max(*width, context.content_width(id, ContentWidth::Min));
+  return std::max(wrapped_columns_width(context, id, height), context.content_width(id, ContentWidth::Min));
 }
 
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
@@ -882,8 +887,7 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   if (!row && wraps && which == ContentWidth::Max) {
-    if (auto width = wrapped_columns_width(context, id))
-      return std::max(*width, context.content_width(id, ContentWidth::Min, containing_height));
+    return std::max(wrapped_columns_width(context, id), context.content_width(id, ContentWidth::Min, containing_height));
   }
   // Items of a column sit one above the other, as block children do.
   if (!row) return block_content_width(context, id, which, containing_height);
