@@ -197,10 +197,12 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
       float room = containing.width - x.start_inset.value_or(0) - x.end_inset.value_or(0);
       if (!x.start_inset && !x.end_inset) room = static_room(static_position, padding_origin.x, containing.width);
       float available = std::max(room, 0.0f) - without_auto(x);
-      // A wrapping column breaks its lines at the height it already has.
+      // Its content is laid out in the height it already has: a wrapping column breaks its
+      // lines there, boxes with ratios inside take their widths from it.
       ContentSizes sizes = context.intrinsic(child);
-      if (height)
-        if (auto wrapped = column_wrap_width_at_height(context, child, *height)) sizes.max_content = *wrapped;
+      if (height && width_follows_height(context, child))
+        sizes = {*width_at_height(context, child, ContentWidth::Min, *height),
+                 *width_at_height(context, child, ContentWidth::Max, *height)};
       width = fit_content_width(context, child, box, limits, available, sizes);
     }
     transfer_height_limits(style, containing_block, limits);
