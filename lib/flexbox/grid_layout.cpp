@@ -363,9 +363,13 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
       width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + box.inset_width());
     float outer = clamp_size(width, limits.min_width, limits.max_width) + horizontal(margin);
+    // A minimum width of its own, or a scroll container's zero, stands in for the automatic one.
+    bool content_minimum = s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x);
     t.min_content = [outer] { return outer; };
     t.max_content = [outer] { return outer; };
-    t.minimum = [outer, minimum = t.minimum](bool content_based) { return content_based ? outer : minimum(false); };
+    t.minimum = [outer, content_minimum, minimum = t.minimum](bool content_based) {
+      return content_based && content_minimum ? outer : minimum(content_based);
+    };
     any = true;
   }
   return any;
