@@ -430,18 +430,12 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
 }
 
 std::optional<ContentSizes> FlexAlgorithm::sizes_at_height(const FlexItem& item) {
-  // A single-line row whose flex basis gives its height: its stretched ratio items take their
-  // widths from that height.
-  if (item.definite_base && width_follows_height(context_, item.id)) {
-    return ContentSizes{*width_at_height(context_, item.id, ContentWidth::Min, item.target),
-                        *width_at_height(context_, item.id, ContentWidth::Max, item.target)};
-  }
-  // A wrapping column breaks its lines at that height, when it is definite.
-  bool definite = child_block_.height || (item.definite_base && item.hypothetical == item.target);
-  if (!definite) return std::nullopt;
-  if (auto max = column_wrap_width_at_height(context_, item.id, item.target))
-    return ContentSizes{context_.content_width(item.id, ContentWidth::Min), *max};
-  return std::nullopt;
+  // The height the item flexed to is definite when its flex basis was or the column's own
+  // height is: boxes inside that take their widths from a height (ratio items it stretches, a
+  // wrapping column's lines) find them at it.
+  if (!(item.definite_base || child_block_.height) || !width_follows_height(context_, item.id)) return std::nullopt;
+  return ContentSizes{*width_at_height(context_, item.id, ContentWidth::Min, item.target),
+                      *width_at_height(context_, item.id, ContentWidth::Max, item.target)};
 }
 
 void FlexAlgorithm::follow_height(FlexItem& item) {
