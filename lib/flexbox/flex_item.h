@@ -40,6 +40,9 @@ struct FlexItem {
   // it keeps that layout.
   std::optional<float> ratio_layout_height;
   float baseline = 0;  // from the border box's top edge
+  // A row item without a first line of content takes its baseline from its border box's
+  // bottom edge, where stretching puts it.
+  bool synthesized_baseline = false;
 
   float main_offset = 0;
   float cross_offset = 0;  // inside the line

@@ -427,6 +427,7 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   item.cross = out.size.height;
   if (!in.height && s.aspect_ratio && *s.aspect_ratio > 0) item.ratio_layout_height = out.size.height;
   item.baseline = out.first_baseline.value_or(out.size.height);
+  item.synthesized_baseline = !out.first_baseline;
 }
 
 std::optional<ContentSizes> FlexAlgorithm::sizes_at_height(const FlexItem& item) {
@@ -597,7 +598,7 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
   float line_offset = row_ ? first.offset : 0;
   float item_top = row_ ? box_.top() + line_offset + chosen->cross_offset
                         : box_.top() + chosen->main_offset;
-  return item_top + chosen->baseline;
+  return item_top + (row_ && chosen->synthesized_baseline ? chosen->cross : chosen->baseline);
 }
 
 void FlexAlgorithm::place_items(bool perform) {
