@@ -201,8 +201,8 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
       // lines there, boxes with ratios inside take their widths from it.
       ContentSizes sizes = context.intrinsic(child);
       if (height && width_follows_height(context, child))
-        sizes = {*width_at_height(context, child, ContentWidth::Min, *height),
-                 *width_at_height(context, child, ContentWidth::Max, *height)};
+        sizes = {*width_at_height(context, child, ContentWidth::Min, *height, containing.width),
+                 *width_at_height(context, child, ContentWidth::Max, *height, containing.width)};
       width = fit_content_width(context, child, box, limits, available, sizes);
     }
     transfer_height_limits(style, containing_block, limits);

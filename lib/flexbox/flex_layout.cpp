@@ -214,7 +214,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   bool stretched_to_height = row_ && stretches && !ratio && s.size.height.is_auto() && child_block_.height;
   auto content_width = [&](ContentWidth which) {
     if (stretched_to_height)
-      if (auto width = width_at_height(context_, item.id, which, *child_block_.height - item.margin.top - item.margin.bottom))
+      if (auto width = width_at_height(context_, item.id, which, *child_block_.height - item.margin.top - item.margin.bottom,
+                                       inner_width_))
         return *width;
     return context_.content_width(item.id, which);
   };
@@ -435,8 +436,8 @@ std::optional<ContentSizes> FlexAlgorithm::sizes_at_height(const FlexItem& item)
   // height is: boxes inside that take their widths from a height (ratio items it stretches, a
   // wrapping column's lines) find them at it.
   if (!(item.definite_base || child_block_.height) || !width_follows_height(context_, item.id)) return std::nullopt;
-  return ContentSizes{*width_at_height(context_, item.id, ContentWidth::Min, item.target),
-                      *width_at_height(context_, item.id, ContentWidth::Max, item.target)};
+  return ContentSizes{*width_at_height(context_, item.id, ContentWidth::Min, item.target, inner_width_),
+                      *width_at_height(context_, item.id, ContentWidth::Max, item.target, inner_width_)};
 }
 
 void FlexAlgorithm::follow_height(FlexItem& item) {
@@ -903,12 +904,13 @@ bool width_follows_height(LayoutContext& context, NodeId id) {
   return style.display == Display::Flex && is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap;
 }
 
-std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height) {
+std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height,
+                                     std::optional<float> containing_width) {
   if (!width_follows_height(context, id)) return std::nullopt;
   const Style& style = context.style(id);
   if (auto columns = column_wrap_width_at_height(context, id, height))
     return which == ContentWidth::Min ? context.content_width(id, ContentWidth::Min) : *columns;
-  BoxModel box = resolve_box(style, std::nullopt);
+  BoxModel box = resolve_box(style, containing_width);
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
