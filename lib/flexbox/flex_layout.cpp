@@ -837,6 +837,8 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
       in.content_height = true;
       return context.layout(child, in, false).size.height;
     };
+    // An item with a ratio takes its height from the width it fits to.
+    if (!main && s.aspect_ratio && *s.aspect_ratio > 0) main = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
     if (!main) main = content_height();
     // An automatic minimum keeps the item as tall as its content (or its own height, if less).
     float least = child_limits.min_height.value_or(0);
