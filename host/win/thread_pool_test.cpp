@@ -44,26 +44,15 @@ TEST(HostWinThreadPoolTest, HigherPrioritiesRunFirst) {
 }
 
 TEST(HostWinThreadPoolTest, DelayedTasksRunByDueTime) {
-  // One worker: tasks run in the order they fell due. With more, a worker started for the
-  // first may still be starting when another takes the second.
-  ThreadPool pool(1);
-  std::mutex m;
-  std::vector<int> order;
+  // The task asked for first is due an hour from now, far beyond any stall between the two
+  // requests, so the one asked for next falls due first and must not wait behind it.
   std::promise<void> done;
-  ASSERT_TRUE(pool.submit_after(40ms, [&] {
-                    std::lock_guard lock(m);
-                    order.push_back(2);
-                    done.set_value();
-                  }).ok());
-  ASSERT_TRUE(pool.submit_after(5ms, [&] {
-                    std::lock_guard lock(m);
-                    order.push_back(1);
-                  }).ok());
+  ThreadPool pool(1);
+  ASSERT_TRUE(pool.submit_after(1h, [] { ADD_FAILURE() << "ran before its hour"; }).ok());
+  ASSERT_TRUE(pool.submit_after(5ms, [&] { done.set_value(); }).ok());
   // A delay too long for the clock is accepted and simply never comes due here.
   ASSERT_TRUE(pool.submit_after(std::chrono::nanoseconds::max(), [] { ADD_FAILURE() << "ran"; }).ok());
-  done.get_future().wait();
-  std::lock_guard lock(m);
-  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(done.get_future().wait_for(60s), std::future_status::ready) << "waited behind the hour-long delay";
 }
 
 TEST(HostWinThreadPoolTest, AnIdlePoolKeepsNoWorker) {

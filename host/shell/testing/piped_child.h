@@ -64,9 +64,9 @@ class PipedChild {
   bool signal(int number) const { return pid_ && kill(*pid_, number) == 0; }
 
   // Reads more of the output until `marker` is in all that was read, the child closes its
-  // output or five seconds pass; returns all read so far.
+  // output or the patience runs out; returns all read so far.
   const std::string& read_until(const std::string& marker) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (output_ >= 0 && read_.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       pollfd ready{output_, POLLIN, 0};
       if (poll(&ready, 1, 50) <= 0) continue;
@@ -78,11 +78,11 @@ class PipedChild {
     return read_;
   }
 
-  // The wait status once the child ended within five seconds; none (and the child killed)
+  // The wait status once the child ended within the patience; none (and the child killed)
   // otherwise.
   std::optional<int> wait_for_end() {
     if (!pid_) return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     int status = 0;
     while (waitpid(*pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;  // the destructor kills it
@@ -93,6 +93,10 @@ class PipedChild {
   }
 
  private:
+  // Only a child that is stuck waits it out: a sanitized child started on a machine busy with
+  // other builds and tests can take seconds just to print its first line.
+  static constexpr std::chrono::seconds patience{60};
+
   static bool names_any(const char* entry, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
       if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') return true;
