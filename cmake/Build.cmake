@@ -90,7 +90,9 @@ function(kivora_test_program name)
   # strings (GCC bug 105329).
   target_compile_options(${name} PRIVATE
     "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow>")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # A sanitized test program on a machine busy with builds can take longer than the default
+  # five seconds just to list its tests, and a listing cut short fails the whole run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
