@@ -25,6 +25,7 @@ bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirect
 // The items of a row side by side (or, wrapping, the widest one), as its min-content or
 // max-content width counts them; `line_height` is the inner height a single line is known to have.
 float row_width(LayoutContext& context, NodeId id, ContentWidth which, std::optional<float> line_height);
+bool is_wrapping_column(LayoutContext& context, NodeId id);
 bool is_reverse(FlexDirection d) {
   return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
 }
@@ -399,8 +400,13 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
         !(item.ratio_layout_height && std::abs(*item.ratio_layout_height - item.cross) < kRounding))
       in.height = item.cross;
   } else {
-    // A layout for the content height already says all there is to know.
-    if (final && item.content_layout_width == item.cross && !item.definite_base && item.target == item.base) {
+    // A layout for the content height already says all there is to know. A single line of a
+    // height that is not definite leaves a wrapping column it did not flex sized by its content
+    // too: its lines break as they did when its content height was found.
+    bool unflexed = !item.definite_base && item.target == item.base;
+    bool content_sized = item.content_layout_width == item.cross ||
+                         (!child_block_.height && !multi_line_ && is_wrapping_column(context_, item.id));
+    if (final && content_sized && unflexed) {
       in.width = item.cross;
       in.content_height = true;
       return in;
