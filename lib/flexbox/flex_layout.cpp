@@ -777,7 +777,7 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   if (base) base = std::max(*base, box.least_width());
   item.max_main = limits.max_width.value_or(kInfinity);
   // Sized by its content, a box with a ratio is no wider than its height limits allow.
-  float cap = width || !ratio ? kInfinity : ratio_content_cap(context, child, box, limits, {});
+  float cap = width || !ratio ? kInfinity : ratio_content_cap(context, child, box, limits, {std::nullopt, line_height});
   if (auto m = resolve(s.min_size.width, std::nullopt)) {
     item.min_main = *m;
   } else if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
