@@ -269,9 +269,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   } else if (min_style.is_auto() && content_minimum_along(s, row_ ? s.overflow.x : s.overflow.y)) {
     float content;
     if (ratio && item.definite_cross && row_) {
-      // The item's content can make it wider, or (in a column) taller, than its ratio would.
+      // The item's content, laid out at that height, can make it wider than its ratio would.
+      std::optional<float> at_height = width_at_height(context_, item.id, ContentWidth::Min, *item.definite_cross, inner_width_);
       content = std::max(transferred(*item.definite_cross),
-                         context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
+                         at_height.value_or(context_.content_width(item.id, ContentWidth::Min)) + item.box.inset_width());
     } else if (ratio && item.definite_cross && !cross_from_main) {
       // The content can make it taller than its ratio, unless its height is a percentage with
       // nothing to resolve against: that keeps to the ratio.
