@@ -598,11 +598,13 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
       chosen = &visual(k);
       break;
     }
-  if (!row_ && !placed) {
-    // A column lays its items out once their sizes are final: only the chosen one's baseline
-    // is needed, and only now.
+  // A column lays its items out once their sizes are final, and a stretched row item is laid
+  // out again at its new height, which moves the baselines of boxes stretched inside it: only
+  // the chosen one's baseline is needed, and only now.
+  if ((!row_ || chosen->stretched) && !placed) {
     LayoutOutput out = context_.layout(chosen->id, item_input(*chosen, true), false);
     chosen->baseline = out.first_baseline.value_or(out.size.height);
+    chosen->synthesized_baseline = !out.first_baseline;
   }
   float line_offset = row_ ? first.offset : 0;
   float item_top = row_ ? box_.top() + line_offset + chosen->cross_offset
@@ -620,7 +622,10 @@ void FlexAlgorithm::place_items(bool perform) {
       Size<float> size = row_ ? Size<float>{item.target, item.cross} : Size<float>{item.cross, item.target};
       LayoutOutput out =
           context_.place_child(id_, item.id, location, item_input(item, true), size, child_block_, perform);
-      if (!row_ && perform) item.baseline = out.first_baseline.value_or(out.size.height);
+      if ((!row_ || item.stretched) && perform) {
+        item.baseline = out.first_baseline.value_or(out.size.height);
+        item.synthesized_baseline = !out.first_baseline;
+      }
     }
   }
 }
