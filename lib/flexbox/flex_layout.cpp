@@ -401,12 +401,12 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
         !(item.ratio_layout_height && std::abs(*item.ratio_layout_height - item.cross) < kRounding))
       in.height = item.cross;
   } else {
-    // A layout for the content height already says all there is to know. A single line of a
-    // height that is not definite leaves a wrapping column it did not flex sized by its content
-    // too: its lines break as they did when its content height was found.
+    // A layout for the content height already says all there is to know. A column of a height
+    // that is not definite leaves a wrapping column it neither flexed nor widened sized by its
+    // content too: its lines break as they did when its content height was found.
     bool unflexed = !item.definite_base && item.target == item.base;
     bool content_sized = item.content_layout_width == item.cross ||
-                         (!child_block_.height && !multi_line_ && is_wrapping_column(context_, item.id));
+                         (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id));
     if (final && content_sized && unflexed) {
       in.width = item.cross;
       in.content_height = true;
