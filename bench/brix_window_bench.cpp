@@ -1,5 +1,5 @@
 // A window's per-frame bookkeeping: element states looked up and stored for every element
-// of a large tree, and the invalidation of an entity that many windows read.
+// of a large tree, and the invalidation of an entity that many views read.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,21 +70,23 @@ void BM_ElementStatesFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ElementStatesFirstFrame)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
-// One entity read by the views of N windows changes: every window is invalidated, asks for a
-// frame, and the entity's notification runs, all in one update.
-void BM_InvalidateEntityReadByViews(benchmark::State& state) {
+// One entity read by N views changes: every window the views are drawn in is invalidated and
+// asks for a frame, and the entity's notification runs, all in one update. A window's draw
+// records what all its views read as one set, so the work follows the number of windows the
+// views are spread over.
+void invalidate_entity_read_by_views(benchmark::State& state, int64_t windows) {
   const int64_t views = state.range(0);
   testing::TestApp test;
   AppMut app = test.borrow();
-  std::vector<AnyWindowHandle> windows;
-  for (int64_t i = 0; i < views; ++i) windows.push_back(testing::open_test_window(*app));
+  std::vector<AnyWindowHandle> handles;
+  for (int64_t i = 0; i < windows; ++i) handles.push_back(testing::open_test_window(*app));
   Entity<testing::TestView> model =
       app->new_entity<testing::TestView>([](Context<testing::TestView>&) { return testing::TestView{}; });
   std::vector<std::shared_ptr<WindowInvalidator>> invalidators;
-  for (AnyWindowHandle handle : windows) {
-    (void)app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+  for (int64_t w = 0; w < windows; ++w) {
+    (void)app->update_window(handles[w].id, [&](AnyView, Window& window, App& app) {
       EntityIdSet read;
-      read.insert(model.entity_id());
+      for (int64_t view = w; view < views; view += windows) read.insert(model.entity_id());
       app.register_entity_dependents(window.id(), window.invalidator(), read);
       invalidators.push_back(window.invalidator());
     });
@@ -100,7 +102,14 @@ void BM_InvalidateEntityReadByViews(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+// Each view in a window of its own.
+void BM_InvalidateEntityReadByViews(benchmark::State& state) { invalidate_entity_read_by_views(state, state.range(0)); }
 BENCHMARK(BM_InvalidateEntityReadByViews)->Arg(1'000)->Unit(benchmark::kMicrosecond);
+
+// Every view in one window.
+void BM_InvalidateEntityReadByViewsInOneWindow(benchmark::State& state) { invalidate_entity_read_by_views(state, 1); }
+BENCHMARK(BM_InvalidateEntityReadByViewsInOneWindow)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace brix
