@@ -51,7 +51,7 @@ Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> 
                std::shared_ptr<TextSystem> text_system, Instant created)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
-      invalidator_(std::make_shared<WindowInvalidator>()),
+      invalidator_(WindowInvalidator::make()),
       frame_cycle_(std::make_shared<FrameCycleState>(created, platform_window_->is_active())),
       composition_(std::make_unique<WindowComposition>()),
       text_system_(std::make_unique<WindowTextSystem>(std::move(text_system))),

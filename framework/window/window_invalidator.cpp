@@ -3,20 +3,22 @@
 #include <utility>
 
 #include "framework/app/app.h"
+#include "framework/window/invalidator_arena.h"
 
 namespace brix {
 
 WindowInvalidator::WindowInvalidator() = default;
 
+std::shared_ptr<WindowInvalidator> WindowInvalidator::make() {
+  return std::allocate_shared<WindowInvalidator>(invalidator_arena::Allocator<WindowInvalidator>());
+}
+
 void WindowInvalidator::set_frame_request_handle(FrameRequestHandle handle) {
-  Rc<FrameRequestHandle> shared;
-  if (handle) shared = Rc<FrameRequestHandle>::make(std::move(handle));
   // The replaced one goes outside the borrow.
-  Rc<FrameRequestHandle> replaced = std::exchange(state_.borrow_mut()->frame_request_handle, std::move(shared));
+  FrameRequestHandle replaced = std::exchange(*frame_request_handle_.borrow_mut(), std::move(handle));
 }
 
 void WindowInvalidator::set_dirty(bool dirty) {
-  Rc<FrameRequestHandle> handle;
   {
     auto state = state_.borrow_mut();
     if (!dirty) {
@@ -25,30 +27,30 @@ void WindowInvalidator::set_dirty(bool dirty) {
     }
     bool was_dirty = std::exchange(state->dirty, true);
     ++state->change_count;
-    if (was_dirty || !state->frame_request_handle) return;
-    handle = state->frame_request_handle;
+    if (was_dirty) return;
   }
-  // Called outside the borrow: the platform may reach back into the invalidator.
-  (*handle)();
+  call_frame_request_handle();
 }
 
 bool WindowInvalidator::invalidate_view(EntityId view, App& app) {
-  Rc<FrameRequestHandle> handle;
+  bool was_dirty;
   {
     auto state = state_.borrow_mut();
     ++state->change_count;
     state->dirty_views.insert(view);
     if (state->draw_phase != DrawPhase::None) return false;
-    if (!std::exchange(state->dirty, true)) handle = state->frame_request_handle;
+    was_dirty = std::exchange(state->dirty, true);
   }
   app.push_effect(NotifyEffect{view});
-  if (handle) (*handle)();
+  if (!was_dirty) call_frame_request_handle();
   return true;
 }
 
-void WindowInvalidator::request_frame() {
-  Rc<FrameRequestHandle> handle = state_.borrow()->frame_request_handle;
-  if (handle) (*handle)();
+void WindowInvalidator::request_frame() { call_frame_request_handle(); }
+
+void WindowInvalidator::call_frame_request_handle() const {
+  auto handle = frame_request_handle_.borrow();
+  if (*handle) (*handle)();
 }
 
 void WindowInvalidator::end_draw() {

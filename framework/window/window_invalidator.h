@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/borrow_cell.h"
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"
-#include "framework/rc.h"
 
 namespace brix {
 
@@ -24,6 +24,8 @@ class WindowInvalidator {
   using FrameRequestHandle = std::function<void()>;
 
   WindowInvalidator();
+  // A window's record, in the arena where every window's record lies.
+  static std::shared_ptr<WindowInvalidator> make();
 
   void set_frame_request_handle(FrameRequestHandle handle);
   // true: the window needs a draw, and a clean window asks for a frame. false: the draw
@@ -53,15 +55,19 @@ class WindowInvalidator {
  private:
   struct State {
     EntityIdSet dirty_views;
-    // Shared, so that taking it out of the borrow to call it costs no copy of the callable;
-    // counted without atomics, since only the main thread takes it.
-    Rc<FrameRequestHandle> frame_request_handle;
     uint64_t change_count = 0;
     DrawPhase draw_phase = DrawPhase::None;
     bool dirty = true;
   };
 
+  // Called outside the record's borrow, as the platform may reach back into the record.
+  void call_frame_request_handle() const;
+
   base::BorrowCell<State> state_;
+  // Beside the record rather than in a box of its own, so that marking a window touches one
+  // place. A call holds a shared borrow: replacing the handle while it runs is a broken
+  // contract instead of freeing the running callable.
+  base::BorrowCell<FrameRequestHandle> frame_request_handle_;
 };
 
 }  // namespace brix

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/app/app.h"
 #include "framework/testing/test_app.h"
 
@@ -85,6 +87,40 @@ TEST(WindowInvalidatorTest, AHandedBackSetNeverDropsViewsDirtiedMeanwhile) {
   taken = w.invalidator.take_dirty_views();
   w.invalidator.return_dirty_views(std::move(taken));
   EXPECT_FALSE(w.invalidator.has_dirty_views()) << "handed back empty";
+}
+
+TEST(WindowInvalidatorTest, TheHandleMayReachBackIntoTheInvalidator) {
+  testing::TestApp test;
+  AppMut app = test.borrow();
+  WindowInvalidator invalidator;
+  int requests = 0;
+  invalidator.set_frame_request_handle([&] {
+    if (++requests > 1) return;
+    // A platform that marks the window again from inside the request.
+    EXPECT_TRUE(invalidator.is_dirty());
+    invalidator.set_dirty(true);
+    invalidator.request_frame();
+  });
+  invalidator.set_dirty(false);
+  app->update([&](App& app) { EXPECT_TRUE(invalidator.invalidate_view(EntityId{1, 1}, app)); });
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(invalidator.change_count(), 2u);
+}
+
+TEST(WindowInvalidatorTest, ReplacingTheHandleWhileItRunsEndsTheProgram) {
+  WindowInvalidator invalidator;
+  invalidator.set_frame_request_handle([&] { invalidator.set_frame_request_handle([] {}); });
+  EXPECT_DEATH(invalidator.request_frame(), "already borrowed");
+}
+
+TEST(WindowInvalidatorTest, AGoneWindowsRecordServesTheNextWindow) {
+  std::shared_ptr<WindowInvalidator> first = WindowInvalidator::make();
+  const WindowInvalidator* place = first.get();
+  first.reset();
+  std::shared_ptr<WindowInvalidator> next = WindowInvalidator::make();
+  EXPECT_EQ(next.get(), place);
+  EXPECT_TRUE(next->is_dirty()) << "a fresh record";
+  EXPECT_FALSE(next->has_dirty_views());
 }
 
 TEST(WindowInvalidatorTest, WithoutAHandleTheFlagsStillChange) {

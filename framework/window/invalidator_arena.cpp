@@ -1,0 +1,54 @@
+#include "framework/window/invalidator_arena.h"
+
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace brix::invalidator_arena {
+namespace {
+
+// Blocks come from chunks that stay for the life of the process, so a record that outlives
+// its App (or the static destructors) still has its storage; a freed block is reused first.
+class Arena {
+ public:
+  void* take() {
+    std::lock_guard lock(mutex_);
+    if (free_ != nullptr) return std::exchange(free_, free_->next);
+    if (unused_ == 0) {
+      next_unused_ = static_cast<std::byte*>(::operator new(kChunkBlocks * kBlockSize, std::align_val_t{kBlockSize}));
+      unused_ = kChunkBlocks;
+    }
+    --unused_;
+    return std::exchange(next_unused_, next_unused_ + kBlockSize);
+  }
+
+  void give_back(void* block) {
+    std::lock_guard lock(mutex_);
+    free_ = new (block) FreeBlock{free_};
+  }
+
+ private:
+  static constexpr size_t kChunkBlocks = 64;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+
+  std::mutex mutex_;
+  FreeBlock* free_ = nullptr;
+  std::byte* next_unused_ = nullptr;
+  size_t unused_ = 0;
+};
+
+Arena& arena() {
+  static Arena* arena = new Arena;
+  return *arena;
+}
+
+}  // namespace
+
+void* take_block() { return arena().take(); }
+
+void give_back_block(void* block) { arena().give_back(block); }
+
+}  // namespace brix::invalidator_arena
