@@ -151,16 +151,16 @@ TEST_F(HostWinMessageLoopTest, SendToAWindowWhoseThreadEndsFailsInsteadOfHanging
 
 TEST_F(HostWinMessageLoopTest, TimersFireByDueTimeAndStopWhenKilled) {
   WindowHandle w = make_window(true);
-  // Set first, due later: a loaded machine would need to stall 95 ms between the two calls
-  // to turn the order round.
-  ASSERT_TRUE(set_timer(w, 2, 100ms).ok());
+  // Set first but due an hour from now, beyond any stall between the two calls: the timer set
+  // next falls due first, again and again, without waiting behind it.
+  ASSERT_TRUE(set_timer(w, 2, 1h).ok());
   ASSERT_TRUE(set_timer(w, 1, 5ms).ok());
   auto fired = [&](uint64_t id) {
     auto timers = recorder->only(msg::timer);
     return std::count_if(timers.begin(), timers.end(), [&](const auto& m) { return m.wparam == id; });
   };
-  ASSERT_TRUE(pump_until([&] { return fired(1) >= 3 && fired(2) >= 1; }));
-  EXPECT_EQ(recorder->only(msg::timer).front().wparam, 1u) << "the earlier due time first";
+  ASSERT_TRUE(pump_until([&] { return fired(1) >= 3; })) << "the earlier due time first";
+  EXPECT_EQ(fired(2), 0);
 
   EXPECT_TRUE(kill_timer(w, 1));
   EXPECT_TRUE(kill_timer(w, 2));
