@@ -133,6 +133,8 @@ TEST_F(HostWinX11WindowTest, ExposureAndInvalidationBothBringAPaint) {
 TEST_F(HostWinX11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   open_window();
   ASSERT_EQ(active_window(), w);
+  // Keys faked before the server has taken the window's focus request go to no window.
+  ASSERT_TRUE(pump_until([&] { return server_focus_is_on_surface(); }));
   uint8_t keycode = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
   uint8_t shift = static_cast<uint8_t>(map_virtual_key(vk::shift, KeyMapping::virtual_key_to_scan_code) + 8);
   fake(XCB_KEY_PRESS, keycode);
