@@ -13,6 +13,8 @@ constexpr double kCellSize = 64.0;
 constexpr double kInverseCellSize = 1.0 / 64.0;
 constexpr size_t kMaxCells = 256;
 constexpr size_t kDamageCells = 64;
+// Entries a frame gets before replay is judged by how much of the last frame it repeats.
+constexpr size_t kReplayTrial = 64;
 
 bool indexable(const SceneBounds& b) {
   return total_order_less(0.0f, b.size.width) && total_order_less(0.0f, b.size.height) && !std::isnan(b.origin.x) &&
@@ -142,7 +144,10 @@ uint32_t BoundsTree::insert_in_replay_mode(const SceneBounds& bounds) {
                                [&](const SceneBounds& rect) { return intersects(rect, bounds); });
     if (!damaged) return append(bounds, previous_order);
   }
-  if (budget_ < i) {
+  // A frame that repeats little of the last one (everything moved, say) marks about one
+  // damage rectangle per entry: replay would only work out each order by scanning, at a
+  // cost that grows with every entry, so the grid takes over well before the budget runs out.
+  if (budget_ < i || (i >= kReplayTrial && damage_.rects.size() >= i)) {
     leave_replay_mode();
     return kNoOrder;
   }

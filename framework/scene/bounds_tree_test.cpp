@@ -133,10 +133,23 @@ TEST(BoundsTreeTest, RunningOutOfBudgetFinishesInGridModeWithTheSameOrders) {
   std::vector<SceneBounds> frame = random_frame(rng, 3000, 2000);
   BoundsTree tree;
   insert_all(tree, frame);
+  // Most of the frame repeats, so replay carries on until its scans use up the budget.
+  for (size_t i = 0; i < frame.size(); i += 3) frame[i].origin.y += 1;
+  tree.clear();
+  EXPECT_EQ(insert_all(tree, frame), oracle_orders(frame));
+  EXPECT_FALSE(tree.replaying());
+}
+
+TEST(BoundsTreeTest, AFrameThatRepeatsLittleLeavesReplayEarlyWithTheSameOrders) {
+  std::mt19937 rng(5);
+  std::vector<SceneBounds> frame = random_frame(rng, 3000, 2000);
+  BoundsTree tree;
+  insert_all(tree, frame);
   for (SceneBounds& b : frame) b.origin.y += 1;
   tree.clear();
   EXPECT_EQ(insert_all(tree, frame), oracle_orders(frame));
   EXPECT_FALSE(tree.replaying());
+  EXPECT_GT(tree.budget(), BoundsTree().budget() / 2);
 }
 
 TEST(BoundsUnionTest, EmptyOperandsGiveTheOtherUnchanged) {
