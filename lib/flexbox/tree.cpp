@@ -7,7 +7,7 @@
 
 namespace flexbox {
 
-Tree::Tree(size_t capacity) { nodes_.reserve(capacity); }
+Tree::Tree(size_t capacity) : nodes_(capacity) {}
 Tree::~Tree() = default;
 
 base::Error Tree::invalid(NodeId id) const {

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "lib/flexbox/geometry.h"
 #include "lib/flexbox/layout_cache.h"
+#include "lib/flexbox/stable_slots.h"
 #include "lib/flexbox/style.h"
 
 namespace flexbox {
@@ -130,7 +131,8 @@ class Tree {
   base::Error invalid(NodeId id) const;
   NodeId allocate(Style style, std::unique_ptr<MeasureContext> context);
 
-  std::vector<Node> nodes_;
+  // Nodes stay where they are as the tree grows.
+  StableSlots<Node> nodes_;
   std::vector<uint32_t> free_slots_;
   size_t live_ = 0;
 };
