@@ -111,7 +111,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
     ++counters_.nodes_created;
     ++counters_.mutation_count;
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
-    LayoutId node = tree_.new_leaf(style.to_node_style(rem_size, scale_factor));
+    LayoutId node = tree_.new_leaf(node_style_for(style, rem_size, scale_factor, fingerprint));
     if (!children.empty()) set_children(node, children);
     register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, nullptr);
     return node;
@@ -134,7 +134,7 @@ void LayoutEngine::update_style(ClaimEntry& entry, const Style& style, float rem
   ++counters_.style_checks;
   if (fingerprint == entry.style_fingerprint) return;
   entry.style_fingerprint = fingerprint;
-  flexbox::Style converted = style.to_node_style(rem_size, scale_factor);
+  const flexbox::Style& converted = node_style_for(style, rem_size, scale_factor, fingerprint);
   uint64_t node_key = id_key(entry.node);
   auto saved = saved_root_styles_.find(node_key);
   const flexbox::Style& current = saved != saved_root_styles_.end() ? saved->second : node_style(entry.node);
@@ -142,8 +142,17 @@ void LayoutEngine::update_style(ClaimEntry& entry, const Style& style, float rem
   if (saved != saved_root_styles_.end()) saved_root_styles_.erase(saved);
   ++counters_.style_sets;
   ++counters_.mutation_count;
-  replace_style(entry.node, std::move(converted));
+  replace_style(entry.node, converted);
   mark_dirty(entry.node);
+}
+
+const flexbox::Style& LayoutEngine::node_style_for(const Style& style, float rem_size, float scale_factor,
+                                                   uint64_t fingerprint) {
+  if (converted_fingerprint_ != fingerprint) {
+    converted_style_ = style.to_node_style(rem_size, scale_factor);
+    converted_fingerprint_ = fingerprint;
+  }
+  return converted_style_;
 }
 
 void LayoutEngine::update_children(LayoutId node, std::span<const LayoutId> children) {
@@ -183,7 +192,8 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
     ++counters_.nodes_created;
     ++counters_.mutation_count;
-    LayoutId node = tree_.new_leaf_with_context(style.to_node_style(rem_size, scale_factor), std::move(leaf));
+    LayoutId node =
+        tree_.new_leaf_with_context(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(leaf));
     bool new_key = claimed.outcome == ClaimOutcome::NewKey;
     register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? cache : nullptr);
     return node;
@@ -255,10 +265,10 @@ void LayoutEngine::note_measured_width(LayoutId node, const Size<std::optional<f
 }
 
 void LayoutEngine::verify_pending_caches(Window* window, App* app) {
-  auto pending = std::move(pending_cache_checks_);
-  pending_cache_checks_ = {};
+  // Taken out by a swap with a list emptied last time, so both keep their room.
+  verifying_.swap(pending_cache_checks_);
   std::array<MeasureEntry, MeasureCache::kMaxEntries> entries;
-  for (auto& [node, cache] : pending) {
+  for (auto& [node, cache] : verifying_) {
     size_t count = cache->copy_entries(entries);
     auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
     // Recording an answer equal to its entry only moves the entry to the end; done for every
@@ -290,6 +300,7 @@ void LayoutEngine::verify_pending_caches(Window* window, App* app) {
     ++counters_.measured_reused_by_remeasure;
     if (count > 0) note_measured_width(node, entries[count - 1].known, entries[count - 1].available);
   }
+  verifying_.clear();
 }
 
 // After a pass every measured leaf has been measured at least once at the content size it

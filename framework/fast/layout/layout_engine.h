@@ -177,6 +177,9 @@ class LayoutEngine {
   void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
                      std::shared_ptr<MeasureCache> cache);
   void update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor);
+  // The style converted to a node style, taken from the last conversion when its fingerprint
+  // is the same.
+  const flexbox::Style& node_style_for(const Style& style, float rem_size, float scale_factor, uint64_t fingerprint);
   void update_children(LayoutId node, std::span<const LayoutId> children);
   void set_children(LayoutId node, std::span<const LayoutId> children);
   std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, std::shared_ptr<MeasureCache> cache);
@@ -197,6 +200,7 @@ class LayoutEngine {
   std::vector<LayoutId> unkeyed_nodes_;
   std::vector<uint64_t> recorded_keys_;
   std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> pending_cache_checks_;
+  std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> verifying_;  // during a check
   ClaimMap claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
   std::vector<MeasuredWidth> measured_widths_;
@@ -206,6 +210,10 @@ class LayoutEngine {
   std::vector<BoundsRecord> bounds_cache_;
   std::vector<OriginRecord> origin_cache_;
   std::vector<LayoutId> work_stack_;
+  // The last conversion: siblings of one style (a list's items, a cell's texts) are converted
+  // once. Equal fingerprints already stand for equal inputs when a node's style is kept.
+  std::optional<uint64_t> converted_fingerprint_;
+  flexbox::Style converted_style_;
   // What nodes_present stamped so far, to put back when it refuses: the entry, its claimed
   // frame and its flag of being claimed while measuring.
   std::vector<std::tuple<ClaimEntry*, uint64_t, bool>> present_stamps_;

@@ -103,6 +103,33 @@ TEST(LayoutEngineTest, AReclaimedNodeChangesOnlyWhenItsConvertedStyleDoes) {
   EXPECT_EQ(engine.claim(1), nullptr);
 }
 
+TEST(LayoutEngineTest, EachNodeGetsItsOwnStyleAmongNeighboursOfOtherStyles) {
+  // Fresh nodes and reclaimed ones, one after another, each of a style that differs from the
+  // one before or equals it, or that differs only in the rem size or scale factor.
+  struct Request {
+    Style style;
+    float rem_size;
+    float scale_factor;
+  };
+  Style rems;
+  rems.size.width = Length::rems(2);
+  const std::vector<Request> requests = {
+      {sized(10, 5), 16, 1}, {sized(10, 5), 16, 1}, {sized(20, 5), 16, 1}, {sized(10, 5), 16, 1},
+      {sized(10, 5), 16, 2}, {rems, 16, 1},         {rems, 10, 1},         {rems, 10, 1},
+  };
+  LayoutEngine engine;
+  for (int frame = 0; frame < 2; ++frame) {
+    // The second frame reclaims every key with the style of the request after it.
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const Request& request = requests[(i + static_cast<size_t>(frame)) % requests.size()];
+      LayoutId node = engine.request_layout(i, request.style, request.rem_size, request.scale_factor, {});
+      EXPECT_EQ(**engine.tree().style(node), request.style.to_node_style(request.rem_size, request.scale_factor))
+          << "frame " << frame << ", request " << i;
+    }
+    engine.end_frame();
+  }
+}
+
 TEST(LayoutEngineTest, AChildTakenByAnotherParentMarksTheOldParent) {
   LayoutEngine engine;
   LayoutId child = engine.request_layout(1, Style{}, 16, 1, {});
