@@ -577,18 +577,28 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   // So does a grid whose ratio gave it a height that its content then outgrew.
   bool outgrew_ratio = inner_height && final_inner > *inner_height && style_.size.height.is_auto();
   bool resize_in_max_height = false;
+  // When only the gap changed, ratio items widen their columns by the rows sized without it.
+  bool gap_only = false;
   if ((!inner_height || outgrew_ratio) &&
       (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
-    row_gap_ = final_gap;
     rows_space = final_inner;
-    size_rows(final_inner);
+    gap_only = final_inner == content;
+    if (!gap_only) {
+      row_gap_ = final_gap;
+      size_rows(final_inner);
+    }
   } else if ((!inner_height || outgrew_ratio) && final_inner < content) {
     resize_in_max_height = has_stretched_ratio_item();
+  }
+  bool widened = contribute_row_widths(by_column);
+  if (gap_only) {
+    row_gap_ = final_gap;
+    if (!widened) size_rows(final_inner);
   }
   // Ratio items that these rows stretch, or whose percentage heights they resolve, widen their
   // columns; the rows are then sized again, in the grid's height when their content gave it
   // (the grid keeps that height).
-  if (contribute_row_widths(by_column)) {
+  if (widened) {
     if (!inner_height && final_inner == content) rows_space = final_inner;
     size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
                 stretches_auto_tracks(style_.justify_content));
