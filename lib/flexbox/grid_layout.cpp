@@ -477,9 +477,13 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     t.start = item.area.row_start;
     t.end = item.area.row_end;
     LayoutInput in = item_input(boxes_[i]);
-    float margins = vertical(boxes_[i].margin) + shims_[i];
+    float margins = vertical(boxes_[i].margin);
     NodeId id = item.id;
-    auto outer = [this, id, in, margins] { return context_.layout(id, in, false).size.height + margins; };
+    // The baseline shim moves the item's content, so it counts in what the content asks for, not
+    // in a minimum height of its own or a scroll container's zero.
+    auto outer = [this, id, in, shifted = margins + shims_[i]] {
+      return context_.layout(id, in, false).size.height + shifted;
+    };
     t.min_content = outer;
     t.max_content = outer;
     const Style* s = item.style;
