@@ -32,6 +32,18 @@ struct DecorationRun {
 // Most texts are painted alike throughout: one run in place, no allocation.
 using DecorationRuns = InlineVector<DecorationRun, 1>;
 
+// Lengthens the last decoration run by `len` when `run` paints like it, else appends one;
+// answers whether it appended.
+inline bool add_decoration(DecorationRuns& decorations, const TextRun& run, size_t len) {
+  if (!decorations.empty() && decorations.back().paints_like(run)) {
+    decorations.back().len += static_cast<uint32_t>(len);
+    return false;
+  }
+  decorations.emplace_back(static_cast<uint32_t>(len), run.color, run.background_color, run.underline,
+                           run.strikethrough);
+  return true;
+}
+
 // One shaped line of a label or an input, with its paint.
 struct ShapedLine {
   std::shared_ptr<const LineLayout> layout;

@@ -8,22 +8,6 @@
 
 namespace brix {
 
-namespace {
-
-// Lengthens the last decoration run by `len` when `run` paints like it, else appends one;
-// answers whether it appended.
-bool add_decoration(DecorationRuns& decorations, const TextRun& run, size_t len) {
-  if (!decorations.empty() && decorations.back().paints_like(run)) {
-    decorations.back().len += static_cast<uint32_t>(len);
-    return false;
-  }
-  decorations.emplace_back(static_cast<uint32_t>(len), run.color, run.background_color, run.underline,
-                           run.strikethrough);
-  return true;
-}
-
-}  // namespace
-
 WindowTextSystem::WindowTextSystem(std::shared_ptr<TextSystem> text_system)
     : text_system_(std::move(text_system)),
       platform_text_system_(text_system_->platform()),

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "framework/testing/test_app.h"
+#include "framework/testing/in_test_window.h"
 #include "framework/text_system/text_system.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/window/window.h"
@@ -10,15 +8,7 @@
 namespace brix {
 namespace {
 
-using testing::TestApp;
-
-// Runs `body` inside the one window of a fresh app.
-void in_a_test_window(const std::function<void(Window&, App&)>& body) {
-  TestApp test;
-  AppMut app = test.borrow();
-  AnyWindowHandle handle = testing::open_test_window(*app);
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) { body(window, app); }));
-}
+using testing::in_a_test_window;
 
 TEST(WindowTextTest, ARefinementAppliesForTheClosureOnly) {
   in_a_test_window([](Window& window, App&) {
