@@ -93,13 +93,13 @@ LayoutEngine::Claim LayoutEngine::claim_entry(uint64_t key, ClaimEntry* found) {
 }
 
 void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
-                                 std::shared_ptr<MeasureCache> cache) {
+                                 std::shared_ptr<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state) {
   if (!key) {
     unkeyed_nodes_.push_back(node);
     return;
   }
-  claims_.insert({ClaimKey{*key, true},
-                  ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured, measuring_depth_ > 0}});
+  claims_.insert({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured,
+                                                   measuring_depth_ > 0, std::move(element_state)}});
   ++claimed_this_frame_;
   if (recording_depth_ > 0) recorded_keys_.push_back(*key);
 }
@@ -123,6 +123,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
     // The key was a measured leaf and is a plain box now.
     entry.measured = false;
     entry.measure_cache.reset();
+    entry.element_state.reset();
     expect(tree_.set_context(entry.node, nullptr));
     mark_dirty(entry.node);
   }
@@ -178,6 +179,20 @@ std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(Measu
   return std::make_unique<LeafMeasure>(std::move(measure), std::move(cache));
 }
 
+LayoutId LayoutEngine::new_measured_leaf(flexbox::Style style, MeasureFn measure, std::shared_ptr<MeasureCache> cache) {
+  ++counters_.nodes_created;
+  ++counters_.mutation_count;
+  return tree_.new_leaf_with_context(std::move(style), make_leaf_measure(std::move(measure), std::move(cache)));
+}
+
+void LayoutEngine::set_leaf_measure(LayoutId node, MeasureFn measure, const std::shared_ptr<MeasureCache>& cache) {
+  if (auto* leaf = static_cast<LeafMeasure*>(tree_.context(node))) {
+    leaf->replace(std::move(measure), cache);
+  } else {
+    expect(tree_.set_context(node, make_leaf_measure(std::move(measure), cache)));
+  }
+}
+
 LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
                                                float scale_factor, MeasureFn measure, bool carry_cache) {
   ++counters_.measured_requests;
@@ -188,12 +203,9 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
     std::shared_ptr<MeasureCache> cache = carried ? previous->measure_cache : std::make_shared<MeasureCache>();
-    std::unique_ptr<LeafMeasure> leaf = make_leaf_measure(std::move(measure), cache);
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
-    ++counters_.nodes_created;
-    ++counters_.mutation_count;
     LayoutId node =
-        tree_.new_leaf_with_context(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(leaf));
+        new_measured_leaf(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(measure), cache);
     bool new_key = claimed.outcome == ClaimOutcome::NewKey;
     register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? cache : nullptr);
     return node;
@@ -204,17 +216,14 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
   ++counters_.measured_reuse_count;
   // A carried cache is the entry's own, which goes on as it is.
   if (!carried) entry.measure_cache = std::make_shared<MeasureCache>();
-  if (auto* leaf = static_cast<LeafMeasure*>(tree_.context(entry.node))) {
-    leaf->replace(std::move(measure), entry.measure_cache);
-  } else {
-    expect(tree_.set_context(entry.node, make_leaf_measure(std::move(measure), entry.measure_cache)));
-  }
+  set_leaf_measure(entry.node, std::move(measure), entry.measure_cache);
   if (carried) {
     pending_cache_checks_.emplace_back(entry.node, entry.measure_cache);
   } else {
     mark_dirty(entry.node);
   }
   entry.measured = true;
+  entry.element_state.reset();
   return entry.node;
 }
 

@@ -10,6 +10,7 @@
 #include "base/fx_hash.h"
 #include "framework/dense_probe_map.h"
 #include "framework/fast/layout/measure_cache.h"
+#include "framework/fast/layout/measured_text.h"
 #include "framework/geometry.h"
 #include "framework/style/style.h"
 #include "lib/flexbox/tree.h"
@@ -46,6 +47,7 @@ struct ClaimEntry {
   std::shared_ptr<MeasureCache> measure_cache;  // measured leaves only
   bool measured = false;
   bool claimed_while_measuring = false;  // never cleared
+  std::shared_ptr<MeasuredText> element_state;  // text leaves only: the text that measures the node
 };
 
 // A window's layout: the per-frame element tree mapped onto a lib/flexbox tree whose nodes
@@ -67,6 +69,13 @@ class LayoutEngine {
   // the last frame: it stays clean when the new function still gives every recorded answer.
   LayoutId request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
                                    float scale_factor, MeasureFn measure, bool carry_cache);
+
+  // A text leaf of the default style, measured by `text`. A key whose text of the last frame
+  // was laid out alike keeps its node clean: the new text adopts the previous one's layout,
+  // or answers every measurement recorded for the node as it was answered before. The window
+  // and App are those the new text is measured with for that check.
+  LayoutId request_measured_layout(std::optional<uint64_t> key, std::shared_ptr<MeasuredText> text, float rem_size,
+                                   float scale_factor, Window* window, App* app);
 
   // Lays out the subtree of `root` in the room given (logical pixels). Measure functions
   // are handed the window and App given here.
@@ -175,7 +184,7 @@ class LayoutEngine {
   Claim claim_key(std::optional<uint64_t> key);
   Claim claim_entry(uint64_t key, ClaimEntry* found);
   void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
-                     std::shared_ptr<MeasureCache> cache);
+                     std::shared_ptr<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state = nullptr);
   void update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor);
   // The style converted to a node style, taken from the last conversion when its fingerprint
   // is the same.
@@ -183,6 +192,12 @@ class LayoutEngine {
   void update_children(LayoutId node, std::span<const LayoutId> children);
   void set_children(LayoutId node, std::span<const LayoutId> children);
   std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, std::shared_ptr<MeasureCache> cache);
+  LayoutId new_measured_leaf(flexbox::Style style, MeasureFn measure, std::shared_ptr<MeasureCache> cache);
+  // Gives a reclaimed leaf the frame's measure function, recording into `cache`.
+  void set_leaf_measure(LayoutId node, MeasureFn measure, const std::shared_ptr<MeasureCache>& cache);
+  uint64_t default_style_fingerprint(float rem_size, float scale_factor);
+  // Whether the key's text of the last frame lets `text` keep the node as it is laid out.
+  LayoutAdoption reuse_text_leaf(const ClaimEntry& entry, MeasuredText& text, Window* window, App* app);
   void note_measured_width(LayoutId node, const Size<std::optional<float>>& known,
                            const Size<AvailableSpace>& available);
   void verify_pending_caches(Window* window, App* app);
@@ -195,8 +210,16 @@ class LayoutEngine {
   void replace_style(LayoutId node, flexbox::Style style);
   void mark_dirty(LayoutId node);
 
+  // The fingerprint of the default style, which every text leaf has, at a rem size and scale.
+  struct DefaultStyleFingerprint {
+    float rem_size = 0;
+    float scale_factor = 0;
+    uint64_t fingerprint = 0;
+  };
+
   flexbox::Tree tree_;
   LayoutCounters counters_;
+  std::optional<DefaultStyleFingerprint> default_style_fingerprint_;
   std::vector<LayoutId> unkeyed_nodes_;
   std::vector<uint64_t> recorded_keys_;
   std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> pending_cache_checks_;
