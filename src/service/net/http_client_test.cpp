@@ -228,7 +228,7 @@ TEST_F(HttpClientTest, ReadsABodyPieceByPieceHoldingLittleOfIt) {
   });
   server.start();
   ClientProfile profile = download_client_profile();
-  profile.read_timeout = 200ms;
+  profile.read_timeout = 1s;
   struct Read {
     std::string body;
     size_t largest_piece = 0;
@@ -243,7 +243,7 @@ TEST_F(HttpClientTest, ReadsABodyPieceByPieceHoldingLittleOfIt) {
         Read read;
         for (int pieces = 0;; ++pieces) {
           // A reader slower than the read time-out holds the transfer, which does not time out.
-          if (pieces == 1) co_await rt::sleep(400ms);
+          if (pieces == 1) co_await rt::sleep(1500ms);
           auto piece = co_await response.read_some();
           if (!piece.ok()) co_return std::move(piece).error();
           if (piece->empty()) co_return read;
@@ -257,6 +257,9 @@ TEST_F(HttpClientTest, ReadsABodyPieceByPieceHoldingLittleOfIt) {
   EXPECT_LE(read->largest_piece, 512u * 1024);
 
   profile.max_body_bytes = 4 * kMiB;
+  // Only the size limit is asked about here: a loaded machine may take longer than the short
+  // read time-out above to start the answer.
+  profile.read_timeout = download_client_profile().read_timeout;
   auto over = runtime_->handle().block_on(
       [](std::shared_ptr<HttpClient> client, std::string url) -> rt::Async<base::Result<void>> {
         Request request;
