@@ -1,65 +1,37 @@
 #pragma once
 
-#include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 namespace flexbox {
 
-// A growing array whose elements never move: it grows by adding blocks, each twice the size
-// of the one before, instead of copying everything into a larger buffer. A tree of large
-// nodes built from a small start would otherwise move every node about log2(n) times.
+// A growing array whose elements never move: it grows by adding blocks of a fixed size
+// instead of copying everything into a larger buffer. A tree of large nodes built from a
+// small start would otherwise move every node about log2(n) times. Fixed blocks keep an
+// index's way to its element a shift and a mask, which layout pays on every node it visits.
 template <class T>
 class StableSlots {
  public:
-  static constexpr size_t kFirstBlock = 16;
+  static constexpr unsigned kBlockBits = 8;
+  static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
 
-  explicit StableSlots(size_t capacity = kFirstBlock) {
-    for (size_t block = 0; block < kBlocks && capacity > block_start(block); ++block) blocks_[block].reserve(block_size(block));
-  }
+  explicit StableSlots(size_t capacity = kBlockSize) { blocks_.reserve((capacity + kBlockSize - 1) / kBlockSize); }
 
   size_t size() const { return size_; }
 
-  T& operator[](size_t index) {
-    Place place = place_of(index);
-    return blocks_[place.block][place.offset];
-  }
-  const T& operator[](size_t index) const {
-    Place place = place_of(index);
-    return blocks_[place.block][place.offset];
-  }
+  T& operator[](size_t index) { return blocks_[index >> kBlockBits][index & (kBlockSize - 1)]; }
+  const T& operator[](size_t index) const { return blocks_[index >> kBlockBits][index & (kBlockSize - 1)]; }
 
   T& emplace_back() {
-    size_t last = place_of(size_).block;
-    std::vector<T>& block = blocks_[last];
-    if (block.capacity() == 0) block.reserve(block_size(last));
+    if ((size_ & (kBlockSize - 1)) == 0) blocks_.emplace_back().reserve(kBlockSize);
     ++size_;
-    return block.emplace_back();
+    return blocks_.back().emplace_back();
   }
 
  private:
-  static constexpr unsigned kFirstBits = std::countr_zero(kFirstBlock);
-  // Enough blocks for every 32-bit index.
-  static constexpr size_t kBlocks = 33 - kFirstBits;
-
-  struct Place {
-    size_t block;
-    size_t offset;
-  };
-  static size_t block_size(size_t block) { return kFirstBlock << block; }
-  static size_t block_start(size_t block) { return block_size(block) - kFirstBlock; }
-  // Block b holds the indices from 16 * (2^b - 1) on: shifted by the first block's size, an
-  // index's highest bit names its block.
-  static Place place_of(size_t index) {
-    size_t shifted = index + kFirstBlock;
-    size_t block = static_cast<size_t>(std::bit_width(shifted)) - 1 - kFirstBits;
-    return {block, shifted - (kFirstBlock << block)};
-  }
-
-  // Reserved to their block's size before the first element goes in, so never reallocated.
-  std::array<std::vector<T>, kBlocks> blocks_;
+  // Each block is reserved to kBlockSize before its first element goes in, so never
+  // reallocated; only the small list of blocks grows.
+  std::vector<std::vector<T>> blocks_;
   size_t size_ = 0;
 };
 
