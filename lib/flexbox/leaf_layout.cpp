@@ -29,8 +29,10 @@ LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& i
   }
   output.size = {input.width,
                  final_height(style, input, box, limits, content_height + box.inset_height())};
-  // An empty box in a block flow lets the margins above and below it meet.
-  output.collapses_through = input.in_block_flow && output.size.height == 0 &&
+  // An empty block in a block flow lets the margins above and below it meet; an empty flex
+  // container still starts a formatting context of its own, and content keeps them apart.
+  output.collapses_through = input.in_block_flow && style.display == Display::Block && !context.has_measure(id) &&
+                             output.size.height == 0 &&
                              box.inset_height() == 0 && !is_scroll_container(style) &&
                              style.position != Position::Absolute;
   return output;
