@@ -885,6 +885,12 @@ bool is_wrapping_column(LayoutContext& context, NodeId id) {
          !context.has_measure(id);
 }
 
+// A single column stacks its items as a block does its children, and so widens with them.
+bool stacks_like_block(const Style& style) {
+  return style.display == Display::Block ||
+         (style.display == Display::Flex && !is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap);
+}
+
 }  // namespace
 
 std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height) {
@@ -914,9 +920,9 @@ bool width_follows_height(LayoutContext& context, NodeId id) {
   const Style& style = context.style(id);
   if (context.has_measure(id)) return false;
   if (style.display == Display::Grid) return grid_width_follows_height(context, id);
-  if (style.display == Display::Block) return block_width_follows_height(context, id);
   if (is_wrapping_column(context, id)) return true;
-  return style.display == Display::Flex && is_row(style.flex_direction) && style.flex_wrap == FlexWrap::NoWrap;
+  if (stacks_like_block(style)) return block_width_follows_height(context, id);
+  return style.display == Display::Flex && style.flex_wrap == FlexWrap::NoWrap;
 }
 
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height,
@@ -929,7 +935,7 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
-  if (style.display == Display::Block) return block_width_at_height(context, id, which, line_height);
+  if (stacks_like_block(style)) return block_width_at_height(context, id, which, line_height);
   float min = row_width(context, id, ContentWidth::Min, line_height);
   return which == ContentWidth::Min ? min : std::max(row_width(context, id, ContentWidth::Max, line_height), min);
 }
