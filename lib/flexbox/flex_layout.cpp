@@ -772,7 +772,13 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
                    s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
   bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
   bool width_from_line = !width && line_height && stretched && ratio;
-  if (width_from_line) width = width_for_height(context, child, box, limits, *line_height - vertical(margin));
+  if (width_from_line) {
+    float height = *line_height - vertical(margin);
+    width = width_for_height(context, child, box, limits, height);
+    // Its content, laid out at that height, can make it wider than its ratio would.
+    if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
+      if (auto at_height = width_at_height(context, child, ContentWidth::Min, height)) width = std::max(*width, *at_height + inset);
+  }
   // A stretched item without a ratio may hold boxes whose widths that height gives.
   auto content_width = [&](ContentWidth w) {
     if (line_height && stretched && !ratio)
