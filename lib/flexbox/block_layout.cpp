@@ -192,7 +192,7 @@ bool block_width_follows_height(LayoutContext& context, NodeId id) {
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
-    any = any || (s.aspect_ratio && *s.aspect_ratio > 0 && (percent(s.size.height) || percent(s.min_size.height)));
+    any = any || (s.aspect_ratio && *s.aspect_ratio > 0 && (percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height)));
   });
   return any;
 }
