@@ -301,7 +301,7 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     // An item without a ratio contributes anew only when it holds boxes whose widths the
     // height its rows stretch it to, or resolve its percentages against, gives.
     bool percent_any = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
-    if (!has_ratio(s) && !((stretched || percent_any) && s.size.width.is_auto())) continue;
+    if (!has_ratio(s) && !stretched && !percent_any) continue;
     bool percent_height = percent(s.size.height);
     bool percent_floor = !percent_height && !stretched && percent(s.min_size.height);
     bool percent_cap = !percent_height && !stretched && percent(s.max_size.height);
