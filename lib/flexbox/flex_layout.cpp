@@ -846,7 +846,7 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
     if (s.display == Display::None || s.position == Position::Absolute) return;
     float width = inline_contribution(context, child, ContentWidth::Max);
     BoxModel child_box = resolve_box(s, std::nullopt);
-    SizeLimits child_limits = resolve_limits(s, {}, child_box);
+    SizeLimits child_limits = resolve_limits(s, {std::nullopt, percent_base}, child_box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
     Dimension basis = s.flex_basis.is_auto() ? s.size.height : s.flex_basis;
     std::optional<float> main = resolve(basis, percent_base);
