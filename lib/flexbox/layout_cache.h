@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "lib/flexbox/geometry.h"
 
@@ -80,18 +79,20 @@ struct LayoutCache {
     LayoutOutput output;
   };
 
-  // Where the last sized run put each child, so that placing the children for that same
-  // input needs no new run of the algorithm.
+  // The input of the node's last sized run, so that placing its children for that same input
+  // needs no new run of the algorithm: each child keeps where that run put it.
+  struct Recording {
+    LayoutInput input;
+    uint64_t serial = 0;  // unique in the tree; never 0 once a run began
+    bool valid = false;
+  };
+  // Where the parent's sized run `recording` put this node. Kept in the node rather than in a
+  // list of the parent's, so that laying out a fresh tree allocates nothing per container.
   struct Placement {
-    NodeId child;
+    uint64_t recording = 0;
     Point<float> location;
     Size<float> size;
     LayoutInput input;
-  };
-  struct Recording {
-    LayoutInput input;
-    std::vector<Placement> placements;
-    bool valid = false;
   };
 
   std::array<float, kSizeSlots> widths{};
@@ -107,6 +108,7 @@ struct LayoutCache {
   std::array<Entry, kSizeSlots> sized;
   Entry placed;
   Recording recording;
+  Placement placement;
 
   const LayoutOutput* find(const LayoutInput& input, bool perform) const {
     if (placed_valid && placed_width == input.width && placed.input == input) return &placed.output;
@@ -137,7 +139,7 @@ struct LayoutCache {
     valid_slots = 0;
     placed_valid = false;
     recording.valid = false;
-    recording.placements.clear();
+    placement.recording = 0;
   }
 };
 

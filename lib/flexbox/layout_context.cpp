@@ -47,18 +47,25 @@ std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& 
   if (!recording.valid || !(recording.input == input)) return std::nullopt;
   const LayoutOutput* sized = node.cache.find(input, false);
   if (!sized) return std::nullopt;
+  // The run placed every child it laid out; a child without this run's placement was added
+  // since, or placed by another parent.
+  bool all_placed = true;
+  for_each_child(id, [&](NodeId child) {
+    all_placed = all_placed && tree_.nodes_[child.index].cache.placement.recording == recording.serial;
+  });
+  if (!all_placed) return std::nullopt;
   LayoutOutput output = *sized;
   BoxModel box = resolve_box(node.style, input.containing_block.width);
   set_box(id, box.padding, box.border);
-  const std::vector<LayoutCache::Placement>& placements = recording.placements;
-  for (const LayoutCache::Placement& placement : placements) {
-    if (is_leaf(placement.child)) {
-      finish_leaf(placement.child, placement.input);
+  for_each_child(id, [&](NodeId child) {
+    LayoutCache::Placement placement = tree_.nodes_[child.index].cache.placement;
+    if (is_leaf(child)) {
+      finish_leaf(child, placement.input);
     } else {
-      layout(placement.child, placement.input, true);
+      layout(child, placement.input, true);
     }
-    place(placement.child, placement.location, placement.size);
-  }
+    place(child, placement.location, placement.size);
+  });
   node.cache.store(input, output, true);
   return output;
 }
@@ -82,8 +89,7 @@ LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perfor
   if (!perform) {
     node.cache.recording.valid = true;
     node.cache.recording.input = input;
-    node.cache.recording.placements.clear();
-    node.cache.recording.placements.reserve(node.children.size());
+    node.cache.recording.serial = ++tree_.recordings_;
   }
   switch (node.style.display) {
     case Display::Flex:
@@ -167,8 +173,8 @@ LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float
   Point<float> offset = relative_offset(style(child), containing_block);
   location = {location.x + offset.x, location.y + offset.y};
   if (!perform) {
-    LayoutCache::Recording& recording = tree_.nodes_[parent.index].cache.recording;
-    if (recording.valid) recording.placements.push_back({child, location, size, input});
+    const LayoutCache::Recording& recording = tree_.nodes_[parent.index].cache.recording;
+    if (recording.valid) tree_.nodes_[child.index].cache.placement = {recording.serial, location, size, input};
     return {};
   }
   LayoutOutput output = layout(child, input, true);

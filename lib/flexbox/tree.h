@@ -135,6 +135,9 @@ class Tree {
   StableSlots<Node> nodes_;
   std::vector<uint32_t> free_slots_;
   size_t live_ = 0;
+  // Sized runs begun so far: each run's recording takes the next number, which its children's
+  // placements carry.
+  uint64_t recordings_ = 0;
 };
 
 // Inline: layout asks it for every child it visits.
