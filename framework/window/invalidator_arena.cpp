@@ -5,27 +5,37 @@
 #include <new>
 #include <utility>
 
+#include "base/poison.h"
+
 namespace brix::invalidator_arena {
 namespace {
 
 // Blocks come from chunks that stay for the life of the process, so a record that outlives
 // its App (or the static destructors) still has its storage; a freed block is reused first.
+// Blocks nobody holds are poisoned, so that a record used after its last owner let it go is
+// reported as a use after free would be.
 class Arena {
  public:
   void* take() {
     std::lock_guard lock(mutex_);
-    if (free_ != nullptr) return std::exchange(free_, free_->next);
+    if (free_ != nullptr) {
+      base::unpoison_memory(free_, kBlockSize);
+      return std::exchange(free_, free_->next);
+    }
     if (unused_ == 0) {
       next_unused_ = static_cast<std::byte*>(::operator new(kChunkBlocks * kBlockSize, std::align_val_t{kBlockSize}));
       unused_ = kChunkBlocks;
+      base::poison_memory(next_unused_, kChunkBlocks * kBlockSize);
     }
     --unused_;
+    base::unpoison_memory(next_unused_, kBlockSize);
     return std::exchange(next_unused_, next_unused_ + kBlockSize);
   }
 
   void give_back(void* block) {
     std::lock_guard lock(mutex_);
     free_ = new (block) FreeBlock{free_};
+    base::poison_memory(block, kBlockSize);
   }
 
  private:

@@ -123,6 +123,15 @@ TEST(WindowInvalidatorTest, AGoneWindowsRecordServesTheNextWindow) {
   EXPECT_FALSE(next->has_dirty_views());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST(WindowInvalidatorTest, AGoneWindowsRecordIsReportedWhenUsed) {
+  std::shared_ptr<WindowInvalidator> record = WindowInvalidator::make();
+  const WindowInvalidator* gone = record.get();
+  record.reset();
+  EXPECT_DEATH((void)gone->change_count(), "use-after-poison");
+}
+#endif
+
 TEST(WindowInvalidatorTest, WithoutAHandleTheFlagsStillChange) {
   WindowInvalidator invalidator;
   EXPECT_TRUE(invalidator.is_dirty()) << "a new window needs its first draw";
