@@ -158,6 +158,9 @@ class App {
   // Every window redraws in full.
   void refresh_windows();
   void push_effect(Effect effect);
+  // A notification queued while one for the entity is pending only renews its sequence, so
+  // the thousand windows reading one entity queue it once and build no effect each.
+  void push_effect(NotifyEffect notify);
   // Ends one update; the outermost one flushes the effects first.
   void finish_update();
 

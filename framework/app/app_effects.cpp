@@ -9,12 +9,18 @@
 
 namespace brix {
 
+void App::push_effect(NotifyEffect notify) {
+  auto [sequence, made] = pending_notifications_.try_emplace(notify.entity);
+  *sequence = ++notify_counter_;
+  if (made) pending_effects_.push_back(notify);
+}
+
 void App::push_effect(Effect effect) {
   if (auto* notify = std::get_if<NotifyEffect>(&effect)) {
-    bool queued = pending_notifications_.contains(notify->entity);
-    pending_notifications_[notify->entity] = ++notify_counter_;
-    if (queued) return;
-  } else if (auto* global = std::get_if<NotifyGlobalObserversEffect>(&effect)) {
+    push_effect(*notify);
+    return;
+  }
+  if (auto* global = std::get_if<NotifyGlobalObserversEffect>(&effect)) {
     global_change_log_[global->global] = ++global_change_counter_;
     bool queued = !pending_global_notifications_.insert_or_assign(global->global, ++global_notify_counter_).second;
     if (queued) return;
@@ -159,11 +165,17 @@ void App::call_new_entity_observers(TypeId entity_type, const AnyEntity& entity,
 }
 
 void App::request_frames() {
-  for (Window* window : windows_.present()) {
-    if (window->invalidator()->is_dirty() || window->needs_present() || window->has_next_frame_callbacks()) {
-      window->platform_window().request_frame();
+  // Asking the platform for a frame only raises a flag, so the walk needs no list of its own.
+  // A dirty window asks through its invalidator's handle, which raises the same flag as the
+  // platform window's own request: after a change that many windows read, the walk touches
+  // their invalidators and no window.
+  windows_.for_each_present([](Window& window, WindowInvalidator& invalidator) {
+    if (invalidator.is_dirty()) {
+      invalidator.request_frame();
+    } else if (window.needs_present() || window.has_next_frame_callbacks()) {
+      window.platform_window().request_frame();
     }
-  }
+  });
 }
 
 }  // namespace brix

@@ -150,6 +150,11 @@ template <class V>
 class EntityIdMap {
  public:
   V& operator[](EntityId id) { return table_.emplace(id).first->second; }
+  // The id's value, made when absent; the bool tells whether it was made.
+  std::pair<V*, bool> try_emplace(EntityId id) {
+    auto [slot, made] = table_.emplace(id);
+    return {&slot->second, made};
+  }
   V* find(EntityId id) {
     auto* slot = table_.find(id);
     return slot ? &slot->second : nullptr;

@@ -52,6 +52,7 @@ std::unique_ptr<Window> WindowTable::put(WindowId id, std::unique_ptr<Window> wi
   Slot* slot = occupied_slot(id);
   if (slot == nullptr) return window;
   std::unique_ptr<Window> displaced = std::exchange(slot->window, std::move(window));
+  slot->invalidator = slot->window ? slot->window->invalidator().get() : nullptr;
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 namespace brix {
 
 class Window;
+class WindowInvalidator;
 
 // The App's windows in generational slots. Slot 0 is a vacant sentinel. An occupied slot
 // may be empty: its window is taken out by an update, or is still being opened.
@@ -37,12 +38,23 @@ class WindowTable {
   std::vector<WindowId> ids() const;
   // The windows that are in their slots, in slot order.
   std::vector<Window*> present();
+  // Calls f(window, its invalidator) for every window that is in its slot, in slot order,
+  // without gathering them first; f must not open, close, take or put windows. The
+  // invalidator comes from the slot, so a walk that only asks it never touches the window.
+  template <class F>
+  void for_each_present(F&& f) {
+    for (Slot& slot : slots_) {
+      if (slot.window) f(*slot.window, *slot.invalidator);
+    }
+  }
   uint32_t occupied() const { return occupied_; }
 
  private:
   struct Slot {
     uint32_t version = 0;  // odd while occupied
     std::unique_ptr<Window> window;
+    // The window's invalidator while the window is in the slot; a window keeps its own for life.
+    WindowInvalidator* invalidator = nullptr;
     uint32_t next_free = 0;  // while vacant; 0 ends the list
   };
 

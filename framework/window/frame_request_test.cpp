@@ -92,6 +92,25 @@ TEST(FrameRequestTest, ACleanIdleWindowNeitherDrawsNorPresentsNorAsksAgain) {
   EXPECT_EQ(f.native->frame_requests, asked);
 }
 
+TEST(FrameRequestTest, TheEndOfAnUpdateAsksAFrameOnlyOfAWindowThatIsDirtyOrAwaitsItsNextFrame) {
+  struct Case {
+    const char* window;
+    void (*change)(Window&);
+    size_t asked;
+  };
+  const Case cases[] = {
+      {"drawn and presented", [](Window&) {}, 0},
+      {"awaiting its next frame", [](Window& window) { window.on_next_frame([](Window&, App&) {}); }, 1},
+      {"marked, then asked again by the flush", [](Window& window) { window.invalidator()->set_dirty(true); }, 2},
+  };
+  for (const Case& c : cases) {
+    FrameRequestFixture f;
+    size_t before = f.native->frame_requests;
+    f.with_window([&](Window& window, App&) { c.change(window); });
+    EXPECT_EQ(f.native->frame_requests - before, c.asked) << c.window;
+  }
+}
+
 TEST(FrameRequestTest, ADirtyWindowDrawsPresentsOnceAndThenRests) {
   FrameRequestFixture f;
   EXPECT_TRUE(f.dirty_request_draws());
