@@ -149,7 +149,14 @@ GridShape place_grid_items(const std::vector<const Style*>& items, int explicit_
     }
     place(i, cursor_row, cursor_column);
   }
-  for (const GridArea& area : areas) max_row = std::max(max_row, area.row_end - shape.rows_before);
+  // Without explicit tracks on an axis, the grid ends at the last line an item reaches: the
+  // implicit tracks between it and the line negative numbers count back from are left out.
+  if (explicit_rows == 0) max_row = -shape.rows_before;
+  if (explicit_columns == 0) column_count = 0;
+  for (const GridArea& area : areas) {
+    max_row = std::max(max_row, area.row_end - shape.rows_before);
+    if (explicit_columns == 0) column_count = std::max(column_count, area.column_end);
+  }
   shape.rows = max_row + shape.rows_before;
   shape.columns = column_count;
   if (by_column) {

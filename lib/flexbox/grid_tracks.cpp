@@ -361,7 +361,9 @@ int explicit_track_count(const std::vector<TrackRepeat>& templ) {
 
 std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, const std::vector<TrackSize>& implicit,
                                    int before, int count, std::optional<float> percent_base) {
-  std::vector<GridTrack> tracks(static_cast<size_t>(std::max(count, 0)));
+  // A grid without explicit tracks may end before the line its leading tracks count back from:
+  // they are sized as from that line, and those past the grid's end dropped.
+  std::vector<GridTrack> tracks(static_cast<size_t>(std::max({count, before, 0})));
   size_t index = static_cast<size_t>(before);
   int repeats = static_cast<int>(templ.size());
   for (int r = 0; r < repeats; ++r)
@@ -383,6 +385,7 @@ std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, const 
     for (int i = before - 1, k = 0; i >= 0; --i, ++k)
       tracks[static_cast<size_t>(i)].sizing = resolve_percentages(implicit[static_cast<size_t>(n - 1 - k % n)], percent_base);
   }
+  tracks.resize(static_cast<size_t>(std::max(count, 0)));
   return tracks;
 }
 
