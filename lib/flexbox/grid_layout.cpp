@@ -706,8 +706,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       // A box without a ratio that shrinks to fit its column finds its content's widths at the
       // height its rows stretched it to: boxes inside it may take their widths from it.
       if (!has_ratio(s) && s.size.width.is_auto() && !stretches_width(s)) {
-        if (auto min = width_at_height(context_, item.id, ContentWidth::Min, *in.height)) {
-          ContentSizes sizes{*min, *width_at_height(context_, item.id, ContentWidth::Max, *in.height)};
+        if (auto min = width_at_height(context_, item.id, ContentWidth::Min, *in.height, ib.area_width)) {
+          ContentSizes sizes{*min, *width_at_height(context_, item.id, ContentWidth::Max, *in.height, ib.area_width)};
           float available = ib.area_width - horizontal(ib.margin);
           ib.width = clamp_size(fit_content_width(context_, item.id, item_box, item_limits, available, sizes),
                                 item_limits.min_width, item_limits.max_width);
