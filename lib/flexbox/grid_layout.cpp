@@ -703,16 +703,20 @@ LayoutOutput GridAlgorithm::run(bool perform) {
           if (grown > *in.height && grown > ib.width / *s.aspect_ratio) in.height = grown;
         }
       }
-      // A box without a ratio that shrinks to fit its column finds its content's widths at the
-      // height its rows stretched it to: boxes inside it may take their widths from it.
-      if (!has_ratio(s) && s.size.width.is_auto() && !stretches_width(s)) {
-        if (auto min = width_at_height(context_, item.id, ContentWidth::Min, *in.height, ib.area_width)) {
-          ContentSizes sizes{*min, *width_at_height(context_, item.id, ContentWidth::Max, *in.height, ib.area_width)};
-          float available = ib.area_width - horizontal(ib.margin);
-          ib.width = clamp_size(fit_content_width(context_, item.id, item_box, item_limits, available, sizes),
-                                item_limits.min_width, item_limits.max_width);
-          in.width = ib.width;
-        }
+    }
+    // A box without a ratio that shrinks to fit its column finds its content's widths at the
+    // height its rows stretched it to, or its percentage height resolves to against them:
+    // boxes inside it may take their widths from it.
+    std::optional<float> rows_height = in.height;
+    if (!rows_height && percent(s.size.height))
+      rows_height = clamp_size(*resolve(s.size.height, area_height), item_limits.min_height, item_limits.max_height);
+    if (rows_height && !has_ratio(s) && s.size.width.is_auto() && !stretches_width(s)) {
+      if (auto min = width_at_height(context_, item.id, ContentWidth::Min, *rows_height, ib.area_width)) {
+        ContentSizes sizes{*min, *width_at_height(context_, item.id, ContentWidth::Max, *rows_height, ib.area_width)};
+        float available = ib.area_width - horizontal(ib.margin);
+        ib.width = clamp_size(fit_content_width(context_, item.id, item_box, item_limits, available, sizes),
+                              item_limits.min_width, item_limits.max_width);
+        in.width = ib.width;
       }
     }
     LayoutOutput out = context_.layout(item.id, in, false);
