@@ -583,6 +583,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   bool resize_in_max_height = false;
   // When only the gap changed, ratio items widen their columns by the rows sized without it.
   bool gap_only = false;
+  // Columns follow the rows their content gave before those share out a maximum height they
+  // overflow.
+  bool rows_shrink = (!inner_height || outgrew_ratio) && final_inner < content && flexible_rows;
+  bool widened = rows_shrink && contribute_row_widths(by_column);
   if ((!inner_height || outgrew_ratio) &&
       (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
     rows_space = final_inner;
@@ -594,7 +598,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   } else if ((!inner_height || outgrew_ratio) && final_inner < content) {
     resize_in_max_height = has_stretched_ratio_item();
   }
-  bool widened = contribute_row_widths(by_column);
+  if (!rows_shrink) widened = contribute_row_widths(by_column);
   if (gap_only) {
     row_gap_ = final_gap;
     if (!widened) size_rows(final_inner);
