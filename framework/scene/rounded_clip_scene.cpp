@@ -119,10 +119,11 @@ class Split {
       recycled_.pop_back();
     }
     sub->layer_tiles = inherited_;
-    // The clip's tree of the last split orders it; trees are swapped, not made: the slot
-    // keeps the sub-scene's spare tree until the clip closes and swaps them back.
+    // The clip's tree of the last split orders it. A tree moves between the pool and the
+    // sub-scene one way each time, with its storage: swapping would copy each tree object
+    // three times, megabytes in a steady frame of thousands of clips.
     if (next_ordinal_ < pool_.size()) {
-      std::swap(sub->bounds_tree, pool_[next_ordinal_]);
+      sub->bounds_tree = std::move(pool_[next_ordinal_]);
     } else {
       sub->bounds_tree = BoundsTree();
     }
@@ -149,7 +150,8 @@ class Split {
     size_t ordinal = ordinals_.back();
     ordinals_.pop_back();
     if (pool_.size() <= ordinal) pool_.resize(ordinal + 1);
-    std::swap(pool_[ordinal], sub.bounds_tree);
+    pool_[ordinal] = std::move(sub.bounds_tree);
+    sub.bounds_tree.clear();  // what the move left, emptied into a tree that can take inserts
     if (!has_primitives(sub)) return;
 
     sub.layer_tiles.push_back(clip_geometry_record(clip));

@@ -99,6 +99,22 @@ TEST(RoundedClipSceneTest, NestedAndRepeatedClips) {
   EXPECT_EQ(scene.clip_tree_pool.size(), 3u);
 }
 
+TEST(RoundedClipSceneTest, ASubSceneHandsItsTreeToThePoolAndKeepsAnEmptyOne) {
+  // Enough stacked content that the clip's tree leaves replay mode for its grid.
+  Scene scene;
+  scene.push_rounded_clip(open_clip(rect(0, 0, 100, 100)));
+  for (int i = 0; i < 300; ++i) scene.insert_primitive(quad(rect(0, 0, 10, 10)));
+  scene.push_rounded_clip(close_clip());
+  RoundedClipScene::build(scene);
+  ASSERT_EQ(scene.clip_tree_pool.size(), 1u);
+  EXPECT_FALSE(scene.clip_tree_pool[0].replaying());
+  // The pool's tree ordered the clip's content: bounds over all of it come out on top.
+  EXPECT_EQ(scene.clip_tree_pool[0].insert(rect(0, 0, 100, 100)), 301u);
+  Scene& content = *scene.layer_tiles[0].paint_states->at(0).state->scene;
+  EXPECT_EQ(content.quads.back().order, 300u);
+  EXPECT_EQ(content.bounds_tree.insert(rect(0, 0, 100, 100)), 1u);
+}
+
 TEST(RoundedClipSceneTest, LayersAtTheRootAreFiledAgainBesideTheClips) {
   Scene scene;
   scene.push_rounded_clip(open_clip(rect(0, 0, 100, 100)));
