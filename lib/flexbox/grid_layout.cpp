@@ -307,8 +307,7 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     bool percent_cap = !percent_height && !stretched && percent(s.max_size.height);
     if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
     bool normal_height = !s.align_self && !style_.align_items;
-    bool single_column = item.area.column_end - item.area.column_start == 1;
-    if (keep_flexible_rows && !(single_column && (stretches_width(s) || normal_height)) &&
+    if (keep_flexible_rows && !(stretches_width(s) || normal_height) &&
         std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                     [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
       continue;
