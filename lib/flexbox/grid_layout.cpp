@@ -307,7 +307,9 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     bool percent_cap = !percent_height && !stretched && percent(s.max_size.height);
     if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
     bool normal_height = !s.align_self && !style_.align_items;
-    if (keep_flexible_rows && !(stretches_width(s) || normal_height) &&
+    // In a content-sized grid, flexible rows leave the widths of an item stretched along them on
+    // purpose, and aligned within its column, to its content; a percentage height still counts.
+    if (keep_flexible_rows && stretched && !(stretches_width(s) || normal_height) &&
         std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                     [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
       continue;
