@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -11,7 +12,10 @@ template <class Signature>
 class UniqueFunction;
 
 // A callable that owns its target and can only be moved, so it may hold move-only state
-// (other UniqueFunctions, unique_ptrs, promises).
+// (other UniqueFunctions, unique_ptrs, promises). A target of up to three words that moves
+// without throwing lives inside the object, so the many small callbacks made every frame
+// (a leaf's measure, a listener capturing a pointer or two) cost no allocation; a larger one
+// lives on the heap.
 template <class R, class... Args>
 class UniqueFunction<R(Args...)> {
  public:
@@ -21,32 +25,93 @@ class UniqueFunction<R(Args...)> {
   template <class F>
     requires(!std::is_same_v<std::decay_t<F>, UniqueFunction> &&
              std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-  UniqueFunction(F&& f) : callable_(std::make_unique<Holder<std::decay_t<F>>>(std::forward<F>(f))) {}
+  UniqueFunction(F&& f) {
+    using Target = std::decay_t<F>;
+    if constexpr (kInline<Target>) {
+      ::new (static_cast<void*>(storage_)) Target(std::forward<F>(f));
+    } else {
+      ::new (static_cast<void*>(storage_)) Target*(new Target(std::forward<F>(f)));
+    }
+    ops_ = &kOps<Target>;
+  }
 
-  UniqueFunction(UniqueFunction&&) noexcept = default;
-  UniqueFunction& operator=(UniqueFunction&&) noexcept = default;
+  UniqueFunction(UniqueFunction&& other) noexcept { take(other); }
+
+  // The old target is destroyed only once the new one is in place, so a destructor that
+  // looks at this function (or stores a new one in it) finds it whole.
+  UniqueFunction& operator=(UniqueFunction&& other) noexcept {
+    if (this != &other) {
+      UniqueFunction old(std::move(*this));
+      take(other);
+    }
+    return *this;
+  }
+
   UniqueFunction(const UniqueFunction&) = delete;
   UniqueFunction& operator=(const UniqueFunction&) = delete;
 
-  explicit operator bool() const { return callable_ != nullptr; }
+  ~UniqueFunction() {
+    if (ops_) ops_->destroy(storage_);
+  }
 
-  R operator()(Args... args) { return callable_->call(std::forward<Args>(args)...); }
+  explicit operator bool() const { return ops_ != nullptr; }
+
+  R operator()(Args... args) { return ops_->call(storage_, std::forward<Args>(args)...); }
 
  private:
-  struct Callable {
-    virtual ~Callable() = default;
-    virtual R call(Args... args) = 0;
+  static constexpr size_t kInlineSize = 3 * sizeof(void*);
+
+  template <class F>
+  static constexpr bool kInline = sizeof(F) <= kInlineSize && alignof(F) <= alignof(std::max_align_t) &&
+                                  std::is_nothrow_move_constructible_v<F>;
+
+  struct Ops {
+    R (*call)(std::byte* storage, Args&&... args);
+    // Move-constructs the target into `to` and destroys it in `from`.
+    void (*relocate)(std::byte* from, std::byte* to) noexcept;
+    void (*destroy)(std::byte* storage) noexcept;
   };
 
   template <class F>
-  struct Holder final : Callable {
-    template <class G>
-    explicit Holder(G&& g) : f(std::forward<G>(g)) {}
-    R call(Args... args) override { return std::invoke(f, std::forward<Args>(args)...); }
-    F f;
+  static F& target(std::byte* storage) {
+    if constexpr (kInline<F>) {
+      return *std::launder(reinterpret_cast<F*>(storage));
+    } else {
+      return **std::launder(reinterpret_cast<F**>(storage));
+    }
+  }
+
+  template <class F>
+  static constexpr Ops kOps{
+      [](std::byte* storage, Args&&... args) -> R {
+        return std::invoke(target<F>(storage), std::forward<Args>(args)...);
+      },
+      [](std::byte* from, std::byte* to) noexcept {
+        if constexpr (kInline<F>) {
+          F& source = target<F>(from);
+          ::new (static_cast<void*>(to)) F(std::move(source));
+          source.~F();
+        } else {
+          ::new (static_cast<void*>(to)) F*(&target<F>(from));
+        }
+      },
+      [](std::byte* storage) noexcept {
+        if constexpr (kInline<F>) {
+          target<F>(storage).~F();
+        } else {
+          delete &target<F>(storage);
+        }
+      },
   };
 
-  std::unique_ptr<Callable> callable_;
+  void take(UniqueFunction& other) noexcept {
+    if (!other.ops_) return;
+    other.ops_->relocate(other.storage_, storage_);
+    ops_ = std::exchange(other.ops_, nullptr);
+  }
+
+  alignas(std::max_align_t) std::byte storage_[kInlineSize];
+  const Ops* ops_ = nullptr;
 };
 
 }  // namespace base
