@@ -98,8 +98,10 @@ void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uin
     unkeyed_nodes_.push_back(node);
     return;
   }
-  claims_.insert({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured,
-                                                   measuring_depth_ > 0, std::move(element_state)}});
+  // The request found no entry for the key, so it is added without looking it up again.
+  claims_.add({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured,
+                                                measuring_depth_ > 0, std::move(element_state)}},
+              base::FxHash<uint64_t>()(*key));
   ++claimed_this_frame_;
   if (recording_depth_ > 0) recorded_keys_.push_back(*key);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,10 +12,12 @@ namespace brix {
 // Per-node records kept in vectors indexed by a node's slot; a record names its node, so a
 // record of an earlier node in the same slot is never taken for the current one.
 
-// The node's slot, growing the vector with zeroed (never valid) records.
+// The node's slot, growing the vector with zeroed (never valid) records. It grows by at least
+// its own length, so a tree built from nothing, whose nodes come with ever higher slots, grows
+// it a few times rather than once for every node.
 template <class Record>
 Record& record_slot(std::vector<Record>& records, flexbox::NodeId node) {
-  if (node.index >= records.size()) records.resize(node.index + 1);
+  if (node.index >= records.size()) records.resize(std::max<size_t>(node.index + 1, records.size() * 2));
   return records[node.index];
 }
 
