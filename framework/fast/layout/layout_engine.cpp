@@ -181,10 +181,11 @@ std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(Measu
   return std::make_unique<LeafMeasure>(std::move(measure), std::move(cache));
 }
 
-LayoutId LayoutEngine::new_measured_leaf(flexbox::Style style, MeasureFn measure, std::shared_ptr<MeasureCache> cache) {
+LayoutId LayoutEngine::new_measured_leaf(const flexbox::Style& style, MeasureFn measure,
+                                         std::shared_ptr<MeasureCache> cache) {
   ++counters_.nodes_created;
   ++counters_.mutation_count;
-  return tree_.new_leaf_with_context(std::move(style), make_leaf_measure(std::move(measure), std::move(cache)));
+  return tree_.new_leaf_with_context(style, make_leaf_measure(std::move(measure), std::move(cache)));
 }
 
 void LayoutEngine::set_leaf_measure(LayoutId node, MeasureFn measure, const std::shared_ptr<MeasureCache>& cache) {
@@ -209,7 +210,7 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
     LayoutId node =
         new_measured_leaf(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(measure), cache);
     bool new_key = claimed.outcome == ClaimOutcome::NewKey;
-    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? cache : nullptr);
+    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? std::move(cache) : nullptr);
     return node;
   }
   ClaimEntry& entry = *claimed.entry;

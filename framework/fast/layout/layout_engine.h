@@ -192,7 +192,7 @@ class LayoutEngine {
   void update_children(LayoutId node, std::span<const LayoutId> children);
   void set_children(LayoutId node, std::span<const LayoutId> children);
   std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, std::shared_ptr<MeasureCache> cache);
-  LayoutId new_measured_leaf(flexbox::Style style, MeasureFn measure, std::shared_ptr<MeasureCache> cache);
+  LayoutId new_measured_leaf(const flexbox::Style& style, MeasureFn measure, std::shared_ptr<MeasureCache> cache);
   // Gives a reclaimed leaf the frame's measure function, recording into `cache`.
   void set_leaf_measure(LayoutId node, MeasureFn measure, const std::shared_ptr<MeasureCache>& cache);
   uint64_t default_style_fingerprint(float rem_size, float scale_factor);

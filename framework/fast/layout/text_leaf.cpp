@@ -73,7 +73,8 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, std:
   ++counters_.measured_requests;
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
-    LayoutId node = new_measured_leaf(Style().to_node_style(rem_size, scale_factor), text_measure(text), cache);
+    LayoutId node =
+        new_measured_leaf(node_style_for(Style(), rem_size, scale_factor, fingerprint), text_measure(text), cache);
     if (claimed.outcome == ClaimOutcome::NewKey) {
       register_node(key, node, fingerprint, true, std::move(cache), std::move(text));
     } else {
