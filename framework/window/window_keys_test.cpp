@@ -59,7 +59,7 @@ struct KeyFixture {
       tree.set_focus_id(panel.id());
       tree.pop_node();
       tree.pop_node();
-      window.draw(app);
+      window.draw(app).clear(app.element_arena());
     });
     log.clear();
   }
@@ -250,7 +250,7 @@ TEST(WindowKeysTest, CaptureRunsRootFirstBubbleTargetFirstAndGlobalsLastInRevers
       tree.push_node();
       tree.set_focus_id(editor.id());
       tree.on_action(TypeId::of<ActionX>(), node_listener("editor"));
-      window.draw(app);
+      window.draw(app).clear(app.element_arena());
       window.dispatch_action_at_focus(editor.id(), ActionX(), app);
     }));
     EXPECT_EQ(log, c.expected) << c.what;
@@ -269,7 +269,7 @@ TEST(WindowKeysTest, TabNavigationFollowsTheRenderedTabStops) {
     window.next_tab_stops().insert(f.panel);
     window.focus_next(app);
     EXPECT_EQ(window.focus_id(), FocusId{}) << "the map filled is the next frame's";
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     window.focus_next(app);
     EXPECT_EQ(window.focus_id(), f.panel.id());
     window.focus_next(app);
@@ -330,7 +330,7 @@ TEST(WindowKeysTest, AnElementsListenersMoveIntoItsNodeUnderItsKeyContext) {
     });
     window.next_dispatch_tree().pop_node();
     window.next_dispatch_tree().pop_node();
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     EXPECT_EQ(window.rendered_frame().focus, std::optional<FocusId>(f.editor.id()));
   });
   f.log.clear();
@@ -351,7 +351,7 @@ TEST(WindowKeysTest, AFrameNotesTheFocusOnlyWhenItPaintsTheFocusedElement) {
     window.next_dispatch_tree().push_node();
     window.set_focus_id(f.editor.id());
     window.next_dispatch_tree().pop_node();
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     EXPECT_EQ(window.rendered_frame().focus, std::nullopt) << "nothing is focused";
   });
 }
@@ -461,7 +461,7 @@ TEST(WindowKeysTest, AKeyAfterPointerUseSwitchesTheModalityAndRedrawsOnce) {
     window.dispatch_input(KeyDownEvent{key("x"), false}, app);
     EXPECT_EQ(window.input_modality(), InputModality::Keyboard);
     EXPECT_TRUE(window.full_redraw());
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     window.dispatch_input(KeyDownEvent{key("y"), false}, app);
     EXPECT_FALSE(window.full_redraw());
     window.dispatch_input(MouseDownEvent{}, app);

@@ -60,9 +60,16 @@ std::unique_ptr<XimClient> XimClient::start(xcb_connection_t* connection, int sc
       .set_event_mask = on_event_mask,
       .forward_event = on_forward,
       .commit_string = on_commit,
+      .geometry = nullptr,
+      .preedit_start = nullptr,
       .preedit_draw = on_preedit_draw,
       .preedit_caret = on_preedit_caret,
       .preedit_done = on_preedit_done,
+      .status_start = nullptr,
+      .status_draw_text = nullptr,
+      .status_draw_bitmap = nullptr,
+      .status_done = nullptr,
+      .sync = nullptr,
       .disconnected = on_disconnected,
   };
   xcb_xim_set_im_callback(im, &callbacks, client.get());
