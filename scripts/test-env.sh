@@ -16,7 +16,9 @@ systembusfile="$XDG_RUNTIME_DIR/system-bus"
 dbus-daemon --session --nofork --print-address=6 6>"$systembusfile" >/dev/null 2>&1 &
 systembus_pid=$!
 displayfile="$XDG_RUNTIME_DIR/display"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$displayfile" >/dev/null 2>&1 &
+# Without key auto-repeat: a test held up between faking a key's press and its release would
+# otherwise receive repeats it never typed.
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -r 5>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid $systembus_pid 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 for _ in $(seq 100); do [ -s "$displayfile" ] && [ -s "$systembusfile" ] && break; sleep 0.05; done
