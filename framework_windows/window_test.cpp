@@ -380,8 +380,8 @@ TEST_F(BrixWindowsWindowTest, TheModalLoopTimerKeepsDrawing) {
   send(w, msg::enter_size_move);
   pump();
   frames = 0;
-  ASSERT_TRUE(win::testing::pump_until([&] { return drained > 0; }));
-  EXPECT_GT(frames, 0);
+  // Main-thread tasks may be drained by another wake-up first: wait for the timer's frame too.
+  EXPECT_TRUE(win::testing::pump_until([&] { return drained > 0 && frames > 0; }));
   send(w, msg::exit_size_move);
   EXPECT_FALSE(win::kill_timer(w.state()->hwnd, kModalLoopTimer));
   EXPECT_EQ(send(w, msg::timer, 7), 0);  // another timer is not ours: default processing

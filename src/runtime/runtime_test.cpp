@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -362,22 +363,34 @@ TEST(BlockingTest, ThreadsStartWithWorkUpToTheLimitAndEndWhenIdle) {
   options.blocking_threads = 2;
   options.blocking_keep_alive = 50ms;
   auto runtime = Runtime::create(std::move(options)).take();
-  std::mutex mutex;
-  std::set<pid_t> threads;
+  struct Seen {
+    std::mutex mutex;
+    std::set<pid_t> threads;
+    int running = 0;
+    int most_at_once = 0;
+  } seen;
   std::vector<JoinHandle<void>> tasks;
   for (int i = 0; i < 8; ++i) {
-    tasks.push_back(runtime->handle().spawn([](std::mutex& mutex, std::set<pid_t>& threads) -> Async<void> {
+    tasks.push_back(runtime->handle().spawn([](Seen& seen) -> Async<void> {
       auto job = [&] {
-        std::lock_guard lock(mutex);
-        threads.insert(gettid());
+        {
+          std::lock_guard lock(seen.mutex);
+          seen.threads.insert(gettid());
+          seen.most_at_once = std::max(seen.most_at_once, ++seen.running);
+        }
+        std::this_thread::yield();
+        std::lock_guard lock(seen.mutex);
+        --seen.running;
       };
       (void)co_await spawn_blocking(job);
-    }(mutex, threads)));
+    }(seen)));
   }
   for (auto& task : tasks) EXPECT_TRUE(runtime->handle().block_on(task.join()).take().ok());
-  ASSERT_FALSE(threads.empty());
-  EXPECT_LE(threads.size(), 2u);
-  for (pid_t thread : threads) {
+  ASSERT_FALSE(seen.threads.empty());
+  // A thread that idled past its keep-alive on a slow machine is replaced, so more threads may
+  // have served in turn; never more than the limit at once.
+  EXPECT_LE(seen.most_at_once, 2);
+  for (pid_t thread : seen.threads) {
     EXPECT_TRUE(host::shell::testing::eventually(
         [&] { return !std::filesystem::exists(fmt::format("/proc/self/task/{}", thread)); }))
         << "an idle thread ends after the keep-alive";

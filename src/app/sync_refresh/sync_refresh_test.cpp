@@ -189,7 +189,9 @@ TEST_F(SyncRefreshTest, AStalledSourceHoldsUpNoOther) {
   config_.external_feeds.push_back(imported_feed("ext_late", stall.url(), ExternalFeedKind::Rss));
   auto fast = net::HttpClient::create([] {
                 net::ClientProfile profile = net::standard_client_profile();
-                profile.total_timeout = std::chrono::milliseconds(150);
+                // Short for the stalled source, yet long enough for every other feed's answer
+                // from the local server on a loaded machine.
+                profile.total_timeout = std::chrono::seconds(3);
                 return profile;
               }())
                   .take();

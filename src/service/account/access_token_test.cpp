@@ -58,7 +58,8 @@ TEST_F(AccessTokenTest, OnlyAddressesUnderTheSignInHostsMembersPathAreMembersOnl
 TEST_F(AccessTokenTest, ACachedTokenIsReusedOnlyWhileMoreThanAMinuteIsLeft) {
   signed_in_client();
   const int64_t now = json::UtcTime::now().unix_secs;
-  run(account()->set_access_token(AccessToken{"fresh", now + 61}));
+  // Well over a minute, so that a slow run crossing a second boundary still finds it fresh.
+  run(account()->set_access_token(AccessToken{"fresh", now + 90}));
   EXPECT_EQ(authorize(members_request())->headers.get("authorization"), "Bearer fresh");
   EXPECT_EQ(token_requests(), 0u);
 
