@@ -24,6 +24,16 @@ if(KIVORA_SANITIZE)
   target_link_options(kivora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# kivora_compile_in_batches(<target>)
+#   The target's files compile in batches of eight, one translation unit each: the headers they
+#   share are parsed and their inline code generated once per batch instead of once per file,
+#   which more than halves the time of a whole build. So names at file scope (helpers, constants
+#   in unnamed namespaces) must differ between the files of one target; what several files share
+#   belongs in a header.
+function(kivora_compile_in_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
 #                [TEST_PRECOMPILE <header path>...])
 #   Builds every .cpp under the folders, except *_test.cpp, *_fuzz.cpp and *_bench.cpp,
@@ -45,6 +55,7 @@ function(kivora_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC kivora_options ${ARG_DEPS})
+    kivora_compile_in_batches(${name})
     # Logging and results are the project's vocabulary, in most files of every library; parsed
     # once per library (with the formatting library they bring) instead of once per file.
     target_precompile_headers(${name} PRIVATE
@@ -72,10 +83,7 @@ function(kivora_test_program name)
     target_precompile_headers(kivora_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   endif()
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  # Test files compile in batches, one translation unit each: the headers they share are
-  # parsed and their inline code generated once per batch instead of once per file. So a test
-  # file's own helpers at file scope need names no other test file of the program uses.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  kivora_compile_in_batches(${name})
   target_link_libraries(${name} PRIVATE kivora_options GTest::gmock GTest::gtest_main)
   if(ARG_PRECOMPILE)
     target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> ${ARG_PRECOMPILE})
@@ -94,27 +102,4 @@ function(kivora_test_program name)
   # five seconds just to list its tests, and a listing cut short fails the whole run.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-endfunction()
-
-# kivora_precompile_for_includers(<target> <header path>...)
-#   The target's files that include one of the headers start from all of them precompiled once
-#   per build; its other files compile as they are, so none of them leans on an include it does
-#   not write. Worth it for headers that pull in much of a library. Which files include them is
-#   read when configuring: a file that takes up such an include later gains the speed then.
-function(kivora_precompile_for_includers target)
-  target_precompile_headers(${target} PRIVATE ${ARGN})
-  set(spellings "")
-  foreach(header ${ARGN})
-    file(RELATIVE_PATH spelling ${PROJECT_SOURCE_DIR} ${header})
-    string(REPLACE "." "\\." spelling "${spelling}")
-    list(APPEND spellings "${spelling}")
-  endforeach()
-  list(JOIN spellings "|" alternatives)
-  get_target_property(sources ${target} SOURCES)
-  foreach(source ${sources})
-    file(STRINGS ${source} includers REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
-    if(NOT includers)
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
 endfunction()

@@ -18,6 +18,7 @@ function(kivora_wide_lanes target)
   set(objects ${target}_wide_lanes)
   add_library(${objects} OBJECT ${ARG_SOURCES})
   target_link_libraries(${objects} PRIVATE kivora_options ${ARG_DEPS})
+  kivora_compile_in_batches(${objects})
   # No -mfma: a fused multiply-add rounds once where the four-lane build rounds twice, and
   # the pixels of both builds must be the same.
   # -fno-gnu-unique makes the static members and locals of inline code plain weak symbols,

@@ -6,13 +6,12 @@
 #include "base/log.h"
 #include "framework_windows/atlas_allocator.h"
 #include "framework_windows/fast/dynamic_textures.h"
+#include "framework_windows/log_targets.h"
 #include "host/gpu/context.h"
 #include "host/gpu/device.h"
 
 namespace brix_windows {
 namespace {
-
-constexpr const char* log_target = "brix_windows::directx_atlas";
 
 host::gpu::Format texture_format(brix::AtlasTextureKind kind) {
   switch (kind) {
@@ -97,7 +96,7 @@ base::Result<brix::AtlasTile> DirectXAtlas::allocate_and_upload(brix::AtlasTextu
 
   const uint64_t needed = uint64_t(width) * texture.bytes_per_pixel * uint64_t(std::max(height, 0));
   if (bytes.size() < needed) {
-    LOG_ERROR(log_target,
+    LOG_ERROR(kAtlasLog,
               "DirectXAtlasTexture::upload: source slice is {} bytes but the {}x{} region requires {} bytes; "
               "skipping upload to avoid a driver over-read",
               bytes.size(), width, height, needed);

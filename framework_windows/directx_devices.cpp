@@ -7,14 +7,13 @@
 
 #include "base/log.h"
 #include "base/numeric.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/shaders/program_ids.h"
 #include "host/gpu/device.h"
 #include "host/gpu/factory.h"
 
 namespace brix_windows {
 namespace {
-
-constexpr const char* log_target = "brix_windows::directx_devices";
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -111,14 +110,14 @@ base::Result<DirectXDevices> DirectXDevices::create_with(std::shared_ptr<host::g
     }
     host::gpu::AdapterDesc desc;
     if (host::gpu::succeeded(adapter.object->get_desc(desc))) {
-      LOG_INFO(log_target, "Using GPU: {}", adapter_name(desc.description));
+      LOG_INFO(kDevicesLog, "Using GPU: {}", adapter_name(desc.description));
     }
     base::Result<host::gpu::CreatedDevice> created = create_on(*adapter.object);
     if (created.ok()) {
-      LOG_INFO(log_target, "{}", feature_level_text(created.value().feature_level));
+      LOG_INFO(kDevicesLog, "{}", feature_level_text(created.value().feature_level));
       return DirectXDevices{std::move(adapter.object), factory, created.value().device, created.value().context};
     }
-    LOG_ERROR(log_target, "{}", created.error().to_string());
+    LOG_ERROR(kDevicesLog, "{}", created.error().to_string());
     adapter = factory->enum_adapters(index);
   }
 }
@@ -155,7 +154,7 @@ base::Result<GpuDescription> gpu_driver_info(const DirectXRendererDevices* devic
     info.driver_version = fmt::format("{}.{}.{}.{}", version >> 48, (version >> 32) & 0xFFFF,
                                       (version >> 16) & 0xFFFF, version & 0xFFFF);
   } else {
-    LOG_ERROR(log_target, "{}",
+    LOG_ERROR(kDevicesLog, "{}",
               host::gpu::status_error(versioned).context("Failed to get gpu driver info").to_string());
     info.driver_version = "Unknown Driver";
   }

@@ -6,14 +6,13 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "framework_windows/log_targets.h"
 #include "host/win/message_loop.h"
 #include "host/win/thread_pool.h"
 
 namespace brix_windows {
 
 namespace {
-
-constexpr const char* kLogTarget = "brix_windows::platform";
 
 // A drain runs tasks until this many whole milliseconds have passed.
 constexpr uint64_t kDrainBudgetMillis = 9;
@@ -68,7 +67,7 @@ void WindowsDispatcher::dispatch(brix::Runnable runnable, brix::Priority priorit
   }
   auto submitted = host::win::ThreadPool::shared().submit(
       pool_priority(priority), [runnable = std::move(runnable)]() mutable { std::move(runnable).run(); });
-  if (!submitted.ok()) LOG_ERROR(kLogTarget, "unable to submit a background task: {}", submitted.error().to_string());
+  if (!submitted.ok()) LOG_ERROR(kPlatformLog, "unable to submit a background task: {}", submitted.error().to_string());
 }
 
 void WindowsDispatcher::dispatch_on_main_thread(brix::Runnable runnable, brix::Priority priority) {
@@ -81,7 +80,7 @@ void WindowsDispatcher::dispatch_after(brix::Duration delay, brix::Runnable runn
   if (armed.ok()) return;
   // The pool keeps nothing of a task it could not arm; whoever awaits it must not wait
   // forever without a trace, so a thread of its own waits out the delay instead.
-  LOG_ERROR(kLogTarget, "unable to arm the timer of a delayed task: {}", armed.error().to_string());
+  LOG_ERROR(kPlatformLog, "unable to arm the timer of a delayed task: {}", armed.error().to_string());
   auto due = std::chrono::steady_clock::now();
   auto span = delay.to_chrono();
   due = span >= std::chrono::steady_clock::time_point::max() - due ? std::chrono::steady_clock::time_point::max()
@@ -91,14 +90,14 @@ void WindowsDispatcher::dispatch_after(brix::Duration delay, brix::Runnable runn
     RunOnce{held}();
   });
   if (!spawned.ok()) {
-    LOG_ERROR(kLogTarget, "a delayed task was dropped: {}", spawned.error().to_string());
+    LOG_ERROR(kPlatformLog, "a delayed task was dropped: {}", spawned.error().to_string());
   }
 }
 
 void WindowsDispatcher::spawn_realtime(base::UniqueFunction<void()> work) {
   auto spawned = host::win::spawn_detached_thread([work = std::move(work)]() mutable {
     if (auto raised = host::win::raise_current_thread_priority(); !raised.ok()) {
-      LOG_ERROR(kLogTarget, "thread priority: {}", raised.error().to_string());
+      LOG_ERROR(kPlatformLog, "thread priority: {}", raised.error().to_string());
     }
     work();
   });
@@ -110,7 +109,7 @@ brix::Instant WindowsDispatcher::now() const { return clock_(); }
 bool WindowsDispatcher::post_wake() const {
   auto posted = host::win::post_message(platform_window_, kRunMainThreadTasks, validation_number_, 0);
   if (posted.ok()) return true;
-  LOG_ERROR(kLogTarget, "unable to wake the main thread: {}", posted.error().to_string());
+  LOG_ERROR(kPlatformLog, "unable to wake the main thread: {}", posted.error().to_string());
   return false;
 }
 
@@ -122,7 +121,7 @@ void WindowsDispatcher::drain(const brix::MainThreadReceiver& receiver) {
   };
   if (main_dispatch_.drain(receiver, budget_reached) == brix::MainThreadDispatch::DrainEnd::Idle) return;
 
-  LOG_DEBUG(kLogTarget, "foreground task timeout reached");
+  LOG_DEBUG(kPlatformLog, "foreground task timeout reached");
   if (auto paint = host::win::peek_message(host::win::QueueClass::paint)) pass_through(*paint);
   while (auto input = host::win::peek_message(host::win::QueueClass::input)) pass_through(*input);
   main_dispatch_.repost();

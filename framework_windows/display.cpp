@@ -9,12 +9,11 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "framework_windows/log_targets.h"
 
 namespace brix_windows {
 
 namespace {
-
-constexpr const char* kLogTarget = "brix_windows::display";
 
 // The RFC 4122 namespace of DNS names.
 constexpr DisplayUuid kDnsNamespace = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,
@@ -111,7 +110,7 @@ WindowsDisplay::WindowsDisplay(const host::win::Monitor& monitor)
 std::optional<brix::Duration> WindowsDisplay::refresh_interval() const {
   std::optional<host::win::Monitor> monitor = host::win::monitor_info(handle_);
   if (!monitor) {
-    LOG_ERROR(kLogTarget, "monitor {} is no longer connected", handle_.value);
+    LOG_ERROR(kDisplayLog, "monitor {} is no longer connected", handle_.value);
     return std::nullopt;
   }
   if (monitor->refresh_hz < 2) return std::nullopt;
@@ -137,7 +136,7 @@ std::string WindowsDisplay::debug_string() const {
 std::optional<WindowsDisplay> display_from_monitor(host::win::MonitorHandle handle) {
   std::optional<host::win::Monitor> monitor = host::win::monitor_info(handle);
   if (!monitor) {
-    LOG_ERROR(kLogTarget, "monitor {} is no longer connected", handle.value);
+    LOG_ERROR(kDisplayLog, "monitor {} is no longer connected", handle.value);
     return std::nullopt;
   }
   return WindowsDisplay(*monitor);
@@ -147,7 +146,7 @@ std::optional<WindowsDisplay> primary_display() {
   // On X the primary monitor is the one RandR marks so, wherever it lies.
   std::optional<host::win::Monitor> monitor = host::win::primary_monitor();
   if (!monitor) {
-    LOG_ERROR(kLogTarget, "can not find the primary monitor: no monitor is connected");
+    LOG_ERROR(kDisplayLog, "can not find the primary monitor: no monitor is connected");
     return std::nullopt;
   }
   return WindowsDisplay(*monitor);
@@ -158,7 +157,7 @@ std::vector<std::shared_ptr<brix::PlatformDisplay>> displays() {
   list.reserve(4);
   auto monitors = host::win::monitors();
   if (!monitors.ok()) {
-    LOG_ERROR(kLogTarget, "unable to enumerate the monitors: {}", monitors.error().to_string());
+    LOG_ERROR(kDisplayLog, "unable to enumerate the monitors: {}", monitors.error().to_string());
     return list;
   }
   for (const host::win::Monitor& monitor : *monitors) list.push_back(std::make_shared<WindowsDisplay>(monitor));

@@ -2,17 +2,14 @@
 
 #include "base/log.h"
 #include "framework_windows/events.h"
+#include "framework_windows/log_targets.h"
 #include "host/win/window.h"
 
 namespace brix_windows {
 
-namespace {
-constexpr const char* kLogTarget = "brix_windows::window";
-}
-
 brix::Point<brix::Pixels> WindowDropTarget::client_position(host::win::Point screen) const {
   std::optional<host::win::Point> client = host::win::screen_to_client(state_->hwnd, screen);
-  if (!client) LOG_ERROR(kLogTarget, "unable to convert the drag point to the window's client area");
+  if (!client) LOG_ERROR(kWindowLog, "unable to convert the drag point to the window's client area");
   host::win::Point p = client.value_or(screen);
   return {brix::Pixels(static_cast<float>(p.x) / state_->scale_factor),
           brix::Pixels(static_cast<float>(p.y) / state_->scale_factor)};
@@ -21,7 +18,7 @@ brix::Point<brix::Pixels> WindowDropTarget::client_position(host::win::Point scr
 host::win::DropEffect WindowDropTarget::drag_enter(const host::win::DragData& data, host::win::Point screen) {
   if (!data.offers_files) return host::win::DropEffect::none;
   if (data.files_error) {
-    LOG_ERROR(kLogTarget, "reading the dragged files: {}", *data.files_error);
+    LOG_ERROR(kWindowLog, "reading the dragged files: {}", *data.files_error);
     return host::win::DropEffect::copy;
   }
   send_input_event(*state_, brix::FileDropEvent{brix::FileDropPhase::Entered, client_position(screen), data.files});

@@ -9,6 +9,7 @@
 #include "framework_windows/frame_thread.h"
 #include "framework_windows/ime_events.h"
 #include "framework_windows/keyboard_events.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/mouse_events.h"
 #include "framework_windows/platform_window.h"
 #include "framework_windows/window.h"
@@ -27,7 +28,6 @@ namespace {
 namespace win = host::win;
 namespace msg = host::win::msg;
 
-constexpr const char* kLogTarget = "brix_windows::events";
 constexpr std::chrono::milliseconds kModalLoopPeriod{10};
 
 using StatePtr = std::shared_ptr<NativeWindowState>;
@@ -100,7 +100,7 @@ int64_t on_create(const StatePtr& state, uint64_t wparam, int64_t lparam) {
   if (!state->hide_title_bar) return default_proc(state->hwnd, msg::create, wparam, lparam);
   // The application draws the title bar: the desktop draws no frame around the window.
   if (auto drawn = win::set_app_drawn_frame(state->hwnd, true); !drawn.ok()) {
-    LOG_ERROR(kLogTarget, "unable to refresh the window frame: {}", drawn.error().to_string());
+    LOG_ERROR(kEventsLog, "unable to refresh the window frame: {}", drawn.error().to_string());
   }
   return 0;
 }
@@ -197,7 +197,7 @@ int64_t on_destroy(const StatePtr& state) {
   state->destroyed = true;
   if (state->accessibility_bridge) state->accessibility_bridge->remove_window(state->hwnd.value);
   if (auto revoked = win::revoke_drag_drop(state->hwnd); !revoked.ok()) {
-    LOG_ERROR(kLogTarget, "unable to revoke the drop target: {}", revoked.error().to_string());
+    LOG_ERROR(kEventsLog, "unable to revoke the drop target: {}", revoked.error().to_string());
   }
   auto close = state->callbacks.close.take();
   if (state->modal_owner) {
@@ -209,7 +209,7 @@ int64_t on_destroy(const StatePtr& state) {
   if (state->platform_hwnd) {
     auto posted = win::post_message(state->platform_hwnd, kWindowClosed, state->platform_validation_number,
                                     static_cast<int64_t>(state->hwnd.value));
-    if (!posted.ok()) LOG_ERROR(kLogTarget, "unable to tell the platform of the closed window: {}", posted.error().to_string());
+    if (!posted.ok()) LOG_ERROR(kEventsLog, "unable to tell the platform of the closed window: {}", posted.error().to_string());
   }
   return 0;
 }
@@ -217,7 +217,7 @@ int64_t on_destroy(const StatePtr& state) {
 Handled on_display_change(const StatePtr& state) {
   std::optional<win::Monitor> monitor = win::monitor_from_window(state->hwnd, win::MonitorFallback::none);
   if (!monitor) {
-    LOG_ERROR(kLogTarget, "No monitor detected!");
+    LOG_ERROR(kEventsLog, "No monitor detected!");
     return false;
   }
   std::optional<WindowsDisplay> display = display_from_monitor(monitor->handle);
@@ -230,7 +230,7 @@ Handled on_display_change(const StatePtr& state) {
 void refresh_border_size(const StatePtr& state) {
   base::Result<BorderSize> border = window_border_size(state->hwnd);
   if (border.ok()) state->border_size = *border;
-  else LOG_ERROR(kLogTarget, "unable to read the window's border: {}", border.error().to_string());
+  else LOG_ERROR(kEventsLog, "unable to read the window's border: {}", border.error().to_string());
 }
 
 int64_t on_dpi_changed(const StatePtr& state, uint64_t wparam, int64_t lparam) {
@@ -246,7 +246,7 @@ int64_t on_dpi_changed(const StatePtr& state, uint64_t wparam, int64_t lparam) {
     if (auto placed = win::set_window_pos(state->hwnd, win::ZOrder::unchanged, work,
                                           {.no_activate = true, .frame_changed = true});
         !placed.ok()) {
-      LOG_ERROR(kLogTarget, "unable to set maximized window position after dpi has changed: {}",
+      LOG_ERROR(kEventsLog, "unable to set maximized window position after dpi has changed: {}",
                 placed.error().to_string());
     }
     emit_resize(state, work.width, work.height, true);
@@ -255,7 +255,7 @@ int64_t on_dpi_changed(const StatePtr& state, uint64_t wparam, int64_t lparam) {
   const auto* suggested = reinterpret_cast<const win::Rect*>(lparam);
   if (auto placed = win::set_window_pos(state->hwnd, win::ZOrder::unchanged, *suggested, {.no_activate = true});
       !placed.ok()) {
-    LOG_ERROR(kLogTarget, "unable to set window position after dpi has changed: {}", placed.error().to_string());
+    LOG_ERROR(kEventsLog, "unable to set window position after dpi has changed: {}", placed.error().to_string());
   }
   return 0;
 }
@@ -276,11 +276,11 @@ Handled on_setting_change(const StatePtr& state, uint64_t wparam, int64_t lparam
   if (wparam == 0) {
     const char* area = reinterpret_cast<const char*>(lparam);
     if (!area || !*area) return true;
-    LOG_INFO(kLogTarget, "System settings changed: {}", area);
+    LOG_INFO(kEventsLog, "System settings changed: {}", area);
     if (std::string_view(area) != "ImmersiveColorSet") return true;
     base::Result<SystemAppearance> appearance = system_appearance();
     if (!appearance.ok()) {
-      LOG_ERROR(kLogTarget, "unable to get system appearance when handling ImmersiveColorSet: {}",
+      LOG_ERROR(kEventsLog, "unable to get system appearance when handling ImmersiveColorSet: {}",
                 appearance.error().to_string());
       return false;
     }
@@ -301,12 +301,12 @@ Handled on_timer(const StatePtr& state, uint64_t wparam) {
 
 void start_modal_loop_timer(const StatePtr& state) {
   if (auto armed = win::set_timer(state->hwnd, kModalLoopTimer, kModalLoopPeriod); !armed.ok()) {
-    LOG_ERROR(kLogTarget, "unable to create timer: {}", armed.error().to_string());
+    LOG_ERROR(kEventsLog, "unable to create timer: {}", armed.error().to_string());
   }
 }
 
 void stop_modal_loop_timer(const StatePtr& state) {
-  if (!win::kill_timer(state->hwnd, kModalLoopTimer)) LOG_ERROR(kLogTarget, "unable to kill the modal loop timer");
+  if (!win::kill_timer(state->hwnd, kModalLoopTimer)) LOG_ERROR(kEventsLog, "unable to kill the modal loop timer");
 }
 
 int64_t on_cursor_style_changed(const StatePtr& state, int64_t lparam) {
@@ -353,7 +353,7 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
       if (auto posted = win::post_message(state->platform_hwnd, kKeyboardLayoutChanged,
                                           state->platform_validation_number, 0);
           !posted.ok()) {
-        LOG_ERROR(kLogTarget, "unable to announce the keyboard layout change: {}", posted.error().to_string());
+        LOG_ERROR(kEventsLog, "unable to announce the keyboard layout change: {}", posted.error().to_string());
       }
       return 0;
     case msg::display_change:
@@ -433,7 +433,7 @@ std::optional<brix::DispatchEventResult> send_input_event(NativeWindowState& sta
 
 bool handle_paint(const std::shared_ptr<NativeWindowState>& state, bool force) {
   if (state->frame_thread->drawing.load()) {
-    LOG_DEBUG(kLogTarget, "deferring re-entrant draw of window {}", state->hwnd.value);
+    LOG_DEBUG(kEventsLog, "deferring re-entrant draw of window {}", state->hwnd.value);
     if (force) state->force_redraw = true;
     win::validate(state->hwnd);
     state->frame_request_handle->request();

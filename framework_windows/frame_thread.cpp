@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "framework_windows/fast/device_recovery.h"
+#include "framework_windows/log_targets.h"
 #include "host/gpu/device.h"
 #include "host/gpu/status.h"
 #include "host/win/message_loop.h"
@@ -11,10 +12,6 @@
 #include "host/win/window.h"
 
 namespace brix_windows {
-
-namespace {
-constexpr const char* kLogTarget = "brix_windows::platform";
-}
 
 bool paces_to_vsync(std::optional<VSyncProvider::Clock::time_point> last_tick, VSyncProvider::Clock::time_point now) {
   if (!last_tick) return false;
@@ -64,7 +61,7 @@ void FramePacer::recover_lost_device_if_needed() {
   const host::gpu::Status removed =
       watch.devices.device ? watch.devices.device->removed_reason() : host::gpu::Status::ok;
   const bool lost = !host::gpu::succeeded(removed);
-  if (lost) LOG_ERROR(kLogTarget, "DirectX device lost detected: {}", host::gpu::status_error(removed).to_string());
+  if (lost) LOG_ERROR(kPlatformLog, "DirectX device lost detected: {}", host::gpu::status_error(removed).to_string());
   const bool invalid = watch.devices_invalid && watch.devices_invalid->exchange(false);
   if (!lost && !invalid) return;
   unwatch_device_removal();
@@ -96,11 +93,11 @@ bool FramePacer::tick() {
     bool drawable = host::win::is_window_visible(entry->window) && !host::win::is_iconic(entry->window);
     if (entry->drawable.exchange(drawable) != drawable) {
       auto posted = host::win::post_message(entry->window, kDrawableChanged, validation_number_, 0);
-      if (!posted.ok()) LOG_ERROR(kLogTarget, "unable to tell a window its drawable state: {}", posted.error().to_string());
+      if (!posted.ok()) LOG_ERROR(kPlatformLog, "unable to tell a window its drawable state: {}", posted.error().to_string());
     }
     if (entry->frame_request->redraw_requested.exchange(false) && host::win::is_window(entry->window)) {
       auto invalidated = host::win::invalidate(entry->window);
-      if (!invalidated.ok()) LOG_ERROR(kLogTarget, "unable to invalidate a window: {}", invalidated.error().to_string());
+      if (!invalidated.ok()) LOG_ERROR(kPlatformLog, "unable to invalidate a window: {}", invalidated.error().to_string());
     }
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/numeric.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/utf16.h"
 #include "host/win/input_method.h"
 #include "host/win/messages.h"
@@ -14,10 +15,9 @@ namespace {
 
 namespace win = host::win;
 namespace msg = host::win::msg;
-constexpr const char* kLogTarget = "brix_windows::events";
 
 void log_failure(const base::Result<void>& result, std::string_view what) {
-  if (!result.ok()) LOG_ERROR(kLogTarget, "{} failed: {}", what, result.error().to_string());
+  if (!result.ok()) LOG_ERROR(kEventsLog, "{} failed: {}", what, result.error().to_string());
 }
 
 // The input handler, taken out of the state for the call and put back after it.

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "framework_windows/events.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/utf16.h"
 #include "host/win/keyboard.h"
 #include "host/win/messages.h"
@@ -17,8 +18,6 @@ namespace {
 namespace win = host::win;
 namespace msg = host::win::msg;
 namespace vk = host::win::vk;
-
-constexpr const char* kLogTarget = "brix_windows::events";
 
 bool down(const win::KeyboardState& state, uint32_t key) { return (state[key] & 0x80) != 0; }
 
@@ -113,7 +112,7 @@ bool on_character(NativeWindowState& state, uint64_t wparam) {
   if (unit >= 0xDC00 && unit <= 0xDFFF) {
     uint16_t high = std::exchange(state.pending_high_surrogate, 0);
     if (high == 0) {
-      LOG_WARN(kLogTarget, "Received low surrogate without a preceding high surrogate: {}", static_cast<uint32_t>(unit));
+      LOG_WARN(kEventsLog, "Received low surrogate without a preceding high surrogate: {}", static_cast<uint32_t>(unit));
       return false;
     }
     units = {static_cast<char16_t>(high), unit};

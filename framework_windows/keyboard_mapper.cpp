@@ -4,13 +4,13 @@
 
 #include "base/log.h"
 #include "framework_windows/keyboard_events.h"
+#include "framework_windows/log_targets.h"
 #include "host/win/keyboard.h"
 
 namespace brix_windows {
 namespace {
 
 namespace vk = host::win::vk;
-constexpr const char* kLogTarget = "brix_windows::keyboard";
 
 // The punctuation keys, then the digits.
 constexpr uint16_t kMappedKeys[] = {vk::oem_3, vk::oem_minus,  vk::oem_plus, vk::oem_4,   vk::oem_5,
@@ -77,19 +77,19 @@ brix::KeyEquivalent WindowsKeyboardMapper::map_key_equivalent(brix::Keystroke ke
   if (!found) return unmapped(std::move(keystroke));
   auto [virtual_key, needs_shift] = *found;
   if (needs_shift && keystroke.modifiers.shift)
-    LOG_WARN(kLogTarget, "Keystroke '{}' has both shift and a shifted key, this is likely a bug", keystroke);
+    LOG_WARN(kKeyboardLog, "Keystroke '{}' has both shift and a shifted key, this is likely a bug", keystroke);
   bool layout_shift = needs_shift || keystroke.modifiers.shift;
   keystroke.modifiers.shift = false;
   auto plain = tables_.vk_to_key.find(virtual_key);
   if (plain == tables_.vk_to_key.end()) {
-    LOG_ERROR(kLogTarget, "Failed to map key equivalent '{}' to a valid key", keystroke);
+    LOG_ERROR(kKeyboardLog, "Failed to map key equivalent '{}' to a valid key", keystroke);
     return unmapped(std::move(keystroke));
   }
   std::string name = plain->second;
   if (layout_shift) {
     auto shifted = tables_.vk_to_shifted_key.find(virtual_key);
     if (shifted == tables_.vk_to_shifted_key.end()) {
-      LOG_ERROR(kLogTarget, "Failed to map keystroke {} with virtual key '{}' to a shifted key", keystroke, virtual_key);
+      LOG_ERROR(kKeyboardLog, "Failed to map keystroke {} with virtual key '{}' to a shifted key", keystroke, virtual_key);
       return unmapped(std::move(keystroke));
     }
     name = shifted->second;

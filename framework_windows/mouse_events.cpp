@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "framework_windows/events.h"
+#include "framework_windows/log_targets.h"
 #include "host/win/cursor.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
@@ -15,8 +16,6 @@ namespace {
 
 namespace win = host::win;
 namespace msg = host::win::msg;
-
-constexpr const char* kLogTarget = "brix_windows::events";
 
 // The desktop's sizing border and its padding at 96 dots per inch, device pixels.
 constexpr int32_t kFrameThickness = 4;
@@ -34,7 +33,7 @@ win::Point client_point(const NativeWindowState& state, int64_t lparam) {
   win::Point screen = msg::unpack_point(lparam);
   std::optional<win::Point> client = win::screen_to_client(state.hwnd, screen);
   if (!client) {
-    LOG_ERROR(kLogTarget, "unable to convert the screen point {},{} of window {}", screen.x, screen.y,
+    LOG_ERROR(kEventsLog, "unable to convert the screen point {},{} of window {}", screen.x, screen.y,
               state.hwnd.value);
     return screen;
   }
@@ -52,7 +51,7 @@ void track_hover(NativeWindowState& state) {
   if (state.hovered) return;
   state.hovered = true;
   if (auto tracked = win::track_mouse_leave(state.hwnd); !tracked.ok()) {
-    LOG_ERROR(kLogTarget, "unable to track the mouse leaving window {}: {}", state.hwnd.value,
+    LOG_ERROR(kEventsLog, "unable to track the mouse leaving window {}: {}", state.hwnd.value,
               tracked.error().to_string());
   }
   state.callbacks.hover_status_change.call(true);
@@ -200,7 +199,7 @@ std::optional<int64_t> on_hit_test(NativeWindowState& state, int64_t lparam) {
   if (!state.is_resizable || win::is_zoomed(state.hwnd) || p.y < 0 || p.y > frame + pad) return control;
   if (p.x < 1) return msg::hit_top_left;
   std::optional<win::Rect> rect = win::window_rect(state.hwnd);
-  if (!rect) LOG_ERROR(kLogTarget, "unable to read the rectangle of window {}", state.hwnd.value);
+  if (!rect) LOG_ERROR(kEventsLog, "unable to read the rectangle of window {}", state.hwnd.value);
   int32_t width = rect ? rect->width : 0;
   return p.x < (width - 1) - 2 * (pad + frame) ? msg::hit_top : msg::hit_top_right;
 }
@@ -224,7 +223,7 @@ std::optional<int64_t> on_nc_button_down(NativeWindowState& state, MouseButton b
 }
 
 void log_failure(const base::Result<void>& result, std::string_view what, win::WindowHandle window) {
-  if (!result.ok()) LOG_ERROR(kLogTarget, "unable to {} window {}: {}", what, window.value, result.error().to_string());
+  if (!result.ok()) LOG_ERROR(kEventsLog, "unable to {} window {}: {}", what, window.value, result.error().to_string());
 }
 
 std::optional<int64_t> on_nc_button_up(NativeWindowState& state, MouseButton button, uint64_t wparam,

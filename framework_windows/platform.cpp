@@ -10,12 +10,13 @@
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
-#include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/frame_thread.h"
-#include "framework_windows/keyboard_mapper.h"
 #include "framework_windows/keyboard_events.h"
+#include "framework_windows/keyboard_mapper.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/platform_window.h"
 #include "framework_windows/power_broadcast.h"
 #include "framework_windows/window.h"
@@ -28,8 +29,6 @@
 namespace brix_windows {
 
 namespace {
-
-constexpr const char* kLogTarget = "brix_windows::platform";
 
 // The number every private message must carry: drawn from the kernel's generator, so that
 // nothing outside the process can guess it.
@@ -95,7 +94,7 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
   if (base::Result<bool> saver = power_events->battery_saver(); saver.ok()) {
     params.state->battery_saver = *saver;
   } else {
-    LOG_WARN(kLogTarget, "Failed to query Windows battery saver status: {}", saver.error().to_string());
+    LOG_WARN(kPlatformLog, "Failed to query Windows battery saver status: {}", saver.error().to_string());
   }
   params.state->composition_disabled = composition_disabled_by_environment();
   return std::make_unique<WindowsPlatform>(
@@ -116,7 +115,7 @@ WindowsPlatform::~WindowsPlatform() {
   if (auto watch = std::exchange(suspend_resume_registration_, std::nullopt)) power_events_->unwatch(*watch);
   if (auto watch = std::exchange(power_setting_registration_, std::nullopt)) power_events_->unwatch(*watch);
   if (auto destroyed = host::win::destroy_window(platform_window_); !destroyed.ok()) {
-    LOG_ERROR(kLogTarget, "Destroying platform window: {}", destroyed.error().to_string());
+    LOG_ERROR(kPlatformLog, "Destroying platform window: {}", destroyed.error().to_string());
   }
 }
 
@@ -138,7 +137,7 @@ void WindowsPlatform::register_power_watch(
   if (registration) return;
   base::Result<host::shell::PowerEvents::Watch> made = (power_events_.get()->*watch)();
   if (!made.ok()) {
-    LOG_ERROR(kLogTarget, "Failed to register for {}: {}", what, made.error().to_string());
+    LOG_ERROR(kPlatformLog, "Failed to register for {}: {}", what, made.error().to_string());
     return;
   }
   registration = *made;
@@ -160,7 +159,7 @@ void WindowsPlatform::run(base::UniqueFunction<void()> on_finish_launching) {
                                     .value_or(WindowingMode::windowed(current_session()));
     if (requirement.kind == WindowingMode::Kind::Windowed) {
       if (auto interactive = ensure_interactive_session(requirement.session); !interactive.ok()) {
-        LOG_INFO(kLogTarget, "starting headless: {}", interactive.error().to_string());
+        LOG_INFO(kPlatformLog, "starting headless: {}", interactive.error().to_string());
       } else if (auto started = start_frame_thread(); !started.ok()) {
         base::fatal("failed to initialize DirectX: " + started.error().to_string());
       }

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/power_broadcast.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
@@ -18,7 +19,6 @@ namespace {
 
 namespace win = host::win;
 
-constexpr const char* kLogTarget = "brix_windows::platform";
 constexpr const char* kBorrowTarget = "brix_windows::fast::app_borrow";
 constexpr std::chrono::milliseconds kReplayPeriod{10};
 
@@ -54,7 +54,7 @@ int64_t handle_platform_message(WindowsPlatformState& state, uint32_t message, i
       if (std::shared_ptr<WindowHandleList> windows = state.windows.lock()) {
         windows->remove(win::WindowHandle{static_cast<uint64_t>(lparam)});
       } else {
-        LOG_ERROR(kLogTarget, "Failed to upgrade raw window handles");
+        LOG_ERROR(kPlatformLog, "Failed to upgrade raw window handles");
       }
       return 0;
     case kRunMainThreadTasks:
@@ -85,7 +85,7 @@ std::optional<int64_t> defer_or_handle(WindowsPlatformState& state, win::WindowH
       timer_armed = true;
       if (auto armed = win::set_timer(platform_window, kDeferredEventsTimer, kReplayPeriod); !armed.ok()) {
         timer_armed = false;
-        LOG_ERROR(kLogTarget, "unable to arm the deferred BRIX events timer: {}", armed.error().to_string());
+        LOG_ERROR(kPlatformLog, "unable to arm the deferred BRIX events timer: {}", armed.error().to_string());
       }
     }
     return 0;
@@ -141,7 +141,7 @@ int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_
       return 0;
     case win::msg::display_change:
       if (auto posted = win::post_message(window, kDisplaysChanged, state->validation_number, 0); !posted.ok()) {
-        LOG_ERROR(kLogTarget, "unable to announce the display change: {}", posted.error().to_string());
+        LOG_ERROR(kPlatformLog, "unable to announce the display change: {}", posted.error().to_string());
       }
       return 0;
     case kWindowClosed:
@@ -177,7 +177,7 @@ void drain_deferred_events(WindowsPlatformState& state, win::WindowHandle platfo
     handle_platform_message(state, next.message, next.lparam);
   }
   if (std::exchange(timer_armed, false) && !win::kill_timer(platform_window, kDeferredEventsTimer)) {
-    LOG_ERROR(kLogTarget, "unable to stop the deferred BRIX events timer");
+    LOG_ERROR(kPlatformLog, "unable to stop the deferred BRIX events timer");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "framework_windows/power_broadcast.h"
 
 #include "base/log.h"
+#include "framework_windows/log_targets.h"
 #include "host/win/messages.h"
 #include "host/win/power_setting.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 namespace win = host::win;
 using host::shell::PowerEvent;
-
-constexpr const char* kLogTarget = "brix_windows::platform";
 
 base::Result<void> post(win::WindowHandle platform_window, PowerEvent event) {
   switch (event) {
@@ -41,7 +40,7 @@ void battery_saver_changed(WindowsPlatformState& state, const win::PowerSetting*
 
 void announce_power_event(win::WindowHandle platform_window, PowerEvent event) {
   if (auto posted = post(platform_window, event); !posted.ok()) {
-    LOG_ERROR(kLogTarget, "unable to announce a power event: {}", posted.error().to_string());
+    LOG_ERROR(kPlatformLog, "unable to announce a power event: {}", posted.error().to_string());
   }
 }
 

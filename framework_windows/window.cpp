@@ -5,11 +5,12 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/accessibility_link.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/drop_target.h"
-#include "framework_windows/accessibility_link.h"
 #include "framework_windows/events.h"
 #include "framework_windows/ime_events.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/window_creation_context.h"
 #include "host/a11y/atspi/bridge.h"
 #include "host/win/drop_target.h"
@@ -21,8 +22,6 @@ namespace brix_windows {
 namespace {
 
 namespace win = host::win;
-
-constexpr const char* kLogTarget = "brix_windows::window";
 
 // Logical to device pixels: halves away from zero, saturating, NaN as 0.
 int32_t to_device(float logical, float scale) {
@@ -81,14 +80,14 @@ std::optional<WindowsDisplay> chosen_display(const WindowOpenRequest& request) {
 }
 
 void log_failure(const base::Result<void>& result, std::string_view what) {
-  if (!result.ok()) LOG_ERROR(kLogTarget, "{}: {}", what, result.error().to_string());
+  if (!result.ok()) LOG_ERROR(kWindowLog, "{}: {}", what, result.error().to_string());
 }
 
 // The restored bounds from the window's placement, logical pixels, with whether the window
 // is maximised.
 brix::WindowBounds placement_bounds(const NativeWindowState& s) {
   std::optional<win::Placement> placement = win::window_placement(s.hwnd);
-  if (!placement) LOG_ERROR(kLogTarget, "failed to get window placement");
+  if (!placement) LOG_ERROR(kWindowLog, "failed to get window placement");
   win::Placement p = placement.value_or(win::Placement{});
   int32_t hx = s.border_size.width / 2, hy = s.border_size.height / 2;
   win::Rect n = p.normal_bounds;
@@ -124,7 +123,7 @@ void toggle_fullscreen_now(NativeWindowState& state) {
   if (state.fullscreen_restore) {
     win::remove_prop(state.hwnd, kNonRudeProperty);
   } else if (!win::set_prop(state.hwnd, kNonRudeProperty, 1)) {
-    LOG_ERROR(kLogTarget, "unable to set the {} property", kNonRudeProperty);
+    LOG_ERROR(kWindowLog, "unable to set the {} property", kNonRudeProperty);
   }
   win::set_window_style(state.hwnd, style);
   log_failure(win::set_window_pos(state.hwnd, win::ZOrder::unchanged, target,
@@ -138,7 +137,7 @@ void apply_pending_show(const std::shared_ptr<NativeWindowState>& state) {
   win::Placement placement = state->pending_placement;
   placement.state = pending == PendingShow::Maximize ? win::ShowCommand::show_maximized : win::ShowCommand::show_normal;
   if (auto placed = win::set_window_placement(state->hwnd, placement); !placed.ok()) {
-    LOG_ERROR(kLogTarget, "failed to set window placement: {}", placed.error().to_string());
+    LOG_ERROR(kWindowLog, "failed to set window placement: {}", placed.error().to_string());
   }
   if (pending == PendingShow::Fullscreen) toggle_fullscreen_now(*state);
 }
@@ -255,7 +254,7 @@ base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle
       !registered.ok()) {
     return base::Error("unable to register drag-drop event: " + registered.error().to_string());
   }
-  if (!win::set_prop(state->hwnd, kNonRudeProperty, 1)) LOG_ERROR(kLogTarget, "unable to set the {} property", kNonRudeProperty);
+  if (!win::set_prop(state->hwnd, kNonRudeProperty, 1)) LOG_ERROR(kWindowLog, "unable to set the {} property", kNonRudeProperty);
   state->border_size = TRY(window_border_size(state->hwnd));
 
   std::optional<win::Placement> placement = win::window_placement(state->hwnd);
@@ -301,7 +300,7 @@ brix::Point<brix::Pixels> WindowsWindow::mouse_position() const {
     if (std::optional<win::Point> client = win::screen_to_client(state_->hwnd, p)) {
       p = *client;
     } else {
-      LOG_ERROR(kLogTarget, "unable to convert the cursor position to the window");
+      LOG_ERROR(kWindowLog, "unable to convert the cursor position to the window");
     }
   }
   float scale = state_->scale_factor;

@@ -12,7 +12,7 @@ namespace brix {
 
 namespace {
 
-constexpr char kLogTarget[] = "brix::arena";
+constexpr char kArenaLog[] = "brix::arena";
 
 thread_local Arena* current_element_arena = nullptr;
 
@@ -70,7 +70,7 @@ void* Arena::grow(size_t align, size_t size) {
   ++current_chunk_;
   if (current_chunk_ == chunks_.size()) {
     add_chunk();
-    LOG_TRACE(kLogTarget, "increased element arena capacity to {}kb", chunks_.size() * chunk_size_ / 1024);
+    LOG_TRACE(kArenaLog, "increased element arena capacity to {}kb", chunks_.size() * chunk_size_ / 1024);
   }
   Chunk& chunk = chunks_[current_chunk_];
   uintptr_t aligned = (chunk.next + align - 1) & ~(uintptr_t{align} - 1);
@@ -99,7 +99,7 @@ void Arena::clear() {
 
 void Arena::clear_unless_scoped() {
   if (scope_depth_ > 0) {
-    LOG_DEBUG(kLogTarget, "deferring arena clear; {} enclosing scope(s) still active", scope_depth_);
+    LOG_DEBUG(kArenaLog, "deferring arena clear; {} enclosing scope(s) still active", scope_depth_);
     return;
   }
   clear();

@@ -12,12 +12,12 @@
 #include "framework/window/reentrant_window.h"
 #include "framework/window/window.h"
 #include "framework/window/window_invalidator.h"
+#include "framework/window/window_log_target.h"
 
 namespace brix {
 
 namespace {
 
-constexpr const char* kLogTarget = "brix::window";
 constexpr Duration kEarlyAllowance{0, 1'000'000};
 
 Duration quarter(Duration span) {
@@ -27,7 +27,7 @@ Duration quarter(Duration span) {
 }
 
 void log_step_failure(base::Error error, std::string_view context, WindowId id) {
-  LOG_ERROR(kLogTarget, "{}", std::move(error).context(fmt::format("{}{}", context, id)).to_string());
+  LOG_ERROR(kWindowLog, "{}", std::move(error).context(fmt::format("{}{}", context, id)).to_string());
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ bool FrameRequestCallback::on_cadence(std::optional<Duration> interval) {
 
 void FrameRequestCallback::operator()(const FrameRequest& request) {
   if (ReentrantWindow::defer_frame_request(window_, context_)) {
-    LOG_DEBUG(kLogTarget, "deferring re-entrant window draw request");
+    LOG_DEBUG(kWindowLog, "deferring re-entrant window draw request");
     pending_force_draw_ = pending_force_draw_ || request.force_draw;
     return;
   }

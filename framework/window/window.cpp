@@ -9,25 +9,25 @@
 #include "base/log.h"
 #include "framework/app/app.h"
 #include "framework/app/system_window_tabs.h"
-#include "framework/elements/arena.h"
-#include "framework/text_system/window_text_system.h"
-#include "framework/fast/composition/window_composition.h"
 #include "framework/element/deferred.h"
+#include "framework/elements/arena.h"
+#include "framework/fast/composition/window_composition.h"
 #include "framework/fast/layout/layout_engine.h"
 #include "framework/platform/presenting_window.h"
 #include "framework/scene/rounded_clip_scene.h"
+#include "framework/text_system/window_text_system.h"
 #include "framework/window/reentrant_window.h"
 #include "framework/window/rerender_views.h"
+#include "framework/window/window_log_target.h"
 #include "framework/window/window_placement.h"
 
 namespace brix {
 
 namespace {
-constexpr const char* kLogTarget = "brix::window";
 
 template <class T>
 void log_failure(base::Result<T> result, std::string context) {
-  if (!result) LOG_ERROR(kLogTarget, "{}", std::move(result).error().context(std::move(context)).to_string());
+  if (!result) LOG_ERROR(kWindowLog, "{}", std::move(result).error().context(std::move(context)).to_string());
 }
 
 // A platform callback that acts on its window at once: an event that finds the App gone,

@@ -7,12 +7,12 @@
 #include "framework/app/app.h"
 #include "framework/scheduler/async.h"
 #include "framework/window/window.h"
+#include "framework/window/window_log_target.h"
 
 namespace brix {
 
 namespace {
 
-constexpr const char* kLogTarget = "brix::window";
 // How long keystrokes wait for the rest of a binding, when they wait timed.
 constexpr Duration kPendingInputTimeout{1, 0};
 
@@ -28,7 +28,7 @@ Async<void> pending_input_timeout(AsyncWindowContext context, Task<void> timer) 
   base::Result<void> handled =
       context.update_window([](AnyView, Window& window, App& app) { window.handle_pending_input_timeout(app); });
   if (!handled) {
-    LOG_ERROR(kLogTarget, "{}",
+    LOG_ERROR(kWindowLog, "{}",
               std::move(handled)
                   .error()
                   .context(fmt::format("handling pending input timeout for window {}", context.window_id()))

@@ -7,6 +7,7 @@
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_renderer/renderer_resources.h"
 #include "framework_windows/fast/dynamic_textures.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/window_present_target.h"
 #include "host/gpu/composition.h"
 #include "host/gpu/device.h"
@@ -15,8 +16,6 @@
 
 namespace brix_windows {
 namespace {
-
-constexpr const char* log_target = "brix_windows::directx_renderer";
 
 // "0" off, "1" on; anything else (unset included) on only for a software adapter.
 bool switch_on(const char* variable, const host::gpu::Adapter* adapter) {
@@ -55,7 +54,7 @@ base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create(host::win
 base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create_for_target(
     host::win::WindowHandle hwnd, std::shared_ptr<host::gpu::PresentTarget> target, const DirectXDevices& devices,
     bool composition_disabled) {
-  if (composition_disabled) LOG_INFO(log_target, "Direct Composition is disabled.");
+  if (composition_disabled) LOG_INFO(kRendererLog, "Direct Composition is disabled.");
   std::unique_ptr<DirectXRenderer> renderer(new DirectXRenderer());
   renderer->hwnd_ = hwnd;
   renderer->window_target_ = std::move(target);

@@ -3,14 +3,13 @@
 #include "base/log.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
+#include "framework_windows/log_targets.h"
 #include "host/gpu/device.h"
 #include "host/gpu/status.h"
 
 namespace brix_windows {
 
 namespace {
-
-constexpr const char* kLogTarget = "brix_windows::window";
 
 class DirectXWindowRenderer final : public WindowRenderer {
  public:
@@ -53,7 +52,7 @@ void WindowPresenter::draw(const brix::Scene& scene) {
   if (!state || !state->renderer) return;
   if (base::Result<void> presented = state->renderer->present(scene, state->backdrop != BackdropKind::Opaque);
       !presented.ok()) {
-    LOG_ERROR(kLogTarget, "{}", presented.error().to_string());
+    LOG_ERROR(kWindowLog, "{}", presented.error().to_string());
   }
   state->frame_request_handle->request();
 }

@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/events.h"
+#include "framework_windows/log_targets.h"
 #include "framework_windows/native_window_state.h"
 #include "framework_windows/window_handle_list.h"
 #include "host/gpu/device.h"
@@ -17,7 +18,6 @@ namespace brix_windows {
 
 namespace {
 
-constexpr const char* kLogTarget = "brix_windows::fast::device_recovery";
 constexpr const char* kPlatformLogTarget = "brix_windows::platform";
 constexpr const char* kGaveUp = "DirectXRenderer failed to recover from lost device after multiple attempts";
 
@@ -54,13 +54,13 @@ void resize_renderer(NativeWindowState& state, uint32_t width, uint32_t height, 
     return;
   }
   if (!renderer.device_lost()) {
-    LOG_ERROR(kLogTarget, "Failed to resize renderer to {}x{}, retrying at the next frame: {}", width, height,
+    LOG_ERROR(kDeviceRecoveryLog, "Failed to resize renderer to {}x{}, retrying at the next frame: {}", width, height,
               resized.error().to_string());
     state.pending_resize = std::pair{width, height};
     if (!from_paint) state.frame_request_handle->request();
     return;
   }
-  LOG_ERROR(kLogTarget, "Failed to resize renderer, invalidating devices: {}", resized.error().to_string());
+  LOG_ERROR(kDeviceRecoveryLog, "Failed to resize renderer, invalidating devices: {}", resized.error().to_string());
   state.pending_resize.reset();
   state.device_recovery_flag->store(true);
   state.frame_request_handle->request();
@@ -71,7 +71,7 @@ base::Result<void> recover_renderer(WindowRenderer& renderer, const DirectXDevic
   std::optional<base::Error> last;
   for (uint32_t attempt = 0; attempt < kRecoveryAttempts; ++attempt) {
     if (attempt > 0) sleep(wait_before_attempt(attempt));
-    LOG_INFO(kLogTarget, "DirectXRenderer handling device lost");
+    LOG_INFO(kDeviceRecoveryLog, "DirectXRenderer handling device lost");
     base::Result<void> rebuilt = renderer.handle_device_lost(devices);
     if (rebuilt.ok()) return {};
     last = std::move(rebuilt).error().context("DirectXRenderer handling device lost");
@@ -90,7 +90,7 @@ void handle_devices_replaced(NativeWindowState& state, const DirectXDevices& dev
   }
   ++state.recovery_failures;
   const bool new_device_lost = !devices.device || !host::gpu::succeeded(devices.device->removed_reason());
-  LOG_ERROR(kLogTarget, "Failed to recover renderer from lost device (attempt {} of {}), new device lost: {}: {}",
+  LOG_ERROR(kDeviceRecoveryLog, "Failed to recover renderer from lost device (attempt {} of {}), new device lost: {}: {}",
             state.recovery_failures, kRecoveryAttempts, new_device_lost, recovered.error().to_string());
   if (state.recovery_failures >= kRecoveryAttempts) device_lost_panic(recovered.error());
   state.device_recovery_flag->store(true);

@@ -20,18 +20,13 @@
 #include "host/win/input_translator.h"
 #include "host/win/messages.h"
 #include "host/win/window_registry.h"
+#include "host/win/x11_log_target.h"
 #include "host/win/xkb_keyboard.h"
 
 namespace host::win::detail {
-namespace {
-
-constexpr const char* kLogTarget = "host::win::x11";
-
-}  // namespace
-
 WindowHandle event_window(xcb_window_t window, const char* event) {
   WindowHandle h = handle_by_x(window);
-  if (!h) LOG_DEBUG(kLogTarget, "{} event for window 0x{:x}, which is not one of ours (any more): ignored", event, window);
+  if (!h) LOG_DEBUG(kX11Log, "{} event for window 0x{:x}, which is not one of ours (any more): ignored", event, window);
   return h;
 }
 
@@ -39,7 +34,7 @@ std::optional<std::vector<uint32_t>> property_words(const xcb_get_property_reply
                                                     const char* name) {
   if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
   if (reply->type != type || reply->format != 32) {
-    LOG_DEBUG(kLogTarget, "{} has type {} and format {}, not 32-bit values of type {}: ignored", name, reply->type,
+    LOG_DEBUG(kX11Log, "{} has type {} and format {}, not 32-bit values of type {}: ignored", name, reply->type,
               reply->format, type);
     return std::nullopt;
   }
@@ -67,7 +62,7 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   x->xdnd_ = std::make_unique<XdndReceiver>(connection);
   x->last_dpi_ = x->dpi();
   if (auto keymap = x->load_keymap(); !keymap.ok())
-    LOG_WARN(kLogTarget, "keyboard: {}", keymap.error().to_string());
+    LOG_WARN(kX11Log, "keyboard: {}", keymap.error().to_string());
   XConnection* self = x.get();
   x->xim_ = XimClient::start(connection, screen_number,
                              [self](const xcb_key_press_event_t* e) { self->deliver_key_event(e); });
@@ -256,7 +251,7 @@ bool XConnection::pump(bool readable) {
   int error = xcb_connection_has_error(connection_);
   if (error == 0) return true;
   if (!std::exchange(loss_logged_, true))
-    LOG_ERROR(kLogTarget, "the connection to the X server broke (xcb error {}); ending the session", error);
+    LOG_ERROR(kX11Log, "the connection to the X server broke (xcb error {}); ending the session", error);
   return false;
 }
 
@@ -363,7 +358,7 @@ void XConnection::handle_key(const xcb_key_press_event_t* e) {
     auto lock = lock_keyboard();
     if (XkbKeyboard* keyboard = keyboard_locked()) {
       if (!keyboard->virtual_key(e->detail)) {
-        LOG_DEBUG(kLogTarget, "key code {} is no key of the keymap: ignored", e->detail);
+        LOG_DEBUG(kX11Log, "key code {} is no key of the keymap: ignored", e->detail);
         return;
       }
       keysym = keyboard->base_keysym(e->detail);
@@ -451,7 +446,7 @@ void XConnection::handle_xkb(const xcb_generic_event_t* event) {
   switch (header->xkb_type) {
     case XCB_XKB_NEW_KEYBOARD_NOTIFY:
     case XCB_XKB_MAP_NOTIFY:
-      if (auto loaded = load_keymap(); !loaded.ok()) LOG_WARN(kLogTarget, "keyboard: {}", loaded.error().to_string());
+      if (auto loaded = load_keymap(); !loaded.ok()) LOG_WARN(kX11Log, "keyboard: {}", loaded.error().to_string());
       broadcast(msg::input_lang_change, 0, 0);
       break;
     case XCB_XKB_STATE_NOTIFY: {

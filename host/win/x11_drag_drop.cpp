@@ -9,11 +9,11 @@
 
 #include "base/log.h"
 #include "host/win/window_registry.h"
+#include "host/win/x11_log_target.h"
 
 namespace host::win::detail {
 namespace {
 
-constexpr const char* kLogTarget = "host::win::x11";
 constexpr uint32_t kVersion = 5;
 // Older sources put their state elsewhere and leave out timestamps.
 constexpr uint32_t kOldestVersion = 3;
@@ -115,7 +115,7 @@ XdndReceiver::Drag* XdndReceiver::drag_of(xcb_window_t target) {
 void XdndReceiver::on_enter(xcb_window_t target, const xcb_client_message_event_t& event) {
   uint32_t version = event.data.data32[1] >> 24;
   if (version < kOldestVersion) {
-    LOG_DEBUG(kLogTarget, "ignoring a drag of XDND version {}", version);
+    LOG_DEBUG(kX11Log, "ignoring a drag of XDND version {}", version);
     return;
   }
   Drag drag;

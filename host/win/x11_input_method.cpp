@@ -10,11 +10,10 @@
 #include "host/win/input_translator.h"
 #include "host/win/utf_text.h"
 #include "host/win/window_registry.h"
+#include "host/win/x11_log_target.h"
 
 namespace host::win::detail {
 namespace {
-
-constexpr const char* kLogTarget = "host::win::x11";
 
 // The server's text, in whichever encoding the two sides agreed on.
 std::u32string server_text(xcb_xim_t* im, const char* text, size_t length) {
@@ -76,7 +75,7 @@ std::unique_ptr<XimClient> XimClient::start(xcb_connection_t* connection, int sc
   xcb_xim_set_use_utf8_string(im, true);
   // Auto-connect: a server that is not running yet is found when it announces itself.
   if (!xcb_xim_open(im, on_open, true, client.get()))
-    LOG_INFO(kLogTarget, "input method \"{}\" is not running; keys go straight to the windows", *server);
+    LOG_INFO(kX11Log, "input method \"{}\" is not running; keys go straight to the windows", *server);
   return client;
 }
 
@@ -222,7 +221,7 @@ void XimClient::context_created(PendingContext* pending, uint16_t ic) {
     return;
   }
   if (ic == 0) {
-    LOG_WARN(kLogTarget, "the input method refused an input context; keys go straight to the window");
+    LOG_WARN(kX11Log, "the input method refused an input context; keys go straight to the window");
     return;
   }
   found->second.ic = ic;
@@ -261,7 +260,7 @@ void XimClient::disconnected() {
 void XimClient::on_open(xcb_xim_t*, void* self) {
   auto* client = static_cast<XimClient*>(self);
   client->open_ = true;
-  LOG_INFO(kLogTarget, "connected to the input method");
+  LOG_INFO(kX11Log, "connected to the input method");
   if (client->focused_ != XCB_NONE) client->create_context(client->focused_);
 }
 
@@ -323,7 +322,7 @@ void XimClient::on_preedit_done(xcb_xim_t*, uint16_t ic, void* self) {
 }
 
 void XimClient::on_disconnected(xcb_xim_t*, void* self) {
-  LOG_INFO(kLogTarget, "the input method went away; keys go straight to the windows");
+  LOG_INFO(kX11Log, "the input method went away; keys go straight to the windows");
   static_cast<XimClient*>(self)->disconnected();
 }
 

@@ -15,7 +15,6 @@ namespace flexbox {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Lengths that should meet exactly (items filling a line, say, one a percentage of a width)
 // can miss by a float rounding: this close they count as meeting.
 constexpr float kRounding = 0.001f;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace flexbox {
+
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // Names a node of a Tree: a slot and the version of that slot, so an id of a removed node
 // never names the node that later reuses its slot.

@@ -8,7 +8,6 @@ namespace flexbox {
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 using MinKind = MinTrackSize::Kind;
 using MaxKind = MaxTrackSize::Kind;
 

@@ -23,10 +23,6 @@ void add_once(std::vector<std::string>& list, const std::string& text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
-  return std::find(list.begin(), list.end(), text) != list.end();
-}
-
 // The entry of the id with the address, kind and title imported now (an empty title keeps the
 // old one), added when there is none; and whether it was added.
 std::pair<ExternalFeedSource*, bool> record_import(Config& config, const std::string& id, const std::string& address,
@@ -81,9 +77,9 @@ void upsert_imported_bundle(Config& config, const std::string& id, const std::st
   if (added) {
     feed->selected_channels = std::move(by_default);
   } else {
-    std::erase_if(feed->selected_channels, [&](const std::string& uuid) { return !contains(known, uuid); });
+    std::erase_if(feed->selected_channels, [&](const std::string& uuid) { return std::ranges::find(known, uuid) == known.end(); });
     for (const std::string& uuid : by_default) {
-      if (!contains(feed->known_channels, uuid)) add_once(feed->selected_channels, uuid);
+      if (std::ranges::find(feed->known_channels, uuid) == feed->known_channels.end()) add_once(feed->selected_channels, uuid);
     }
   }
   feed->known_channels = std::move(known);

@@ -15,15 +15,11 @@ std::vector<std::string> allowed_channels(const DesignerChannels& designer, cons
   return allowed;
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
-  return std::find(list.begin(), list.end(), text) != list.end();
-}
-
 // Keeps only the selected sources that carry one of the allowed channels.
 void narrow_selected_sources(Config& config, const ThumbFeedWireIn& bundle, const std::vector<std::string>& allowed) {
   if (!config.selected_sources) return;
   const std::vector<std::string> carriers = sync::sources_for_channels(allowed, bundle.sources());
-  std::erase_if(*config.selected_sources, [&](const std::string& source) { return !contains(carriers, source); });
+  std::erase_if(*config.selected_sources, [&](const std::string& source) { return std::ranges::find(carriers, source) == carriers.end(); });
 }
 
 // A selection of sources that is present but empty is made again from the subscriptions.

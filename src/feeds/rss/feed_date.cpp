@@ -10,13 +10,10 @@
 namespace kivora::rss {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool digits_at(std::string_view text, size_t at, size_t count) {
   if (text.size() < at + count) return false;
   for (size_t i = at; i < at + count; ++i) {
-    if (!is_digit(text[i])) return false;
+    if (!base::is_ascii_digit(text[i])) return false;
   }
   return true;
 }
@@ -42,7 +39,7 @@ std::optional<std::string> complete_w3c(std::string_view text) {
     time_end += 3;
     if (full.size() > time_end && full[time_end] == '.') {
       ++time_end;
-      while (time_end < full.size() && is_digit(full[time_end])) ++time_end;
+      while (time_end < full.size() && base::is_ascii_digit(full[time_end])) ++time_end;
     }
   } else {
     full.insert(kMinutesEnd, ":00");
@@ -109,14 +106,14 @@ class Scanner {
   }
   std::string_view word() {
     size_t start = pos_;
-    while (!at_end() && is_letter(text_[pos_])) ++pos_;
+    while (!at_end() && base::is_ascii_letter(text_[pos_])) ++pos_;
     return text_.substr(start, pos_ - start);
   }
   // Up to max_digits digits; nothing when there is none.
   std::optional<int> number(size_t max_digits, size_t* count = nullptr) {
     size_t start = pos_;
     int value = 0;
-    while (!at_end() && is_digit(text_[pos_]) && pos_ - start < max_digits) value = value * 10 + (text_[pos_++] - '0');
+    while (!at_end() && base::is_ascii_digit(text_[pos_]) && pos_ - start < max_digits) value = value * 10 + (text_[pos_++] - '0');
     if (count != nullptr) *count = pos_ - start;
     if (pos_ == start) return std::nullopt;
     return value;
@@ -179,7 +176,7 @@ std::optional<json::UtcTime> parse_rfc822(std::string_view text) {
   Scanner scan(text);
   scan.skip(" \t");
   // The weekday carries nothing the date does not; feeds misspell it or give the wrong one.
-  if (is_letter(scan.peek())) {
+  if (base::is_ascii_letter(scan.peek())) {
     scan.word();
     scan.skip(" \t,.");
   }

@@ -19,9 +19,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kNoBreakSpace = 0xA0;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // How many bytes from the start need no change: printable ASCII with no blank after a blank.
@@ -75,7 +73,7 @@ class TextBuilder {
       }
       // One character, or one blank, at a time.
       char c = text[i];
-      if (is_space(c)) {
+      if (is_html_space(c)) {
         space();
         ++i;
       } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
@@ -91,7 +89,7 @@ class TextBuilder {
   }
 
   void code_point(char32_t code) {
-    if (code == kNoBreakSpace || (code < 0x80 && is_space(static_cast<char>(code)))) {
+    if (code == kNoBreakSpace || (code < 0x80 && is_html_space(static_cast<char>(code)))) {
       space();
       return;
     }
@@ -166,7 +164,7 @@ std::optional<Reference> read_reference(std::string_view html, size_t at) {
     uint32_t code = 0;
     while (i < html.size() && i - start < 8) {
       char c = html[i];
-      int digit = is_digit(c)                   ? c - '0'
+      int digit = base::is_ascii_digit(c)                   ? c - '0'
                   : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                 : -1;
@@ -179,7 +177,7 @@ std::optional<Reference> read_reference(std::string_view html, size_t at) {
     return Reference{valid_code_point(code), i - at};
   }
   size_t start = i;
-  while (i < html.size() && i - start < 32 && (is_letter(html[i]) || is_digit(html[i]))) ++i;
+  while (i < html.size() && i - start < 32 && (base::is_ascii_letter(html[i]) || base::is_ascii_digit(html[i]))) ++i;
   if (i == start || i >= html.size() || html[i] != ';') return std::nullopt;
   std::string name(html.substr(start, i - start));
   // Not an HTML 4 entity, but XML's and XHTML's.
@@ -266,22 +264,22 @@ Tag read_tag(std::string_view html, size_t at) {
     ++i;
   }
   size_t name_start = i;
-  while (i < html.size() && (is_letter(html[i]) || is_digit(html[i]))) ++i;
+  while (i < html.size() && (base::is_ascii_letter(html[i]) || base::is_ascii_digit(html[i]))) ++i;
   tag.name = html.substr(name_start, i - name_start);
   bool image = !tag.closing && base::equal_ignoring_ascii_case(tag.name, "img");
   while (i < html.size() && html[i] != '>') {
-    if (is_space(html[i]) || html[i] == '/') {
+    if (is_html_space(html[i]) || html[i] == '/') {
       ++i;
       continue;
     }
     size_t key_start = i;
-    while (i < html.size() && !is_space(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/') ++i;
+    while (i < html.size() && !is_html_space(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/') ++i;
     std::string_view key = html.substr(key_start, i - key_start);
-    while (i < html.size() && is_space(html[i])) ++i;
+    while (i < html.size() && is_html_space(html[i])) ++i;
     std::string_view value;
     if (i < html.size() && html[i] == '=') {
       ++i;
-      while (i < html.size() && is_space(html[i])) ++i;
+      while (i < html.size() && is_html_space(html[i])) ++i;
       if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
         char quote = html[i++];
         size_t value_start = i;
@@ -290,7 +288,7 @@ Tag read_tag(std::string_view html, size_t at) {
         if (i < html.size()) ++i;
       } else {
         size_t value_start = i;
-        while (i < html.size() && !is_space(html[i]) && html[i] != '>') ++i;
+        while (i < html.size() && !is_html_space(html[i]) && html[i] != '>') ++i;
         value = html.substr(value_start, i - value_start);
       }
     }
@@ -370,7 +368,7 @@ HtmlDigest digest_html(std::string_view html, size_t max_chars, bool find_image)
         run_start = i;
         continue;
       }
-      if (is_letter(next) || (next == '/' && i + 2 < html.size() && is_letter(html[i + 2]))) {
+      if (base::is_ascii_letter(next) || (next == '/' && i + 2 < html.size() && base::is_ascii_letter(html[i + 2]))) {
         flush_run(i);
         Tag tag = read_tag(html, i);
         i = tag.end;

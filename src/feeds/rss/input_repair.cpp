@@ -22,7 +22,7 @@ char32_t windows_1252(unsigned char byte) {
   return byte;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The value of the declaration's encoding="…", or empty.
 std::string_view declared_encoding(std::string_view head) {
@@ -31,10 +31,10 @@ std::string_view declared_encoding(std::string_view head) {
   size_t at = declaration.find("encoding");
   if (at == std::string_view::npos) return {};
   size_t i = at + 8;
-  while (i < declaration.size() && is_space(declaration[i])) ++i;
+  while (i < declaration.size() && is_xml_space(declaration[i])) ++i;
   if (i >= declaration.size() || declaration[i] != '=') return {};
   ++i;
-  while (i < declaration.size() && is_space(declaration[i])) ++i;
+  while (i < declaration.size() && is_xml_space(declaration[i])) ++i;
   if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return {};
   char quote = declaration[i++];
   size_t end = declaration.find(quote, i);

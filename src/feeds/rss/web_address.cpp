@@ -26,10 +26,6 @@ std::string get_part(CURLU* handle, CURLUPart part) {
   return std::string(raw);
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && base::equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
 std::string ascii_lower(std::string text) {
   for (char& c : text) c = base::ascii_lower(c);
   return text;
@@ -38,7 +34,7 @@ std::string ascii_lower(std::string text) {
 }  // namespace
 
 bool is_web_address(std::string_view text) {
-  return starts_with_ignoring_case(text, "http://") || starts_with_ignoring_case(text, "https://");
+  return base::starts_with_ignoring_ascii_case(text, "http://") || base::starts_with_ignoring_ascii_case(text, "https://");
 }
 
 base::Result<ParsedAddress> parse_address(std::string_view text) {

@@ -176,10 +176,6 @@ std::string_view as_view(const xmlChar* text) {
   return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && base::equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
 uint64_t parse_width(std::string_view text) {
   text = base::trim_ascii_whitespace(text);
   uint64_t width = 0;
@@ -208,7 +204,7 @@ TextKind atom_text_kind(const Attributes& attributes) {
 bool names_image(std::string_view type, std::string_view address) {
   type = base::trim_ascii_whitespace(type);
   if (type.empty()) return has_image_extension(address);
-  return starts_with_ignoring_case(type, "image/");
+  return base::starts_with_ignoring_ascii_case(type, "image/");
 }
 
 // media:content that is a picture: so marked, or not marked at all.
@@ -216,7 +212,7 @@ bool is_image_media(const Attributes& attributes) {
   std::string_view medium = base::trim_ascii_whitespace(attributes.medium);
   std::string_view type = base::trim_ascii_whitespace(attributes.type);
   if (!medium.empty()) return base::equal_ignoring_ascii_case(medium, "image");
-  return type.empty() || starts_with_ignoring_case(type, "image/");
+  return type.empty() || base::starts_with_ignoring_ascii_case(type, "image/");
 }
 
 void append_escaped(std::string& out, std::string_view text, bool quotes) {
