@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -43,6 +44,9 @@ std::optional<std::vector<uint32_t>> property_words(const xcb_get_property_reply
 }
 
 base::Result<std::shared_ptr<XConnection>> XConnection::open() {
+  // A write to a server that has gone away must fail, so that the loop ends the session as it
+  // does when the connection reads its end, rather than a broken pipe ending the process.
+  signal(SIGPIPE, SIG_IGN);
   int screen_number = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
   if (!connection || xcb_connection_has_error(connection)) {
