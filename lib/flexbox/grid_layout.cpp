@@ -699,6 +699,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         }
         ib.width = clamp_size(width, item_limits.min_width, item_limits.max_width);
         in.width = ib.width;
+        // Normal alignment only lends the ratio the rows' height: a width its limits widened
+        // (its padding and border among them) gives the height back through the ratio.
+        if (normal && ib.width > width)
+          in.height = std::max(*in.height, clamp_size(ib.width / *s.aspect_ratio, item_limits.min_height, max_height));
         // Stretched by normal alignment (not on purpose), it still grows to its content laid
         // out at that width: for a grid, the rows sized within the height the ratio gives.
         if (normal && s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
