@@ -534,6 +534,11 @@ float GridAlgorithm::content_width(ContentWidth which, std::optional<float> give
     }
     if (contribute_row_widths(by_column, !inner_height))
       size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
+    // Rows sized in narrower columns may be taller and widen ratio items more, yet the widest the
+    // grid's content asks for is never less than the least it needs.
+    if (which == ContentWidth::Max)
+      return std::max(total_size(columns_, column_gap_),
+                      GridAlgorithm(context_, id_, input_).content_width(ContentWidth::Min, given_inner_height));
   }
   return total_size(columns_, column_gap_);
 }
