@@ -223,10 +223,7 @@ class GridAlgorithm {
   // Items with an aspect ratio that their rows stretch, or whose percentage height or minimum
   // height the rows resolve, contribute to their columns the width the rows' height gives them
   // through the ratio; false when no item does.
-  // With `keep_flexible_rows` (the grid's own width is being found and its height is not
-  // definite), items in flexible rows keep their contributions unless they sit in a single
-  // column and stretch across it or take the rows' height by normal alignment.
-  bool contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows = false) const;
+  bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
   // How far each item that justify-self lines up by baselines moves right: such items that
   // start in one column (without auto margins, and without a percentage width or width limit,
   // which depends on the columns) share the start edge of their border boxes, as far in as the widest start
@@ -288,7 +285,7 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   return result;
 }
 
-bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, bool keep_flexible_rows) const {
+bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) const {
   bool any = false;
   auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
   for (size_t i = 0; i < grid_.items.size(); ++i) {
@@ -306,13 +303,6 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, boo
     bool percent_floor = !percent_height && !stretched && percent(s.min_size.height);
     bool percent_cap = !percent_height && !stretched && percent(s.max_size.height);
     if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
-    bool normal_height = !s.align_self && !style_.align_items;
-    // In a content-sized grid, flexible rows leave the widths of an item stretched along them on
-    // purpose, and aligned within its column, to its content; a percentage height still counts.
-    if (keep_flexible_rows && stretched && !(stretches_width(s) || normal_height) &&
-        std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
-                    [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; }))
-      continue;
     float area_height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
     for (int r = item.area.row_start; r < item.area.row_end; ++r) area_height += rows_[static_cast<size_t>(r)].base;
     BoxModel box = resolve_box(s, std::nullopt);
@@ -532,7 +522,7 @@ float GridAlgorithm::content_width(ContentWidth which, std::optional<float> give
       float least = std::max(limits.min_height.value_or(0) - box.inset_height(), 0.0f);
       if (least > total_size(rows_, row_gap_)) size_rows(least);
     }
-    if (contribute_row_widths(by_column, !inner_height))
+    if (contribute_row_widths(by_column))
       size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
     // Rows sized in narrower columns may be taller and widen ratio items more, yet the widest the
     // grid's content asks for is never less than the least it needs.
