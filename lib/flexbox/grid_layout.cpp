@@ -645,6 +645,12 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     if (has_ratio(s) && s.size.width.is_auto() &&
         (!resolve(s.size.height, std::nullopt) || (percent_limits && !width_stretched(s)))) {
       if (auto width = width_from_height(context_, item.id, item_box, item_limits, area_height)) {
+        // Its content's least width is the one it has at that height, where boxes inside may
+        // take their widths from it.
+        float height = clamp_size(*resolve(s.size.height, area_height), item_limits.min_height, item_limits.max_height);
+        if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
+          if (auto least = width_at_height(context_, item.id, ContentWidth::Min, height, ib.area_width))
+            width = std::max(height * *s.aspect_ratio, *least + item_box.inset_width());
         ib.width = clamp_size(*width, item_limits.min_width, item_limits.max_width);
         in.width = ib.width;
       }
