@@ -238,7 +238,8 @@ class GridAlgorithm {
   // Whether some row of the area takes its size from its items (or a share of the free space).
   bool rows_follow_items(const GridArea& area, std::optional<float> inner_height) const;
   // Whether some item with a ratio, sized by neither its width nor its height, is stretched
-  // along rows of which one at least has a maximum that follows the items.
+  // along rows of which one at least has a maximum that follows the items, in columns of which
+  // one at least follows them too (so that the rows' height changes what the item asks of them).
   bool has_stretched_ratio_item() const;
 
   LayoutContext& context_;
@@ -413,10 +414,15 @@ bool GridAlgorithm::has_stretched_ratio_item() const {
     if (!has_ratio(s) || !s.size.width.is_auto() || resolve(s.size.height, std::nullopt) || s.margin.top.is_auto() ||
         s.margin.bottom.is_auto() || s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)
       return false;
-    return std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end, [](const GridTrack& t) {
+    auto max_follows = [](const GridTrack& t) {
       MaxTrackSize::Kind k = t.sizing.max.kind;
       return k == MaxTrackSize::Kind::Auto || k == MaxTrackSize::Kind::MinContent || k == MaxTrackSize::Kind::MaxContent;
-    });
+    };
+    auto follows = [&max_follows](const GridTrack& t) {
+      return max_follows(t) || (t.sizing.min.kind != MinTrackSize::Kind::Length && t.sizing.min.kind != MinTrackSize::Kind::Percent);
+    };
+    return std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end, max_follows) &&
+           std::any_of(columns_.begin() + item.area.column_start, columns_.begin() + item.area.column_end, follows);
   });
 }
 
