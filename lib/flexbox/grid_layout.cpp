@@ -686,7 +686,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         }
         max_height = std::min(max_height.value_or(cap), cap);
       }
-      in.height = clamp_size(area_height - vertical(ib.margin), item_limits.min_height, max_height);
+      // An item without a ratio, of a width of its own, that lines up by baselines along its
+      // column is laid out for that before the columns are sized, where its percentage margins
+      // resolve to nothing: they stay out of its stretched height, though they still place it.
+      float stretch_margins = vertical(ib.margin);
+      bool baseline_fixed_width = !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
+                                  s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
+      if (baseline_fixed_width) stretch_margins = vertical(resolve_edges(s.margin, std::nullopt));
+      in.height = clamp_size(area_height - stretch_margins, item_limits.min_height, max_height);
       // A box with a ratio that its width did not stretch takes its width from this height, and
       // no less than its content's least width.
       if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
