@@ -160,6 +160,70 @@ TEST(FlexboxTreeTest, StyleAndContextChangesWaitForMarkDirtyButChildrenDoNot) {
   EXPECT_EQ(layout_of(tree, extra).location.x, 5);
 }
 
+// A leaf keeps the padding and border it wrote for a containing block's width while it stays
+// clean, and a parent hands its leaves the box it resolved for them: a new style, or a new node
+// in a reused slot, must lay out with its own.
+TEST(FlexboxTreeTest, NewStyleOrReusedSlotResolvesItsBoxAndLimitsAfresh) {
+  auto padded = [](Dimension d) {
+    Style style;
+    style.padding = {d, d, d, d};
+    return style;
+  };
+  auto bordered = [](float w) {
+    Style style;
+    style.border = {Dimension::length(w), Dimension::length(w), Dimension::length(w), Dimension::length(w)};
+    return style;
+  };
+  auto at_least = [](Dimension width) {
+    Style style;
+    style.min_size.width = width;
+    return style;
+  };
+  struct Case {
+    const char* name;
+    Style before, after;
+    float width, padding, border;  // of the 40-wide leaf once `after` applies, in a 200-wide row
+  };
+  const Case cases[] = {
+      {"length padding to another", padded(Dimension::length(4)), padded(Dimension::length(10)), 60, 10, 0},
+      {"length padding to a percentage", padded(Dimension::length(4)), padded(Dimension::percent(0.1f)), 80, 20, 0},
+      {"percentage padding to a length", padded(Dimension::percent(0.1f)), padded(Dimension::length(4)), 48, 4, 0},
+      {"border to a wider one", bordered(2), bordered(6), 52, 0, 6},
+      {"minimum width to a smaller one", at_least(Dimension::length(100)), at_least(Dimension::length(50)), 50, 0, 0},
+      {"percentage minimum to a length", at_least(Dimension::percent(0.5f)), at_least(Dimension::length(60)), 60, 0, 0},
+      {"length minimum to a percentage", at_least(Dimension::length(60)), at_least(Dimension::percent(0.5f)), 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool reuse_slot : {false, true}) {
+      SCOPED_TRACE(reuse_slot ? "new node in the old one's slot" : "style replaced");
+      Tree tree;
+      Recorder recorder;
+      NodeId leaf = tree.new_leaf_with_context(c.before, std::make_unique<Fixed>(Size<float>{40, 12}));
+      NodeId root = tree.new_leaf(flex_row());
+      std::vector<NodeId> children{leaf};
+      ASSERT_TRUE(tree.set_children(root, children).ok());
+      ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+      if (reuse_slot) {
+        ASSERT_TRUE(tree.remove(leaf).ok());
+        NodeId fresh = tree.new_leaf_with_context(c.after, std::make_unique<Fixed>(Size<float>{40, 12}));
+        ASSERT_EQ(fresh.index, leaf.index);
+        leaf = fresh;
+        children = {leaf};
+        ASSERT_TRUE(tree.set_children(root, children).ok());
+      } else {
+        ASSERT_TRUE(tree.set_style(leaf, c.after).ok());
+        ASSERT_TRUE(tree.mark_dirty(leaf).ok());
+      }
+      ASSERT_TRUE(tree.compute_layout(root, kRoom, recorder.function()).ok());
+      Layout result = layout_of(tree, leaf);
+      EXPECT_EQ(result.size.width, c.width);
+      EXPECT_EQ(result.padding.left, c.padding);
+      EXPECT_EQ(result.border.left, c.border);
+    }
+  }
+}
+
 TEST(FlexboxTreeTest, MeasureSeesTheContentBoxAndReturnsIt) {
   Tree tree;
   Recorder recorder;
