@@ -104,6 +104,13 @@ inline SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> 
   return limits;
 }
 
+// A child's box and limits as its parent resolved them, in the containing block the parent lays
+// it out in: a leaf laid out there has nothing of its own left to resolve.
+struct ResolvedBox {
+  const BoxModel& box;
+  const SizeLimits& limits;
+};
+
 // A box whose height follows its width through its aspect ratio also takes its height limits
 // over to its width.
 void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block,

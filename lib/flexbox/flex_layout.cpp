@@ -237,7 +237,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       in.width = *item.definite_cross;
       in.containing_block = child_block_;
       in.content_height = true;
-      LayoutOutput out = context_.layout(item.id, in, false);
+      ResolvedBox resolved{item.box, item.limits};
+      LayoutOutput out = context_.layout(item.id, in, false, &resolved);
       content_size = out.size.height;
       if (!out.height_feeds_children) item.content_layout_width = in.width;
     }
@@ -431,7 +432,8 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   if (!in.height && !multi_line_ && inner_height_ && s.size.height.is_auto() && item.align == AlignItems::Stretch &&
       !cross_start_auto(item) && !cross_end_auto(item))
     in.height = clamp_size(*inner_height_ - cross_margins(item), item.limits.min_height, item.limits.max_height);
-  LayoutOutput out = context_.layout(item.id, in, false);
+  ResolvedBox resolved{item.box, item.limits};
+  LayoutOutput out = context_.layout(item.id, in, false, &resolved);
   item.cross = out.size.height;
   if (!in.height && s.aspect_ratio && *s.aspect_ratio > 0) item.ratio_layout_height = out.size.height;
   item.baseline = out.first_baseline.value_or(out.size.height);

@@ -14,7 +14,7 @@ bool LayoutContext::is_leaf(NodeId id) const {
   return node.context || (node.children.empty() && node.style.display != Display::Grid);
 }
 
-LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool perform) {
+LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool perform, const ResolvedBox* resolved) {
   Tree::Node& node = tree_.nodes_[id.index];
   if (is_leaf(id) && !node.context && input.height && !perform) {
     // A leaf without content whose height is given has nothing left to find out (one with
@@ -26,7 +26,7 @@ LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool per
   }
   if (perform && is_leaf(id)) {
     // A leaf places no children: its sized result serves, and only its own box is written.
-    LayoutOutput output = layout(id, input, false);
+    LayoutOutput output = layout(id, input, false, resolved);
     finish_leaf(id, input);
     return output;
   }
@@ -34,7 +34,7 @@ LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool per
   if (perform) {
     if (auto output = replay(id, input)) return *output;
   }
-  LayoutOutput output = run(id, input, perform);
+  LayoutOutput output = run(id, input, perform, resolved);
   // Nodes are never created during layout, so `node` still refers to the same slot.
   node.cache.store(input, output, perform);
   node.dirty = false;
@@ -81,11 +81,16 @@ LayoutOutput baseline_within(const Style& style, LayoutOutput output) {
 
 }  // namespace
 
-LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perform) {
+LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perform, const ResolvedBox* resolved) {
   Tree::Node& node = tree_.nodes_[id.index];
   ++node.runs;
   // A leaf places no children, so it has nothing to record.
-  if (is_leaf(id)) return baseline_within(node.style, layout_leaf(*this, id, input));
+  if (is_leaf(id)) {
+    if (resolved) return baseline_within(node.style, layout_leaf(*this, id, input, *resolved));
+    BoxModel box = resolve_box(node.style, input.containing_block.width);
+    SizeLimits limits = resolve_limits(node.style, input.containing_block, box);
+    return baseline_within(node.style, layout_leaf(*this, id, input, {box, limits}));
+  }
   if (!perform) {
     node.cache.recording.valid = true;
     node.cache.recording.input = input;

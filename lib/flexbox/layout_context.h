@@ -29,8 +29,9 @@ class LayoutContext {
   bool is_leaf(NodeId id) const;
 
   // The node's box for the input, from its cache when it has one. With `perform` the node's
-  // children are placed as well.
-  LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform);
+  // children are placed as well. `resolved`, when given, is the node's box and limits in the
+  // input's containing block.
+  LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform, const ResolvedBox* resolved = nullptr);
   // The node's content-based widths (content box), from its cache when it has them, in a
   // containing block of the given height.
   float content_width(NodeId id, ContentWidth which, std::optional<float> containing_height = std::nullopt);
@@ -60,7 +61,7 @@ class LayoutContext {
   ScratchStack<FlexBuffers>& flex_buffers() { return flex_buffers_; }
 
  private:
-  LayoutOutput run(NodeId id, const LayoutInput& input, bool perform);
+  LayoutOutput run(NodeId id, const LayoutInput& input, bool perform, const ResolvedBox* resolved);
   // Places the children as the node's recording says, if it was made for this input.
   std::optional<LayoutOutput> replay(NodeId id, const LayoutInput& input);
   // A leaf's final layout: only its padding and border are left to write.

@@ -4,11 +4,11 @@
 
 namespace flexbox {
 
-LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input) {
+LayoutOutput layout_leaf(LayoutContext& context, NodeId id, const LayoutInput& input, const ResolvedBox& resolved) {
   const Style& style = context.style(id);
-  BoxModel box = resolve_box(style, input.containing_block.width);
+  const BoxModel& box = resolved.box;
+  const SizeLimits& limits = resolved.limits;
   context.note_leaf_box(id, box, input.containing_block.width);
-  SizeLimits limits = resolve_limits(style, input.containing_block, box);
   float content_height = 0;
   LayoutOutput output;
   if (context.has_measure(id)) {
