@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace flexbox {
@@ -22,10 +23,11 @@ class StableSlots {
   T& operator[](size_t index) { return blocks_[index >> kBlockBits][index & (kBlockSize - 1)]; }
   const T& operator[](size_t index) const { return blocks_[index >> kBlockBits][index & (kBlockSize - 1)]; }
 
-  T& emplace_back() {
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
     if ((size_ & (kBlockSize - 1)) == 0) blocks_.emplace_back().reserve(kBlockSize);
     ++size_;
-    return blocks_.back().emplace_back();
+    return blocks_.back().emplace_back(std::forward<Args>(args)...);
   }
 
  private:

@@ -14,15 +14,16 @@ base::Error Tree::invalid(NodeId id) const {
   return base::Error(fmt::format("invalid LayoutId {}v{}", id.index, id.version));
 }
 
-NodeId Tree::allocate(Style style, std::unique_ptr<MeasureContext> context) {
-  uint32_t index;
-  if (!free_slots_.empty()) {
-    index = free_slots_.back();
-    free_slots_.pop_back();
-  } else {
-    index = static_cast<uint32_t>(nodes_.size());
-    nodes_.emplace_back();
+NodeId Tree::allocate(Style&& style, std::unique_ptr<MeasureContext> context) {
+  if (free_slots_.empty()) {
+    // A slot never used before starts out as a new node would be reset to below.
+    auto index = static_cast<uint32_t>(nodes_.size());
+    Node& node = nodes_.emplace_back(std::move(style), std::move(context));
+    ++live_;
+    return NodeId{index, node.version};
   }
+  uint32_t index = free_slots_.back();
+  free_slots_.pop_back();
   Node& node = nodes_[index];
   node.live = true;
   node.style = std::move(style);

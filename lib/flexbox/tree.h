@@ -111,6 +111,10 @@ class Tree {
 
   // Ordered so that what layout reads of every node shares few cache lines.
   struct Node {
+    Node() = default;
+    // A live node made straight from its style, for a slot used for the first time.
+    Node(Style&& s, std::unique_ptr<MeasureContext> c) : live(true), context(std::move(c)), style(std::move(s)) {}
+
     uint32_t version = 0;
     bool live = false;
     bool dirty = true;
@@ -129,7 +133,7 @@ class Tree {
   Node* find(NodeId id);
   const Node* find(NodeId id) const;
   base::Error invalid(NodeId id) const;
-  NodeId allocate(Style style, std::unique_ptr<MeasureContext> context);
+  NodeId allocate(Style&& style, std::unique_ptr<MeasureContext> context);
 
   // Nodes stay where they are as the tree grows.
   StableSlots<Node> nodes_;
