@@ -37,14 +37,14 @@ void LayoutEngine::fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid 
 // is recorded in the leaf's cache (none for the empty measure of a node being removed).
 class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
  public:
-  LeafMeasure(MeasureFn measure, std::shared_ptr<MeasureCache> cache)
+  LeafMeasure(MeasureFn measure, Rc<MeasureCache> cache)
       : measure_(std::move(measure)), cache_(std::move(cache)) {}
 
   // A reclaimed leaf takes the frame's new function in place of the old one. A carried cache
   // is the one it records into already, and stays without a change of its counts.
-  void replace(MeasureFn measure, const std::shared_ptr<MeasureCache>& cache) {
+  void replace(MeasureFn measure, const Rc<MeasureCache>& cache) {
     measure_ = std::move(measure);
-    if (cache_ != cache) cache_ = cache;
+    if (cache_.get() != cache.get()) cache_ = cache;
   }
 
   Size<float> operator()(const MeasureInput& input) {
@@ -61,7 +61,7 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
 
  private:
   MeasureFn measure_;
-  std::shared_ptr<MeasureCache> cache_;
+  Rc<MeasureCache> cache_;
 };
 
 LayoutEngine::LayoutEngine() : tree_(16) {}
@@ -93,7 +93,7 @@ LayoutEngine::Claim LayoutEngine::claim_entry(uint64_t key, ClaimEntry* found) {
 }
 
 void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
-                                 std::shared_ptr<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state) {
+                                 Rc<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state) {
   if (!key) {
     unkeyed_nodes_.push_back(node);
     return;
@@ -115,7 +115,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
     LayoutId node = tree_.new_leaf(node_style_for(style, rem_size, scale_factor, fingerprint));
     if (!children.empty()) set_children(node, children);
-    register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, nullptr);
+    register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, {});
     return node;
   }
   ClaimEntry& entry = *claim.entry;
@@ -177,18 +177,18 @@ void LayoutEngine::set_children(LayoutId node, std::span<const LayoutId> childre
 }
 
 std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(MeasureFn measure,
-                                                                           std::shared_ptr<MeasureCache> cache) {
+                                                                           Rc<MeasureCache> cache) {
   return std::make_unique<LeafMeasure>(std::move(measure), std::move(cache));
 }
 
 LayoutId LayoutEngine::new_measured_leaf(const flexbox::Style& style, MeasureFn measure,
-                                         std::shared_ptr<MeasureCache> cache) {
+                                         Rc<MeasureCache> cache) {
   ++counters_.nodes_created;
   ++counters_.mutation_count;
   return tree_.new_leaf_with_context(style, make_leaf_measure(std::move(measure), std::move(cache)));
 }
 
-void LayoutEngine::set_leaf_measure(LayoutId node, MeasureFn measure, const std::shared_ptr<MeasureCache>& cache) {
+void LayoutEngine::set_leaf_measure(LayoutId node, MeasureFn measure, const Rc<MeasureCache>& cache) {
   if (auto* leaf = static_cast<LeafMeasure*>(tree_.context(node))) {
     leaf->replace(std::move(measure), cache);
   } else {
@@ -205,12 +205,12 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
 
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
-    std::shared_ptr<MeasureCache> cache = carried ? previous->measure_cache : std::make_shared<MeasureCache>();
+    Rc<MeasureCache> cache = carried ? previous->measure_cache : make_rc<MeasureCache>();
     uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
     LayoutId node =
         new_measured_leaf(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(measure), cache);
     bool new_key = claimed.outcome == ClaimOutcome::NewKey;
-    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? std::move(cache) : nullptr);
+    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? std::move(cache) : Rc<MeasureCache>());
     return node;
   }
   ClaimEntry& entry = *claimed.entry;
@@ -218,7 +218,7 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
   update_children(entry.node, {});
   ++counters_.measured_reuse_count;
   // A carried cache is the entry's own, which goes on as it is.
-  if (!carried) entry.measure_cache = std::make_shared<MeasureCache>();
+  if (!carried) entry.measure_cache = make_rc<MeasureCache>();
   set_leaf_measure(entry.node, std::move(measure), entry.measure_cache);
   if (carried) {
     pending_cache_checks_.emplace_back(entry.node, entry.measure_cache);

@@ -12,6 +12,7 @@
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/fast/layout/measured_text.h"
 #include "framework/geometry.h"
+#include "framework/rc.h"
 #include "framework/style/style.h"
 #include "lib/flexbox/tree.h"
 
@@ -44,7 +45,7 @@ struct ClaimEntry {
   LayoutId node;
   uint64_t claimed_frame = 0;
   uint64_t style_fingerprint = 0;
-  std::shared_ptr<MeasureCache> measure_cache;  // measured leaves only
+  Rc<MeasureCache> measure_cache;  // measured leaves only
   bool measured = false;
   bool claimed_while_measuring = false;  // never cleared
   std::shared_ptr<MeasuredText> element_state;  // text leaves only: the text that measures the node
@@ -184,17 +185,17 @@ class LayoutEngine {
   Claim claim_key(std::optional<uint64_t> key);
   Claim claim_entry(uint64_t key, ClaimEntry* found);
   void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
-                     std::shared_ptr<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state = nullptr);
+                     Rc<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state = nullptr);
   void update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor);
   // The style converted to a node style, taken from the last conversion when its fingerprint
   // is the same.
   const flexbox::Style& node_style_for(const Style& style, float rem_size, float scale_factor, uint64_t fingerprint);
   void update_children(LayoutId node, std::span<const LayoutId> children);
   void set_children(LayoutId node, std::span<const LayoutId> children);
-  std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, std::shared_ptr<MeasureCache> cache);
-  LayoutId new_measured_leaf(const flexbox::Style& style, MeasureFn measure, std::shared_ptr<MeasureCache> cache);
+  std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, Rc<MeasureCache> cache);
+  LayoutId new_measured_leaf(const flexbox::Style& style, MeasureFn measure, Rc<MeasureCache> cache);
   // Gives a reclaimed leaf the frame's measure function, recording into `cache`.
-  void set_leaf_measure(LayoutId node, MeasureFn measure, const std::shared_ptr<MeasureCache>& cache);
+  void set_leaf_measure(LayoutId node, MeasureFn measure, const Rc<MeasureCache>& cache);
   uint64_t default_style_fingerprint(float rem_size, float scale_factor);
   // Whether the key's text of the last frame lets `text` keep the node as it is laid out.
   LayoutAdoption reuse_text_leaf(const ClaimEntry& entry, MeasuredText& text, Window* window, App* app);
@@ -222,8 +223,8 @@ class LayoutEngine {
   std::optional<DefaultStyleFingerprint> default_style_fingerprint_;
   std::vector<LayoutId> unkeyed_nodes_;
   std::vector<uint64_t> recorded_keys_;
-  std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> pending_cache_checks_;
-  std::vector<std::pair<LayoutId, std::shared_ptr<MeasureCache>>> verifying_;  // during a check
+  std::vector<std::pair<LayoutId, Rc<MeasureCache>>> pending_cache_checks_;
+  std::vector<std::pair<LayoutId, Rc<MeasureCache>>> verifying_;  // during a check
   ClaimMap claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
   std::vector<MeasuredWidth> measured_widths_;

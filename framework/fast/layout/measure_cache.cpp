@@ -22,7 +22,7 @@ bool MeasureEntry::same_key(const MeasureEntry& other) const {
          same_available(available.height, other.available.height);
 }
 
-void MeasureCache::record(const MeasureEntry& entry) {
+void MeasureCache::record(const MeasureEntry& entry) const {
   auto state = state_.borrow_mut();
   if (state->gave_up) return;
   auto& entries = state->entries;

@@ -69,7 +69,7 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, std:
     }
   }
 
-  auto cache = std::make_shared<MeasureCache>();
+  auto cache = make_rc<MeasureCache>();
   ++counters_.measured_requests;
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
@@ -78,7 +78,7 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, std:
     if (claimed.outcome == ClaimOutcome::NewKey) {
       register_node(key, node, fingerprint, true, std::move(cache), std::move(text));
     } else {
-      register_node(std::nullopt, node, fingerprint, true, nullptr);
+      register_node(std::nullopt, node, fingerprint, true, {});
     }
     return node;
   }

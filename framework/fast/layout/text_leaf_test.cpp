@@ -134,7 +134,7 @@ TEST(TextLeafTest, AKeyThatWasATextLeafAndIsABoxNowLetsItsTextGo) {
     const ClaimEntry& entry = *engine(window).claim(kKey);
     EXPECT_FALSE(entry.measured);
     EXPECT_EQ(entry.element_state, nullptr);
-    EXPECT_EQ(entry.measure_cache, nullptr);
+    EXPECT_FALSE(entry.measure_cache);
     EXPECT_TRUE(engine(window).tree().is_dirty(node));
   });
 }
