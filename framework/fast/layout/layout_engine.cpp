@@ -112,7 +112,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
   if (claim.outcome != ClaimOutcome::Claimed) {
     ++counters_.nodes_created;
     ++counters_.mutation_count;
-    uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
+    uint64_t fingerprint = fingerprints_.of(style, rem_size, scale_factor);
     LayoutId node = tree_.new_leaf(node_style_for(style, rem_size, scale_factor, fingerprint));
     if (!children.empty()) set_children(node, children);
     register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, {});
@@ -133,7 +133,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
 }
 
 void LayoutEngine::update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor) {
-  uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
+  uint64_t fingerprint = fingerprints_.of(style, rem_size, scale_factor);
   ++counters_.style_checks;
   if (fingerprint == entry.style_fingerprint) return;
   entry.style_fingerprint = fingerprint;
@@ -206,7 +206,7 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
     Rc<MeasureCache> cache = carried ? previous->measure_cache : make_rc<MeasureCache>();
-    uint64_t fingerprint = style_fingerprint(style, rem_size, scale_factor);
+    uint64_t fingerprint = fingerprints_.of(style, rem_size, scale_factor);
     LayoutId node =
         new_measured_leaf(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(measure), cache);
     bool new_key = claimed.outcome == ClaimOutcome::NewKey;

@@ -11,6 +11,7 @@
 #include "framework/dense_probe_map.h"
 #include "framework/fast/layout/measure_cache.h"
 #include "framework/fast/layout/measured_text.h"
+#include "framework/fast/layout/node_style.h"
 #include "framework/geometry.h"
 #include "framework/rc.h"
 #include "framework/style/style.h"
@@ -234,6 +235,7 @@ class LayoutEngine {
   std::vector<BoundsRecord> bounds_cache_;
   std::vector<OriginRecord> origin_cache_;
   std::vector<LayoutId> work_stack_;
+  StyleFingerprints fingerprints_;
   // The last conversion: siblings of one style (a list's items, a cell's texts) are converted
   // once. Equal fingerprints already stand for equal inputs when a node's style is kept.
   std::optional<uint64_t> converted_fingerprint_;

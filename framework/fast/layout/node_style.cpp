@@ -1,6 +1,7 @@
 #include "framework/fast/layout/node_style.h"
 
 #include <bit>
+#include <cstring>
 
 #include "base/fx_hash.h"
 #include "base/numeric.h"
@@ -267,6 +268,65 @@ uint64_t style_fingerprint(const Style& style, float rem_size, float scale_facto
   add_input(hasher, rem_size);
   add_input(hasher, scale_factor);
   return hasher.finish();
+}
+
+namespace {
+
+// The bits in which two values' bytes differ, folded into a word: zero when the bytes are the
+// same. Read a word at a time without branches, so that comparing every layout field costs
+// a few instructions per word.
+using Word128 = uint64_t __attribute__((vector_size(16)));
+
+template <class T>
+  requires std::is_trivially_copyable_v<T>
+[[gnu::always_inline]] inline uint64_t byte_difference(const T& a, const T& b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  size_t at = 0;
+  Word128 wide{0, 0};
+  for (; at + sizeof(Word128) <= sizeof(T); at += sizeof(Word128)) {
+    Word128 u, v;
+    std::memcpy(&u, x + at, sizeof(Word128));
+    std::memcpy(&v, y + at, sizeof(Word128));
+    wide |= u ^ v;
+  }
+  uint64_t difference = wide[0] | wide[1];
+  auto fold = [&]<class Word>(Word) {
+    for (; at + sizeof(Word) <= sizeof(T); at += sizeof(Word)) {
+      Word u, v;
+      std::memcpy(&u, x + at, sizeof(Word));
+      std::memcpy(&v, y + at, sizeof(Word));
+      difference |= static_cast<uint64_t>(u ^ v);
+    }
+  };
+  fold(uint64_t{});
+  fold(uint32_t{});
+  fold(uint16_t{});
+  fold(uint8_t{});
+  return difference;
+}
+
+}  // namespace
+
+uint64_t StyleFingerprints::of(const Style& style, float rem_size, float scale_factor) {
+  if (last_) {
+    // Floats by their bits, as the fingerprint takes them.
+    uint64_t difference = byte_difference(rem_size, rem_size_) | byte_difference(scale_factor, scale_factor_);
+#define BRIX_SAME_LAYOUT(name, field_type, initial) difference |= byte_difference(style.name, last_->name);
+#define BRIX_SKIP_PAINT(name, field_type, initial)
+    BRIX_STYLE_FIELDS(BRIX_SAME_LAYOUT, BRIX_SKIP_PAINT)
+#undef BRIX_SAME_LAYOUT
+    if (difference == 0) return fingerprint_;
+  }
+  if (!last_) last_.emplace();
+#define BRIX_KEEP_LAYOUT(name, field_type, initial) last_->name = style.name;
+  BRIX_STYLE_FIELDS(BRIX_KEEP_LAYOUT, BRIX_SKIP_PAINT)
+#undef BRIX_KEEP_LAYOUT
+#undef BRIX_SKIP_PAINT
+  rem_size_ = rem_size;
+  scale_factor_ = scale_factor;
+  fingerprint_ = style_fingerprint(style, rem_size, scale_factor);
+  return fingerprint_;
 }
 
 }  // namespace brix

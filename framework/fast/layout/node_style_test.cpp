@@ -148,6 +148,19 @@ TEST(NodeStyleTest, EveryLayoutInputChangesTheFingerprintInItsOwnWay) {
     EXPECT_EQ(style_fingerprint(style, 16, 1), fingerprint) << "change " << i;
     seen.push_back(fingerprint);
   }
+
+  // Fingerprinted one after another, as neighbours are, each change, the unchanged style
+  // again, and each at another rem size and scale, give the fingerprints of their own.
+  StyleFingerprints fingerprints;
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    Style style;
+    changes[i](style);
+    EXPECT_EQ(fingerprints.of(style, 16, 1), seen[i + 1]) << "change " << i;
+    EXPECT_EQ(fingerprints.of(style, 16, 1), seen[i + 1]) << "change " << i << " again";
+    EXPECT_EQ(fingerprints.of(style, 16, 2), style_fingerprint(style, 16, 2)) << "change " << i;
+    EXPECT_EQ(fingerprints.of(style, 15, 2), style_fingerprint(style, 15, 2)) << "change " << i;
+    EXPECT_EQ(fingerprints.of(Style{}, 16, 1), seen[0]) << "after change " << i;
+  }
 }
 
 }  // namespace
