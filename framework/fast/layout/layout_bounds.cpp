@@ -9,22 +9,21 @@
 namespace brix {
 
 Bounds<Pixels> LayoutEngine::layout_bounds(LayoutId node, float scale_factor) {
-  if (BoundsRecord* cached = valid_record(bounds_cache_, node, bounds_stamp_)) return cached->bounds;
+  if (const PlaceRecord* placed = valid_record(places_, node, place_stamp_)) return placed->bounds;
   const flexbox::Layout* layout = tree_.layout_ref(node);
   if (!layout) fail_invalid(node);
   Point<float> origin{layout->location.x, layout->location.y};
   if (std::optional<LayoutId> parent = tree_.parent(node)) {
     // Siblings are mostly asked for one after another: their parent's origin is known by then.
-    OriginRecord* parent_origin = valid_record(origin_cache_, *parent, origin_stamp_);
-    if (!parent_origin) {
+    const PlaceRecord* parent_place = valid_record(places_, *parent, place_stamp_);
+    if (!parent_place) {
       layout_bounds(*parent, scale_factor);
-      parent_origin = valid_record(origin_cache_, *parent, origin_stamp_);
+      parent_place = valid_record(places_, *parent, place_stamp_);
     }
-    if (!parent_origin) base::fatal("parent absolute outer origin should be cached");
-    origin.x += parent_origin->origin.x;
-    origin.y += parent_origin->origin.y;
+    if (!parent_place) base::fatal("parent absolute outer origin should be cached");
+    origin.x += parent_place->origin.x;
+    origin.y += parent_place->origin.y;
   }
-  record_slot(origin_cache_, node) = OriginRecord{node, origin, origin_stamp_};
 
   // Both edges are snapped, not the size, so that neighbouring boxes stay edge to edge.
   float x0 = round_half_toward_zero(origin.x);
@@ -33,7 +32,7 @@ Bounds<Pixels> LayoutEngine::layout_bounds(LayoutId node, float scale_factor) {
   float y1 = round_half_toward_zero(origin.y + layout->size.height);
   Bounds<Pixels> bounds{{Pixels(x0 / scale_factor), Pixels(y0 / scale_factor)},
                         {Pixels((x1 - x0) / scale_factor), Pixels((y1 - y0) / scale_factor)}};
-  record_slot(bounds_cache_, node) = BoundsRecord{bounds, node, bounds_stamp_};
+  record_slot(places_, node) = PlaceRecord{node, place_stamp_, origin, bounds};
   return bounds;
 }
 
@@ -43,8 +42,7 @@ void LayoutEngine::invalidate_subtree_records(LayoutId root) {
   while (!work_stack_.empty()) {
     LayoutId node = work_stack_.back();
     work_stack_.pop_back();
-    if (node.index < bounds_cache_.size()) bounds_cache_[node.index].stamp = 0;
-    if (node.index < origin_cache_.size()) origin_cache_[node.index].stamp = 0;
+    if (node.index < places_.size()) places_[node.index].stamp = 0;
     for (LayoutId child : tree_.children(node)) work_stack_.push_back(child);
   }
 }
@@ -52,9 +50,9 @@ void LayoutEngine::invalidate_subtree_records(LayoutId root) {
 void LayoutEngine::relayout_in_place(LayoutId node, Size<AvailableSpace> available, float scale_factor,
                                      Window* window, App* app) {
   Bounds<Pixels> bounds = layout_bounds(node, scale_factor);
-  OriginRecord* origin_record = valid_record(origin_cache_, node, origin_stamp_);
-  if (!origin_record) base::fatal("layout_bounds caches the absolute origin");
-  Point<float> origin = origin_record->origin;
+  const PlaceRecord* place = valid_record(places_, node, place_stamp_);
+  if (!place) base::fatal("layout_bounds caches the absolute origin");
+  Point<float> origin = place->origin;
 
   flexbox::Style original = node_style(node);
   flexbox::Layout layout = node_layout(node);
@@ -70,8 +68,7 @@ void LayoutEngine::relayout_in_place(LayoutId node, Size<AvailableSpace> availab
 
   // The node keeps its place; only what lies inside it is placed anew.
   invalidate_subtree_records(node);
-  record_slot(origin_cache_, node) = OriginRecord{node, origin, origin_stamp_};
-  record_slot(bounds_cache_, node) = BoundsRecord{bounds, node, bounds_stamp_};
+  record_slot(places_, node) = PlaceRecord{node, place_stamp_, origin, bounds};
 }
 
 void LayoutEngine::pin_root_size(LayoutId root, float width, float height, float scale_factor) {

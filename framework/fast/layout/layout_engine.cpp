@@ -414,8 +414,7 @@ void LayoutEngine::end_frame() {
       stamp = 1;
     }
   };
-  advance(bounds_stamp_, bounds_cache_);
-  advance(origin_stamp_, origin_cache_);
+  advance(place_stamp_, places_);
   roots_computed_.clear();
 }
 

@@ -141,15 +141,14 @@ class LayoutEngine {
     ClaimOutcome outcome;
     ClaimEntry* entry;  // when claimed
   };
-  struct BoundsRecord {
+  // A node's absolute place in the window this frame, by slot: its origin (the border box's
+  // top-left corner, device pixels) and its bounds. Both are written together and invalidated
+  // together, so one stamp serves both, and one record is read for a node and its parent.
+  struct PlaceRecord {
+    LayoutId node;
+    uint32_t stamp = 0;
+    Point<float> origin;
     Bounds<Pixels> bounds;
-    LayoutId node;
-    uint32_t stamp = 0;
-  };
-  struct OriginRecord {
-    LayoutId node;
-    Point<float> origin;  // device pixels
-    uint32_t stamp = 0;
   };
   // The width under which a measured leaf was last measured in the current pass, by slot.
   struct MeasuredWidth {
@@ -232,8 +231,7 @@ class LayoutEngine {
   std::vector<LayoutId> measured_leaves_;  // whose measured_widths_ record is listed
   base::FxHashSet<uint64_t> lost_child_parents_;
   base::FxHashSet<uint64_t> roots_computed_;
-  std::vector<BoundsRecord> bounds_cache_;
-  std::vector<OriginRecord> origin_cache_;
+  std::vector<PlaceRecord> places_;
   std::vector<LayoutId> work_stack_;
   StyleFingerprints fingerprints_;
   // The last conversion: siblings of one style (a list's items, a cell's texts) are converted
@@ -247,8 +245,7 @@ class LayoutEngine {
   uint64_t claimed_this_frame_ = 0;
   uint64_t recording_depth_ = 0;
   uint64_t measuring_depth_ = 0;
-  uint32_t bounds_stamp_ = 1;
-  uint32_t origin_stamp_ = 1;
+  uint32_t place_stamp_ = 1;
 };
 
 }  // namespace brix
