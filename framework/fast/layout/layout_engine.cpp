@@ -34,17 +34,25 @@ bool key_equals_itself(const MeasureEntry& entry) {
 void LayoutEngine::fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version)); }
 
 // A measured leaf's function as the tree holds it: the caller's measure, whose every answer
-// is recorded in the leaf's cache (none for the empty measure of a node being removed).
+// is recorded in the leaf's cache. The cache lives in it, so that a leaf costs one allocation;
+// the leaf's claim reads it there.
 class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
  public:
-  LeafMeasure(MeasureFn measure, Rc<MeasureCache> cache)
-      : measure_(std::move(measure)), cache_(std::move(cache)) {}
+  // With `shared`, the answers go to that cache of another leaf instead: a second node of a
+  // key in one frame records into the measurements of the key's node, which outlives it.
+  LeafMeasure(MeasureFn measure, MeasureCache* shared)
+      : measure_(std::move(measure)), cache_(shared ? shared : &own_cache_) {}
+  LeafMeasure(const LeafMeasure&) = delete;
+  LeafMeasure& operator=(const LeafMeasure&) = delete;
 
-  // A reclaimed leaf takes the frame's new function in place of the old one. A carried cache
-  // is the one it records into already, and stays without a change of its counts.
-  void replace(MeasureFn measure, const Rc<MeasureCache>& cache) {
+  // A reclaimed leaf takes the frame's new function in place of the old one, and keeps its
+  // measurements unless they are to start afresh.
+  void replace(MeasureFn&& measure, bool new_cache) {
     measure_ = std::move(measure);
-    if (cache_.get() != cache.get()) cache_ = cache;
+    if (new_cache) {
+      own_cache_.start_over();
+      cache_ = &own_cache_;
+    }
   }
 
   Size<float> operator()(const MeasureInput& input) {
@@ -55,13 +63,14 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
 
   // The caller's measure alone, for a caller that records the answer itself.
   Size<float> measure(const MeasureInput& input) { return measure_(input); }
-  void record(const MeasureEntry& entry) {
-    if (cache_) cache_->record(entry);
-  }
+  void record(const MeasureEntry& entry) { cache_->record(entry); }
+  const MeasureCache& cache() const { return *cache_; }
+  MeasureCache* cache() { return cache_; }
 
  private:
   MeasureFn measure_;
-  Rc<MeasureCache> cache_;
+  MeasureCache own_cache_;
+  MeasureCache* cache_;
 };
 
 LayoutEngine::LayoutEngine() : tree_(16) {}
@@ -93,13 +102,13 @@ LayoutEngine::Claim LayoutEngine::claim_entry(uint64_t key, ClaimEntry* found) {
 }
 
 void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
-                                 Rc<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state) {
+                                 const MeasureCache* cache, std::shared_ptr<MeasuredText> element_state) {
   if (!key) {
     unkeyed_nodes_.push_back(node);
     return;
   }
   // The request found no entry for the key, so it is added without looking it up again.
-  claims_.add({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, std::move(cache), measured,
+  claims_.add({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, cache, measured,
                                                 measuring_depth_ > 0, std::move(element_state)}},
               base::FxHash<uint64_t>()(*key));
   ++claimed_this_frame_;
@@ -115,7 +124,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
     uint64_t fingerprint = fingerprints_.of(style, rem_size, scale_factor);
     LayoutId node = tree_.new_leaf(node_style_for(style, rem_size, scale_factor, fingerprint));
     if (!children.empty()) set_children(node, children);
-    register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, {});
+    register_node(claim.outcome == ClaimOutcome::NewKey ? key : std::nullopt, node, fingerprint, false, nullptr);
     return node;
   }
   ClaimEntry& entry = *claim.entry;
@@ -124,7 +133,7 @@ LayoutId LayoutEngine::request_layout(std::optional<uint64_t> key, const Style& 
   if (entry.measured) {
     // The key was a measured leaf and is a plain box now.
     entry.measured = false;
-    entry.measure_cache.reset();
+    entry.measure_cache = nullptr;
     entry.element_state.reset();
     expect(tree_.set_context(entry.node, nullptr));
     mark_dirty(entry.node);
@@ -151,11 +160,14 @@ void LayoutEngine::update_style(ClaimEntry& entry, const Style& style, float rem
 
 const flexbox::Style& LayoutEngine::node_style_for(const Style& style, float rem_size, float scale_factor,
                                                    uint64_t fingerprint) {
-  if (converted_fingerprint_ != fingerprint) {
-    converted_style_ = style.to_node_style(rem_size, scale_factor);
-    converted_fingerprint_ = fingerprint;
+  for (const Conversion& conversion : conversions_) {
+    if (conversion.fingerprint == fingerprint) return conversion.style;
   }
-  return converted_style_;
+  Conversion& conversion = conversions_[next_conversion_];
+  next_conversion_ = (next_conversion_ + 1) % conversions_.size();
+  conversion.style = style.to_node_style(rem_size, scale_factor);
+  conversion.fingerprint = fingerprint;
+  return conversion.style;
 }
 
 void LayoutEngine::update_children(LayoutId node, std::span<const LayoutId> children) {
@@ -176,24 +188,26 @@ void LayoutEngine::set_children(LayoutId node, std::span<const LayoutId> childre
   expect(tree_.set_children(node, children));
 }
 
-std::unique_ptr<LayoutEngine::LeafMeasure> LayoutEngine::make_leaf_measure(MeasureFn measure,
-                                                                           Rc<MeasureCache> cache) {
-  return std::make_unique<LeafMeasure>(std::move(measure), std::move(cache));
-}
-
-LayoutId LayoutEngine::new_measured_leaf(const flexbox::Style& style, MeasureFn measure,
-                                         Rc<MeasureCache> cache) {
+LayoutId LayoutEngine::new_measured_leaf(const flexbox::Style& style, MeasureFn&& measure, MeasureCache* shared) {
   ++counters_.nodes_created;
   ++counters_.mutation_count;
-  return tree_.new_leaf_with_context(style, make_leaf_measure(std::move(measure), std::move(cache)));
+  return tree_.new_leaf_with_context(style, std::make_unique<LeafMeasure>(std::move(measure), shared));
 }
 
-void LayoutEngine::set_leaf_measure(LayoutId node, MeasureFn measure, const Rc<MeasureCache>& cache) {
+const MeasureCache* LayoutEngine::set_leaf_measure(LayoutId node, MeasureFn&& measure, bool new_cache) {
   if (auto* leaf = static_cast<LeafMeasure*>(tree_.context(node))) {
-    leaf->replace(std::move(measure), cache);
-  } else {
-    expect(tree_.set_context(node, make_leaf_measure(std::move(measure), cache)));
+    leaf->replace(std::move(measure), new_cache);
+    return &std::as_const(*leaf).cache();
   }
+  auto leaf = std::make_unique<LeafMeasure>(std::move(measure), nullptr);
+  const MeasureCache* cache = &std::as_const(*leaf).cache();
+  expect(tree_.set_context(node, std::move(leaf)));
+  return cache;
+}
+
+MeasureCache* LayoutEngine::leaf_cache(LayoutId node) {
+  auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
+  return leaf ? leaf->cache() : nullptr;
 }
 
 LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
@@ -205,23 +219,21 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
 
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
-    Rc<MeasureCache> cache = carried ? previous->measure_cache : make_rc<MeasureCache>();
     uint64_t fingerprint = fingerprints_.of(style, rem_size, scale_factor);
-    LayoutId node =
-        new_measured_leaf(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(measure), cache);
+    LayoutId node = new_measured_leaf(node_style_for(style, rem_size, scale_factor, fingerprint), std::move(measure),
+                                      carried ? leaf_cache(previous->node) : nullptr);
     bool new_key = claimed.outcome == ClaimOutcome::NewKey;
-    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? std::move(cache) : Rc<MeasureCache>());
+    register_node(new_key ? key : std::nullopt, node, fingerprint, true, new_key ? leaf_cache(node) : nullptr);
     return node;
   }
   ClaimEntry& entry = *claimed.entry;
   update_style(entry, style, rem_size, scale_factor);
   update_children(entry.node, {});
   ++counters_.measured_reuse_count;
-  // A carried cache is the entry's own, which goes on as it is.
-  if (!carried) entry.measure_cache = make_rc<MeasureCache>();
-  set_leaf_measure(entry.node, std::move(measure), entry.measure_cache);
+  // A carried cache is the leaf's own, which goes on as it is.
+  entry.measure_cache = set_leaf_measure(entry.node, std::move(measure), !carried);
   if (carried) {
-    pending_cache_checks_.emplace_back(entry.node, entry.measure_cache);
+    pending_cache_checks_.push_back(entry.node);
   } else {
     mark_dirty(entry.node);
   }
@@ -280,9 +292,9 @@ void LayoutEngine::verify_pending_caches(Window* window, App* app) {
   // Taken out by a swap with a list emptied last time, so both keep their room.
   verifying_.swap(pending_cache_checks_);
   std::array<MeasureEntry, MeasureCache::kMaxEntries> entries;
-  for (auto& [node, cache] : verifying_) {
-    size_t count = cache->copy_entries(entries);
+  for (LayoutId node : verifying_) {
     auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
+    size_t count = leaf ? std::as_const(*leaf).cache().copy_entries(entries) : 0;
     // Recording an answer equal to its entry only moves the entry to the end; done for every
     // entry in order, that leaves the cache as it was. So the answers are recorded only when
     // one differs, or when an entry's key is not equal to itself (a NaN) and would be added
@@ -400,7 +412,7 @@ void LayoutEngine::drop_node(LayoutId node) {
 }
 
 void LayoutEngine::end_frame() {
-  for (auto& [node, cache] : pending_cache_checks_) mark_dirty(node);
+  for (LayoutId node : pending_cache_checks_) mark_dirty(node);
   pending_cache_checks_.clear();
   ++counters_.frames_ended;
   for (LayoutId node : unkeyed_nodes_) drop_node(node);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,7 +14,6 @@
 #include "framework/fast/layout/measured_text.h"
 #include "framework/fast/layout/node_style.h"
 #include "framework/geometry.h"
-#include "framework/rc.h"
 #include "framework/style/style.h"
 #include "lib/flexbox/tree.h"
 
@@ -46,7 +46,8 @@ struct ClaimEntry {
   LayoutId node;
   uint64_t claimed_frame = 0;
   uint64_t style_fingerprint = 0;
-  Rc<MeasureCache> measure_cache;  // measured leaves only
+  // Measured leaves only: the cache the node's measure function records into, which it holds.
+  const MeasureCache* measure_cache = nullptr;
   bool measured = false;
   bool claimed_while_measuring = false;  // never cleared
   std::shared_ptr<MeasuredText> element_state;  // text leaves only: the text that measures the node
@@ -185,17 +186,20 @@ class LayoutEngine {
   Claim claim_key(std::optional<uint64_t> key);
   Claim claim_entry(uint64_t key, ClaimEntry* found);
   void register_node(std::optional<uint64_t> key, LayoutId node, uint64_t fingerprint, bool measured,
-                     Rc<MeasureCache> cache, std::shared_ptr<MeasuredText> element_state = nullptr);
+                     const MeasureCache* cache, std::shared_ptr<MeasuredText> element_state = nullptr);
   void update_style(ClaimEntry& entry, const Style& style, float rem_size, float scale_factor);
-  // The style converted to a node style, taken from the last conversion when its fingerprint
+  // The style converted to a node style, taken from the last conversions when its fingerprint
   // is the same.
   const flexbox::Style& node_style_for(const Style& style, float rem_size, float scale_factor, uint64_t fingerprint);
   void update_children(LayoutId node, std::span<const LayoutId> children);
   void set_children(LayoutId node, std::span<const LayoutId> children);
-  std::unique_ptr<LeafMeasure> make_leaf_measure(MeasureFn measure, Rc<MeasureCache> cache);
-  LayoutId new_measured_leaf(const flexbox::Style& style, MeasureFn measure, Rc<MeasureCache> cache);
-  // Gives a reclaimed leaf the frame's measure function, recording into `cache`.
-  void set_leaf_measure(LayoutId node, MeasureFn measure, const Rc<MeasureCache>& cache);
+  // A new measured leaf, with a cache of its own, or recording into `shared`.
+  LayoutId new_measured_leaf(const flexbox::Style& style, MeasureFn&& measure, MeasureCache* shared);
+  // Gives a reclaimed leaf the frame's measure function, its measurements kept or, with
+  // `new_cache`, started afresh; returns the cache it records into.
+  const MeasureCache* set_leaf_measure(LayoutId node, MeasureFn&& measure, bool new_cache);
+  // The cache a measured leaf records into; null for a node without a measure function.
+  MeasureCache* leaf_cache(LayoutId node);
   uint64_t default_style_fingerprint(float rem_size, float scale_factor);
   // Whether the key's text of the last frame lets `text` keep the node as it is laid out.
   LayoutAdoption reuse_text_leaf(const ClaimEntry& entry, MeasuredText& text, Window* window, App* app);
@@ -223,8 +227,8 @@ class LayoutEngine {
   std::optional<DefaultStyleFingerprint> default_style_fingerprint_;
   std::vector<LayoutId> unkeyed_nodes_;
   std::vector<uint64_t> recorded_keys_;
-  std::vector<std::pair<LayoutId, Rc<MeasureCache>>> pending_cache_checks_;
-  std::vector<std::pair<LayoutId, Rc<MeasureCache>>> verifying_;  // during a check
+  std::vector<LayoutId> pending_cache_checks_;  // reclaimed leaves whose carried cache awaits its check
+  std::vector<LayoutId> verifying_;  // during a check
   ClaimMap claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
   std::vector<MeasuredWidth> measured_widths_;
@@ -234,10 +238,16 @@ class LayoutEngine {
   std::vector<PlaceRecord> places_;
   std::vector<LayoutId> work_stack_;
   StyleFingerprints fingerprints_;
-  // The last conversion: siblings of one style (a list's items, a cell's texts) are converted
-  // once. Equal fingerprints already stand for equal inputs when a node's style is kept.
-  std::optional<uint64_t> converted_fingerprint_;
-  flexbox::Style converted_style_;
+  // The last few conversions: siblings of one style (a list's items, a cell's texts) are
+  // converted once, and so is their parent's style between them, as children are requested
+  // before their parent. Equal fingerprints already stand for equal inputs when a node's style
+  // is kept.
+  struct Conversion {
+    std::optional<uint64_t> fingerprint;
+    flexbox::Style style;
+  };
+  std::array<Conversion, 4> conversions_;
+  size_t next_conversion_ = 0;  // the slot the next new conversion replaces
   // What nodes_present stamped so far, to put back when it refuses: the entry, its claimed
   // frame and its flag of being claimed while measuring.
   std::vector<std::tuple<ClaimEntry*, uint64_t, bool>> present_stamps_;

@@ -22,7 +22,7 @@ bool MeasureEntry::same_key(const MeasureEntry& other) const {
          same_available(available.height, other.available.height);
 }
 
-void MeasureCache::record(const MeasureEntry& entry) const {
+void MeasureCache::record(const MeasureEntry& entry) {
   auto state = state_.borrow_mut();
   if (state->gave_up) return;
   auto& entries = state->entries;
@@ -39,6 +39,12 @@ void MeasureCache::record(const MeasureEntry& entry) const {
     return;
   }
   entries.push_back(entry);
+}
+
+void MeasureCache::start_over() {
+  auto state = state_.borrow_mut();
+  state->entries = {};
+  state->gave_up = false;
 }
 
 size_t MeasureCache::copy_entries(std::array<MeasureEntry, kMaxEntries>& out) const {

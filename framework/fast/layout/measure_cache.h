@@ -46,14 +46,14 @@ struct MeasureEntry {
 
 // Every measurement of a leaf, most recent last, carried from frame to frame so that a leaf
 // whose measure function still gives the same answers is not laid out again. Holds at most
-// 16 entries: a 17th distinct request gives up for good. A leaf's measure function and its
-// claim share one cache through Rc handles, which give const access: the entries are the
-// cache's interior, borrowed at run time.
+// 16 entries: a 17th distinct request gives up for good.
 class MeasureCache {
  public:
   static constexpr size_t kMaxEntries = 16;
 
-  void record(const MeasureEntry& entry) const;
+  void record(const MeasureEntry& entry);
+  // As new: no entries, and not given up.
+  void start_over();
   bool holds_measurements() const;
   bool gave_up() const { return state_.borrow()->gave_up; }
   std::vector<MeasureEntry> entries() const {
@@ -69,7 +69,7 @@ class MeasureCache {
     SmallVector<MeasureEntry, 4> entries;
     bool gave_up = false;
   };
-  mutable base::BorrowCell<State> state_;
+  base::BorrowCell<State> state_;
 };
 
 // The content-size measure of a leaf whose content has a known width and height (a list's

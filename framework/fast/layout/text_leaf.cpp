@@ -62,23 +62,22 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, std:
       claim_entry(*key, previous);
       // Kept as it is, the previous text measures the node on; the new one is dropped.
       if (adoption == LayoutAdoption::ReplacePrevious) {
-        set_leaf_measure(previous->node, text_measure(text), previous->measure_cache);
+        previous->measure_cache = set_leaf_measure(previous->node, text_measure(text), false);
         previous->element_state = std::move(text);
       }
       return previous->node;
     }
   }
 
-  auto cache = make_rc<MeasureCache>();
   ++counters_.measured_requests;
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
     LayoutId node =
-        new_measured_leaf(node_style_for(Style(), rem_size, scale_factor, fingerprint), text_measure(text), cache);
+        new_measured_leaf(node_style_for(Style(), rem_size, scale_factor, fingerprint), text_measure(text), nullptr);
     if (claimed.outcome == ClaimOutcome::NewKey) {
-      register_node(key, node, fingerprint, true, std::move(cache), std::move(text));
+      register_node(key, node, fingerprint, true, leaf_cache(node), std::move(text));
     } else {
-      register_node(std::nullopt, node, fingerprint, true, {});
+      register_node(std::nullopt, node, fingerprint, true, nullptr);
     }
     return node;
   }
@@ -86,11 +85,10 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, std:
   update_style(entry, Style(), rem_size, scale_factor);
   update_children(entry.node, {});
   ++counters_.measured_reuse_count;
-  set_leaf_measure(entry.node, text_measure(text), cache);
+  entry.measure_cache = set_leaf_measure(entry.node, text_measure(text), true);
   mark_dirty(entry.node);
   entry.measured = true;
   entry.element_state = std::move(text);
-  entry.measure_cache = std::move(cache);
   return entry.node;
 }
 
