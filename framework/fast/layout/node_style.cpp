@@ -308,25 +308,37 @@ template <class T>
 
 }  // namespace
 
-uint64_t StyleFingerprints::of(const Style& style, float rem_size, float scale_factor) {
-  if (last_) {
-    // Floats by their bits, as the fingerprint takes them.
-    uint64_t difference = byte_difference(rem_size, rem_size_) | byte_difference(scale_factor, scale_factor_);
-#define BRIX_SAME_LAYOUT(name, field_type, initial) difference |= byte_difference(style.name, last_->name);
+bool StyleFingerprints::same_inputs(const Remembered& remembered, const Style& style, float rem_size,
+                                    float scale_factor) {
+  // Floats by their bits, as the fingerprint takes them.
+  uint64_t difference =
+      byte_difference(rem_size, remembered.rem_size) | byte_difference(scale_factor, remembered.scale_factor);
+#define BRIX_SAME_LAYOUT(name, field_type, initial) difference |= byte_difference(style.name, remembered.fields.name);
 #define BRIX_SKIP_PAINT(name, field_type, initial)
-    BRIX_STYLE_FIELDS(BRIX_SAME_LAYOUT, BRIX_SKIP_PAINT)
+  BRIX_STYLE_FIELDS(BRIX_SAME_LAYOUT, BRIX_SKIP_PAINT)
 #undef BRIX_SAME_LAYOUT
-    if (difference == 0) return fingerprint_;
+  return difference == 0;
+}
+
+uint64_t StyleFingerprints::of(const Style& style, float rem_size, float scale_factor) {
+  for (size_t age = 0; age < 2; ++age) {
+    size_t at = (newest_ + age) % 2;
+    if (remembered_[at] && same_inputs(*remembered_[at], style, rem_size, scale_factor)) {
+      newest_ = at;
+      return remembered_[at]->fingerprint;
+    }
   }
-  if (!last_) last_.emplace();
-#define BRIX_KEEP_LAYOUT(name, field_type, initial) last_->name = style.name;
+  // The older one makes room.
+  newest_ = (newest_ + 1) % 2;
+  Remembered& remembered = remembered_[newest_] ? *remembered_[newest_] : remembered_[newest_].emplace();
+#define BRIX_KEEP_LAYOUT(name, field_type, initial) remembered.fields.name = style.name;
   BRIX_STYLE_FIELDS(BRIX_KEEP_LAYOUT, BRIX_SKIP_PAINT)
 #undef BRIX_KEEP_LAYOUT
 #undef BRIX_SKIP_PAINT
-  rem_size_ = rem_size;
-  scale_factor_ = scale_factor;
-  fingerprint_ = style_fingerprint(style, rem_size, scale_factor);
-  return fingerprint_;
+  remembered.rem_size = rem_size;
+  remembered.scale_factor = scale_factor;
+  remembered.fingerprint = style_fingerprint(style, rem_size, scale_factor);
+  return remembered.fingerprint;
 }
 
 }  // namespace brix

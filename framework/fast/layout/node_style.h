@@ -14,10 +14,11 @@ namespace brix {
 // not enter it.
 uint64_t style_fingerprint(const Style& style, float rem_size, float scale_factor);
 
-// Fingerprints styles, keeping the last one's layout fields: neighbours of one style (a
-// list's items, a cell's texts) are hashed once, since comparing their fields' bytes costs a
-// fraction of hashing them. Equal bytes give an equal fingerprint; fields equal in value but
-// not in their bytes (an absent optional's leftover value) are merely hashed again.
+// Fingerprints styles, keeping the last two styles' layout fields: neighbours of one style
+// (a list's items, a cell's texts) are hashed once, and so is their parent's style between
+// runs of them, since comparing fields' bytes costs a fraction of hashing them. Equal bytes
+// give an equal fingerprint; fields equal in value but not in their bytes (an absent
+// optional's leftover value) are merely hashed again.
 class StyleFingerprints {
  public:
   uint64_t of(const Style& style, float rem_size, float scale_factor);
@@ -30,11 +31,17 @@ class StyleFingerprints {
 #undef BRIX_LAYOUT_FIELD
 #undef BRIX_NO_PAINT_FIELD
   };
+  struct Remembered {
+    LayoutFields fields;
+    float rem_size = 0;
+    float scale_factor = 0;
+    uint64_t fingerprint = 0;
+  };
 
-  std::optional<LayoutFields> last_;
-  float rem_size_ = 0;
-  float scale_factor_ = 0;
-  uint64_t fingerprint_ = 0;
+  static bool same_inputs(const Remembered& remembered, const Style& style, float rem_size, float scale_factor);
+
+  std::optional<Remembered> remembered_[2];
+  size_t newest_ = 0;
 };
 
 }  // namespace brix

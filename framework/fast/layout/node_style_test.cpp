@@ -149,8 +149,8 @@ TEST(NodeStyleTest, EveryLayoutInputChangesTheFingerprintInItsOwnWay) {
     seen.push_back(fingerprint);
   }
 
-  // Fingerprinted one after another, as neighbours are, each change, the unchanged style
-  // again, and each at another rem size and scale, give the fingerprints of their own.
+  // Fingerprinted one after another, as neighbours and their parents are, each change, the
+  // unchanged style again, and each at another rem size and scale, give their own fingerprints.
   StyleFingerprints fingerprints;
   for (size_t i = 0; i < std::size(changes); ++i) {
     Style style;
@@ -160,6 +160,7 @@ TEST(NodeStyleTest, EveryLayoutInputChangesTheFingerprintInItsOwnWay) {
     EXPECT_EQ(fingerprints.of(style, 16, 2), style_fingerprint(style, 16, 2)) << "change " << i;
     EXPECT_EQ(fingerprints.of(style, 15, 2), style_fingerprint(style, 15, 2)) << "change " << i;
     EXPECT_EQ(fingerprints.of(Style{}, 16, 1), seen[0]) << "after change " << i;
+    EXPECT_EQ(fingerprints.of(style, 15, 2), style_fingerprint(style, 15, 2)) << "change " << i << " between";
   }
 }
 
