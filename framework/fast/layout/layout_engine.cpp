@@ -67,6 +67,15 @@ class LayoutEngine::LeafMeasure final : public flexbox::MeasureContext {
   const MeasureCache& cache() const { return *cache_; }
   MeasureCache* cache() { return cache_; }
 
+  // The width under which the leaf was last measured in the current pass, kept with what it
+  // is measured by, which every measurement reaches anyway.
+  struct PassWidth {
+    bool listed = false;  // in the engine's list of leaves measured in the pass
+    bool has_width = false;
+    float width = 0;
+  };
+  PassWidth pass_width;
+
  private:
   MeasureFn measure_;
   MeasureCache own_cache_;
@@ -265,9 +274,10 @@ void LayoutEngine::compute_layout(LayoutId root, Size<AvailableSpace> available,
                        {logical_space(request.available.width), logical_space(request.available.height)},
                        window,
                        app};
-    Size<float> size = static_cast<LeafMeasure&>(request.context)(input);
+    auto& leaf = static_cast<LeafMeasure&>(request.context);
+    Size<float> size = leaf(input);
     ++calls;
-    note_measured_width(request.node, input.known, input.available);
+    note_measured_width(leaf, request.node, input.known, input.available);
     return flexbox::Size<float>{std::ceil(base::float_max(size.width, 0.0f) * scale_factor),
                                 std::ceil(base::float_max(size.height, 0.0f) * scale_factor)};
   };
@@ -277,11 +287,11 @@ void LayoutEngine::compute_layout(LayoutId root, Size<AvailableSpace> available,
   final_measure(scale_factor, window, app);
 }
 
-void LayoutEngine::note_measured_width(LayoutId node, const Size<std::optional<float>>& known,
+void LayoutEngine::note_measured_width(LeafMeasure& leaf, LayoutId node, const Size<std::optional<float>>& known,
                                        const Size<AvailableSpace>& available) {
-  MeasuredWidth& record = record_slot(measured_widths_, node);
-  if (!record.listed || record.node != node) {
-    record = MeasuredWidth{node, true};
+  LeafMeasure::PassWidth& record = leaf.pass_width;
+  if (!record.listed) {
+    record.listed = true;
     measured_leaves_.push_back(node);
   }
   record.has_width = known.width.has_value() || available.width.is_definite();
@@ -322,7 +332,7 @@ void LayoutEngine::verify_pending_caches(Window* window, App* app) {
       continue;
     }
     ++counters_.measured_reused_by_remeasure;
-    if (count > 0) note_measured_width(node, entries[count - 1].known, entries[count - 1].available);
+    if (count > 0) note_measured_width(*leaf, node, entries[count - 1].known, entries[count - 1].available);
   }
   verifying_.clear();
 }
@@ -332,10 +342,11 @@ void LayoutEngine::verify_pending_caches(Window* window, App* app) {
 void LayoutEngine::final_measure(float scale_factor, Window* window, App* app) {
   for (size_t i = 0; i < measured_leaves_.size(); ++i) {
     LayoutId node = measured_leaves_[i];
-    MeasuredWidth measured = measured_widths_[node.index];
-    measured_widths_[node.index].listed = false;
+    auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
     const flexbox::Layout* layout = tree_.layout_ref(node);
-    if (!layout) continue;
+    if (!leaf || !layout) continue;
+    LeafMeasure::PassWidth measured = leaf->pass_width;
+    leaf->pass_width.listed = false;
     float content_width = base::float_max(
         layout->size.width - layout->padding.left - layout->padding.right - layout->border.left - layout->border.right,
         0.0f);
@@ -344,8 +355,6 @@ void LayoutEngine::final_measure(float scale_factor, Window* window, App* app) {
         0.0f);
     Size<float> content{content_width / scale_factor, content_height / scale_factor};
     if (measured.has_width && measured.width == content.width) continue;
-    auto* leaf = static_cast<LeafMeasure*>(tree_.context(node));
-    if (!leaf) continue;
     ++counters_.measure_calls;
     (*leaf)(MeasureInput{{content.width, content.height},
                          {AvailableSpace::definite(content.width), AvailableSpace::definite(content.height)},

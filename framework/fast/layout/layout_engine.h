@@ -151,13 +151,6 @@ class LayoutEngine {
     Point<float> origin;
     Bounds<Pixels> bounds;
   };
-  // The width under which a measured leaf was last measured in the current pass, by slot.
-  struct MeasuredWidth {
-    LayoutId node;
-    bool listed = false;
-    bool has_width = false;
-    float width = 0;
-  };
   class LeafMeasure;
 
   // Ends the program: the id names no live node where the engine needs one.
@@ -203,7 +196,7 @@ class LayoutEngine {
   uint64_t default_style_fingerprint(float rem_size, float scale_factor);
   // Whether the key's text of the last frame lets `text` keep the node as it is laid out.
   LayoutAdoption reuse_text_leaf(const ClaimEntry& entry, MeasuredText& text, Window* window, App* app);
-  void note_measured_width(LayoutId node, const Size<std::optional<float>>& known,
+  void note_measured_width(LeafMeasure& leaf, LayoutId node, const Size<std::optional<float>>& known,
                            const Size<AvailableSpace>& available);
   void verify_pending_caches(Window* window, App* app);
   void final_measure(float scale_factor, Window* window, App* app);
@@ -231,8 +224,7 @@ class LayoutEngine {
   std::vector<LayoutId> verifying_;  // during a check
   ClaimMap claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
-  std::vector<MeasuredWidth> measured_widths_;
-  std::vector<LayoutId> measured_leaves_;  // whose measured_widths_ record is listed
+  std::vector<LayoutId> measured_leaves_;  // measured in the current pass, each once
   base::FxHashSet<uint64_t> lost_child_parents_;
   base::FxHashSet<uint64_t> roots_computed_;
   std::vector<PlaceRecord> places_;
