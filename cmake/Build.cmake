@@ -25,13 +25,23 @@ if(KIVORA_SANITIZE)
 endif()
 
 # kivora_compile_in_batches(<target>)
-#   The target's files compile in batches of eight, one translation unit each: the headers they
-#   share are parsed and their inline code generated once per batch instead of once per file,
-#   which more than halves the time of a whole build. So names at file scope (helpers, constants
-#   in unnamed namespaces) must differ between the files of one target; what several files share
-#   belongs in a header.
+#   In Debug builds the target's files compile in batches of eight, one translation unit each:
+#   the headers they share are parsed and their inline code generated once per batch instead of
+#   once per file, which nearly halves the time of the sanitizer build. So names at file scope
+#   (helpers, constants in unnamed namespaces) must differ between the files of one target; what
+#   several files share belongs in a header. Optimised builds compile file by file: in batches
+#   the optimiser inlines differently, and the layout engine's and the scene's hot paths ran a
+#   quarter to a half more instructions.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(kivora_batches_default ON)
+else()
+  set(kivora_batches_default OFF)
+endif()
+option(KIVORA_COMPILE_IN_BATCHES "Compile each target's files in batches" ${kivora_batches_default})
 function(kivora_compile_in_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(KIVORA_COMPILE_IN_BATCHES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
@@ -102,4 +112,28 @@ function(kivora_test_program name)
   # five seconds just to list its tests, and a listing cut short fails the whole run.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# kivora_precompile_for_includers(<target> <header path>...)
+#   The target's files that include one of the headers start from all of them precompiled once
+#   per build; its other files compile as they are, so none of them leans on an include it does
+#   not write. Worth it for headers that pull in much of a library. Which files include them is
+#   read when configuring: a file that takes up such an include later gains the speed then. In
+#   batches, every batch of the target starts from them.
+function(kivora_precompile_for_includers target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  set(spellings "")
+  foreach(header ${ARGN})
+    file(RELATIVE_PATH spelling ${PROJECT_SOURCE_DIR} ${header})
+    string(REPLACE "." "\\." spelling "${spelling}")
+    list(APPEND spellings "${spelling}")
+  endforeach()
+  list(JOIN spellings "|" alternatives)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(STRINGS ${source} includers REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
+    if(NOT includers)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
 endfunction()
