@@ -64,17 +64,19 @@ BoundsTree::EdgeKeys BoundsTree::edge_keys(const SceneBounds& b) {
 BoundsTree::BoundsTree() = default;
 
 void BoundsTree::clear() {
-  std::fill(cells_.begin(), cells_.end(), GridCell{});
+  cells_stale_ = !cells_.empty();
   partials_.clear();
   unindexed_.clear();
   topmost_.reset();
-  std::swap(entries_, previous_);
-  entries_.clear();
+  entries_.previous = entries_.count;
+  entries_.count = 0;
+  // Masks are marked only together with a rectangle: no rectangles, no bits to empty.
+  if (!damage_.rects.empty()) std::fill(std::begin(damage_.row_masks), std::end(damage_.row_masks), 0);
   damage_.rects.clear();
-  std::fill(std::begin(damage_.row_masks), std::end(damage_.row_masks), 0);
   damage_.overflow = false;
   budget_ = kReplayBudget;
   replaying_ = true;
+  replaying_undamaged_ = true;
 }
 
 uint32_t BoundsTree::insert_in_any_mode(const SceneBounds& bounds) {
@@ -85,11 +87,16 @@ uint32_t BoundsTree::insert_in_any_mode(const SceneBounds& bounds) {
 }
 
 uint32_t BoundsTree::append(const SceneBounds& bounds, uint32_t order) {
-  entries_.push_back({bounds, order});
+  if (entries_.count < entries_.slots.size()) {
+    entries_.slots[entries_.count] = {bounds, order};
+  } else {
+    entries_.slots.push_back({bounds, order});
+  }
+  ++entries_.count;
   return order;
 }
 
-uint32_t BoundsTree::highest_overlapping(const std::vector<TreeEntry>& entries, const SceneBounds& bounds) const {
+uint32_t BoundsTree::highest_overlapping(std::span<const TreeEntry> entries, const SceneBounds& bounds) const {
   // Newest first: what overlaps new bounds was mostly painted just before them, and once it
   // is found, older entries of lower orders are passed over without an overlap test.
   uint32_t highest = 0;
@@ -100,6 +107,10 @@ uint32_t BoundsTree::highest_overlapping(const std::vector<TreeEntry>& entries, 
 }
 
 uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
+  if (cells_stale_) {
+    std::fill(cells_.begin(), cells_.end(), GridCell{});
+    cells_stale_ = false;
+  }
   uint32_t order;
   bool index = indexable(bounds);
   if (!index) {
@@ -107,7 +118,7 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
       // Nothing inserted so far lies higher than the topmost entry.
       order = topmost_->order + 1;
     } else {
-      order = highest_overlapping(entries_, bounds) + 1;
+      order = highest_overlapping(current(), bounds) + 1;
     }
     unindexed_.push_back({bounds, order});
   } else {
@@ -130,10 +141,12 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
 }
 
 uint32_t BoundsTree::insert_in_replay_mode(const SceneBounds& bounds) {
-  size_t i = entries_.size();
-  bool has_previous = i < previous_.size();
-  if (has_previous && previous_[i].bounds == bounds) {
-    uint32_t previous_order = previous_[i].order;
+  // Entry i of the last frame is read before this frame's entry i takes its place.
+  size_t i = entries_.count;
+  bool has_previous = i < entries_.previous;
+  const TreeEntry* previous = has_previous ? &entries_.slots[i] : nullptr;
+  if (has_previous && previous->bounds == bounds) {
+    uint32_t previous_order = previous->order;
     if (damage_.rects.empty() || !damage_may_touch(bounds)) return append(bounds, previous_order);
     if (budget_ < damage_.rects.size()) {
       leave_replay_mode();
@@ -152,12 +165,12 @@ uint32_t BoundsTree::insert_in_replay_mode(const SceneBounds& bounds) {
     return kNoOrder;
   }
   budget_ -= i;
-  uint32_t order = highest_overlapping(entries_, bounds) + 1;
-  if (has_previous && !(previous_[i].bounds == bounds)) {
-    mark_damage(previous_[i].bounds);
+  uint32_t order = highest_overlapping(current(), bounds) + 1;
+  if (has_previous && !(previous->bounds == bounds)) {
+    mark_damage(previous->bounds);
     mark_damage(bounds);
   } else if (has_previous) {
-    if (previous_[i].order != order) mark_damage(bounds);
+    if (previous->order != order) mark_damage(bounds);
   } else {
     mark_damage(bounds);
   }
@@ -188,13 +201,15 @@ void BoundsTree::mark_damage(const SceneBounds& bounds) {
     }
   }
   damage_.rects.push_back(bounds);
+  replaying_undamaged_ = false;
 }
 
 void BoundsTree::leave_replay_mode() {
   replaying_ = false;
-  if (entries_.empty()) return;
+  replaying_undamaged_ = false;
+  if (entries_.count == 0) return;
   size_t columns = columns_, rows = rows_;
-  for (const TreeEntry& entry : entries_) {
+  for (const TreeEntry& entry : current()) {
     if (!indexable(entry.bounds)) continue;
     float right = entry.bounds.origin.x + entry.bounds.size.width;
     float bottom = entry.bounds.origin.y + entry.bounds.size.height;
@@ -207,7 +222,7 @@ void BoundsTree::leave_replay_mode() {
   rows_ = rows;
   reset_grid();
   topmost_.reset();
-  for (const TreeEntry& entry : entries_) {
+  for (const TreeEntry& entry : current()) {
     grid_insert(entry.bounds, entry.order);
     update_topmost(entry.bounds, entry.order);
   }
@@ -286,11 +301,12 @@ void BoundsTree::grow_grid(size_t columns, size_t rows) {
   if (columns > columns_) columns_ = std::max(columns, std::min(2 * columns_, kMaxCells));
   if (rows > rows_) rows_ = std::max(rows, std::min(2 * rows_, kMaxCells));
   reset_grid();
-  for (const TreeEntry& entry : entries_) grid_insert(entry.bounds, entry.order);
+  for (const TreeEntry& entry : current()) grid_insert(entry.bounds, entry.order);
 }
 
 void BoundsTree::reset_grid() {
   cells_.assign(columns_ * rows_, GridCell{});
+  cells_stale_ = false;
   partials_.clear();
   unindexed_.clear();
 }

@@ -3,7 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/scene/bounds_ops.h"
 
@@ -19,14 +25,17 @@ class BoundsTree {
 
   // The per-frame reset: this frame's entries become the previous frame's, replay mode on.
   void clear();
-  uint32_t insert(const SceneBounds& bounds) {
-    // A frame that repeats the last one, before anything changed: the entry at the same
-    // position gives the order, without a call.
-    size_t i = entries_.size();
-    if (replaying_ && damage_.rects.empty() && i < previous_.size() && previous_[i].bounds == bounds) {
-      uint32_t order = previous_[i].order;
-      entries_.push_back({bounds, order});
-      return order;
+  // Inlined into every insertion: in a frame that repeats the last one, before anything
+  // changed, the entry at the same position gives the order, in a few instructions and
+  // without a call.
+  [[gnu::always_inline]] uint32_t insert(const SceneBounds& bounds) {
+    size_t i = entries_.count;
+    if (replaying_undamaged_ && i < entries_.previous && same_bounds(entries_.slots[i].bounds, bounds)) {
+      // The last frame's entry becomes this frame's where it lies, with the new bounds' bits
+      // (equal bounds may differ in the sign of a zero).
+      entries_.slots[i].bounds = bounds;
+      entries_.count = i + 1;
+      return entries_.slots[i].order;
     }
     return insert_in_any_mode(bounds);
   }
@@ -82,6 +91,14 @@ class BoundsTree {
     bool overflow = false;
   };
 
+  // Equal in all four floats, as `==` has it (NaN never equal, -0.0 equal to +0.0).
+  static bool same_bounds(const SceneBounds& a, const SceneBounds& b) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&a.origin.x), _mm_loadu_ps(&b.origin.x))) == 0xF;
+#else
+    return a == b;
+#endif
+  }
   uint32_t insert_in_any_mode(const SceneBounds& bounds);
   uint32_t insert_in_grid_mode(const SceneBounds& bounds);
   // The order, or kNoOrder once replay mode has been left and grid mode must answer. A plain
@@ -90,7 +107,9 @@ class BoundsTree {
   uint32_t insert_in_replay_mode(const SceneBounds& bounds);
   uint32_t append(const SceneBounds& bounds, uint32_t order);
   void leave_replay_mode();
-  uint32_t highest_overlapping(const std::vector<TreeEntry>& entries, const SceneBounds& bounds) const;
+  // This frame's entries so far.
+  std::span<const TreeEntry> current() const { return {entries_.slots.data(), entries_.count}; }
+  uint32_t highest_overlapping(std::span<const TreeEntry> entries, const SceneBounds& bounds) const;
   GridPlacement placement(const SceneBounds& bounds) const;
   uint32_t grid_query(const GridPlacement& placed, uint32_t count) const;
   void grid_insert(const SceneBounds& bounds, uint32_t order);
@@ -108,12 +127,42 @@ class BoundsTree {
   size_t rows_ = 1;
   std::vector<PartialEntry> partials_;
   std::vector<TreeEntry> unindexed_;
-  std::vector<TreeEntry> entries_;
-  std::vector<TreeEntry> previous_;
+  // The entries of this frame and the last in one list: [0, count) are this frame's, in
+  // insertion order, and [count, previous) the rest of the last frame's, which this frame's
+  // entries overwrite one by one as they come. A frame that repeats the last one thus leaves
+  // the list as it is instead of copying every entry into a second list. A moved-from list
+  // holds no entries of either frame.
+  struct EntryList {
+    std::vector<TreeEntry> slots;
+    size_t count = 0;
+    size_t previous = 0;
+
+    EntryList() = default;
+    EntryList(const EntryList&) = default;
+    EntryList& operator=(const EntryList&) = default;
+    EntryList(EntryList&& other) noexcept
+        : slots(std::move(other.slots)), count(std::exchange(other.count, 0)),
+          previous(std::exchange(other.previous, 0)) {
+      other.slots.clear();
+    }
+    EntryList& operator=(EntryList&& other) noexcept {
+      slots = std::move(other.slots);
+      other.slots.clear();
+      count = std::exchange(other.count, 0);
+      previous = std::exchange(other.previous, 0);
+      return *this;
+    }
+  };
+  EntryList entries_;
   DamageRecord damage_;
   std::optional<TreeEntry> topmost_;
   size_t budget_ = kReplayBudget;
   bool replaying_ = false;
+  // Replay mode with no damage marked yet: the case `insert` answers inline.
+  bool replaying_undamaged_ = false;
+  // The cells still hold the last frame's grid: a frame that replays throughout never
+  // reads them, so they are emptied only when grid mode next takes over.
+  bool cells_stale_ = false;
 };
 
 }  // namespace brix
