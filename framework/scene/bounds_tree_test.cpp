@@ -50,6 +50,13 @@ std::vector<SceneBounds> random_frame(std::mt19937& rng, size_t count, float ext
   return frame;
 }
 
+// NaN bounds never equal themselves, so they could not be reused.
+std::vector<SceneBounds> replayable_frame(std::mt19937& rng, size_t count, float extent) {
+  std::vector<SceneBounds> frame = random_frame(rng, count, extent);
+  std::erase_if(frame, [](const SceneBounds& b) { return std::isnan(b.origin.x); });
+  return frame;
+}
+
 TEST(BoundsTreeTest, OrdersFollowTheOverlapRule) {
   BoundsTree tree;
   // First bounds get 1; sharing an edge is no overlap.
@@ -86,9 +93,7 @@ TEST(BoundsTreeTest, GridModeMatchesTheRuleOnRandomFrames) {
 
 TEST(BoundsTreeTest, RepeatedFrameReusesOrdersWithoutSpendingBudget) {
   std::mt19937 rng(11);
-  std::vector<SceneBounds> frame = random_frame(rng, 500, 1500);
-  // NaN bounds never equal themselves, so they could not be reused.
-  std::erase_if(frame, [](const SceneBounds& b) { return std::isnan(b.origin.x); });
+  std::vector<SceneBounds> frame = replayable_frame(rng, 500, 1500);
   BoundsTree tree;
   std::vector<uint32_t> first = insert_all(tree, frame);
   tree.clear();
@@ -150,6 +155,32 @@ TEST(BoundsTreeTest, AFrameThatRepeatsLittleLeavesReplayEarlyWithTheSameOrders) 
   EXPECT_EQ(insert_all(tree, frame), oracle_orders(frame));
   EXPECT_FALSE(tree.replaying());
   EXPECT_GT(tree.budget(), BoundsTree().budget() / 2);
+}
+
+// The rounded-clip split moves trees between its pool and its sub-scenes every frame.
+TEST(BoundsTreeTest, AMovedTreeReplaysItsLastFrameAndLeavesATreeWithoutOne) {
+  std::mt19937 rng(13);
+  std::vector<SceneBounds> frame = replayable_frame(rng, 300, 1500);
+  BoundsTree tree;
+  std::vector<uint32_t> first = insert_all(tree, frame);
+
+  BoundsTree moved = std::move(tree);
+  moved.clear();
+  EXPECT_EQ(insert_all(moved, frame), first);
+  EXPECT_EQ(moved.budget(), 32768u);
+
+  tree.clear();
+  std::vector<SceneBounds> shorter(frame.begin(), frame.begin() + 40);
+  EXPECT_EQ(insert_all(tree, shorter), oracle_orders(shorter));
+
+  BoundsTree assigned;
+  insert_all(assigned, shorter);
+  assigned = std::move(moved);
+  assigned.clear();
+  EXPECT_EQ(insert_all(assigned, frame), first);
+  EXPECT_EQ(assigned.budget(), 32768u);
+  moved.clear();
+  EXPECT_EQ(insert_all(moved, frame), first);
 }
 
 TEST(BoundsUnionTest, EmptyOperandsGiveTheOtherUnchanged) {
