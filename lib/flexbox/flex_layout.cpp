@@ -323,8 +323,15 @@ void FlexAlgorithm::break_lines() {
 void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
   float gaps = main_gap_ * static_cast<float>(line.end - line.begin - 1);
   float hypothetical_sum = gaps;
-  for (size_t i = line.begin; i < line.end; ++i)
+  bool bases_held = true;
+  for (size_t i = line.begin; i < line.end; ++i) {
     hypothetical_sum += items_[i].hypothetical + main_margins(items_[i]);
+    bases_held = bases_held && items_[i].base == items_[i].hypothetical;
+  }
+  // A line its items fill exactly at base sizes their limits keep has no space to share out:
+  // every item keeps its hypothetical size (the target size_item gave it), as the loop below
+  // would find in one round.
+  if (bases_held && hypothetical_sum == main_size) return;
   bool grow = hypothetical_sum < main_size;
 
   for (size_t i = line.begin; i < line.end; ++i) {
