@@ -136,6 +136,10 @@ float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, 
 
 Point<float> relative_offset(const Style& style, Size<std::optional<float>> containing_block) {
   Point<float> offset;
+  // Most boxes set no inset, which their kinds tell before anything is resolved.
+  if (style.inset.left.is_auto() && style.inset.right.is_auto() && style.inset.top.is_auto() &&
+      style.inset.bottom.is_auto())
+    return offset;
   if (auto left = resolve(style.inset.left, containing_block.width)) {
     offset.x = *left;
   } else if (auto right = resolve(style.inset.right, containing_block.width)) {
