@@ -167,7 +167,8 @@ float inline_contribution(LayoutContext& context, NodeId child, ContentWidth whi
   BoxModel box = resolve_box(style, std::nullopt);
   SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
   std::optional<float> width = resolve(style.size.width, std::nullopt);
-  if (!width) width = width_from_height(context, child, box, limits, containing_height);
+  // Only a ratio turns a height into a width.
+  if (!width && style.aspect_ratio) width = width_from_height(context, child, box, limits, containing_height);
   float size;
   if (width) {
     size = *width;
