@@ -112,7 +112,8 @@ struct LayoutCache {
 
   const LayoutOutput* find(const LayoutInput& input, bool perform) const {
     if (placed_valid && placed_width == input.width && placed.input == input) return &placed.output;
-    if (perform) return nullptr;
+    // A node sized for the first time, as every node of a new tree is, has nothing to match.
+    if (perform || valid_slots == 0) return nullptr;
     for (size_t i = 0; i < kSizeSlots; ++i)
       if ((valid_slots & (1u << i)) && widths[i] == input.width && sized[i].input == input)
         return &sized[i].output;
