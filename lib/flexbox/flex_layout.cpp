@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "lib/flexbox/absolute_layout.h"
@@ -97,6 +98,8 @@ class FlexAlgorithm {
     if (!h) return std::nullopt;
     return std::max(clamp_size(*h, limits_.min_height, limits_.max_height) - box_.inset_height(), 0.0f);
   }
+  // The items of one line, held where the loops over them need not look the vector up again.
+  std::span<FlexItem> items_of(const FlexLine& line) { return {items_.data() + line.begin, line.end - line.begin}; }
   void resolve_flexible_lengths(FlexLine& line, float main_size);
   LayoutInput item_input(const FlexItem& item, bool final) const;
   void measure_cross(FlexItem& item);
@@ -324,9 +327,9 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
   float gaps = main_gap_ * static_cast<float>(line.end - line.begin - 1);
   float hypothetical_sum = gaps;
   bool bases_held = true;
-  for (size_t i = line.begin; i < line.end; ++i) {
-    hypothetical_sum += items_[i].hypothetical + main_margins(items_[i]);
-    bases_held = bases_held && items_[i].base == items_[i].hypothetical;
+  for (const FlexItem& item : items_of(line)) {
+    hypothetical_sum += item.hypothetical + main_margins(item);
+    bases_held = bases_held && item.base == item.hypothetical;
   }
   // A line its items fill exactly at base sizes their limits keep has no space to share out:
   // every item keeps its hypothetical size (the target size_item gave it), as the loop below
@@ -334,8 +337,7 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
   if (bases_held && hypothetical_sum == main_size) return;
   bool grow = hypothetical_sum < main_size;
 
-  for (size_t i = line.begin; i < line.end; ++i) {
-    FlexItem& item = items_[i];
+  for (FlexItem& item : items_of(line)) {
     float factor = grow ? item.style->flex_grow : item.style->flex_shrink;
     item.frozen = factor == 0 || (grow && item.base > item.hypothetical) ||
                   (!grow && item.base < item.hypothetical);
@@ -343,8 +345,7 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
   }
   auto free_space = [&]() {
     float used = gaps;
-    for (size_t i = line.begin; i < line.end; ++i) {
-      const FlexItem& item = items_[i];
+    for (const FlexItem& item : items_of(line)) {
       used += (item.frozen ? item.target : item.base) + main_margins(item);
     }
     return main_size - used;
@@ -354,8 +355,7 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
   for (;;) {
     float factors = 0;
     bool any_unfrozen = false;
-    for (size_t i = line.begin; i < line.end; ++i) {
-      const FlexItem& item = items_[i];
+    for (const FlexItem& item : items_of(line)) {
       if (item.frozen) continue;
       any_unfrozen = true;
       factors += grow ? item.style->flex_grow : item.style->flex_shrink;
@@ -366,11 +366,9 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
 
     float scaled_sum = 0;
     if (!grow)
-      for (size_t i = line.begin; i < line.end; ++i)
-        if (!items_[i].frozen)
-          scaled_sum += items_[i].style->flex_shrink * (items_[i].base - items_[i].main_least);
-    for (size_t i = line.begin; i < line.end; ++i) {
-      FlexItem& item = items_[i];
+      for (const FlexItem& item : items_of(line))
+        if (!item.frozen) scaled_sum += item.style->flex_shrink * (item.base - item.main_least);
+    for (FlexItem& item : items_of(line)) {
       if (item.frozen) continue;
       item.target = item.base;
       if (std::isfinite(free) && free != 0) {
@@ -382,14 +380,12 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
       }
     }
     float violation = 0;
-    for (size_t i = line.begin; i < line.end; ++i) {
-      FlexItem& item = items_[i];
+    for (FlexItem& item : items_of(line)) {
       if (item.frozen) continue;
       item.clamped = std::max(std::min(item.target, item.max_main), item.min_main);
       violation += item.clamped - item.target;
     }
-    for (size_t i = line.begin; i < line.end; ++i) {
-      FlexItem& item = items_[i];
+    for (FlexItem& item : items_of(line)) {
       if (item.frozen) continue;
       float c = item.clamped;
       bool freeze = violation == 0 || (violation > 0 && c > item.target) || (violation < 0 && c < item.target);
@@ -485,8 +481,7 @@ void FlexAlgorithm::size_lines() {
   for (FlexLine& line : lines_) {
     line.cross = 0;
     line.max_ascent = line.max_descent = -kInfinity;
-    for (size_t i = line.begin; i < line.end; ++i) {
-      const FlexItem& item = items_[i];
+    for (const FlexItem& item : items_of(line)) {
       float outer = item.cross + cross_margins(item);
       if (item.align == AlignItems::Baseline && !cross_start_auto(item) && !cross_end_auto(item)) {
         line.max_ascent = std::max(line.max_ascent, ascent(item));
@@ -523,8 +518,7 @@ void FlexAlgorithm::align_lines() {
 }
 
 void FlexAlgorithm::align_items_in(FlexLine& line) {
-  for (size_t i = line.begin; i < line.end; ++i) {
-    FlexItem& item = items_[i];
+  for (FlexItem& item : items_of(line)) {
     Dimension cross_size = row_ ? item.style->size.height : item.style->size.width;
     bool start_auto = cross_start_auto(item), end_auto = cross_end_auto(item);
     if (item.align == AlignItems::Stretch && cross_size.is_auto() && !start_auto && !end_auto &&
@@ -564,9 +558,9 @@ void FlexAlgorithm::justify(FlexLine& line, float main_size) {
   size_t count = line.end - line.begin;
   float used = main_gap_ * static_cast<float>(count - 1);
   int auto_margins = 0;
-  for (size_t i = line.begin; i < line.end; ++i) {
-    used += items_[i].target + main_margins(items_[i]);
-    auto_margins += main_start_auto(items_[i]) + main_end_auto(items_[i]);
+  for (const FlexItem& item : items_of(line)) {
+    used += item.target + main_margins(item);
+    auto_margins += main_start_auto(item) + main_end_auto(item);
   }
   float free = main_size - used;
   Distribution d;
@@ -578,8 +572,7 @@ void FlexAlgorithm::justify(FlexLine& line, float main_size) {
     d = distribute(style_.justify_content, free, count, reverse_);
   }
   float position = d.leading;
-  for (size_t i = line.begin; i < line.end; ++i) {
-    FlexItem& item = items_[i];
+  for (FlexItem& item : items_of(line)) {
     float start = main_start(item.margin) + (main_start_auto(item) ? auto_share : 0);
     float end = main_end(item.margin) + (main_end_auto(item) ? auto_share : 0);
     // Positions run from the main-start edge, which a reversed direction puts at the end.
@@ -621,11 +614,13 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
 }
 
 void FlexAlgorithm::place_items(bool perform) {
+  // The content box's corner, read once: the compiler cannot tell that placing a child leaves it.
+  const float main_origin = main_of({box_.left(), box_.top()});
+  const float cross_origin = cross_of({box_.left(), box_.top()});
   for (FlexLine& line : lines_) {
-    for (size_t i = line.begin; i < line.end; ++i) {
-      FlexItem& item = items_[i];
-      float main = main_of({box_.left(), box_.top()}) + item.main_offset;
-      float cross = cross_of({box_.left(), box_.top()}) + line.offset + item.cross_offset;
+    for (FlexItem& item : items_of(line)) {
+      float main = main_origin + item.main_offset;
+      float cross = cross_origin + line.offset + item.cross_offset;
       Point<float> location = row_ ? Point<float>{main, cross} : Point<float>{cross, main};
       Size<float> size = row_ ? Size<float>{item.target, item.cross} : Size<float>{item.cross, item.target};
       LayoutOutput out =
@@ -695,8 +690,7 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
       // one whose height comes from its ratio is at least that tall. Every line flexes in it.
       for (const FlexLine& line : lines_) {
         float main_size = main_gap_ * static_cast<float>(line.end - line.begin - 1);
-        for (size_t i = line.begin; i < line.end; ++i)
-          main_size += items_[i].hypothetical + main_margins(items_[i]);
+        for (const FlexItem& item : items_of(line)) main_size += item.hypothetical + main_margins(item);
         longest = std::max(longest, main_size);
       }
       float least = std::max(*limits_.min_height - box_.inset_height(), inner_main_.value_or(0));
