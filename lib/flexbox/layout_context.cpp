@@ -16,7 +16,7 @@ bool LayoutContext::is_leaf(NodeId id) const {
 
 LayoutOutput LayoutContext::layout(NodeId id, const LayoutInput& input, bool perform, const ResolvedBox* resolved) {
   Tree::Node& node = tree_.nodes_[id.index];
-  if (is_leaf(id) && !node.context && input.height && !perform) {
+  if (!perform && input.height && !node.context && is_leaf(id)) {
     // A leaf without content whose height is given has nothing left to find out (one with
     // content still has its first baseline to say).
     node.dirty = false;
