@@ -21,6 +21,7 @@ static_assert(owns_nothing<Shadow> && owns_nothing<Quad> && owns_nothing<Underli
 
 OpList::OpList(OpList&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
+      visible_(std::exchange(other.visible_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
       path_geometries_(std::move(other.path_geometries_)) {
@@ -31,6 +32,7 @@ OpList& OpList::operator=(OpList&& other) noexcept {
   if (this != &other) {
     release();
     data_ = std::exchange(other.data_, nullptr);
+    visible_ = std::exchange(other.visible_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     path_geometries_ = std::move(other.path_geometries_);
@@ -44,7 +46,9 @@ OpList::~OpList() { release(); }
 void OpList::release() {
   clear();
   std::allocator<SceneOp>().deallocate(data_, capacity_);
+  std::allocator<SceneBounds>().deallocate(visible_, capacity_);
   data_ = nullptr;
+  visible_ = nullptr;
   capacity_ = 0;
 }
 
@@ -61,6 +65,10 @@ void OpList::move_into(SceneOp* storage, size_t capacity) {
   std::uninitialized_move(data_, data_ + size_, storage);
   std::allocator<SceneOp>().deallocate(data_, capacity_);
   data_ = storage;
+  SceneBounds* visible = std::allocator<SceneBounds>().allocate(capacity);
+  std::uninitialized_copy(visible_, visible_ + size_, visible);
+  std::allocator<SceneBounds>().deallocate(visible_, capacity_);
+  visible_ = visible;
   capacity_ = capacity;
 }
 

@@ -28,6 +28,11 @@ inline const Primitive* as_primitive(const SceneOp& op) { return std::get_if<Pri
 // instead of reaching each of the frame's operations once more just to end it; the entries
 // are then overwritten unended. The storage stays allocated. An entry's kind and a path's
 // geometry cannot be changed in place; only a primitive's order can.
+//
+// Beside each entry the list keeps the primitive's visible bounds where the scene computed
+// them while recording it, so that the rounded-clip split, which inserts every primitive a
+// second time, need not clip it again. Other entries keep empty bounds there: a recorded
+// primitive is never invisible, so empty bounds only ever mean "not known".
 class OpList {
  public:
   OpList() = default;
@@ -39,13 +44,20 @@ class OpList {
 
   template <class... Args>
   SceneOp& emplace_back(Args&&... args) {
-    if (size_ < capacity_) return appended(::new (static_cast<void*>(data_ + size_)) SceneOp(std::forward<Args>(args)...));
+    return emplace_visible(SceneBounds{}, std::forward<Args>(args)...);
+  }
+  // Appends a primitive whose visible bounds are `visible`.
+  template <class... Args>
+  SceneOp& emplace_visible(const SceneBounds& visible, Args&&... args) {
+    if (size_ < capacity_) {
+      return appended(::new (static_cast<void*>(data_ + size_)) SceneOp(std::forward<Args>(args)...), visible);
+    }
     // The new entry is made before the old ones move, so it may be a copy of one of them.
     size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
     SceneOp* storage = allocate(capacity);
     SceneOp* op = ::new (static_cast<void*>(storage + size_)) SceneOp(std::forward<Args>(args)...);
     move_into(storage, capacity);
-    return appended(op);
+    return appended(op, visible);
   }
 
   // Writes `order` into the primitive at `index`; a marker there is left alone.
@@ -61,21 +73,25 @@ class OpList {
   const SceneOp* end() const { return data_ + size_; }
   const SceneOp& operator[](size_t index) const { return data_[index]; }
   const SceneOp& back() const { return data_[size_ - 1]; }
+  // The visible bounds recorded with the entry at `index`; empty when not known.
+  const SceneBounds& visible(size_t index) const { return visible_[index]; }
 
  private:
   static SceneOp* allocate(size_t capacity);
   // Moves the entries into `storage` and frees the old storage.
   void move_into(SceneOp* storage, size_t capacity);
-  SceneOp& appended(SceneOp* op) {
+  [[gnu::always_inline]] SceneOp& appended(SceneOp* op, const SceneBounds& visible) {
     if (const Primitive* primitive = as_primitive(*op); primitive && std::holds_alternative<Path>(*primitive)) {
       path_geometries_.push_back(std::get<Path>(*primitive).geometry.handle());
     }
+    visible_[size_] = visible;
     ++size_;
     return *op;
   }
   void release();
 
   SceneOp* data_ = nullptr;
+  SceneBounds* visible_ = nullptr;  // `capacity_` of them, beside the entries
   size_t size_ = 0;
   size_t capacity_ = 0;
   std::vector<void*> path_geometries_;  // the geometry share of each path entry

@@ -76,9 +76,9 @@ class Split {
   }
 
   void walk(const OpList& ops) {
-    for (const SceneOp& op : ops) {
+    for (size_t index = 0; index < ops.size(); ++index) {
       std::visit(
-          [this](const auto& entry) {
+          [&](const auto& entry) {
             using T = std::decay_t<decltype(entry)>;
             if constexpr (std::is_same_v<T, RoundedClipOp>) {
               if (entry.action == RoundedClipAction::Open) {
@@ -90,10 +90,10 @@ class Split {
               if (scenes_.empty()) std::abort();
               if constexpr (std::is_same_v<T, PushLayer>) scenes_.back()->push_layer(entry.bounds);
               if constexpr (std::is_same_v<T, PopLayer>) scenes_.back()->pop_layer();
-              if constexpr (std::is_same_v<T, Primitive>) insert(entry);
+              if constexpr (std::is_same_v<T, Primitive>) insert(entry, ops.visible(index));
             }
           },
-          op);
+          ops[index]);
     }
     if (!shapes_.empty() || scenes_.size() != 1) base::fatal("balanced rounded clips");
   }
@@ -166,14 +166,15 @@ class Split {
     parent.offer_and_insert(clip_sprite(clip, position));
   }
 
-  void insert(const Primitive& primitive) {
+  // `visible` is what painting found visible of it: the same record under the same mask.
+  void insert(const Primitive& primitive, const SceneBounds& visible) {
     if (const NativeView* view = std::get_if<NativeView>(&primitive)) {
       bool painted = std::any_of(painted_views_.begin(), painted_views_.end(), [&](const NativeView& v) {
         return v.view == view->view && v.instance == view->instance;
       });
       if (!painted) return;
     }
-    scenes_.back()->offer_and_insert(primitive);
+    scenes_.back()->offer_and_insert(primitive, visible);
   }
 
   std::vector<Scene::RecycledClipContent>& recycled_;

@@ -51,7 +51,12 @@ bool Scene::insert_record(const T& record) {
     visible = clip_to(record.bounds, record.content_mask.bounds);
   }
   if (!has_area(visible)) return false;
+  insert_visible_record(record, visible);
+  return true;
+}
 
+template <class T>
+void Scene::insert_visible_record(const T& record, const SceneBounds& visible) {
   if (!layer_stack.empty() && layer_stack.back() < pending_layers.size()) {
     // Inside a layer the order comes when the layer is filed.
     PendingLayer& layer = pending_layers[layer_stack.back()];
@@ -63,26 +68,25 @@ bool Scene::insert_record(const T& record) {
     } else {
       layer.op_ranges.push_back({n, n + 1});
     }
-    ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, record);
-    return true;
+    ops.emplace_visible(visible, std::in_place_index<0>, std::in_place_type<T>, record);
+    return;
   }
 
   uint32_t order = bounds_tree.insert(visible);
   if (!files_kind<T>()) {
-    SceneOp& op = ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, record);
+    SceneOp& op = ops.emplace_visible(visible, std::in_place_index<0>, std::in_place_type<T>, record);
     std::get<T>(std::get<Primitive>(op)).order = order;
-    return true;
+    return;
   }
   // Both copies are made before either gets its order: reading the filed record back right
   // after the narrow order store would wait for every pending store to reach memory.
   std::vector<T>& kind = kind_vector<T>();
   kind.push_back(record);
   if (record_ops_outside_layers) {
-    SceneOp& op = ops.emplace_back(std::in_place_index<0>, std::in_place_type<T>, kind.back());
+    SceneOp& op = ops.emplace_visible(visible, std::in_place_index<0>, std::in_place_type<T>, kind.back());
     std::get<T>(std::get<Primitive>(op)).order = order;
   }
   kind.back().order = order;
-  return true;
 }
 
 bool Scene::insert_primitive(Primitive primitive) {
@@ -90,14 +94,19 @@ bool Scene::insert_primitive(Primitive primitive) {
 }
 
 template <class T>
-bool Scene::offer_and_insert(const T& record) {
+bool Scene::captured(const T& record) {
   if constexpr (std::is_same_v<T, Quad>) {
     if (capture) {
       capture->push_back(record);
-      return false;
+      return true;
     }
   }
-  return insert_record(record);
+  return false;
+}
+
+template <class T>
+bool Scene::offer_and_insert(const T& record) {
+  return !captured(record) && insert_record(record);
 }
 
 template bool Scene::offer_and_insert(const Shadow&);
@@ -122,6 +131,17 @@ std::optional<Primitive> Scene::offer(Primitive primitive) {
 
 bool Scene::offer_and_insert(const Primitive& primitive) {
   return std::visit([this](const auto& record) { return offer_and_insert(record); }, primitive);
+}
+
+bool Scene::offer_and_insert(const Primitive& primitive, const SceneBounds& visible) {
+  if (!has_area(visible)) return offer_and_insert(primitive);
+  return std::visit(
+      [&](const auto& record) {
+        if (captured(record)) return false;
+        insert_visible_record(record, visible);
+        return true;
+      },
+      primitive);
 }
 
 bool Scene::insert_animated_sprite(MonochromeSprite sprite, AnimatedSprite record) {

@@ -103,6 +103,9 @@ class Scene {
   bool offer_and_insert(const Primitive& primitive);
   template <class T>
   bool offer_and_insert(const T& record);
+  // The same for a primitive of an operation list, with the visible bounds the list
+  // recorded beside it (empty when it recorded none).
+  bool offer_and_insert(const Primitive& primitive, const SceneBounds& visible);
   // Inserts a monochrome sprite the window animates, with its record.
   bool insert_animated_sprite(MonochromeSprite sprite, AnimatedSprite record);
 
@@ -196,8 +199,13 @@ class Scene {
   bool files_kind() const {
     return std::is_same_v<T, NativeView> || !split_pending();
   }
+  // Keeps a quad offered while a capture is active; true when it did.
+  template <class T>
+  bool captured(const T& record);
   template <class T>
   bool insert_record(const T& record);
+  template <class T>
+  void insert_visible_record(const T& record, const SceneBounds& visible);
   void file_pending_layers();
   void recycle_clip_content(LayerTileRecord& record);
 };
