@@ -24,15 +24,17 @@ bool has_primitives(Scene& s) {
   return any;
 }
 
-void finish(Scene& scene) {
-  sort_kind_by_order(scene.shadows, scene.sort_scratch, scene.spare_kind_vectors.shadows);
-  sort_kind_by_order(scene.quads, scene.sort_scratch, scene.spare_kind_vectors.quads);
-  sort_kind_by_order(scene.paths, scene.sort_scratch, scene.spare_kind_vectors.paths);
-  sort_kind_by_order(scene.underlines, scene.sort_scratch, scene.spare_kind_vectors.underlines);
-  sort_sprites_by_order(scene.monochrome_sprites, scene.sort_scratch, scene.spare_kind_vectors.monochrome_sprites);
-  sort_sprites_by_order(scene.subpixel_sprites, scene.sort_scratch, scene.spare_kind_vectors.subpixel_sprites);
-  sort_sprites_by_order(scene.polychrome_sprites, scene.sort_scratch, scene.spare_kind_vectors.polychrome_sprites);
-  sort_kind_by_order(scene.surfaces, scene.sort_scratch, scene.spare_kind_vectors.surfaces);
+// Sorts the scene with `scratch` and `spare`, which need not be its own: a sort's result
+// does not depend on what they held before.
+void finish(Scene& scene, SortScratch& scratch, SpareKindVectors& spare) {
+  sort_kind_by_order(scene.shadows, scratch, spare.shadows);
+  sort_kind_by_order(scene.quads, scratch, spare.quads);
+  sort_kind_by_order(scene.paths, scratch, spare.paths);
+  sort_kind_by_order(scene.underlines, scratch, spare.underlines);
+  sort_sprites_by_order(scene.monochrome_sprites, scratch, spare.monochrome_sprites);
+  sort_sprites_by_order(scene.subpixel_sprites, scratch, spare.subpixel_sprites);
+  sort_sprites_by_order(scene.polychrome_sprites, scratch, spare.polychrome_sprites);
+  sort_kind_by_order(scene.surfaces, scratch, spare.surfaces);
   sort_native_views(scene.native_views);
   dedupe_native_views(scene);
   if (!scene.animated_sprites.empty()) {
@@ -69,7 +71,8 @@ class Split {
  public:
   Split(Scene& root, std::vector<BoundsTree> pool, std::vector<NativeView> painted_views,
         std::vector<LayerTileRecord> inherited)
-      : recycled_(root.recycled_sub_scenes),
+      : recycled_(root.recycled_sub_scenes), sort_scratch_(root.clip_sort_scratch),
+        spare_kind_vectors_(root.clip_spare_kind_vectors),
         pool_(std::move(pool)), painted_views_(std::move(painted_views)),
         inherited_(std::move(inherited)) {
     scenes_.push_back(&root);
@@ -118,7 +121,8 @@ class Split {
       sub = recycled_.back().scene;
       recycled_.pop_back();
     }
-    sub->layer_tiles = inherited_;
+    // A sub-scene comes out of the recycling cleared, or new: without records of its own.
+    if (!inherited_.empty()) sub->layer_tiles = inherited_;
     // The clip's tree of the last split orders it. A tree moves between the pool and the
     // sub-scene one way each time, with its storage: swapping would copy each tree object
     // three times, megabytes in a steady frame of thousands of clips.
@@ -155,7 +159,7 @@ class Split {
     if (!has_primitives(sub)) return;
 
     sub.layer_tiles.push_back(clip_geometry_record(clip));
-    RoundedClipScene::build(sub);
+    finish(sub, sort_scratch_, spare_kind_vectors_);  // a sub-scene has no clips to split
     if (scenes_.empty()) base::fatal("parent rounded clip scene");
     Scene& parent = *scenes_.back();
     uint32_t position = static_cast<uint32_t>(parent.layer_tiles.size());
@@ -178,6 +182,8 @@ class Split {
   }
 
   std::vector<Scene::RecycledClipContent>& recycled_;
+  SortScratch& sort_scratch_;
+  SpareKindVectors& spare_kind_vectors_;
   std::vector<BoundsTree> pool_;
   std::vector<NativeView> painted_views_;
   std::vector<LayerTileRecord> inherited_;
@@ -249,7 +255,7 @@ void split(Scene& scene) {
 
 void RoundedClipScene::build(Scene& scene) {
   if (!scene.rounded_clips.empty() && !scene.rounded_clip_scene_built) split(scene);
-  finish(scene);
+  finish(scene, scene.sort_scratch, scene.spare_kind_vectors);
 }
 
 }  // namespace brix

@@ -191,6 +191,12 @@ class Scene {
     Scene* scene;  // the list's sub-scene, reached without going through the list
   };
   std::vector<RecycledClipContent> recycled_sub_scenes;
+  // Where the split sorts the sub-scenes it finishes: one scratch and one set of spares for
+  // all of them, still in the caches from the clip before, instead of each sub-scene's own,
+  // which the rest of the frame has pushed out since its last use. The spares trade storage
+  // with the sub-scenes they sort.
+  SortScratch clip_sort_scratch;
+  SpareKindVectors clip_spare_kind_vectors;
 
  private:
   // Native views are filed even while a split is pending: the split keeps only the views
