@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -51,7 +52,7 @@ TEST(LineLayoutCacheTest, ARepeatedRequestInOneFrameSharesTheLayoutAndRecordsItO
 TEST(LineLayoutCacheTest, ALayoutLivesIntoTheNextFrameOnlyWhileSomethingUsesIt) {
   LineLayoutCacheFixture f;
   auto used = f.line("kept");
-  auto dropped_ptr = f.line("dropped").get();
+  std::weak_ptr<const LineLayout> dropped = f.line("dropped");
   f.cache.finish_frame();  // frame N ends
 
   // Frame N+1: the kept line moves over without shaping.
@@ -59,10 +60,12 @@ TEST(LineLayoutCacheTest, ALayoutLivesIntoTheNextFrameOnlyWhileSomethingUsesIt) 
   EXPECT_EQ(f.line("kept"), used);
   EXPECT_EQ(f.platform->layout_calls, shaped);
   used.reset();
+  EXPECT_FALSE(dropped.expired());  // frame N's layouts last into N+1
   f.cache.finish_frame();  // "dropped" was not asked for in N+1 and nobody holds it
 
-  auto again = f.line("dropped");
-  EXPECT_NE(again.get(), dropped_ptr);
+  // Freed, not merely unlisted. (A new layout's address proves nothing: the allocator may
+  // hand it the freed block.)
+  EXPECT_TRUE(dropped.expired());
   EXPECT_EQ(f.cache.counts().previous_lines, 1u);  // "kept", used in N+1
 }
 
