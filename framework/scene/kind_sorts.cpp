@@ -54,15 +54,23 @@ void radix_sort_sprite_keys(std::vector<SpriteSortKey>& keys, SortScratch& scrat
   }
 }
 
-// Where a kind keeps the positions of its last sort.
+// Where a kind keeps how its last sort moved the records.
 template <class T, size_t Kind = 0>
-std::vector<uint32_t>& previous_positions(SortScratch& scratch) {
+SortScratch::LastSort& last_sort(SortScratch& scratch) {
   if constexpr (std::is_same_v<T, std::variant_alternative_t<Kind, Primitive>>) {
-    static_assert(Kind < std::extent_v<decltype(SortScratch::previous_positions)>);
-    return scratch.previous_positions[Kind];
+    static_assert(Kind < std::extent_v<decltype(SortScratch::last_sorts)>);
+    return scratch.last_sorts[Kind];
   } else {
-    return previous_positions<T, Kind + 1>(scratch);
+    return last_sort<T, Kind + 1>(scratch);
   }
+}
+
+template <class T>
+void forget_last_sort(SortScratch& scratch) {
+  SortScratch::LastSort& last = last_sort<T>(scratch);
+  last.positions.clear();
+  last.cycles.clear();
+  last.repeated = false;
 }
 
 // Builds the sorted vector in the spare, swaps it in, and keeps the positions it was
@@ -73,27 +81,106 @@ void move_sorted_into_place(std::vector<T>& records, std::vector<uint32_t>& posi
   spare.clear();
   gather_primitives(positions, records, spare);
   std::swap(records, spare);
-  std::swap(positions, previous_positions<T>(scratch));
+  SortScratch::LastSort& last = last_sort<T>(scratch);
+  std::swap(positions, last.positions);
+  last.cycles.clear();
+  last.repeated = false;
 }
 
-// Gathers the records into the spare at the positions of the kind's last sort and swaps
-// them in, when there are as many records as then and they come out in key order (`key_of`
-// gives a record's key above its position, which breaks ties). The sorted order is unique,
-// so passing this check is the sort's own result. False, with nothing moved, otherwise.
+// Lists the cycles of the permutation that takes the record at positions[i] to i. A copy of
+// the positions in `reached` marks the slots listed.
+void list_cycles(const std::vector<uint32_t>& positions, std::vector<uint32_t>& reached,
+                 std::vector<uint32_t>& cycles) {
+  constexpr uint32_t kStart = SortScratch::LastSort::kCycleStart;
+  reached = positions;
+  cycles.clear();
+  cycles.reserve(positions.size());
+  for (uint32_t start = 0; start < positions.size(); ++start) {
+    if (reached[start] & kStart) continue;
+    cycles.push_back(start | kStart);
+    for (uint32_t at = start; !(reached[at] & kStart);) {
+      uint32_t next = std::exchange(reached[at], reached[at] | kStart);
+      if (next != start) cycles.push_back(next);
+      at = next;
+    }
+  }
+}
+
+// Moves each record along its cycle: the record at a cycle's next slot goes to the slot
+// before it, the first record to the last slot. Every record is read once and written where
+// the one before it was read, so no second vector is needed, whose storage, cold by the next
+// frame, every store would first fetch.
+template <class T>
+void permute_along(std::vector<T>& records, const std::vector<uint32_t>& cycles) {
+  constexpr uint32_t kStart = SortScratch::LastSort::kCycleStart;
+  // The reads jump about a vector too large for the caches: ask for the records a few steps
+  // ahead, so that their loads overlap, all of each, as a record may straddle three lines.
+  constexpr size_t kAhead = 16;
+  const size_t n = cycles.size();
+  for (size_t next = 0; next < n;) {
+    const uint32_t start = cycles[next++] & ~kStart;
+    const T first = records[start];
+    uint32_t at = start;
+    for (; next < n && !(cycles[next] & kStart); ++next) {
+      if (next + kAhead < n) {
+        const char* ahead = reinterpret_cast<const char*>(&records[cycles[next + kAhead] & ~kStart]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + sizeof(T) - 1);
+      }
+      records[at] = records[cycles[next]];
+      at = cycles[next];
+    }
+    records[at] = first;
+  }
+}
+
+// Undoes permute_along.
+template <class T>
+void unpermute_along(std::vector<T>& records, const std::vector<uint32_t>& cycles) {
+  constexpr uint32_t kStart = SortScratch::LastSort::kCycleStart;
+  for (size_t next = 0; next < cycles.size();) {
+    const uint32_t start = cycles[next++] & ~kStart;
+    T carried = records[start];
+    for (; next < cycles.size() && !(cycles[next] & kStart); ++next) std::swap(carried, records[cycles[next]]);
+    records[start] = carried;
+  }
+}
+
+// Moves the records along the cycles of the last sort's moves and checks that they came out
+// in key order, putting them back otherwise. Read in turn, the moved records are still at
+// hand in the caches.
 template <class T, class KeyOf>
-bool sort_as_before(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare, KeyOf key_of) {
-  const std::vector<uint32_t>& positions = previous_positions<T>(scratch);
-  if (positions.size() != records.size() || records.empty()) return false;
+bool repeat_in_place(std::vector<T>& records, SortScratch::LastSort& last, std::vector<uint32_t>& scratch,
+                     KeyOf key_of) {
+  const std::vector<uint32_t>& positions = last.positions;
+  if (last.cycles.empty()) list_cycles(positions, scratch, last.cycles);
+  permute_along(records, last.cycles);
+  auto previous = key_of(records[0], positions[0]);
+  for (size_t i = 1; i < records.size(); ++i) {
+    auto key = key_of(records[i], positions[i]);
+    if (key < previous) {
+      unpermute_along(records, last.cycles);
+      return false;
+    }
+    previous = key;
+  }
+  return true;
+}
+
+// Gathers the records at the last sort's positions into the spare, as long as they come out
+// in key order, and swaps them in. Stops at the first record out of order.
+template <class T, class KeyOf>
+bool repeat_by_gathering(std::vector<T>& records, const std::vector<uint32_t>& positions, std::vector<T>& spare,
+                         KeyOf key_of) {
   spare.clear();
   spare.reserve(records.size());
   constexpr size_t kAhead = 8;
-  auto previous = key_of(records[positions[0]]);
-  spare.push_back(records[positions[0]]);
-  for (size_t i = 1; i < positions.size(); ++i) {
+  decltype(key_of(records[0], 0)) previous{};
+  for (size_t i = 0; i < positions.size(); ++i) {
     if (i + kAhead < positions.size()) __builtin_prefetch(&records[positions[i + kAhead]]);
     const T& record = records[positions[i]];
-    auto key = key_of(record);
-    if (key < previous || (key == previous && positions[i] < positions[i - 1])) {
+    auto key = key_of(record, positions[i]);
+    if (i > 0 && key < previous) {
       spare.clear();
       return false;
     }
@@ -102,6 +189,38 @@ bool sort_as_before(std::vector<T>& records, SortScratch& scratch, std::vector<T
   }
   std::swap(records, spare);
   return true;
+}
+
+// Puts the records in the order of the kind's last sort, when there are as many records as
+// then and they come out in key order (`key_of` gives a record's whole sort key, which ends
+// in its position before sorting). The sorted order is unique, so passing this check is the
+// sort's own result. False, with the records as they were, otherwise.
+template <class T, class KeyOf>
+bool sort_as_before(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare, KeyOf key_of) {
+  SortScratch::LastSort& last = last_sort<T>(scratch);
+  if (last.positions.size() != records.size() || records.empty()) return false;
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    // Records that own nothing move in place once the sort has repeated: finding them out of
+    // order after the moves costs the moves back as well, so a frame after a change gathers.
+    // Paths always gather: the spare's old records keep their share of the geometry until the
+    // next sort.
+    if (last.repeated && records.size() < SortScratch::LastSort::kCycleStart) {
+      last.repeated = repeat_in_place(records, last, scratch.positions, key_of);
+      return last.repeated;
+    }
+  }
+  last.repeated = repeat_by_gathering(records, last.positions, spare, key_of);
+  return last.repeated;
+}
+
+template <class T>
+uint64_t order_key(const T& record, uint32_t position) {
+  return uint64_t{record.order} << 32 | position;
+}
+
+template <class T>
+SpriteSortKey sprite_key(const T& sprite, uint32_t position) {
+  return {uint64_t{sprite.order} << 32 | sprite.tile.texture_id.index, uint64_t{sprite.tile.tile_id} << 32 | position};
 }
 
 }  // namespace
@@ -132,10 +251,11 @@ void sort_kind_by_order(std::vector<T>& records, SortScratch& scratch, std::vect
     largest = std::max(largest, records[i].order);
   }
   if (ordered) {
-    previous_positions<T>(scratch).clear();
+    forget_last_sort<T>(scratch);
     return;
   }
-  if (sort_as_before(records, scratch, spare, [](const T& record) { return record.order; })) return;
+  auto key_of = [](const T& record, uint32_t at) { return order_key(record, at); };
+  if (sort_as_before(records, scratch, spare, key_of)) return;
 
   std::vector<uint32_t>& positions = scratch.positions;
   positions.resize(n);
@@ -149,7 +269,7 @@ void sort_kind_by_order(std::vector<T>& records, SortScratch& scratch, std::vect
   } else {
     std::vector<uint64_t>& keys = scratch.keys;
     keys.resize(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = uint64_t{records[i].order} << 32 | i;
+    for (size_t i = 0; i < n; ++i) keys[i] = order_key(records[i], static_cast<uint32_t>(i));
     sort_keys(keys);
     for (size_t i = 0; i < n; ++i) positions[i] = static_cast<uint32_t>(keys[i]);
   }
@@ -234,20 +354,21 @@ template <class T>
 void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::vector<T>& spare) {
   size_t n = records.size();
   if (n < 2) return;
-  if (previous_positions<T>(scratch).size() == n) {
+  if (last_sort<T>(scratch).positions.size() == n) {
     // The order test stops at the first step down, which unsorted sprites show early.
     if (sprite_keys_ascend(records)) {
-      previous_positions<T>(scratch).clear();
+      forget_last_sort<T>(scratch);
       return;
     }
-    if (sort_as_before(records, scratch, spare, [](const T& sprite) { return SpriteKeyFields::of(sprite); })) return;
+    auto key_of = [](const T& sprite, uint32_t at) { return sprite_key(sprite, at); };
+    if (sort_as_before(records, scratch, spare, key_of)) return;
   }
   if (n > kInsertionSortLimit) {
     // Few distinct combinations (the common case: a handful of orders, textures and tiles)
     // sort in one counting pass, after the same single scan that finds sprites in order.
     SpriteKeyRanges ranges = scan_sprite_keys(records);
     if (ranges.ascending) {
-      previous_positions<T>(scratch).clear();
+      forget_last_sort<T>(scratch);
       return;
     }
     if (uint64_t combinations = ranges.combinations(); combinations <= 4 * uint64_t{n}) {
@@ -258,12 +379,9 @@ void sort_sprites_by_order(std::vector<T>& records, SortScratch& scratch, std::v
   }
   std::vector<SpriteSortKey>& keys = scratch.sprite_keys;
   keys.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const T& sprite = records[i];
-    keys[i] = {uint64_t{sprite.order} << 32 | sprite.tile.texture_id.index, uint64_t{sprite.tile.tile_id} << 32 | i};
-  }
+  for (size_t i = 0; i < n; ++i) keys[i] = sprite_key(records[i], static_cast<uint32_t>(i));
   if (std::is_sorted(keys.begin(), keys.end())) {
-    previous_positions<T>(scratch).clear();
+    forget_last_sort<T>(scratch);
     return;
   }
   if (n <= kInsertionSortLimit) {

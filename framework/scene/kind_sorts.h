@@ -6,7 +6,8 @@
 #include "framework/scene/scene.h"
 
 // The sorts that put a finished scene's kind vectors in draw order. Sorted records are built
-// in the kind's spare vector, which is then swapped with the kind vector.
+// in the kind's spare vector, which is then swapped with the kind vector; records that a kind's
+// last sort put in order again move within the kind vector (paths aside).
 namespace brix {
 
 // Sorts shadows, quads, paths, underlines or surfaces by order, stably.

@@ -108,6 +108,23 @@ TEST(KindSortTest, EachFrameSortsLikeAFreshSortWhateverTheFrameBeforeIt) {
     const char* name;
     std::vector<std::vector<uint32_t>> frames;  // the orders of each frame's records
   };
+  auto orders_of = [](size_t n, uint32_t (*order_at)(uint32_t)) {
+    std::vector<uint32_t> orders(n);
+    for (uint32_t i = 0; i < n; ++i) orders[i] = order_at(i);
+    return orders;
+  };
+  // From its second repeat, a frame moves its records along the cycles of the last sort's moves.
+  const std::vector<uint32_t> one_cycle = orders_of(40, [](uint32_t i) { return (i + 1) % 40; });
+  const std::vector<uint32_t> pairs_swapped = orders_of(40, [](uint32_t i) { return i ^ 1; });
+  const std::vector<uint32_t> some_in_place =
+      orders_of(40, [](uint32_t i) { return i % 10 == 3 ? i + 5 : i % 10 == 8 ? i - 5 : i; });
+  // Two orders taking turns; changing one record makes the last sort's moves leave the
+  // records out of order, far from the start or at once, and they must be put back first.
+  const std::vector<uint32_t> alternating = orders_of(40, [](uint32_t i) { return i % 2 ? 1u : 5u; });
+  std::vector<uint32_t> last_one_later = alternating;
+  last_one_later.back() = 6;
+  std::vector<uint32_t> second_one_later = alternating;
+  second_one_later[1] = 9;
   std::vector<Case> cases = {
       {"the same frame again", {{3, 1, 2, 1}, {3, 1, 2, 1}, {3, 1, 2, 1}}},
       {"the same size, other orders", {{3, 1, 2, 1}, {1, 3, 1, 2}}},
@@ -115,6 +132,17 @@ TEST(KindSortTest, EachFrameSortsLikeAFreshSortWhateverTheFrameBeforeIt) {
       {"a sorted frame between", {{2, 1}, {1, 2}, {2, 1}}},
       {"sizes change", {{3, 1, 2}, {3, 1, 2, 0}, {3, 1, 2}}},
       {"sparse orders", {{9000, 5, 700}, {9000, 5, 700}, {5, 9000, 700}}},
+      {"one cycle through every record", {one_cycle, one_cycle, one_cycle, one_cycle}},
+      {"many short cycles", {pairs_swapped, pairs_swapped, pairs_swapped}},
+      {"records in place among moved ones", {some_in_place, some_in_place, some_in_place}},
+      {"out of order far along the moved records",
+       {alternating, alternating, alternating, last_one_later, last_one_later, last_one_later}},
+      {"out of order at the first moved record", {alternating, alternating, alternating, second_one_later}},
+      {"other moves between repeats",
+       {one_cycle, one_cycle, one_cycle, pairs_swapped, pairs_swapped, pairs_swapped, one_cycle}},
+      // The first frame's moves would put the last one's keys in order, but not its equal ones.
+      {"the moves of the sort before last",
+       {{1, 3, 2, 0}, {1, 3, 2, 0}, {1, 3, 2, 0}, {1, 0, 2, 3}, {1, 0, 2, 3}, {1, 2, 2, 0}}},
   };
   auto by_order = [](const auto& a, const auto& b) { return a.order < b.order; };
   for (const Case& c : cases) {

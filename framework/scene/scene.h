@@ -54,10 +54,18 @@ struct SortScratch {
   std::vector<uint64_t> keys;
   std::vector<SpriteSortKey> sprite_keys;
   std::vector<SpriteSortKey> sprite_keys_spare;  // the other half of a radix sort's passes
-  // Per sorted kind (batch-kind order, native views aside), the positions its last sort
-  // gathered the records from: a frame painted like the last one sorts the same way, so they
-  // are tried first, and kept only while they give the sorted order.
-  std::vector<uint32_t> previous_positions[8];
+  // Per sorted kind (batch-kind order, native views aside), how its last sort moved the
+  // records: a frame painted like the last one sorts the same way, so that is tried first,
+  // and kept only while it gives the sorted order.
+  struct LastSort {
+    std::vector<uint32_t> positions;  // where each sorted record came from
+    // The same moves as the cycles they form, listed when first tried, each cycle from its
+    // first slot, which carries kCycleStart: the walk that moves the records in place.
+    std::vector<uint32_t> cycles;
+    bool repeated = false;  // whether that sort repeated the one before it
+    static constexpr uint32_t kCycleStart = 0x80000000;
+  };
+  LastSort last_sorts[8];
 };
 
 // Where sorted kind vectors are built, swapped with the kind vectors so storage is reused.
