@@ -1,6 +1,7 @@
 #include "framework/scene/bounds_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -9,7 +10,6 @@
 namespace brix {
 namespace {
 
-constexpr double kCellSize = 64.0;
 constexpr double kInverseCellSize = 1.0 / 64.0;
 constexpr size_t kMaxCells = 256;
 constexpr size_t kDamageCells = 64;
@@ -29,10 +29,13 @@ bool indexable(const SceneBounds& b) {
 size_t cell_index(float coordinate, size_t count) {
   float cell = coordinate * 0.015625f;
   cell = cell > 0.0f ? cell : 0.0f;
-  float last = static_cast<float>(count - 1);
+  float last = static_cast<float>(static_cast<int32_t>(count - 1));
   cell = cell < last ? cell : last;
   return static_cast<size_t>(static_cast<int32_t>(cell));
 }
+
+// The far edge of `cells` cells, exact in single precision.
+float grid_extent(size_t cells) { return static_cast<float>(static_cast<int32_t>(cells)) * 64.0f; }
 
 // Cells needed to reach a far edge, between 1 and the grid's limit.
 size_t cells_to_reach(float far_edge) {
@@ -40,12 +43,16 @@ size_t cells_to_reach(float far_edge) {
   return static_cast<size_t>(std::clamp<int64_t>(needed, 1, kMaxCells));
 }
 
-// Cell edges: the outermost ones lie at infinity, so the grid covers the plane.
-double low_edge(size_t index) {
-  return index == 0 ? -std::numeric_limits<double>::infinity() : static_cast<double>(index) * kCellSize;
+// Cell edges: the outermost ones lie at infinity, so the grid covers the plane. The others
+// are multiples of 64 up to 2^14, exact in single precision: a float compares with them as
+// it would in double.
+float low_edge(size_t index) {
+  float edge = static_cast<float>(static_cast<int32_t>(index)) * 64.0f;
+  return index == 0 ? -std::numeric_limits<float>::infinity() : edge;
 }
-double high_edge(size_t index, size_t count) {
-  return index + 1 == count ? std::numeric_limits<double>::infinity() : static_cast<double>(index + 1) * kCellSize;
+float high_edge(size_t index, size_t count) {
+  float edge = static_cast<float>(static_cast<int32_t>(index + 1)) * 64.0f;
+  return index + 1 == count ? std::numeric_limits<float>::infinity() : edge;
 }
 
 uint64_t column_bits(size_t first, size_t last) {
@@ -67,7 +74,7 @@ void BoundsTree::clear() {
   cells_stale_ = !cells_.empty();
   partials_.clear();
   unindexed_.clear();
-  topmost_.reset();
+  topmost_.order = kNoOrder;
   entries_.previous = entries_.count;
   entries_.count = 0;
   // Masks are marked only together with a rectangle: no rectangles, no bits to empty.
@@ -87,14 +94,12 @@ uint32_t BoundsTree::insert_in_any_mode(const SceneBounds& bounds) {
 }
 
 uint32_t BoundsTree::append(const SceneBounds& bounds, uint32_t order) {
-  if (entries_.count < entries_.slots.size()) {
-    entries_.slots[entries_.count] = {bounds, order};
-  } else {
-    entries_.slots.push_back({bounds, order});
-  }
-  ++entries_.count;
+  if (entries_.count == entries_.slots.size()) add_entry_slot();
+  entries_.slots[entries_.count++] = {bounds, order};
   return order;
 }
+
+void BoundsTree::add_entry_slot() { entries_.slots.emplace_back(); }
 
 uint32_t BoundsTree::highest_overlapping(std::span<const TreeEntry> entries, const SceneBounds& bounds) const {
   // Newest first: what overlaps new bounds was mostly painted just before them, and once it
@@ -112,31 +117,28 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
     cells_stale_ = false;
   }
   uint32_t order;
-  bool index = indexable(bounds);
-  if (!index) {
-    if (topmost_ && intersects(topmost_->bounds, bounds)) {
-      // Nothing inserted so far lies higher than the topmost entry.
-      order = topmost_->order + 1;
-    } else {
-      order = highest_overlapping(current(), bounds) + 1;
-    }
+  // Nothing inserted so far lies higher than the topmost entry.
+  bool on_top = topmost_.order != kNoOrder && overlaps(topmost_.edges, edge_keys(bounds));
+  if (!indexable(bounds)) {
+    order = on_top ? topmost_.order + 1 : highest_overlapping(current(), bounds) + 1;
     unindexed_.push_back({bounds, order});
   } else {
     GridPlacement placed = placement(bounds);
-    if (topmost_ && intersects(topmost_->bounds, bounds)) {
-      order = topmost_->order + 1;
+    if (on_top) {
+      order = topmost_.order + 1;
     } else {
-      order = grid_query(placed, highest_overlapping(unindexed_, bounds)) + 1;
+      uint32_t count = unindexed_.empty() ? kNoOrder : highest_overlapping(unindexed_, bounds);
+      order = grid_query(placed, count) + 1;
     }
     float right = bounds.origin.x + bounds.size.width;
     float bottom = bounds.origin.y + bounds.size.height;
-    if (right > columns_ * kCellSize || bottom > rows_ * kCellSize) {
+    if (right > grid_extent(columns_) || bottom > grid_extent(rows_)) {
       grow_grid(cells_to_reach(right), cells_to_reach(bottom));
       placed.range = cell_range(bounds);
     }
     grid_insert_indexable(placed, order);
   }
-  update_topmost(bounds, order);
+  update_topmost(edge_keys(bounds), order);
   return append(bounds, order);
 }
 
@@ -213,7 +215,7 @@ void BoundsTree::leave_replay_mode() {
     if (!indexable(entry.bounds)) continue;
     float right = entry.bounds.origin.x + entry.bounds.size.width;
     float bottom = entry.bounds.origin.y + entry.bounds.size.height;
-    if (right > columns_ * kCellSize || bottom > rows_ * kCellSize) {
+    if (right > grid_extent(columns_) || bottom > grid_extent(rows_)) {
       columns = std::max(columns, cells_to_reach(right));
       rows = std::max(rows, cells_to_reach(bottom));
     }
@@ -221,15 +223,16 @@ void BoundsTree::leave_replay_mode() {
   columns_ = columns;
   rows_ = rows;
   reset_grid();
-  topmost_.reset();
+  topmost_.order = kNoOrder;
   for (const TreeEntry& entry : current()) {
     grid_insert(entry.bounds, entry.order);
-    update_topmost(entry.bounds, entry.order);
+    update_topmost(edge_keys(entry.bounds), entry.order);
   }
 }
 
-void BoundsTree::update_topmost(const SceneBounds& bounds, uint32_t order) {
-  if (!topmost_ || topmost_->order < order) topmost_ = TreeEntry{bounds, order};
+void BoundsTree::update_topmost(const EdgeKeys& edges, uint32_t order) {
+  // On equal orders the older entry stays.
+  if (topmost_.order < order) topmost_ = {edges, order};
 }
 
 BoundsTree::CellRange BoundsTree::cell_range(const SceneBounds& b) const {
@@ -239,6 +242,38 @@ BoundsTree::CellRange BoundsTree::cell_range(const SceneBounds& b) const {
 
 BoundsTree::GridPlacement BoundsTree::placement(const SceneBounds& b) const {
   return {cell_range(b), edge_keys(b), b.origin.x, b.origin.y, b.origin.x + b.size.width, b.origin.y + b.size.height};
+}
+
+uint32_t BoundsTree::highest_in_chunks(const GridCell& cell, const EdgeKeys& edges, uint32_t count) const {
+#if defined(__SSE2__)
+  const __m128i left = _mm_set1_epi32(edges.left), right = _mm_set1_epi32(edges.right);
+  const __m128i top = _mm_set1_epi32(edges.top), bottom = _mm_set1_epi32(edges.bottom);
+  // Orders compare unsigned: biased, a signed comparison does.
+  const __m128i bias = _mm_set1_epi32(INT32_MIN);
+#endif
+  for (uint32_t at = cell.head; at != kNoEntry;) {
+    const PartialChunk& chunk = partials_[at];
+    if (chunk.chain_max <= count) break;
+#if defined(__SSE2__)
+    auto load = [](const auto& lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); };
+    __m128i hits = _mm_and_si128(_mm_cmplt_epi32(load(chunk.left), right), _mm_cmplt_epi32(left, load(chunk.right)));
+    hits = _mm_and_si128(hits, _mm_and_si128(_mm_cmplt_epi32(load(chunk.top), bottom), _mm_cmplt_epi32(top, load(chunk.bottom))));
+    hits = _mm_and_si128(hits, _mm_cmpgt_epi32(_mm_xor_si128(load(chunk.order), bias),
+                                               _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(count)), bias)));
+    for (unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(hits))); lanes != 0; lanes &= lanes - 1) {
+      count = std::max(count, chunk.order[std::countr_zero(lanes)]);
+    }
+#else
+    uint32_t highest = count;
+    for (size_t slot = 0; slot < kChunkEntries; ++slot) {
+      EdgeKeys entry{chunk.left[slot], chunk.right[slot], chunk.top[slot], chunk.bottom[slot]};
+      if (chunk.order[slot] > highest && overlaps(entry, edges)) highest = chunk.order[slot];
+    }
+    count = highest;
+#endif
+    at = chunk.older;
+  }
+  return count;
 }
 
 uint32_t BoundsTree::grid_query(const GridPlacement& placed, uint32_t count) const {
@@ -254,15 +289,30 @@ uint32_t BoundsTree::grid_query(const GridPlacement& placed, uint32_t count) con
       if (row_overlaps && cell.full_order > count && x < high_edge(column, columns_) && right > low_edge(column)) {
         count = cell.full_order;
       }
-      for (uint32_t at = cell.head; at != kNoEntry;) {
-        const PartialEntry& entry = partials_[at];
-        if (entry.chain_max <= count) break;
-        if (entry.order > count && overlaps(entry.edges, edges)) count = entry.order;
-        at = entry.next;
-      }
+      count = highest_in_chunks(cell, edges, count);
     }
   }
   return count;
+}
+
+void BoundsTree::add_partial(GridCell& cell, const EdgeKeys& edges, uint32_t order) {
+  if (cell.head == kNoEntry || cell.head_count == kChunkEntries) {
+    uint32_t older = cell.head;
+    PartialChunk& chunk = partials_.emplace_back();
+    std::fill(std::begin(chunk.order), std::end(chunk.order), kNoOrder);
+    chunk.older = older;
+    chunk.chain_max = older == kNoEntry ? order : partials_[older].chain_max;
+    cell.head = static_cast<uint32_t>(partials_.size() - 1);
+    cell.head_count = 0;
+  }
+  PartialChunk& chunk = partials_[cell.head];
+  size_t slot = cell.head_count++;
+  chunk.left[slot] = edges.left;
+  chunk.right[slot] = edges.right;
+  chunk.top[slot] = edges.top;
+  chunk.bottom[slot] = edges.bottom;
+  chunk.order[slot] = order;
+  chunk.chain_max = std::max(chunk.chain_max, order);
 }
 
 void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
@@ -286,9 +336,7 @@ void BoundsTree::grid_insert_indexable(const GridPlacement& placed, uint32_t ord
       if (covers_row && x <= low_edge(column) && right >= high_edge(column, columns_)) {
         cell.full_order = std::max(cell.full_order, order);
       } else {
-        uint32_t chain_max = cell.head == kNoEntry ? order : std::max(order, partials_[cell.head].chain_max);
-        partials_.push_back({edges, order, chain_max, cell.head});
-        cell.head = static_cast<uint32_t>(partials_.size() - 1);
+        add_partial(cell, edges, order);
       }
     }
   }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -51,7 +50,8 @@ class BoundsTree {
   static constexpr size_t kReplayBudget = 32768;
 
   struct GridCell {
-    uint32_t head = kNoEntry;  // newest partial entry of the cell
+    uint32_t head = kNoEntry;  // newest chunk of the cell's partial entries
+    uint32_t head_count = 0;   // entries in that chunk; every older chunk is full
     uint32_t full_order = 0;   // highest order among entries covering the whole cell
     uint32_t max_order = 0;    // highest order among entries touching the cell
   };
@@ -65,11 +65,17 @@ class BoundsTree {
   static bool overlaps(const EdgeKeys& a, const EdgeKeys& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   }
-  struct PartialEntry {
-    EdgeKeys edges;
-    uint32_t order;
-    uint32_t chain_max;  // highest order of this entry and every older one in its chain
-    uint32_t next;
+  // A cell's partial entries lie together in chunks of four, linked newest first, each edge
+  // and the orders in arrays of their own: a query tests a whole chunk in a few vector
+  // comparisons instead of chasing one link per entry.
+  static constexpr size_t kChunkEntries = 4;
+  struct alignas(16) PartialChunk {
+    // Left unset: a new chunk is filled where it lies, not zeroed first.
+    PartialChunk() {}
+    int32_t left[kChunkEntries], right[kChunkEntries], top[kChunkEntries], bottom[kChunkEntries];
+    uint32_t order[kChunkEntries];  // 0 in a slot not taken yet: no query takes it
+    uint32_t chain_max;             // highest order in this chunk and every older one of its cell
+    uint32_t older;                 // the cell's previous chunk, kNoEntry for its first
   };
   struct TreeEntry {
     SceneBounds bounds;
@@ -106,12 +112,15 @@ class BoundsTree {
   // waits for every pending store to drain.
   uint32_t insert_in_replay_mode(const SceneBounds& bounds);
   uint32_t append(const SceneBounds& bounds, uint32_t order);
+  [[gnu::cold, gnu::noinline]] void add_entry_slot();
   void leave_replay_mode();
   // This frame's entries so far.
   std::span<const TreeEntry> current() const { return {entries_.slots.data(), entries_.count}; }
   uint32_t highest_overlapping(std::span<const TreeEntry> entries, const SceneBounds& bounds) const;
   GridPlacement placement(const SceneBounds& bounds) const;
   uint32_t grid_query(const GridPlacement& placed, uint32_t count) const;
+  uint32_t highest_in_chunks(const GridCell& cell, const EdgeKeys& edges, uint32_t count) const;
+  void add_partial(GridCell& cell, const EdgeKeys& edges, uint32_t order);
   void grid_insert(const SceneBounds& bounds, uint32_t order);
   void grid_insert_indexable(const GridPlacement& placed, uint32_t order);
   // Grows the grid to (columns, rows) when that is larger, inserting every entry again.
@@ -120,12 +129,12 @@ class BoundsTree {
   CellRange cell_range(const SceneBounds& bounds) const;
   bool damage_may_touch(const SceneBounds& bounds) const;
   void mark_damage(const SceneBounds& bounds);
-  void update_topmost(const SceneBounds& bounds, uint32_t order);
+  void update_topmost(const EdgeKeys& edges, uint32_t order);
 
   std::vector<GridCell> cells_;
   size_t columns_ = 1;
   size_t rows_ = 1;
-  std::vector<PartialEntry> partials_;
+  std::vector<PartialChunk> partials_;
   std::vector<TreeEntry> unindexed_;
   // The entries of this frame and the last in one list: [0, count) are this frame's, in
   // insertion order, and [count, previous) the rest of the last frame's, which this frame's
@@ -155,7 +164,12 @@ class BoundsTree {
   };
   EntryList entries_;
   DamageRecord damage_;
-  std::optional<TreeEntry> topmost_;
+  // The entry of the highest order inserted in grid mode so far; order kNoOrder when none.
+  struct Topmost {
+    EdgeKeys edges;
+    uint32_t order = kNoOrder;
+  };
+  Topmost topmost_;
   size_t budget_ = kReplayBudget;
   bool replaying_ = false;
   // Replay mode with no damage marked yet: the case `insert` answers inline.

@@ -82,6 +82,29 @@ TEST(BoundsTreeTest, GridGrowsToItsLimitAndStaysCorrectBeyondIt) {
   EXPECT_EQ(tree.rows(), 1u);
 }
 
+// One cell holding many more entries than are stored together, the highest of them among the
+// oldest, first in a grid of one cell, then after the grid grew and took every entry in again.
+TEST(BoundsTreeTest, CrowdedCellsGiveTheRuleOrdersBeforeAndAfterTheGridGrows) {
+  std::vector<SceneBounds> frame;
+  for (int i = 0; i < 6; ++i) frame.push_back(rect(10.0f + i, 10.0f + i, 5, 5));
+  for (int i = 0; i < 9; ++i) frame.push_back(rect(2.0f + 6 * i, 40, 3, 3));
+  frame.push_back(rect(12, 12, 1, 1));
+  frame.push_back(rect(3, 39, 50, 2));
+  // Grows the grid, and stacks a topmost entry away from the crowded cell.
+  for (int i = 0; i < 8; ++i) frame.push_back(rect(200.0f + i, 0, 10, 10));
+  frame.push_back(rect(14, 14, 1, 1));
+  frame.push_back(rect(11, 11, 1, 30));
+  frame.push_back(rect(4000, 20, 10, 10));
+  frame.push_back(rect(13, 13, 0.5f, 0.5f));
+  frame.push_back(rect(0, 0, 64, 64));
+
+  BoundsTree tree;
+  std::vector<uint32_t> orders = insert_all(tree, frame);
+  EXPECT_EQ(orders, oracle_orders(frame));
+  EXPECT_EQ(orders[15], 4u);
+  EXPECT_GE(tree.columns(), 63u);
+}
+
 TEST(BoundsTreeTest, GridModeMatchesTheRuleOnRandomFrames) {
   std::mt19937 rng(7);
   for (int round = 0; round < 20; ++round) {
