@@ -78,7 +78,7 @@ void BoundsTree::clear() {
   entries_.previous = entries_.count;
   entries_.count = 0;
   // Masks are marked only together with a rectangle: no rectangles, no bits to empty.
-  if (!damage_.rects.empty()) std::fill(std::begin(damage_.row_masks), std::end(damage_.row_masks), 0);
+  if (!damage_.rects.empty()) std::fill(damage_.row_masks.begin(), damage_.row_masks.end(), 0);
   damage_.rects.clear();
   damage_.overflow = false;
   budget_ = kReplayBudget;
@@ -197,6 +197,7 @@ void BoundsTree::mark_damage(const SceneBounds& bounds) {
     // Covers NaN too: such bounds cannot be placed in the masks.
     damage_.overflow = true;
   } else {
+    if (damage_.row_masks.empty()) damage_.row_masks.assign(kDamageCells, 0);
     uint64_t columns = column_bits(cell_index(bounds.origin.x, kDamageCells), cell_index(right, kDamageCells));
     for (size_t row = cell_index(bounds.origin.y, kDamageCells); row <= cell_index(bottom, kDamageCells); ++row) {
       damage_.row_masks[row] |= columns;

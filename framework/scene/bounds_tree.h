@@ -90,10 +90,12 @@ class BoundsTree {
     EdgeKeys edges;
     double x, y, right, bottom;
   };
-  // What changed against the previous frame, in bounds and as 64 rows of 64-cell bits.
+  // What changed against the previous frame, in bounds and as 64 rows of 64-cell bits. The
+  // rows are made with the first bounds marked in them: a tree that never saw damage, as
+  // most do, stays small to move.
   struct DamageRecord {
     std::vector<SceneBounds> rects;
-    uint64_t row_masks[64] = {};
+    std::vector<uint64_t> row_masks;
     bool overflow = false;
   };
 
