@@ -43,16 +43,12 @@ size_t cells_to_reach(float far_edge) {
   return static_cast<size_t>(std::clamp<int64_t>(needed, 1, kMaxCells));
 }
 
-// Cell edges: the outermost ones lie at infinity, so the grid covers the plane. The others
-// are multiples of 64 up to 2^14, exact in single precision: a float compares with them as
-// it would in double.
-float low_edge(size_t index) {
-  float edge = static_cast<float>(static_cast<int32_t>(index)) * 64.0f;
-  return index == 0 ? -std::numeric_limits<float>::infinity() : edge;
-}
-float high_edge(size_t index, size_t count) {
-  float edge = static_cast<float>(static_cast<int32_t>(index + 1)) * 64.0f;
-  return index + 1 == count ? std::numeric_limits<float>::infinity() : edge;
+// Cell edges: the outermost ones lie at infinity, so the grid covers the plane.
+void set_cell_edges(std::vector<double>& edges, size_t cells) {
+  edges.resize(cells + 1);
+  edges[0] = -std::numeric_limits<double>::infinity();
+  for (size_t i = 1; i < cells; ++i) edges[i] = static_cast<double>(i) * 64.0;
+  edges[cells] = std::numeric_limits<double>::infinity();
 }
 
 uint64_t column_bits(size_t first, size_t last) {
@@ -283,11 +279,11 @@ uint32_t BoundsTree::grid_query(const GridPlacement& placed, uint32_t count) con
   const EdgeKeys& edges = placed.edges;
   double x = placed.x, y = placed.y, right = placed.right, bottom = placed.bottom;
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
-    bool row_overlaps = y < high_edge(row, rows_) && bottom > low_edge(row);
+    bool row_overlaps = y < row_edges_[row + 1] && bottom > row_edges_[row];
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
       const GridCell& cell = cells_[row * columns_ + column];
       if (cell.max_order <= count) continue;
-      if (row_overlaps && cell.full_order > count && x < high_edge(column, columns_) && right > low_edge(column)) {
+      if (row_overlaps && cell.full_order > count && x < column_edges_[column + 1] && right > column_edges_[column]) {
         count = cell.full_order;
       }
       count = highest_in_chunks(cell, edges, count);
@@ -325,16 +321,16 @@ void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
 }
 
 void BoundsTree::grid_insert_indexable(const GridPlacement& placed, uint32_t order) {
-  if (cells_.empty()) cells_.assign(columns_ * rows_, GridCell{});
+  if (cells_.empty()) make_cells();
   const CellRange& range = placed.range;
   const EdgeKeys& edges = placed.edges;
   double x = placed.x, y = placed.y, right = placed.right, bottom = placed.bottom;
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
-    bool covers_row = y <= low_edge(row) && bottom >= high_edge(row, rows_);
+    bool covers_row = y <= row_edges_[row] && bottom >= row_edges_[row + 1];
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
       GridCell& cell = cells_[row * columns_ + column];
       cell.max_order = std::max(cell.max_order, order);
-      if (covers_row && x <= low_edge(column) && right >= high_edge(column, columns_)) {
+      if (covers_row && x <= column_edges_[column] && right >= column_edges_[column + 1]) {
         cell.full_order = std::max(cell.full_order, order);
       } else {
         add_partial(cell, edges, order);
@@ -354,10 +350,16 @@ void BoundsTree::grow_grid(size_t columns, size_t rows) {
 }
 
 void BoundsTree::reset_grid() {
-  cells_.assign(columns_ * rows_, GridCell{});
-  cells_stale_ = false;
+  make_cells();
   partials_.clear();
   unindexed_.clear();
+}
+
+void BoundsTree::make_cells() {
+  cells_.assign(columns_ * rows_, GridCell{});
+  cells_stale_ = false;
+  set_cell_edges(column_edges_, columns_);
+  set_cell_edges(row_edges_, rows_);
 }
 
 }  // namespace brix

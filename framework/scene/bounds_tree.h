@@ -128,6 +128,7 @@ class BoundsTree {
   // Grows the grid to (columns, rows) when that is larger, inserting every entry again.
   void grow_grid(size_t columns, size_t rows);
   void reset_grid();
+  void make_cells();
   CellRange cell_range(const SceneBounds& bounds) const;
   bool damage_may_touch(const SceneBounds& bounds) const;
   void mark_damage(const SceneBounds& bounds);
@@ -136,6 +137,8 @@ class BoundsTree {
   std::vector<GridCell> cells_;
   size_t columns_ = 1;
   size_t rows_ = 1;
+  // Cell i of a row or column spans [edges[i], edges[i + 1]), made with the cells.
+  std::vector<double> column_edges_, row_edges_;
   std::vector<PartialChunk> partials_;
   std::vector<TreeEntry> unindexed_;
   // The entries of this frame and the last in one list: [0, count) are this frame's, in
