@@ -120,19 +120,26 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
     unindexed_.push_back({bounds, order});
   } else {
     GridPlacement placed = placement(bounds);
-    if (on_top) {
-      order = topmost_.order + 1;
-    } else {
-      uint32_t count = unindexed_.empty() ? kNoOrder : highest_overlapping(unindexed_, bounds);
-      order = grid_query(placed, count) + 1;
-    }
+    const CellRange& range = placed.range;
     float right = bounds.origin.x + bounds.size.width;
     float bottom = bounds.origin.y + bounds.size.height;
-    if (right > grid_extent(columns_) || bottom > grid_extent(rows_)) {
-      grow_grid(cells_to_reach(right), cells_to_reach(bottom));
-      placed.range = cell_range(bounds);
+    bool grows = right > grid_extent(columns_) || bottom > grid_extent(rows_);
+    uint32_t count = on_top || unindexed_.empty() ? kNoOrder : highest_overlapping(unindexed_, bounds);
+    if (!on_top && !grows && !cells_.empty() && range.first_column == range.last_column &&
+        range.first_row == range.last_row) {
+      // Within one cell, as most bounds of a frame lie: the query and the insert share it.
+      size_t row = range.first_row, column = range.first_column;
+      GridCell& cell = cells_[row * columns_ + column];
+      order = query_cell(cell, placed, column, row_overlaps(placed, row), count) + 1;
+      insert_in_cell(cell, placed, column, covers_row(placed, row), order);
+    } else {
+      order = on_top ? topmost_.order + 1 : grid_query(placed, count) + 1;
+      if (grows) {
+        grow_grid(cells_to_reach(right), cells_to_reach(bottom));
+        placed.range = cell_range(bounds);
+      }
+      grid_insert_indexable(placed, order);
     }
-    grid_insert_indexable(placed, order);
   }
   update_topmost(edge_keys(bounds), order);
   return append(bounds, order);
@@ -276,20 +283,23 @@ uint32_t BoundsTree::highest_in_chunks(const GridCell& cell, const EdgeKeys& edg
 uint32_t BoundsTree::grid_query(const GridPlacement& placed, uint32_t count) const {
   if (cells_.empty()) return count;
   const CellRange& range = placed.range;
-  const EdgeKeys& edges = placed.edges;
-  double x = placed.x, y = placed.y, right = placed.right, bottom = placed.bottom;
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
-    bool row_overlaps = y < row_edges_[row + 1] && bottom > row_edges_[row];
+    bool overlaps = row_overlaps(placed, row);
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
-      const GridCell& cell = cells_[row * columns_ + column];
-      if (cell.max_order <= count) continue;
-      if (row_overlaps && cell.full_order > count && x < column_edges_[column + 1] && right > column_edges_[column]) {
-        count = cell.full_order;
-      }
-      count = highest_in_chunks(cell, edges, count);
+      count = query_cell(cells_[row * columns_ + column], placed, column, overlaps, count);
     }
   }
   return count;
+}
+
+uint32_t BoundsTree::query_cell(const GridCell& cell, const GridPlacement& placed, size_t column, bool row_overlaps,
+                                uint32_t count) const {
+  if (cell.max_order <= count) return count;
+  if (row_overlaps && cell.full_order > count && placed.x < column_edges_[column + 1] &&
+      placed.right > column_edges_[column]) {
+    count = cell.full_order;
+  }
+  return highest_in_chunks(cell, placed.edges, count);
 }
 
 void BoundsTree::add_partial(GridCell& cell, const EdgeKeys& edges, uint32_t order) {
@@ -323,19 +333,21 @@ void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
 void BoundsTree::grid_insert_indexable(const GridPlacement& placed, uint32_t order) {
   if (cells_.empty()) make_cells();
   const CellRange& range = placed.range;
-  const EdgeKeys& edges = placed.edges;
-  double x = placed.x, y = placed.y, right = placed.right, bottom = placed.bottom;
   for (size_t row = range.first_row; row <= range.last_row; ++row) {
-    bool covers_row = y <= row_edges_[row] && bottom >= row_edges_[row + 1];
+    bool covers = covers_row(placed, row);
     for (size_t column = range.first_column; column <= range.last_column; ++column) {
-      GridCell& cell = cells_[row * columns_ + column];
-      cell.max_order = std::max(cell.max_order, order);
-      if (covers_row && x <= column_edges_[column] && right >= column_edges_[column + 1]) {
-        cell.full_order = std::max(cell.full_order, order);
-      } else {
-        add_partial(cell, edges, order);
-      }
+      insert_in_cell(cells_[row * columns_ + column], placed, column, covers, order);
     }
+  }
+}
+
+void BoundsTree::insert_in_cell(GridCell& cell, const GridPlacement& placed, size_t column, bool covers_row,
+                                uint32_t order) {
+  cell.max_order = std::max(cell.max_order, order);
+  if (covers_row && placed.x <= column_edges_[column] && placed.right >= column_edges_[column + 1]) {
+    cell.full_order = std::max(cell.full_order, order);
+  } else {
+    add_partial(cell, placed.edges, order);
   }
 }
 

@@ -121,6 +121,16 @@ class BoundsTree {
   uint32_t highest_overlapping(std::span<const TreeEntry> entries, const SceneBounds& bounds) const;
   GridPlacement placement(const SceneBounds& bounds) const;
   uint32_t grid_query(const GridPlacement& placed, uint32_t count) const;
+  // One cell's part of the query and of the insert, the row's overlap or cover worked out.
+  uint32_t query_cell(const GridCell& cell, const GridPlacement& placed, size_t column, bool row_overlaps,
+                      uint32_t count) const;
+  void insert_in_cell(GridCell& cell, const GridPlacement& placed, size_t column, bool covers_row, uint32_t order);
+  bool row_overlaps(const GridPlacement& placed, size_t row) const {
+    return placed.y < row_edges_[row + 1] && placed.bottom > row_edges_[row];
+  }
+  bool covers_row(const GridPlacement& placed, size_t row) const {
+    return placed.y <= row_edges_[row] && placed.bottom >= row_edges_[row + 1];
+  }
   uint32_t highest_in_chunks(const GridCell& cell, const EdgeKeys& edges, uint32_t count) const;
   void add_partial(GridCell& cell, const EdgeKeys& edges, uint32_t order);
   void grid_insert(const SceneBounds& bounds, uint32_t order);
