@@ -114,12 +114,13 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
   }
   uint32_t order;
   // Nothing inserted so far lies higher than the topmost entry.
-  bool on_top = topmost_.order != kNoOrder && overlaps(topmost_.edges, edge_keys(bounds));
+  EdgeKeys edges = edge_keys(bounds);
+  bool on_top = topmost_.order != kNoOrder && overlaps(topmost_.edges, edges);
   if (!indexable(bounds)) {
     order = on_top ? topmost_.order + 1 : highest_overlapping(current(), bounds) + 1;
     unindexed_.push_back({bounds, order});
   } else {
-    GridPlacement placed = placement(bounds);
+    GridPlacement placed = placement(bounds, edges);
     const CellRange& range = placed.range;
     float right = bounds.origin.x + bounds.size.width;
     float bottom = bounds.origin.y + bounds.size.height;
@@ -141,7 +142,7 @@ uint32_t BoundsTree::insert_in_grid_mode(const SceneBounds& bounds) {
       grid_insert_indexable(placed, order);
     }
   }
-  update_topmost(edge_keys(bounds), order);
+  update_topmost(edges, order);
   return append(bounds, order);
 }
 
@@ -244,8 +245,8 @@ BoundsTree::CellRange BoundsTree::cell_range(const SceneBounds& b) const {
           cell_index(b.origin.y, rows_), cell_index(b.origin.y + b.size.height, rows_)};
 }
 
-BoundsTree::GridPlacement BoundsTree::placement(const SceneBounds& b) const {
-  return {cell_range(b), edge_keys(b), b.origin.x, b.origin.y, b.origin.x + b.size.width, b.origin.y + b.size.height};
+BoundsTree::GridPlacement BoundsTree::placement(const SceneBounds& b, const EdgeKeys& edges) const {
+  return {cell_range(b), edges, b.origin.x, b.origin.y, b.origin.x + b.size.width, b.origin.y + b.size.height};
 }
 
 uint32_t BoundsTree::highest_in_chunks(const GridCell& cell, const EdgeKeys& edges, uint32_t count) const {
@@ -327,7 +328,7 @@ void BoundsTree::grid_insert(const SceneBounds& bounds, uint32_t order) {
     unindexed_.push_back({bounds, order});
     return;
   }
-  grid_insert_indexable(placement(bounds), order);
+  grid_insert_indexable(placement(bounds, edge_keys(bounds)), order);
 }
 
 void BoundsTree::grid_insert_indexable(const GridPlacement& placed, uint32_t order) {

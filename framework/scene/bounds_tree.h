@@ -119,7 +119,7 @@ class BoundsTree {
   // This frame's entries so far.
   std::span<const TreeEntry> current() const { return {entries_.slots.data(), entries_.count}; }
   uint32_t highest_overlapping(std::span<const TreeEntry> entries, const SceneBounds& bounds) const;
-  GridPlacement placement(const SceneBounds& bounds) const;
+  GridPlacement placement(const SceneBounds& bounds, const EdgeKeys& edges) const;
   uint32_t grid_query(const GridPlacement& placed, uint32_t count) const;
   // One cell's part of the query and of the insert, the row's overlap or cover worked out.
   uint32_t query_cell(const GridCell& cell, const GridPlacement& placed, size_t column, bool row_overlaps,
