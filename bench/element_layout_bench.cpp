@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/fast/layout/layout_engine.h"
+#include "framework/layout/layout_engine.h"
 #include "lib/flexbox/tree.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/elements/div/div.h"
-#include "framework/fast/layout/layout_engine.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 

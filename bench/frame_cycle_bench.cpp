@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "framework/fast/composition/composition_surface.h"
+#include "framework/composition/composition_surface.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"

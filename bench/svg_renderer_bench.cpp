@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/asset_source.h"
+#include "framework/assets/asset_source.h"
 #include "framework/svg_renderer/svg_renderer.h"
 
 extern char** environ;

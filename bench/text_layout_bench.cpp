@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/text_system.h"
 #include "framework/text_system/window_text_system.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 
 // A rectangle packer for one atlas texture: rows ("shelves") of tiles of similar height,
 // each row a list of used and free spans. Tiles are freed by their id; free neighbours in a

@@ -7,8 +7,8 @@
 
 #include "base/unique_function.h"
 #include "framework/platform/main_thread_dispatch.h"
-#include "framework/platform/platform_dispatcher.h"
-#include "framework/queue.h"
+#include "framework/scheduler/platform_dispatcher.h"
+#include "framework/scheduler/queue.h"
 #include "host/win/types.h"
 
 namespace brix_windows {

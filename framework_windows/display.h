@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/platform/platform_display.h"
 #include "host/win/monitors.h"
 

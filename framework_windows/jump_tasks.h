@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "base/result.h"
-#include "framework/action.h"
+#include "framework/keymap/action.h"
 
 namespace brix_windows {
 

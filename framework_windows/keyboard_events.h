@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/platform/keystroke.h"
+#include "framework/keymap/keystroke.h"
 #include "framework_windows/native_window_state.h"
 
 // The keyboard messages of a framework window: key events named as the keymaps write keys,

@@ -11,10 +11,10 @@
 
 #include "base/borrow_cell.h"
 #include "base/result.h"
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/platform/platform_input.h"
 #include "framework/platform/platform_window.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 #include "framework/scheduler/executor.h"
 #include "framework_windows/display.h"
 #include "framework_windows/frame_request.h"

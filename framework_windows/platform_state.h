@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "base/unique_function.h"
-#include "framework/action.h"
-#include "framework/queue.h"
+#include "framework/keymap/action.h"
+#include "framework/scheduler/queue.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/frame_request.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/result.h"
-#include "framework/queue.h"
+#include "framework/scheduler/queue.h"
 #include "framework_windows/platform_state.h"
 #include "framework_windows/window_handle_list.h"
 #include "host/win/types.h"

@@ -13,7 +13,7 @@
 #include "framework/platform/platform_window.h"
 #include "framework/platform/presenting_window.h"
 #include "framework/scheduler/executor.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 #include "framework_windows/native_window_state.h"
 #include "host/win/window.h"
 

@@ -6,9 +6,9 @@
 
 #include "base/fx_hash.h"
 #include "base/unique_function.h"
-#include "framework/action.h"
-#include "framework/app/function_ref.h"
-#include "framework/type_id.h"
+#include "framework/keymap/action.h"
+#include "framework/support/function_ref.h"
+#include "framework/support/type_id.h"
 
 namespace brix {
 

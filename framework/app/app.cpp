@@ -6,8 +6,8 @@
 
 #include "base/log.h"
 #include "base/panic.h"
-#include "framework/action_registry.h"
-#include "framework/app/asset_source.h"
+#include "framework/keymap/action_registry.h"
+#include "framework/assets/asset_source.h"
 #include "framework/app/async_context.h"
 #include "framework/app/backtrace.h"
 #include "framework/app/http_client.h"
@@ -15,7 +15,7 @@
 #include "framework/keymap/keymap.h"
 #include "framework/svg_renderer/svg_renderer.h"
 #include "framework/text_system/text_system.h"
-#include "framework/window/focus_map.h"
+#include "framework/focus/focus_map.h"
 #include "framework/window/window.h"
 
 namespace brix {

@@ -3,7 +3,7 @@
 
 #include "base/log.h"
 #include "framework/app/app.h"
-#include "framework/window/focus_map.h"
+#include "framework/focus/focus_map.h"
 #include "framework/window/window.h"
 #include "framework/window/window_invalidator.h"
 

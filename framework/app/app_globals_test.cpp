@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/system_window_tabs.h"
-#include "framework/style/group_hitbox_map.h"
+#include "framework/elements/div/group_hitbox_map.h"
 #include "framework/testing/death_regex.h"
 #include "framework/testing/test_app.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/action.h"
+#include "framework/keymap/action.h"
 
 namespace brix {
 

@@ -10,7 +10,7 @@
 #include "framework/app/app.h"
 #include "framework/app/app_cell.h"
 #include "framework/scheduler/executor.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

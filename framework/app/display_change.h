@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/platform/platform_display.h"
 #include "framework/scheduler/time.h"
 

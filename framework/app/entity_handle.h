@@ -8,7 +8,7 @@
 
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_ref_counts.h"
-#include "framework/type_id.h"
+#include "framework/support/type_id.h"
 
 namespace brix {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
-#include "framework/any_box.h"
+#include "framework/support/any_box.h"
 #include "framework/app/entity_handle.h"
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"

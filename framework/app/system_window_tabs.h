@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/platform/system_window_tab.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 class App;

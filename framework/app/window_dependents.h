@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

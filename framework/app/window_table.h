@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

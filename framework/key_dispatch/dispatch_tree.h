@@ -12,8 +12,8 @@
 #include "framework/app/entity_id.h"
 #include "framework/keymap/keymap.h"
 #include "framework/platform/platform_input.h"
-#include "framework/small_vector.h"
-#include "framework/window/focus_id.h"
+#include "framework/support/inline_vector.h"
+#include "framework/focus/focus_id.h"
 
 namespace brix {
 
@@ -57,9 +57,9 @@ struct DispatchNode {
 };
 
 // Node indices from the root down to one node.
-using DispatchPath = SmallVector<size_t, 32>;
+using DispatchPath = InlineVector<size_t, 32>;
 // Focus ids from the root down to one focusable element.
-using FocusPath = SmallVector<FocusId, 8>;
+using FocusPath = InlineVector<FocusId, 8>;
 
 // A keystroke handled as if typed now, with the bindings its prefix resolved to.
 struct Replay {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/unicode_chars.h"
+#include "framework/text_system/unicode_chars.h"
 
 namespace brix {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "framework/elements/shared_string.h"
+#include "framework/support/shared_string.h"
 
 namespace brix {
 

@@ -4,7 +4,7 @@
 #include <ranges>
 
 #include "base/panic.h"
-#include "framework/small_vector.h"
+#include "framework/support/inline_vector.h"
 
 namespace brix {
 
@@ -31,7 +31,7 @@ std::optional<size_t> binding_depth(const KeyBinding& binding, std::span<const K
   return binding.predicate->depth_of(stack);
 }
 
-using InputPointers = SmallVector<const Keystroke*, 4>;
+using InputPointers = InlineVector<const Keystroke*, 4>;
 
 template <class T, class ToKeystroke>
 InputPointers pointers_to(std::span<const T> input, ToKeystroke to_keystroke) {
@@ -102,9 +102,9 @@ void Keymap::add_bindings(std::vector<KeyBinding> bindings) {
 
 struct Keymap::Ranked {
   // Indices of the bindings that fire, best first.
-  SmallVector<size_t, 4> results;
+  InlineVector<size_t, 4> results;
   // Indices of the longer bindings that match so far, latest first.
-  SmallVector<size_t, 8> pending;
+  InlineVector<size_t, 8> pending;
 };
 
 // Ranks the candidates (indices, latest-defined first) that match the input exactly.
@@ -115,7 +115,7 @@ Keymap::Ranked Keymap::rank(std::span<const Keystroke* const> input, std::span<c
     size_t depth;
     size_t index;
   };
-  SmallVector<Match, 8> matches;
+  InlineVector<Match, 8> matches;
   Ranked ranked;
   for (size_t index : candidates) {
     const KeyBinding& binding = bindings_[index];
@@ -134,7 +134,7 @@ Keymap::Ranked Keymap::rank(std::span<const Keystroke* const> input, std::span<c
   std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.depth > b.depth; });
 
   std::optional<uint32_t> cutoff;
-  SmallVector<size_t, 4> unbinds;
+  InlineVector<size_t, 4> unbinds;
   for (const Match& match : matches) {
     const KeyBinding& binding = bindings_[match.index];
     uint32_t level = binding.level.value_or(0);
@@ -176,7 +176,7 @@ BindingsForInput Keymap::lookup(std::span<const Keystroke* const> input, std::sp
   BindingsForInput found;
   // A longer binding older than the best result cannot win over it.
   size_t oldest_relevant = ranked.results.empty() ? 0 : ranked.results[0];
-  SmallVector<size_t, 8> open_sequences;
+  InlineVector<size_t, 8> open_sequences;
   for (auto it = ranked.pending.end(); it != ranked.pending.begin();) {
     size_t index = *--it;
     if (index < oldest_relevant) continue;

@@ -9,9 +9,9 @@
 
 #include "base/borrow_cell.h"
 #include "base/fx_hash.h"
-#include "framework/action.h"
+#include "framework/keymap/action.h"
 #include "framework/keymap/context.h"
-#include "framework/platform/keystroke.h"
+#include "framework/keymap/keystroke.h"
 
 namespace brix {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/floats.h"
+#include "framework/geometry/floats.h"
 
 namespace brix {
 namespace {

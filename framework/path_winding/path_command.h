@@ -3,7 +3,7 @@
 #include <variant>
 #include <vector>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 
 namespace brix {
 

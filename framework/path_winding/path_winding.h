@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/path_winding/vector_path.h"
-#include "framework/rc.h"
+#include "framework/support/rc.h"
 
 namespace brix {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/path_winding/vector_path.h"
-#include "framework/rc.h"
+#include "framework/support/rc.h"
 
 namespace brix::path_winding {
 

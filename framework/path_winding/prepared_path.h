@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 
 namespace brix {
 

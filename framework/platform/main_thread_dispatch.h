@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "base/unique_function.h"
-#include "framework/queue.h"
+#include "framework/scheduler/queue.h"
 
 namespace brix {
 

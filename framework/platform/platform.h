@@ -7,14 +7,14 @@
 
 #include "base/result.h"
 #include "base/unique_function.h"
-#include "framework/action.h"
+#include "framework/keymap/action.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_keyboard.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/platform/platform_window.h"
 #include "framework/scheduler/executor.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

@@ -8,8 +8,8 @@
 
 #include "base/result.h"
 #include "base/unique_function.h"
-#include "framework/elements/shared_string.h"
-#include "framework/geometry.h"
+#include "framework/support/shared_string.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/primitives.h"
 
 // The texture atlas of the renderer as the framework sees it: tiles of small raster images,

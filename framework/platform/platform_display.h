@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scheduler/time.h"
 
 namespace brix {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "framework/geometry.h"
-#include "framework/platform/keystroke.h"
+#include "framework/geometry/geometry.h"
+#include "framework/keymap/keystroke.h"
 
 namespace brix {
 

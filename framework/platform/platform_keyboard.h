@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/platform/keystroke.h"
+#include "framework/keymap/keystroke.h"
 
 namespace brix {
 

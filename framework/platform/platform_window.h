@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "base/unique_function.h"
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_input.h"
 #include "framework/platform/system_window_tab.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/elements/shared_string.h"
+#include "framework/support/shared_string.h"
 #include "framework/scheduler/time.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

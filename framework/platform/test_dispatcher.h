@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "framework/platform/main_thread_dispatch.h"
-#include "framework/platform/platform_dispatcher.h"
-#include "framework/queue.h"
+#include "framework/scheduler/platform_dispatcher.h"
+#include "framework/scheduler/queue.h"
 
 namespace brix {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/color.h"
+#include "framework/color/color.h"
 
 namespace brix {
 

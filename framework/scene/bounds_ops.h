@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/floats.h"
-#include "framework/geometry.h"
+#include "framework/geometry/floats.h"
+#include "framework/geometry/geometry.h"
 
 // Bounds arithmetic of scene geometry. Every comparison uses the total order of 32-bit
 // floats (-0.0 below +0.0), and an area is empty unless its width and height are above zero.

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "framework/scene/primitives.h"
-#include "framework/small_vector.h"
+#include "framework/support/inline_vector.h"
 
 namespace brix {
 
@@ -28,7 +28,7 @@ class PendingPrimitives {
   void flush(Scene& scene);
 
  private:
-  SmallVector<PendingQuad, 5> run_;
+  InlineVector<PendingQuad, 5> run_;
 };
 
 }  // namespace brix

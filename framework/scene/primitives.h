@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/path_winding/prepared_path.h"
-#include "framework/rc.h"
+#include "framework/support/rc.h"
 #include "framework/scene/background.h"
 #include "framework/scene/bounds_ops.h"
 

@@ -186,7 +186,7 @@ void Scene::finish_capture() {
   SceneCapture captured = std::move(*capture);
   capture.reset();
   if (captured.size() >= 2 && !layer_open()) {
-    SmallVector<PendingQuad, 5> run;
+    InlineVector<PendingQuad, 5> run;
     for (const Quad& quad : captured) run.push_back({quad, clip_to(quad.bounds, quad.content_mask.bounds)});
     union_primitive_bounds(*this, run.data(), run.size());
   } else {

@@ -14,7 +14,7 @@
 #include "framework/scene/op_list.h"
 #include "framework/scene/primitive.h"
 #include "framework/scene/rounded_clip.h"
-#include "framework/small_vector.h"
+#include "framework/support/inline_vector.h"
 
 namespace brix {
 
@@ -27,12 +27,12 @@ struct OpRange {
 // A layer opened since the layer stack was last empty, waiting to be filed when it empties.
 struct PendingLayer {
   SceneBounds bounds{};  // union of the visible bounds of what was inserted into it
-  SmallVector<OpRange, 1> op_ranges;
+  InlineVector<OpRange, 1> op_ranges;
   bool has_native_view = false;
 };
 
 // Quads collected instead of inserted while a paint capture is active.
-using SceneCapture = SmallVector<Quad, 5>;
+using SceneCapture = InlineVector<Quad, 5>;
 
 // The scene's share of a window's animated sprite: the window's animation step keeps its
 // own timing and motion beside these.

@@ -96,7 +96,7 @@ FlatLayerEmission emit_flat_layer(Scene& scene, std::span<const SceneOp> operati
   if (operations.size() < 2 || !std::holds_alternative<PushLayer>(operations[0])) return {};
   SceneBounds area{};
   bool any_visible = false;
-  SmallVector<size_t, 4> skipped;
+  InlineVector<size_t, 4> skipped;
   size_t pop = 0;
   for (size_t p = 1; p < operations.size(); ++p) {
     const SceneOp& op = operations[p];

@@ -1,6 +1,6 @@
 #include "framework/scheduler/executor.h"
 
-#include "framework/platform_scheduler.h"
+#include "framework/scheduler/platform_scheduler.h"
 
 namespace brix {
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "base/source_location.h"
-#include "framework/platform/platform_dispatcher.h"
+#include "framework/scheduler/platform_dispatcher.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/local_task.h"
 #include "framework/scheduler/scheduler.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/test_dispatcher.h"
-#include "framework/platform_scheduler.h"
+#include "framework/scheduler/platform_scheduler.h"
 #include "framework/scheduler/async.h"
 #include "framework/scheduler/signal.h"
 

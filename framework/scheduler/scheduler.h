@@ -5,7 +5,7 @@
 
 #include "base/source_location.h"
 #include "base/unique_function.h"
-#include "framework/any_box.h"
+#include "framework/support/any_box.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/priority.h"
 #include "framework/scheduler/signal.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "framework/any_box.h"
+#include "framework/support/any_box.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/task_cell.h"
 

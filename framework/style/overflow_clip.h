@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/rounded_clip.h"
 #include "framework/style/style.h"
 

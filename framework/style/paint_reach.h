@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/style/style.h"
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "framework/app/function_ref.h"
-#include "framework/color.h"
-#include "framework/geometry.h"
-#include "framework/length.h"
+#include "framework/support/function_ref.h"
+#include "framework/color/color.h"
+#include "framework/geometry/geometry.h"
+#include "framework/geometry/length.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/scene/background.h"
 #include "framework/text_system/text_style.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/color.h"
+#include "framework/color/color.h"
 #include "framework/text_system/text_style.h"
 
 namespace brix {

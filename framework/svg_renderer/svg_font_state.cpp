@@ -1,7 +1,7 @@
 #include "framework/svg_renderer/svg_font_state.h"
 
 #include "base/log.h"
-#include "framework/app/asset_source.h"
+#include "framework/assets/asset_source.h"
 #include "host/svg/svg_fonts.h"
 
 namespace brix {

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "base/overloaded.h"
-#include "framework/app/asset_source.h"
+#include "framework/assets/asset_source.h"
 #include "framework/svg_renderer/svg_font_state.h"
 #include "host/svg/svg_document.h"
 

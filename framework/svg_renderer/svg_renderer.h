@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/svg_renderer/decoded_image.h"
 
 namespace host {

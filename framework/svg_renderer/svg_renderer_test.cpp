@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "framework/app/asset_source.h"
+#include "framework/assets/asset_source.h"
 #include "framework/testing/log_capture.h"
 #include "host/svg/svg_document.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/elements/arena.h"
+#include "framework/support/arena.h"
 #include "framework/testing/element_test_window.h"
 #include "framework/testing/test_app.h"
 

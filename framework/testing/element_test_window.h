@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "framework/app/app.h"
-#include "framework/element/deferred.h"
-#include "framework/element/element_window.h"
-#include "framework/element/path_hash.h"
-#include "framework/fast/layout/layout_engine.h"
-#include "framework/fast/tab_stop.h"
+#include "framework/elements/deferred.h"
+#include "framework/elements/element_window.h"
+#include "framework/elements/path_hash.h"
+#include "framework/layout/layout_engine.h"
+#include "framework/focus/tab_stop.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/scene/scene.h"
 #include "framework/scene/snapped_quad.h"

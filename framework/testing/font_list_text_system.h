@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/fx_hash.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix::testing {
 

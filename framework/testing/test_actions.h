@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "framework/action.h"
+#include "framework/keymap/action.h"
 
 namespace brix::testing {
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/elements/shared_string.h"
+#include "framework/support/shared_string.h"
 
 namespace brix {
 

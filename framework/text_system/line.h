@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "framework/color.h"
-#include "framework/elements/shared_string.h"
-#include "framework/inline_vector.h"
+#include "framework/color/color.h"
+#include "framework/support/shared_string.h"
+#include "framework/support/inline_vector.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"

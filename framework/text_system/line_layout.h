@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/text_system/font.h"
 
 namespace brix {

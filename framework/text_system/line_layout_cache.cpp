@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/panic.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/frame_table.h"
 #include "framework/text_system/line_breaks.h"
 #include "framework/text_system/line_layout_key.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
-#include "framework/elements/shared_string.h"
-#include "framework/geometry.h"
+#include "framework/support/shared_string.h"
+#include "framework/geometry/geometry.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/shape_cache.h"
 #include "framework/text_system/text_run.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/elements/shared_string.h"
-#include "framework/geometry.h"
+#include "framework/support/shared_string.h"
+#include "framework/geometry/geometry.h"
 #include "framework/text_system/text_run.h"
 
 namespace brix {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/floats.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/geometry/floats.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/line_breaks.h"
 #include "framework/text_system/text_system.h"
 #include "framework/text_system/utf8.h"
-#include "framework/unicode_chars.h"
+#include "framework/text_system/unicode_chars.h"
 
 namespace brix {
 

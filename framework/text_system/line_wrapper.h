@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "framework/elements/shared_string.h"
-#include "framework/geometry.h"
+#include "framework/support/shared_string.h"
+#include "framework/geometry/geometry.h"
 #include "framework/text_system/font.h"
 #include "framework/text_system/text_run.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "base/fx_hash.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/text_run.h"
 

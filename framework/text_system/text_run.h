@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/color.h"
-#include "framework/geometry.h"
+#include "framework/color/color.h"
+#include "framework/geometry/geometry.h"
 #include "framework/text_system/font.h"
 
 namespace brix {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "framework/text_system/utf8.h"
-#include "framework/unicode_chars.h"
+#include "framework/text_system/unicode_chars.h"
 
 namespace brix {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "framework/color.h"
-#include "framework/elements/shared_string.h"
-#include "framework/geometry.h"
-#include "framework/length.h"
+#include "framework/color/color.h"
+#include "framework/support/shared_string.h"
+#include "framework/geometry/geometry.h"
+#include "framework/geometry/length.h"
 #include "framework/text_system/font.h"
 #include "framework/text_system/text_run.h"
 

@@ -13,7 +13,7 @@
 
 #include "base/error.h"
 #include "base/fx_hash.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/sync/upgradable_rw_lock.h"
 #include "framework/text_system/font.h"
 #include "framework/text_system/line_wrapper.h"

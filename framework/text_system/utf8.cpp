@@ -1,6 +1,6 @@
 #include "framework/text_system/utf8.h"
 
-#include "framework/unicode_chars.h"
+#include "framework/text_system/unicode_chars.h"
 
 namespace brix {
 

@@ -7,8 +7,8 @@
 
 #include "base/numeric.h"
 #include "base/panic.h"
-#include "framework/app/asset_source.h"
-#include "framework/platform/platform_text_system.h"
+#include "framework/assets/asset_source.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/svg_renderer/svg_renderer.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "base/result.h"
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/platform/platform_atlas.h"
 #include "framework/text_system/text_run.h"
 

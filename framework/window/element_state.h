@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/any_box.h"
-#include "framework/dense_probe_map.h"
-#include "framework/type_id.h"
+#include "framework/support/any_box.h"
+#include "framework/support/dense_probe_map.h"
+#include "framework/support/type_id.h"
 #include "framework/window/global_element_id.h"
 
 namespace brix {

@@ -5,16 +5,16 @@
 #include <optional>
 #include <vector>
 
-#include "framework/fast/composition/composition_surface.h"
-#include "framework/fast/tab_stop.h"
-#include "framework/element/element_window.h"
-#include "framework/element/mouse_event.h"
+#include "framework/composition/composition_surface.h"
+#include "framework/focus/tab_stop.h"
+#include "framework/elements/element_window.h"
+#include "framework/elements/mouse_event.h"
 #include "framework/key_dispatch/dispatch_tree.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/platform/platform_window.h"
 #include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
-#include "framework/window/focus_id.h"
+#include "framework/focus/focus_id.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/sprite_animation.h"
 

@@ -9,7 +9,7 @@
 #include "framework/platform/platform_window.h"
 #include "framework/scheduler/time.h"
 #include "framework/window/frame_cycle.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

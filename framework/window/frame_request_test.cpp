@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/fast/composition/composition_surface.h"
+#include "framework/composition/composition_surface.h"
 #include "framework/testing/log_capture.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/frame_measurement.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/dense_probe_map.h"
+#include "framework/support/dense_probe_map.h"
 #include "framework/window/element_id.h"
 
 namespace brix {

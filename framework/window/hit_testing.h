@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "framework/geometry.h"
-#include "framework/small_vector.h"
+#include "framework/geometry/geometry.h"
+#include "framework/support/inline_vector.h"
 #include "framework/window/hitbox.h"
 
 namespace brix {
@@ -13,7 +13,7 @@ namespace brix {
 // The hitboxes under a point, topmost (last registered) first; the first `hover_count` of
 // them count as hovered.
 struct HitTest {
-  SmallVector<HitboxId, 8> ids;
+  InlineVector<HitboxId, 8> ids;
   size_t hover_count = 0;
 
   bool contains(HitboxId id) const;

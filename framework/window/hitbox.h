@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/primitives.h"
 
 namespace brix {

@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "framework/app/app.h"
-#include "framework/elements/arena.h"
+#include "framework/support/arena.h"
 #include "framework/scheduler/future.h"
 #include "framework/window/window.h"
 

@@ -7,7 +7,7 @@
 #include "base/borrow_cell.h"
 #include "framework/app/async_context.h"
 #include "framework/platform/platform_window.h"
-#include "framework/window/window_id.h"
+#include "framework/platform/window_id.h"
 
 namespace brix {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/color.h"
-#include "framework/geometry.h"
+#include "framework/color/color.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/primitives.h"
 #include "framework/scheduler/time.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/floats.h"
+#include "framework/geometry/floats.h"
 #include "framework/scene/snapped_quad.h"
 
 namespace brix {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/primitives.h"
 #include "framework/text_system/text_run.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "framework/app/app.h"
-#include "framework/element/element.h"
+#include "framework/elements/element.h"
 #include "framework/window/any_view.h"
 
 namespace brix {

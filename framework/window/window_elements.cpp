@@ -4,8 +4,8 @@
 
 #include "base/panic.h"
 #include "framework/app/app.h"
-#include "framework/element/deferred.h"
-#include "framework/fast/layout/layout_engine.h"
+#include "framework/elements/deferred.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
 #include "framework/window/view.h"

@@ -3,7 +3,7 @@
 // window updates tooltips wait on, and the key listeners elements add to their dispatch nodes.
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
-#include "framework/element/active_drag.h"
+#include "framework/elements/active_drag.h"
 #include "framework/scheduler/async.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"

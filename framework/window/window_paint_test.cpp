@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/asset_source.h"
+#include "framework/assets/asset_source.h"
 #include "framework/platform/platform_atlas.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/style/style.h"

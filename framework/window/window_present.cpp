@@ -1,5 +1,5 @@
 #include "framework/app/app.h"
-#include "framework/fast/composition/window_composition.h"
+#include "framework/composition/window_composition.h"
 #include "framework/window/window.h"
 
 namespace brix {

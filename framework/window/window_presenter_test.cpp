@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/fast/composition/composition_testing.h"
+#include "framework/composition/composition_testing.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
 

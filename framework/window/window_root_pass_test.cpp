@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/element/deferred.h"
+#include "framework/elements/deferred.h"
 #include "framework/elements/div/div.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/style/style.h"

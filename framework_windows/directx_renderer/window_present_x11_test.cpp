@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/fast/composition/composition_surface.h"
+#include "framework/composition/composition_surface.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/platform.h"

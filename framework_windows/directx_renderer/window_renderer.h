@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/result.h"
-#include "framework/fast/composition/composition_surface.h"
+#include "framework/composition/composition_surface.h"
 #include "framework_windows/native_window_state.h"
 #include "host/win/types.h"
 

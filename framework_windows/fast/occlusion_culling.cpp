@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/floats.h"
+#include "framework/geometry/floats.h"
 #include "framework/scene/scene.h"
 #include "framework_windows/directx_atlas.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "framework/color.h"
-#include "framework/geometry.h"
+#include "framework/color/color.h"
+#include "framework/geometry/geometry.h"
 #include "framework/scene/background.h"
 #include "framework/scene/bounds_ops.h"
 #include "host/gpu/lane_math.h"

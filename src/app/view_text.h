@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/elements/shared_string.h"
+#include "framework/support/shared_string.h"
 
 namespace kivora::app {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "framework/color.h"
+#include "framework/color/color.h"
 #include "framework/text_system/text_style.h"
 #include "lib/json/json.h"
 

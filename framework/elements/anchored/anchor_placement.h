@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 
 namespace brix {
 

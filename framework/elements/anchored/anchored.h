@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/element/element.h"
+#include "framework/elements/element.h"
 #include "framework/elements/anchored/anchor_placement.h"
 
 namespace brix {

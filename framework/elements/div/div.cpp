@@ -5,8 +5,8 @@
 
 #include "framework/scene/snapped_quad.h"
 #include "framework/elements/div/wheel_scroll.h"
-#include "framework/fast/tab_stop.h"
-#include "framework/style/group_hitbox_map.h"
+#include "framework/focus/tab_stop.h"
+#include "framework/elements/div/group_hitbox_map.h"
 
 namespace brix {
 namespace {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "framework/element/element.h"
+#include "framework/elements/element.h"
 #include "framework/elements/div/interactivity.h"
-#include "framework/inline_vector.h"
+#include "framework/support/inline_vector.h"
 
 namespace brix {
 

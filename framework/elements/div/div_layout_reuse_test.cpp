@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "framework/elements/div/div.h"
-#include "framework/fast/layout/layout_engine.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/unique_function.h"
-#include "framework/any_box.h"
-#include "framework/element/active_drag.h"
-#include "framework/element/element_window.h"
-#include "framework/type_id.h"
+#include "framework/support/any_box.h"
+#include "framework/elements/active_drag.h"
+#include "framework/elements/element_window.h"
+#include "framework/support/type_id.h"
 
 namespace brix {
 

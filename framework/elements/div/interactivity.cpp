@@ -1,7 +1,7 @@
 #include "framework/elements/div/interactivity.h"
 
 #include "framework/app/app.h"
-#include "framework/style/group_hitbox_map.h"
+#include "framework/elements/div/group_hitbox_map.h"
 
 namespace brix {
 namespace {

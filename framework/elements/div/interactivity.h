@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "base/borrow_cell.h"
-#include "framework/app/function_ref.h"
-#include "framework/element/element_window.h"
+#include "framework/support/function_ref.h"
+#include "framework/elements/element_window.h"
 #include "framework/elements/div/drag_drop.h"
 #include "framework/elements/div/listeners.h"
 #include "framework/elements/div/scroll_handle.h"
 #include "framework/elements/div/tooltip.h"
-#include "framework/elements/shared_string.h"
+#include "framework/support/shared_string.h"
 #include "framework/style/style.h"
 
 namespace brix {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/unique_function.h"
-#include "framework/element/mouse_event.h"
+#include "framework/elements/mouse_event.h"
 #include "framework/window/hitbox.h"
 
 namespace brix {

@@ -3,7 +3,7 @@
 #include "framework/app/app.h"
 #include "framework/elements/div/interactivity.h"
 #include "framework/elements/div/typed_mouse_listener.h"
-#include "framework/style/group_hitbox_map.h"
+#include "framework/elements/div/group_hitbox_map.h"
 
 namespace brix {
 namespace {

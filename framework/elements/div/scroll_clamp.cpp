@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "framework/elements/div/scroll_handle.h"
-#include "framework/floats.h"
+#include "framework/geometry/floats.h"
 
 namespace brix {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/borrow_cell.h"
 #include "framework/elements/div/scroll_axis_lock.h"
-#include "framework/geometry.h"
+#include "framework/geometry/geometry.h"
 #include "framework/style/style.h"
 
 namespace brix {

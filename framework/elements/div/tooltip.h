@@ -7,7 +7,7 @@
 
 #include "base/borrow_cell.h"
 #include "base/unique_function.h"
-#include "framework/element/element_window.h"
+#include "framework/elements/element_window.h"
 #include "framework/scheduler/task.h"
 #include "framework/window/any_view.h"
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "framework/element/mouse_event.h"
+#include "framework/elements/mouse_event.h"
 
 namespace brix {
 

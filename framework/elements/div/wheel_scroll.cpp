@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "framework/app/app.h"
-#include "framework/element/element_window.h"
+#include "framework/elements/element_window.h"
 
 namespace brix {
 namespace {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/elements/element.h"
+#include "framework/text_system/text_style_stack.h"
+#include "framework/window/global_element_id.h"
+
+namespace brix {
+
+// A child drawn after the whole tree, over it, in the order of its priority, without the
+// content masks of its ancestors (popovers, menus).
+struct Deferred {
+  using RequestLayoutState = std::monostate;
+  using PrepaintState = std::monostate;
+
+  std::optional<AnyElement> child;
+  uint64_t priority = 0;
+
+  std::optional<ElementId> id() const { return std::nullopt; }
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
+                                                     App& app);
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&,
+                          ElementWindow& window, App& app);
+  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, ElementWindow&,
+             App&) {}
+};
+
+inline Deferred deferred(AnyElement child, uint64_t priority = 0) { return Deferred{std::move(child), priority}; }
+
+// One child a deferred element handed the window, with where it stood in the tree and what
+// it inherited there: it is drawn under the same view, element id path, text style and rem
+// size as if it had been drawn in place.
+struct DeferredDraw {
+  AnyElement element;
+  Point<Pixels> offset;  // absolute
+  uint64_t priority = 0;
+  std::optional<Bounds<Pixels>> content_mask;
+  uint64_t dispatch_node = 0;  // the deferring element's
+  EntityId view;
+  ElementIdStack element_id_path;
+  TextStyleSnapshot text_style;
+  Pixels rem_size{16};
+};
+
+// The frame's deferred draws. After the tree's prepaint, the draws are prepainted in batches:
+// each batch takes the draws recorded since the last one, by ascending priority (ties in
+// recording order); a draw deferred by the tenth batch is fatal. After the tree's paint, all
+// of them paint by ascending priority.
+void prepaint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app);
+void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app);
+
+}  // namespace brix
