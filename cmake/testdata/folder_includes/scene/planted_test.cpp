@@ -1,0 +1,2 @@
+// Tests may include any folder: the check leaves them alone.
+#include "framework/app/app.h"
