@@ -194,7 +194,4 @@ class DirectXRenderer {
   bool presents_suspended_ = false;
 };
 
-// Wraps a batch's error with the scene's per-kind counts.
-base::Error add_scene_size_context(base::Error error, const brix::Scene& scene);
-
 }  // namespace brix_windows
