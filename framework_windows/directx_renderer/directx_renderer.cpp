@@ -1,8 +1,8 @@
 #include "framework_windows/directx_renderer/directx_renderer.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 
+#include "base/env_switch.h"
 #include "base/log.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_renderer/renderer_resources.h"
@@ -18,11 +18,8 @@ namespace brix_windows {
 namespace {
 
 // "0" off, "1" on; anything else (unset included) on only for a software adapter.
-bool switch_on(const char* variable, const host::gpu::Adapter* adapter) {
-  if (const char* value = std::getenv(variable)) {
-    if (std::strcmp(value, "0") == 0) return false;
-    if (std::strcmp(value, "1") == 0) return true;
-  }
+bool renderer_switch_on(const char* variable, const host::gpu::Adapter* adapter) {
+  if (std::optional<bool> set = base::env_switch(variable, {"1"}, {"0"})) return *set;
   host::gpu::AdapterDesc desc;
   if (adapter == nullptr || !host::gpu::succeeded(adapter->get_desc(desc))) return false;
   return (desc.flags & host::gpu::adapter_flag_software) != 0 || (desc.vendor_id == 0x1414 && desc.device_id == 0x8C);
@@ -53,11 +50,11 @@ base::Result<T> in_setup_step(base::Result<T> result, const char* step) {
 }  // namespace
 
 bool overdraw_culling_enabled(const host::gpu::Adapter* adapter) {
-  return switch_on("BRIX_OVERDRAW_CULLING", adapter);
+  return renderer_switch_on("BRIX_OVERDRAW_CULLING", adapter);
 }
 
 PartialPresentState PartialPresentState::create(const host::gpu::Adapter* adapter) {
-  return {switch_on("BRIX_PARTIAL_REDRAW", adapter)};
+  return {renderer_switch_on("BRIX_PARTIAL_REDRAW", adapter)};
 }
 
 DirectXRenderer::DirectXRenderer(Passkey) {}
