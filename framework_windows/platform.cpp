@@ -3,10 +3,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <random>
 #include <string_view>
 
+#include "base/env_switch.h"
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
@@ -56,8 +56,7 @@ class KeyboardLayout final : public brix::PlatformKeyboardLayout {
 }  // namespace
 
 bool composition_disabled_by_environment() {
-  const char* value = std::getenv("BRIX_DISABLE_DIRECT_COMPOSITION");
-  return value != nullptr && (std::string_view(value) == "1" || std::string_view(value) == "true");
+  return base::env_switch("BRIX_DISABLE_DIRECT_COMPOSITION", {"1", "true"}, {}).value_or(false);
 }
 
 std::optional<uint32_t> current_session() {
@@ -145,9 +144,8 @@ void WindowsPlatform::register_power_watch(
 
 base::Result<void> WindowsPlatform::start_frame_thread() {
   if (!state_->devices) state_->devices = TRY(DirectXDevices::create().context("Creating DirectX devices"));
-  DeviceWatch watch{.devices = *state_->devices,
-                    .devices_invalid = state_->devices_invalid,
-                    .platform_window = platform_window_};
+  DeviceWatch watch{
+      .devices = *state_->devices, .devices_invalid = state_->devices_invalid, .platform_window = platform_window_};
   frame_thread_stop_ =
       TRY(brix_windows::start_frame_thread(state_->frame_request, windows_, validation_number(), std::move(watch)));
   return {};
@@ -155,8 +153,8 @@ base::Result<void> WindowsPlatform::start_frame_thread() {
 
 void WindowsPlatform::run(base::UniqueFunction<void()> on_finish_launching) {
   if (!headless_) {
-    WindowingMode requirement = std::exchange(windowing_request_, std::nullopt)
-                                    .value_or(WindowingMode::windowed(current_session()));
+    WindowingMode requirement =
+        std::exchange(windowing_request_, std::nullopt).value_or(WindowingMode::windowed(current_session()));
     if (requirement.kind == WindowingMode::Kind::Windowed) {
       if (auto interactive = ensure_interactive_session(requirement.session); !interactive.ok()) {
         LOG_INFO(kPlatformLog, "starting headless: {}", interactive.error().to_string());
@@ -242,9 +240,8 @@ WindowCreationInfo WindowsPlatform::window_creation_info() const {
   info.device_recovery_flag = state_->devices_invalid;
   info.composition_disabled = state_->composition_disabled;
   if (state_->devices) {
-    info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](host::win::WindowHandle hwnd) {
-      return make_window_renderer(hwnd, devices, disabled);
-    };
+    info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](
+                             host::win::WindowHandle hwnd) { return make_window_renderer(hwnd, devices, disabled); };
   }
   return info;
 }

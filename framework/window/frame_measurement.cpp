@@ -1,21 +1,19 @@
 #include "framework/window/frame_measurement.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include <fmt/format.h>
+
+#include "base/env_switch.h"
 
 namespace brix {
 
 bool measurement_switch_value_on(std::optional<std::string_view> value) {
-  return value && (*value == "1" || *value == "true");
+  return base::switch_setting(value, {"1", "true"}, {}).value_or(false);
 }
 
 bool frame_measurements_enabled() {
-  static const bool enabled = [] {
-    const char* value = std::getenv("VESK_MEASUREMENTS");
-    return measurement_switch_value_on(value ? std::optional<std::string_view>(value) : std::nullopt);
-  }();
+  static const bool enabled = measurement_switch_value_on(base::env_value("VESK_MEASUREMENTS"));
   return enabled;
 }
 

@@ -1,11 +1,10 @@
 #include "framework/window/window.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
 
 #include <fmt/format.h>
 
+#include "base/env_switch.h"
 #include "base/log.h"
 #include "framework/app/app.h"
 #include "framework/app/system_window_tabs.h"
@@ -42,10 +41,7 @@ base::UniqueFunction<void(Args...)> acting_on_window(AsyncWindowContext context,
 }  // namespace
 
 // Switches read for every new window: on unless set to exactly "0".
-static bool environment_switch_on(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr || std::string_view(value) != "0";
-}
+static bool window_switch_on(const char* name) { return base::env_switch(name, {}, {"0"}).value_or(true); }
 
 Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
                std::shared_ptr<TextSystem> text_system, Instant created)
@@ -57,8 +53,8 @@ Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> 
       text_system_(std::make_unique<WindowTextSystem>(std::move(text_system))),
       display_(platform_window_->display()),
       bounds_(bounds),
-      view_retention_(environment_switch_on("BRIX_VIEW_RETENTION")),
-      scroll_layers_(environment_switch_on("BRIX_SCROLL_LAYERS")),
+      view_retention_(window_switch_on("BRIX_VIEW_RETENTION")),
+      scroll_layers_(window_switch_on("BRIX_SCROLL_LAYERS")),
       hovered_(platform_window_->is_hovered()),
       hidden_(platform_window_->is_hidden()) {
   paint_.scale_factor = platform_window_->scale_factor();
@@ -131,16 +127,16 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
   // dirty the window, and before the caller builds the root view.
   invalidator_->set_frame_request_handle(platform_window_->frame_request_handle());
   if (invalidator_->is_dirty()) invalidator_->request_frame();
-  platform_window_->on_active_status_change(acting_on_window<bool>(
-      context, "handling active status change for window ",
-      [](Window& window, App& app, bool active) { window.active_status_changed(active, app); }));
+  platform_window_->on_active_status_change(
+      acting_on_window<bool>(context, "handling active status change for window ",
+                             [](Window& window, App& app, bool active) { window.active_status_changed(active, app); }));
   // The hidden state is read again from the platform window; what the callback says is not used.
-  platform_window_->on_visibility_change(acting_on_window<bool>(
-      context, "handling visibility change for window ",
-      [](Window& window, App& app, bool) { window.visibility_changed(app); }));
-  platform_window_->on_hover_status_change(acting_on_window<bool>(
-      context, "handling hover status change for window ",
-      [](Window& window, App&, bool hovered) { window.hover_status_changed(hovered); }));
+  platform_window_->on_visibility_change(
+      acting_on_window<bool>(context, "handling visibility change for window ",
+                             [](Window& window, App& app, bool) { window.visibility_changed(app); }));
+  platform_window_->on_hover_status_change(
+      acting_on_window<bool>(context, "handling hover status change for window ",
+                             [](Window& window, App&, bool hovered) { window.hover_status_changed(hovered); }));
   ReentrantWindow::install(*platform_window_, std::move(context));
 }
 

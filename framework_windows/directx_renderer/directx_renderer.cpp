@@ -1,8 +1,8 @@
 #include "framework_windows/directx_renderer/directx_renderer.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 
+#include "base/env_switch.h"
 #include "base/log.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_renderer/renderer_resources.h"
@@ -18,27 +18,46 @@ namespace brix_windows {
 namespace {
 
 // "0" off, "1" on; anything else (unset included) on only for a software adapter.
-bool switch_on(const char* variable, const host::gpu::Adapter* adapter) {
-  if (const char* value = std::getenv(variable)) {
-    if (std::strcmp(value, "0") == 0) return false;
-    if (std::strcmp(value, "1") == 0) return true;
-  }
+bool renderer_switch_on(const char* variable, const host::gpu::Adapter* adapter) {
+  if (std::optional<bool> set = base::env_switch(variable, {"1"}, {"0"})) return *set;
   host::gpu::AdapterDesc desc;
   if (adapter == nullptr || !host::gpu::succeeded(adapter->get_desc(desc))) return false;
   return (desc.flags & host::gpu::adapter_flag_software) != 0 || (desc.vendor_id == 0x1414 && desc.device_id == 0x8C);
 }
 
+// The context each step's error is given. A rebuild names some of its steps apart from a
+// creation, and passes composition errors on as they are.
+struct DeviceSetupSteps {
+  const char* devices;
+  const char* global_elements;
+  const char* pipelines;
+  const char* composition;      // none: no context
+  const char* show_swap_chain;  // none: no context
+};
+
+constexpr DeviceSetupSteps kCreationSteps{"Creating DirectX devices", "Creating DirectX global elements",
+                                          "Creating DirectX render pipelines", "Creating DirectComposition",
+                                          "Setting swap chain for DirectComposition"};
+constexpr DeviceSetupSteps kRebuildSteps{"Recreating DirectX devices", "Creating DirectXGlobalElements",
+                                         "Creating DirectXRenderPipelines", nullptr, nullptr};
+
+template <class T>
+base::Result<T> in_setup_step(base::Result<T> result, const char* step) {
+  if (step == nullptr) return result;
+  return std::move(result).context(step);
+}
+
 }  // namespace
 
 bool overdraw_culling_enabled(const host::gpu::Adapter* adapter) {
-  return switch_on("BRIX_OVERDRAW_CULLING", adapter);
+  return renderer_switch_on("BRIX_OVERDRAW_CULLING", adapter);
 }
 
 PartialPresentState PartialPresentState::create(const host::gpu::Adapter* adapter) {
-  return {switch_on("BRIX_PARTIAL_REDRAW", adapter)};
+  return {renderer_switch_on("BRIX_PARTIAL_REDRAW", adapter)};
 }
 
-DirectXRenderer::DirectXRenderer() = default;
+DirectXRenderer::DirectXRenderer(Passkey) {}
 DirectXRenderer::~DirectXRenderer() {
   // The device context is the process's, shared by every window and kept by the dynamic
   // textures: left bound, this window's targets, swap chain and window surface would outlive it.
@@ -55,39 +74,49 @@ base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create_for_targe
     host::win::WindowHandle hwnd, std::shared_ptr<host::gpu::PresentTarget> target, const DirectXDevices& devices,
     bool composition_disabled) {
   if (composition_disabled) LOG_INFO(kRendererLog, "Direct Composition is disabled.");
-  std::unique_ptr<DirectXRenderer> renderer(new DirectXRenderer());
+  auto renderer = std::make_unique<DirectXRenderer>(Passkey{});
   renderer->hwnd_ = hwnd;
   renderer->window_target_ = std::move(target);
-  DirectXRendererDevices device_set =
-      TRY(DirectXRendererDevices::create(devices, composition_disabled).context("Creating DirectX devices"));
-  renderer->atlas_ = std::make_shared<DirectXAtlas>(device_set.device, device_set.device_context);
-  DynamicTextureRegistry::install(device_set.device, device_set.device_context);
-  DirectXResources resources =
-      TRY(create_resources(device_set, 1, 1, renderer->window_target_, composition_disabled)
-              .context("Creating DirectX resources"));
-  DirectXGlobalElements globals =
-      TRY(DirectXGlobalElements::create(*device_set.device).context("Creating DirectX global elements"));
-  renderer->pipelines_ =
-      TRY(DirectXRenderPipelines::create(*device_set.device).context("Creating DirectX render pipelines"));
-  renderer->devices_ = std::move(device_set);
-  renderer->apply_overdraw_culling_switch();
-  renderer->partial_present_ = PartialPresentState::create(renderer->devices_->adapter.get());
-  if (!composition_disabled) {
-    RendererComposition composition =
-        TRY(create_renderer_composition(renderer->devices_->dxgi_device, renderer->window_target_)
-                .context("Creating DirectComposition"));
-    TRY(show_swap_chain(composition, resources.swap_chain).context("Setting swap chain for DirectComposition"));
-    renderer->composition_ = std::move(composition);
-  }
-  renderer->resources_ = std::move(resources);
-  renderer->globals_ = std::move(globals);
+  TRY(renderer->set_up_devices(devices, composition_disabled, DeviceSetup::creation));
   renderer->text_params_ = &text_rendering_params();
   return renderer;
 }
 
-void DirectXRenderer::apply_overdraw_culling_switch() {
-  fast_.overdraw_culling_disabled = !overdraw_culling_enabled(devices_ ? devices_->adapter.get() : nullptr);
+base::Result<void> DirectXRenderer::set_up_devices(const DirectXDevices& devices, bool composition_disabled,
+                                                   DeviceSetup setup) {
+  const DeviceSetupSteps& steps = setup == DeviceSetup::creation ? kCreationSteps : kRebuildSteps;
+  DirectXRendererDevices device_set =
+      TRY(in_setup_step(DirectXRendererDevices::create(devices, composition_disabled), steps.devices));
+  if (setup == DeviceSetup::creation) {
+    atlas_ = std::make_shared<DirectXAtlas>(device_set.device, device_set.device_context);
+    DynamicTextureRegistry::install(device_set.device, device_set.device_context);
+  }
+  // Read again on every rebuild: the environment may have changed since the last one.
+  fast_.overdraw_culling_disabled = !overdraw_culling_enabled(device_set.adapter.get());
   atlas_->set_overdraw_culling_disabled(fast_.overdraw_culling_disabled);
+  partial_present_ = PartialPresentState::create(device_set.adapter.get());
+  DirectXResources resources = TRY(create_resources(device_set, width_, height_, window_target_, composition_disabled)
+                                       .context("Creating DirectX resources"));
+  DirectXGlobalElements globals =
+      TRY(in_setup_step(DirectXGlobalElements::create(*device_set.device), steps.global_elements));
+  DirectXRenderPipelines pipelines =
+      TRY(in_setup_step(DirectXRenderPipelines::create(*device_set.device), steps.pipelines));
+  std::optional<RendererComposition> composition;
+  if (!composition_disabled) {
+    composition =
+        TRY(in_setup_step(create_renderer_composition(device_set.dxgi_device, window_target_), steps.composition));
+    TRY(in_setup_step(show_swap_chain(*composition, resources.swap_chain), steps.show_swap_chain));
+  }
+  if (setup == DeviceSetup::rebuild) {
+    atlas_->handle_device_lost(device_set.device, device_set.device_context);
+    device_set.device_context->set_render_target(resources.render_target_view, resources.depth_stencil_view);
+  }
+  devices_ = std::move(device_set);
+  resources_ = std::move(resources);
+  globals_ = std::move(globals);
+  pipelines_ = std::move(pipelines);
+  composition_ = std::move(composition);
+  return {};
 }
 
 base::Result<void> DirectXRenderer::present_swap_chain(const brix::Scene& scene, bool transparent) {
@@ -139,29 +168,7 @@ base::Result<void> DirectXRenderer::handle_device_lost(const DirectXDevices& dev
   fast_.fast_clip = {};
   composition_.reset();
   devices_.reset();
-  DirectXRendererDevices device_set =
-      TRY(DirectXRendererDevices::create(devices, composition_disabled).context("Recreating DirectX devices"));
-  fast_.overdraw_culling_disabled = !overdraw_culling_enabled(device_set.adapter.get());
-  atlas_->set_overdraw_culling_disabled(fast_.overdraw_culling_disabled);
-  partial_present_ = PartialPresentState::create(device_set.adapter.get());
-  DirectXResources resources = TRY(create_resources(device_set, width_, height_, window_target_, composition_disabled)
-                                       .context("Creating DirectX resources"));
-  DirectXGlobalElements globals =
-      TRY(DirectXGlobalElements::create(*device_set.device).context("Creating DirectXGlobalElements"));
-  DirectXRenderPipelines pipelines =
-      TRY(DirectXRenderPipelines::create(*device_set.device).context("Creating DirectXRenderPipelines"));
-  std::optional<RendererComposition> composition;
-  if (!composition_disabled) {
-    composition = TRY(create_renderer_composition(device_set.dxgi_device, window_target_));
-    TRY(show_swap_chain(*composition, resources.swap_chain));
-  }
-  atlas_->handle_device_lost(device_set.device, device_set.device_context);
-  device_set.device_context->set_render_target(resources.render_target_view, resources.depth_stencil_view);
-  devices_ = std::move(device_set);
-  resources_ = std::move(resources);
-  globals_ = std::move(globals);
-  pipelines_ = std::move(pipelines);
-  composition_ = std::move(composition);
+  TRY(set_up_devices(devices, composition_disabled, DeviceSetup::rebuild));
   presents_suspended_ = true;
   return {};
 }

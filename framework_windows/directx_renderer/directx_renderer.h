@@ -63,8 +63,8 @@ struct RendererComposition {
 
 // One open rounded clip as the pixel programs read it: three float4 texels.
 struct ClipShape {
-  float bounds[4] = {};              // x0, y0, x1, y1
-  float horizontal_radii[4] = {};    // top-left, top-right, bottom-right, bottom-left
+  float bounds[4] = {};            // x0, y0, x1, y1
+  float horizontal_radii[4] = {};  // top-left, top-right, bottom-right, bottom-left
   float vertical_radii[4] = {};
 };
 static_assert(sizeof(ClipShape) == 48);
@@ -100,7 +100,13 @@ struct PartialPresentState {
 bool overdraw_culling_enabled(const host::gpu::Adapter* adapter);
 
 class DirectXRenderer {
+  // Only the renderer's own factories make one.
+  struct Passkey {
+    explicit Passkey() = default;
+  };
+
  public:
+  explicit DirectXRenderer(Passkey);
   // A renderer for the native window `hwnd`, presenting into its surface.
   static base::Result<std::unique_ptr<DirectXRenderer>> create(host::win::WindowHandle hwnd,
                                                                const DirectXDevices& devices,
@@ -138,8 +144,7 @@ class DirectXRenderer {
   // and the annotated path should draw instead.
   base::Result<bool> draw_fast_frame(const brix::Scene& scene);
   // Writes GlobalParams unless the buffer already holds the same bytes.
-  base::Result<void> upload_global_params(const std::shared_ptr<host::gpu::Buffer>& buffer,
-                                          const GlobalParams& params);
+  base::Result<void> upload_global_params(const std::shared_ptr<host::gpu::Buffer>& buffer, const GlobalParams& params);
   // The window's text parameters with the given viewport, depth step and quad mode.
   GlobalParams global_params(float width, float height, float depth_scale, uint32_t quad_mode) const;
   // The view of a sprite batch's texture: a dynamic texture, else an atlas texture.
@@ -163,8 +168,10 @@ class DirectXRenderer {
   const std::shared_ptr<host::gpu::PresentTarget>& window_target() const { return window_target_; }
 
  private:
-  DirectXRenderer();
-  void apply_overdraw_culling_switch();
+  enum class DeviceSetup { creation, rebuild };
+  // The device set and everything made on it, for a new renderer at 1 x 1 or for a rebuild
+  // after a device loss at the stored size; installed only when every step succeeded.
+  base::Result<void> set_up_devices(const DirectXDevices& devices, bool composition_disabled, DeviceSetup setup);
   base::Result<void> draw_instance_range(const PipelineState& pipeline, size_t start, size_t count,
                                          const std::shared_ptr<host::gpu::ShaderResourceView>& texture);
   base::Result<void> draw_sprites(const PipelineState& pipeline, brix::AtlasTextureId texture, size_t start,
@@ -186,8 +193,5 @@ class DirectXRenderer {
   uint32_t height_ = 1;
   bool presents_suspended_ = false;
 };
-
-// Wraps a batch's error with the scene's per-kind counts.
-base::Error add_scene_size_context(base::Error error, const brix::Scene& scene);
 
 }  // namespace brix_windows

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,10 +6,11 @@
 #include "framework/scene/batches.h"
 #include "framework/scene/scene.h"
 #include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_renderer/batch_loop.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
-#include "framework_windows/fast/layers/raster.h"
 #include "framework_windows/fast/dynamic_textures.h"
 #include "framework_windows/fast/frame.h"
+#include "framework_windows/fast/layers/raster.h"
 #include "host/gpu/device.h"
 #include "host/gpu/swap_chain.h"
 
@@ -41,15 +41,51 @@ std::u16string utf16(const std::string& text) {
   return out;
 }
 
-}  // namespace
+// The annotated draw's batches: each drawn with the renderer's own draws, which bind all
+// they need every time, inside a debug event that names it when a capture tool listens.
+class AnnotatedBatches final : public BatchDrawer {
+ public:
+  AnnotatedBatches(DirectXRenderer& renderer, host::gpu::Annotation* annotation)
+      : renderer_(renderer), annotation_(annotation) {}
 
-base::Error add_scene_size_context(base::Error error, const brix::Scene& scene) {
-  return std::move(error).context(fmt::format(
-      "scene too large:{} paths, {} shadows, {} quads, {} underlines, {} mono, {} subpixel, {} poly, {} surfaces",
-      scene.paths.size(), scene.shadows.size(), scene.quads.size(), scene.underlines.size(),
-      scene.monochrome_sprites.size(), scene.subpixel_sprites.size(), scene.polychrome_sprites.size(),
-      scene.surfaces.size()));
-}
+  base::Result<void> draw(const PlacedBatch& placed) override {
+    if (annotation_) annotation_->begin_event(utf16(placed.batch.describe()));
+    set_batch_viewport(*renderer_.devices()->device_context, renderer_.resources()->viewport, placed);
+    base::Result<void> drawn = draw_kind(placed);
+    if (annotation_) annotation_->end_event();
+    return drawn;
+  }
+
+ private:
+  base::Result<void> draw_kind(const PlacedBatch& placed) {
+    const brix::PrimitiveBatch& batch = placed.batch;
+    switch (batch.kind) {
+      case brix::BatchKind::Quads:
+        return renderer_.draw_quads(batch.start, placed.count);
+      case brix::BatchKind::Shadows:
+        return renderer_.draw_shadows(batch.start, placed.count);
+      case brix::BatchKind::Underlines:
+        return renderer_.draw_underlines(batch.start, placed.count);
+      case brix::BatchKind::MonochromeSprites:
+        return renderer_.draw_monochrome_sprites(batch.texture_id, batch.start, placed.count);
+      case brix::BatchKind::SubpixelSprites:
+        return renderer_.draw_subpixel_sprites(batch.texture_id, batch.start, placed.count);
+      case brix::BatchKind::PolychromeSprites:
+        return renderer_.draw_polychrome_sprites(batch.texture_id, batch.start, placed.count);
+      case brix::BatchKind::Paths:
+        return renderer_.draw_paths(placed.path_tile_start, placed.path_tile_start + placed.path_tile_count);
+      case brix::BatchKind::Surfaces:
+      case brix::BatchKind::NativeViews:
+        return {};
+    }
+    return {};
+  }
+
+  DirectXRenderer& renderer_;
+  host::gpu::Annotation* annotation_;
+};
+
+}  // namespace
 
 GlobalParams DirectXRenderer::global_params(float width, float height, float depth_scale, uint32_t quad_mode) const {
   GlobalParams params;
@@ -103,55 +139,8 @@ base::Result<void> DirectXRenderer::draw_annotated_batches(const brix::Scene& sc
     if (annotation) annotation->end_event();
     TRY(std::move(drawn));
   }
-  uint32_t quads_drawn = 0;
-  size_t path_tiles_drawn = 0;
-  brix::BatchIterator batches(scene);
-  while (std::optional<brix::PrimitiveBatch> batch = batches.next()) {
-    if (annotation) annotation->begin_event(utf16(batch->describe()));
-    const size_t count = batch->end > batch->start ? batch->end - batch->start : 0;
-    host::gpu::Viewport viewport = resources_->viewport;
-    base::Result<void> drawn;
-    if (batch->kind == brix::BatchKind::Quads) {
-      viewport.min_depth = 0.0f;
-      viewport.max_depth = 1.0f;
-      devices_->device_context->set_viewports({&viewport, 1});
-      quads_drawn += uint32_t(count);
-      drawn = draw_quads(batch->start, count);
-    } else {
-      const float z = std::min(1.0f, float(quads_drawn + 1) * depth_scale);
-      viewport.min_depth = z;
-      viewport.max_depth = z;
-      devices_->device_context->set_viewports({&viewport, 1});
-      switch (batch->kind) {
-        case brix::BatchKind::Shadows: drawn = draw_shadows(batch->start, count); break;
-        case brix::BatchKind::Underlines: drawn = draw_underlines(batch->start, count); break;
-        case brix::BatchKind::MonochromeSprites:
-          drawn = draw_monochrome_sprites(batch->texture_id, batch->start, count);
-          break;
-        case brix::BatchKind::SubpixelSprites:
-          drawn = draw_subpixel_sprites(batch->texture_id, batch->start, count);
-          break;
-        case brix::BatchKind::PolychromeSprites:
-          drawn = draw_polychrome_sprites(batch->texture_id, batch->start, count);
-          break;
-        case brix::BatchKind::Paths: {
-          size_t tiles = 0;
-          for (size_t i = batch->start; i < batch->end; ++i) tiles += scene.paths[i].geometry->tiles.size();
-          drawn = draw_paths(path_tiles_drawn, path_tiles_drawn + tiles);
-          path_tiles_drawn += tiles;
-          break;
-        }
-        case brix::BatchKind::Quads:
-        case brix::BatchKind::Surfaces:
-        case brix::BatchKind::NativeViews: break;
-      }
-    }
-    if (!drawn.ok()) {
-      if (annotation) annotation->end_event();
-      return add_scene_size_context(std::move(drawn).error(), scene);
-    }
-    if (annotation) annotation->end_event();
-  }
+  AnnotatedBatches batches(*this, annotation);
+  TRY(draw_batches_in_order(scene, depth_scale, batches));
   discard_depth();
   return {};
 }

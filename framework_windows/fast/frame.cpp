@@ -1,10 +1,11 @@
 #include "framework_windows/fast/frame.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "framework/scene/batches.h"
 #include "framework/scene/scene.h"
 #include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_renderer/batch_loop.h"
 #include "framework_windows/directx_renderer/created_object.h"
 #include "framework_windows/fast/occlusion_culling.h"
 #include "framework_windows/fast/rounded_clip_rendering.h"
@@ -37,8 +38,8 @@ const brix::LayerTileRecord* clip_content_record(const brix::Scene& scene, const
 }
 
 bool names_layer_tile(const brix::PrimitiveBatch& batch) {
-  return batch.texture_id.index >= brix::kLayerTileTextureBase && batch.texture_id.index <= brix::kLayerTileTextureLast &&
-         batch.texture_id.kind == brix::kLayerTileTextureKind;
+  return batch.texture_id.index >= brix::kLayerTileTextureBase &&
+         batch.texture_id.index <= brix::kLayerTileTextureLast && batch.texture_id.kind == brix::kLayerTileTextureKind;
 }
 
 struct BatchDraw {
@@ -47,15 +48,12 @@ struct BatchDraw {
   DirectXRenderer& renderer;
   const brix::Scene& scene;
   const std::vector<Occluder>& occluders;
-  size_t& path_tile_offset;
 };
 
 template <class Cull>
-base::Result<void> draw_culled(BatchDraw& b, const PipelineState& pipeline, const brix::PrimitiveBatch& batch,
-                               Cull&& cull) {
-  if (b.occluders.empty()) {
-    return draw_instances(b.draw, pipeline, batch.start, batch.end > batch.start ? batch.end - batch.start : 0);
-  }
+base::Result<void> draw_culled(BatchDraw& b, const PipelineState& pipeline, const PlacedBatch& placed, Cull&& cull) {
+  const brix::PrimitiveBatch& batch = placed.batch;
+  if (b.occluders.empty()) return draw_instances(b.draw, pipeline, batch.start, placed.count);
   const std::vector<InstanceRun> runs = cull(batch.start, batch.end, b.occluders, b.scene);
   return draw_instance_runs(runs, b.draw, pipeline);
 }
@@ -82,44 +80,87 @@ base::Result<void> draw_layer_tile_runs(BatchDraw& b, const brix::PrimitiveBatch
 }
 
 template <class Cull>
-base::Result<void> draw_culled_sprites(BatchDraw& b, const PipelineState& pipeline, const brix::PrimitiveBatch& batch,
+base::Result<void> draw_culled_sprites(BatchDraw& b, const PipelineState& pipeline, const PlacedBatch& placed,
                                        Cull&& cull) {
+  const brix::PrimitiveBatch& batch = placed.batch;
   const std::shared_ptr<host::gpu::ShaderResourceView> view = b.renderer.sprite_texture(batch.texture_id);
   if (!view) return {};
-  if (b.occluders.empty()) {
-    return draw_instances(b.draw, pipeline, batch.start, batch.end > batch.start ? batch.end - batch.start : 0, view);
-  }
+  if (b.occluders.empty()) return draw_instances(b.draw, pipeline, batch.start, placed.count, view);
   const std::vector<InstanceRun> runs = cull(batch.start, batch.end, b.occluders, b.scene);
   return draw_sprite_instance_runs(runs, b.draw, pipeline, view);
 }
 
-base::Result<void> draw_batch(BatchDraw& b, const brix::PrimitiveBatch& batch) {
+base::Result<void> draw_batch(BatchDraw& b, const PlacedBatch& placed) {
   DirectXRenderPipelines& p = b.pipelines;
+  const brix::PrimitiveBatch& batch = placed.batch;
   switch (batch.kind) {
-    case brix::BatchKind::Shadows: return draw_culled(b, p.shadow, batch, cull_shadows);
-    case brix::BatchKind::Quads: return draw_culled(b, p.quad, batch, cull_quads);
+    case brix::BatchKind::Shadows:
+      return draw_culled(b, p.shadow, placed, cull_shadows);
+    case brix::BatchKind::Quads:
+      return draw_culled(b, p.quad, placed, cull_quads);
     case brix::BatchKind::Underlines:
-      return draw_instances(b.draw, p.underline, batch.start, batch.end > batch.start ? batch.end - batch.start : 0);
-    case brix::BatchKind::Paths: {
-      size_t tiles = 0;
-      for (size_t i = batch.start; i < batch.end; ++i) tiles += b.scene.paths[i].geometry->tiles.size();
-      if (tiles == 0) return {};
-      TRY(draw_instances(b.draw, path_tile_pipeline(p.path), b.path_tile_offset, tiles));
-      b.path_tile_offset += tiles;
-      return {};
-    }
+      return draw_instances(b.draw, p.underline, batch.start, placed.count);
+    case brix::BatchKind::Paths:
+      return draw_instances(b.draw, path_tile_pipeline(p.path), placed.path_tile_start, placed.path_tile_count);
     case brix::BatchKind::MonochromeSprites:
-      return draw_culled_sprites(b, p.monochrome_sprite, batch, cull_monochrome_sprites);
+      return draw_culled_sprites(b, p.monochrome_sprite, placed, cull_monochrome_sprites);
     case brix::BatchKind::SubpixelSprites:
-      return draw_culled_sprites(b, p.subpixel_sprite, batch, cull_subpixel_sprites);
+      return draw_culled_sprites(b, p.subpixel_sprite, placed, cull_subpixel_sprites);
     case brix::BatchKind::PolychromeSprites:
       if (names_layer_tile(batch)) return draw_layer_tile_runs(b, batch);
-      return draw_culled_sprites(b, p.polychrome_sprite, batch, cull_polychrome_sprites);
+      return draw_culled_sprites(b, p.polychrome_sprite, placed, cull_polychrome_sprites);
     case brix::BatchKind::Surfaces:
-    case brix::BatchKind::NativeViews: return {};
+    case brix::BatchKind::NativeViews:
+      return {};
   }
   return {};
 }
+
+// The fast path's batches: drawn through the bound-state cache with occlusion culling, at
+// their depths in depth mode; a clip content batch draws the clip's own scene in its place.
+class FastBatches final : public BatchDrawer {
+ public:
+  FastBatches(const FrameDrawContext& context, BatchDraw& batch_draw,
+              const std::shared_ptr<host::gpu::ShaderResourceView>& clip_view, const host::gpu::Viewport* viewport)
+      : context_(context), b_(batch_draw), clip_view_(clip_view), viewport_(viewport) {}
+
+  base::Result<bool> prepare(const PlacedBatch& placed) override {
+    FastFrameState& fast = b_.renderer.fast_frame();
+    if (viewport_) {
+      set_batch_viewport(*context_.device_context, *viewport_, placed);
+      fast.current_batch_depth = placed.depth;
+    } else {
+      fast.current_batch_depth.reset();
+    }
+    if (const brix::LayerTileRecord* record = clip_content_record(b_.scene, placed.batch)) {
+      for (size_t i = placed.batch.start; i < placed.batch.end; ++i) {
+        TRY(draw_rounded_clip_content(context_, b_.pipelines, b_.renderer, *record, b_.scene.polychrome_sprites[i],
+                                      clip_view_));
+      }
+      restore_needed_ = true;
+      return false;
+    }
+    if (restore_needed_) {
+      // A clip's content filled the shared buffers with its own records: put this scene's
+      // back, and this batch's viewport, which the content draw changed.
+      TRY(upload_scene_instances(context_, b_.pipelines, b_.scene));
+      TRY(upload_scene_paths(b_.renderer, b_.scene));
+      if (viewport_) set_batch_viewport(*context_.device_context, *viewport_, placed);
+      restore_needed_ = false;
+    }
+    TRY(bind_fast_clip(context_, fast.fast_clip, clip_view_));
+    return true;
+  }
+
+  base::Result<void> draw(const PlacedBatch& placed) override { return draw_batch(b_, placed); }
+
+ private:
+  const FrameDrawContext& context_;
+  BatchDraw& b_;
+  const std::shared_ptr<host::gpu::ShaderResourceView>& clip_view_;
+  const host::gpu::Viewport* viewport_;  // depth mode: the bound viewport; otherwise none, left alone
+  bool restore_needed_ = false;
+};
 
 }  // namespace
 
@@ -137,9 +178,10 @@ base::Result<void> bind_fast_clip(const FrameDrawContext& context, FastClipBindi
     if (!binding.params) {
       const FastClipParams params{1, {}};
       const host::gpu::InitialData initial{&params, 0};
-      binding.params = TRY(made(context.device->create_buffer(
-                                    {sizeof params, host::gpu::Usage::immutable, host::gpu::bind_constant_buffer}, &initial),
-                                "clip parameters buffer"));
+      binding.params =
+          TRY(made(context.device->create_buffer(
+                       {sizeof params, host::gpu::Usage::immutable, host::gpu::bind_constant_buffer}, &initial),
+                   "clip parameters buffer"));
     }
     context.device_context->ps_set_constant_buffers(fast_clip_params_slot, {&binding.params, 1});
     context.device_context->ps_set_shader_resources(fast_clip_shapes_slot, {&clip_view, 1});
@@ -193,8 +235,12 @@ base::Result<bool> DirectXRenderer::draw_fast_frame(const brix::Scene& scene) {
   if (devices_->annotation != nullptr && devices_->annotation->get_status() != 0 && scene.layer_tiles.empty()) {
     return false;
   }
-  FrameDrawContext context{1, brix::depth_step_for_count(scene.quads.size()), devices_->device,
-                           devices_->device_context, atlas_, globals_ ? &*globals_ : nullptr};
+  FrameDrawContext context{1,
+                           brix::depth_step_for_count(scene.quads.size()),
+                           devices_->device,
+                           devices_->device_context,
+                           atlas_,
+                           globals_ ? &*globals_ : nullptr};
   base::Result<void> drawn = draw_scene_batches(context, pipelines_, *this, scene, nullptr);
   TRY(bind_fast_clip(context, fast_.fast_clip, nullptr));
   TRY(std::move(drawn));
@@ -231,49 +277,9 @@ base::Result<void> draw_scene_batches(const FrameDrawContext& context, DirectXRe
 
   InstanceDrawContext draw{device_context, fast.bound_state, context.global_elements->batch_params_buffer,
                            context.global_elements->sampler};
-  uint32_t quads_drawn = 0;
-  size_t path_tile_offset = 0;
-  bool restore_needed = false;
-  BatchDraw batch_draw{draw, pipelines, renderer, scene, occluders, path_tile_offset};
-  brix::BatchIterator batches(scene);
-  while (std::optional<brix::PrimitiveBatch> batch = batches.next()) {
-    const bool quads = batch->kind == brix::BatchKind::Quads;
-    const float depth = std::min(float(quads_drawn + 1) * context.depth_step, 1.0f);
-    // The batch's own viewport depth: all of 0..1 for quads, which carry their depth, and the
-    // depth just above the quads drawn so far for every other kind.
-    const auto set_batch_viewport = [&] {
-      if (quads) {
-        set_viewport_depth(device_context, saved, 0.0f, 1.0f);
-      } else {
-        set_viewport_depth(device_context, saved, depth, depth);
-      }
-    };
-    if (depth_mode) {
-      set_batch_viewport();
-      fast.current_batch_depth = depth;
-    } else {
-      fast.current_batch_depth.reset();
-    }
-    if (const brix::LayerTileRecord* record = clip_content_record(scene, *batch)) {
-      for (size_t i = batch->start; i < batch->end; ++i) {
-        TRY(draw_rounded_clip_content(context, pipelines, renderer, *record, scene.polychrome_sprites[i], clip_view));
-      }
-      restore_needed = true;
-      continue;
-    }
-    if (quads && batch->end > batch->start) quads_drawn += uint32_t(batch->end - batch->start);
-    if (restore_needed) {
-      // A clip's content filled the shared buffers with its own records: put this scene's
-      // back, and this batch's viewport, which the content draw changed.
-      TRY(upload_scene_instances(context, pipelines, scene));
-      TRY(upload_scene_paths(renderer, scene));
-      if (depth_mode) set_batch_viewport();
-      restore_needed = false;
-    }
-    TRY(bind_fast_clip(context, fast.fast_clip, clip_view));
-    base::Result<void> drawn = draw_batch(batch_draw, *batch);
-    if (!drawn.ok()) return add_scene_size_context(std::move(drawn).error(), scene);
-  }
+  BatchDraw batch_draw{draw, pipelines, renderer, scene, occluders};
+  FastBatches batches(context, batch_draw, clip_view, depth_mode ? &saved : nullptr);
+  TRY(draw_batches_in_order(scene, context.depth_step, batches));
   fast.current_batch_depth.reset();
   if (depth_mode) set_viewport_depth(device_context, saved, 0.0f, 1.0f);
   return {};
