@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "base/log.h"
+#include "base/log_failure.h"
 #include "framework/app/app.h"
 #include "framework/app/system_window_tabs.h"
 #include "framework/element/deferred.h"
@@ -25,18 +25,13 @@ namespace brix {
 
 namespace {
 
-template <class T>
-void log_failure(base::Result<T> result, std::string context) {
-  if (!result) LOG_ERROR(kWindowLog, "{}", std::move(result).error().context(std::move(context)).to_string());
-}
-
 // A platform callback that acts on its window at once: an event that finds the App gone,
 // busy or quitting, or the window gone, is logged under `what` and dropped.
 template <class... Args, class F>
 base::UniqueFunction<void(Args...)> acting_on_window(AsyncWindowContext context, const char* what, F f) {
   return [context = std::move(context), what, f = std::move(f)](Args... args) {
-    log_failure(context.update_window([&](AnyView, Window& window, App& app) { f(window, app, args...); }),
-                fmt::format("{}{}", what, context.window_id()));
+    base::log_failure(kWindowLog, fmt::format("{}{}", what, context.window_id()),
+                      context.update_window([&](AnyView, Window& window, App& app) { f(window, app, args...); }));
   };
 }
 }  // namespace
@@ -122,7 +117,7 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
     WindowId id = context.window_id();
     base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
     if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
-    log_failure(std::move(closed), fmt::format("handling close for window {}", id));
+    base::log_failure(kWindowLog, fmt::format("handling close for window {}", id), closed);
   });
   platform_window_->on_request_frame(
       FrameRequestCallback(handle_, context, intervals, frame_cycle_, invalidator_,
@@ -131,16 +126,16 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
   // dirty the window, and before the caller builds the root view.
   invalidator_->set_frame_request_handle(platform_window_->frame_request_handle());
   if (invalidator_->is_dirty()) invalidator_->request_frame();
-  platform_window_->on_active_status_change(acting_on_window<bool>(
-      context, "handling active status change for window ",
-      [](Window& window, App& app, bool active) { window.active_status_changed(active, app); }));
+  platform_window_->on_active_status_change(
+      acting_on_window<bool>(context, "handling active status change for window ",
+                             [](Window& window, App& app, bool active) { window.active_status_changed(active, app); }));
   // The hidden state is read again from the platform window; what the callback says is not used.
-  platform_window_->on_visibility_change(acting_on_window<bool>(
-      context, "handling visibility change for window ",
-      [](Window& window, App& app, bool) { window.visibility_changed(app); }));
-  platform_window_->on_hover_status_change(acting_on_window<bool>(
-      context, "handling hover status change for window ",
-      [](Window& window, App&, bool hovered) { window.hover_status_changed(hovered); }));
+  platform_window_->on_visibility_change(
+      acting_on_window<bool>(context, "handling visibility change for window ",
+                             [](Window& window, App& app, bool) { window.visibility_changed(app); }));
+  platform_window_->on_hover_status_change(
+      acting_on_window<bool>(context, "handling hover status change for window ",
+                             [](Window& window, App&, bool hovered) { window.hover_status_changed(hovered); }));
   ReentrantWindow::install(*platform_window_, std::move(context));
 }
 
@@ -286,9 +281,10 @@ void Window::display_changed(WindowId id, App& app) {
     return !window.display_ || app.has_display(*window.display_);
   });
   if (known && !*known) app.refresh_displays();
-  log_failure(std::move(known), fmt::format("handling display change for window {}", id));
-  log_failure(app.update_window(id, [](AnyView, Window& window, App& app) { window.notify_display_observers(app); }),
-              fmt::format("notifying display observers for window {}", id));
+  base::log_failure(kWindowLog, fmt::format("handling display change for window {}", id), known);
+  base::log_failure(
+      kWindowLog, fmt::format("notifying display observers for window {}", id),
+      app.update_window(id, [](AnyView, Window& window, App& app) { window.notify_display_observers(app); }));
 }
 
 void Window::clear_pending_keystrokes(App& app) {
@@ -347,7 +343,7 @@ void Window::defer_with_focus(std::unique_ptr<Action> action, App& app) {
       window.rendered_frame_.dispatch_tree.dispatch_action(window, window.focused_node(), *action, app,
                                                            window.action_listeners_);
     });
-    log_failure(std::move(dispatched), fmt::format("dispatching action for window {}", id));
+    base::log_failure(kWindowLog, fmt::format("dispatching action for window {}", id), dispatched);
   });
 }
 

@@ -7,19 +7,20 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/log_failure.h"
 #include "src/app/coordinator.h"
 #include "src/core/config/config_file.h"
 #include "src/core/logging/logger.h"
+#include "src/core/paths/leftover_temporaries.h"
+#include "src/core/paths/paths.h"
+#include "src/core/store/load.h"
+#include "src/core/store/save_lock.h"
+#include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_update_ui.h"
 #include "src/main/log_target.h"
 #include "src/main/program_services.h"
-#include "src/service/net/net_clients.h"
-#include "src/core/paths/leftover_temporaries.h"
-#include "src/core/paths/paths.h"
-#include "src/desktop/platform/single_instance.h"
 #include "src/runtime/runtime.h"
-#include "src/core/store/load.h"
-#include "src/core/store/save_lock.h"
+#include "src/service/net/net_clients.h"
 #include "src/service/update/installer_hook.h"
 #include "src/service/update/update_loop.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 // Start-up errors end the program; they go to the log as well as to the error stream.
 base::Error start_up_failed(base::Error error) {
-  LOG_ERROR(kLogTarget, "start-up failed: {}", error.to_string());
+  base::log_error(kLogTarget, "start-up failed", error);
   return error;
 }
 
