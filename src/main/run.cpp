@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "base/log_failure.h"
+#include "kivora_version.h"
 #include "src/app/coordinator.h"
 #include "src/core/config/config_file.h"
 #include "src/core/logging/logger.h"
@@ -89,7 +90,7 @@ base::Result<void> run(const std::vector<std::string>& arguments, const RunHooks
     LOG_INFO(kLogTarget, "already running; asked it to open settings");
     return {};
   }
-  LOG_INFO(kLogTarget, "kivora 0.1.10 starting (brix-kit)");
+  LOG_INFO(kLogTarget, "kivora {} starting (brix-kit)", kVersion);
   const bool autostarted = launched_with_autostart(arguments);
   // Only now that no other run can be saving, and before this run's first save.
   if (const size_t removed = paths::remove_leftover_temporaries(paths::init()); removed > 0) {

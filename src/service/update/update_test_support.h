@@ -18,7 +18,7 @@ class InstallationFolder {
  public:
   // {root}/kivora-install.json with the version and {root}/app/kivora, a copy of `program`
   // (an empty file when none is given).
-  explicit InstallationFolder(std::string version = "0.1.10", const std::filesystem::path& program = {}) {
+  explicit InstallationFolder(std::string version, const std::filesystem::path& program = {}) {
     char folder[] = "/tmp/kivora-update-XXXXXX";
     root_ = mkdtemp(folder);
     std::filesystem::create_directories(root_ / kAppFolder);
