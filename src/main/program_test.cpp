@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
-#include "host/shell/testing/temp_dir.h"
 #include "kivora_version.h"
 #include "src/main/main_test_support.h"
 
@@ -28,8 +28,8 @@ namespace kivora {
 namespace {
 
 using namespace std::chrono_literals;
+using base::testing::read_file;
 using host::shell::testing::eventually;
-using host::shell::testing::read_file;
 using testing::line_index;
 using testing::UserFolders;
 
@@ -124,7 +124,7 @@ TEST(KivoraProgramTest, ASessionEndDuringStartUpQuitsInOrderAndLeftoversOfAnInte
     state += fmt::format(R"({}"https://x.example/feeds/{}.json":"\"{}\"")", n == 0 ? "" : ",", n, n);
   folders.write_state(state + "}}");
   const std::filesystem::path leftover = folders.state_file().parent_path() / "state.json.7.tmp";
-  host::shell::testing::write_file(leftover, "{");
+  base::testing::write_file(leftover, "{");
 
   const pid_t program = start_program(folders);
   ASSERT_GT(program, 0);

@@ -1,13 +1,12 @@
 #include "src/app/sync_refresh/image_plan.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "src/feeds/fetch/failed_images.h"
 
 namespace kivora::sync {
@@ -41,20 +40,16 @@ FeedItem item(std::string id, std::string aspect, int64_t published) {
 class ImagePlanTest : public ::testing::Test {
  protected:
   ImagePlanTest() {
-    char folder[] = "/tmp/kivora_plan_XXXXXX";
-    cache_ = mkdtemp(folder);
     feed_.favicon = "/favicon/world.png";
     feed_.items = {item("wide", "16:9", 1000), item("square", "4:3", 2000), item("plain", "", 3000)};
   }
-  ~ImagePlanTest() override { std::filesystem::remove_all(cache_); }
-
   std::vector<net::ImageJob> plan(std::string_view key) {
     std::vector<net::ImageJob> jobs;
-    plan_channel_images(key, feed_, state_, cache_, jobs);
+    plan_channel_images(key, feed_, state_, cache_.path(), jobs);
     return jobs;
   }
 
-  std::filesystem::path cache_;
+  base::testing::TempDir cache_;
   ChannelFeed feed_;
   State state_;
 };

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
-#include "host/shell/testing/temp_dir.h"
 #include "src/feeds/fetch/fetch_test_support.h"
 #include "src/feeds/image_names/image_file_name.h"
 #include "src/service/net/errors.h"
@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 using host::shell::testing::eventually;
-using host::shell::testing::read_file;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
 using testing::Script;
 using testing::StallingServer;
 using testing::TestServer;
@@ -98,8 +98,8 @@ TEST_F(ImageDownloadTest, BodiesThatAreNoImagesAreRefusedAtOnce) {
   TestServer server;
   std::vector<std::unique_ptr<Script>> paths;
   for (size_t i = 0; i < std::size(bodies); ++i) {
-    paths.push_back(std::make_unique<Script>(
-        server, "/" + std::to_string(i), std::vector<Script::Answer>{{200, bodies[i]}}));
+    paths.push_back(
+        std::make_unique<Script>(server, "/" + std::to_string(i), std::vector<Script::Answer>{{200, bodies[i]}}));
   }
   server.start();
   for (size_t i = 0; i < std::size(bodies); ++i) {

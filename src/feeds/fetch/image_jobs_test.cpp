@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace kivora::net {
 namespace {
 
 namespace fs = std::filesystem;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 constexpr const char* kIcon = "https://kivora.example/favicon/daily.png";
 
