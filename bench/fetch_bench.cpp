@@ -148,7 +148,8 @@ rt::Async<int> download_all(fs::path cache, net::NetClients clients, int images)
   std::vector<rt::JoinHandle<net::ImageDownload>> tasks;
   for (int i = 0; i < images; ++i) {
     const std::string url = image_server().url(i);
-    tasks.push_back(rt::spawn(net::download_image_into(cache, clients, url, url, net::FetchPriority{1, 0, 0}, 1)));
+    tasks.push_back(rt::spawn(
+        net::download_image_into(cache, clients, url, url, net::FetchPriority{1, 0, 0}, net::ImageTag::Wallpaper)));
   }
   int failed = 0;
   for (auto& task : tasks) {

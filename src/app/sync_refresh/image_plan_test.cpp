@@ -59,11 +59,11 @@ TEST_F(ImagePlanTest, IconFirstThenWallpapersOfTheServiceShapeNewestFirst) {
   const uint64_t wide = net::item_digest(feed_.items[0]);
   const uint64_t plain = net::item_digest(feed_.items[2]);
   const std::vector<net::ImageJob> expected = {
-      {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, 0, 0},
-      {"/images/wide.png", {1, -1000, 0}, 1, wide},
-      {"/images/thumbs/wide.png", {1, -1000, 1}, 0, wide},
-      {"/images/plain.png", {1, -3000, 0}, 1, plain},
-      {"/images/thumbs/plain.png", {1, -3000, 1}, 0, plain},
+      {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, net::ImageTag::IconOrThumbnail, 0},
+      {"/images/wide.png", {1, -1000, 0}, net::ImageTag::Wallpaper, wide},
+      {"/images/thumbs/wide.png", {1, -1000, 1}, net::ImageTag::IconOrThumbnail, wide},
+      {"/images/plain.png", {1, -3000, 0}, net::ImageTag::Wallpaper, plain},
+      {"/images/thumbs/plain.png", {1, -3000, 1}, net::ImageTag::IconOrThumbnail, plain},
   };
   EXPECT_NE(wide, plain);
   EXPECT_EQ(plan("world-channel"), expected);

@@ -51,7 +51,8 @@ TEST(ChannelIconJobTest, PlansAnIconUnlessItIsInTheCache) {
     auto job = channel_icon_job(feed, state, cache);
     ASSERT_EQ(job.has_value(), c.job);
     if (!job) continue;
-    EXPECT_EQ(*job, (ImageJob{*c.favicon, FetchPriority{1, std::numeric_limits<int64_t>::min(), 0}, 0, 0}));
+    EXPECT_EQ(*job, (ImageJob{*c.favicon, FetchPriority{1, std::numeric_limits<int64_t>::min(), 0},
+                              ImageTag::IconOrThumbnail, 0}));
   }
 }
 
