@@ -29,10 +29,10 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 #include "src/feeds/fetch/image_download.h"
-#include "src/service/net/net_clients.h"
 #include "src/runtime/runtime.h"
+#include "src/service/net/net_clients.h"
 
 extern char** environ;
 
@@ -41,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace net = kivora::net;
 namespace rt = kivora::rt;
-using host::shell::testing::TempDir;
+using base::testing::TempDir;
 
 constexpr size_t kImageBytes = 500 * 1000;
 constexpr int kMostImages = 200;
@@ -55,9 +55,9 @@ void widen_backlog(int port) {
     socklen_t length = sizeof address;
     int listening = 0;
     socklen_t flag_length = sizeof listening;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.sin_family != AF_INET || ntohs(address.sin_port) != port ||
-        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) != 0 || !listening) {
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
+        ntohs(address.sin_port) != port || ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) != 0 ||
+        !listening) {
       continue;
     }
     ::listen(fd, SOMAXCONN);
@@ -125,12 +125,13 @@ size_t resident_bytes() {
 // The largest resident size seen while it lives.
 class ResidentPeak {
  public:
-  ResidentPeak() : thread_([this] {
-      while (!stop_) {
-        peak_ = std::max<size_t>(peak_, resident_bytes());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }) {}
+  ResidentPeak()
+      : thread_([this] {
+          while (!stop_) {
+            peak_ = std::max<size_t>(peak_, resident_bytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
   size_t stop() {
     stop_ = true;
     thread_.join();
@@ -148,7 +149,7 @@ rt::Async<int> download_all(fs::path cache, net::NetClients clients, int images)
   for (int i = 0; i < images; ++i) {
     const std::string url = image_server().url(i);
     tasks.push_back(rt::spawn(
-        net::download_image_into(cache, clients, url, url, net::FetchPriority{1, 0, 0}, 1)));
+        net::download_image_into(cache, clients, url, url, net::FetchPriority{1, 0, 0}, net::ImageTag::Wallpaper)));
   }
   int failed = 0;
   for (auto& task : tasks) {

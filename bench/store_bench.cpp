@@ -10,15 +10,15 @@
 
 #include <fmt/format.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 #include "src/core/store/load.h"
 #include "src/core/store/save_lock.h"
 #include "src/core/store/state.h"
 
 namespace {
 
-using kivora::State;
 using json::UtcTime;
+using kivora::State;
 namespace store = kivora::store;
 
 constexpr int kChannels = 50;
@@ -64,8 +64,8 @@ State make_state() {
         hotspot.title = fmt::format("Spot {}", h);
         hotspot.description = "A short card text.";
       }
-      state.files[item.image] = kivora::CachedFile{fmt::format("20240501/{:016x}.jpg", uint64_t(c) << 32 | i),
-                                                   UtcTime{kMay2024 + i, 0}};
+      state.files[item.image] =
+          kivora::CachedFile{fmt::format("20240501/{:016x}.jpg", uint64_t(c) << 32 | i), UtcTime{kMay2024 + i, 0}};
       state.shown[item.id] = static_cast<uint32_t>(i % 5);
     }
     state.etags[channel.url] = fmt::format("\"{:x}\"", c * 104729);
@@ -91,7 +91,7 @@ void BM_SnapshotState(benchmark::State& bench) {
 }
 
 void BM_SaveState(benchmark::State& bench) {
-  host::shell::testing::TempDir dir;
+  base::testing::TempDir dir;
   store::SaveLock lock(dir / "state.json");
   State state = make_state();
   size_t bytes = 0;
@@ -105,7 +105,7 @@ void BM_SaveState(benchmark::State& bench) {
 }
 
 void BM_LoadState(benchmark::State& bench) {
-  host::shell::testing::TempDir dir;
+  base::testing::TempDir dir;
   store::SaveLock lock(dir / "state.json");
   State original = make_state();
   kivora::StateSnapshot snapshot = store::serialize_state(original);

@@ -2,7 +2,6 @@
 // every feed answering 304, on the loopback. The feed server runs in a child process, so that
 // the CPU time measured is the refresh's alone.
 
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +18,10 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "src/runtime/runtime.h"
-#include "src/core/store/save_lock.h"
+#include "base/testing/temp_dir.h"
 #include "src/app/sync_refresh/sync_refresh.h"
+#include "src/core/store/save_lock.h"
+#include "src/runtime/runtime.h"
 
 namespace {
 
@@ -112,8 +112,7 @@ State cached_state(const std::string& site, const fs::path& cache, Config& confi
 void BM_RefreshAllUnchanged(benchmark::State& bench) {
   const auto [server, port] = start_server();
   const std::string site = fmt::format("http://127.0.0.1:{}", port);
-  char folder[] = "/tmp/kivora_sync_bench_XXXXXX";
-  const fs::path root = mkdtemp(folder);
+  const base::testing::TempDir root;
   const fs::path cache = root / "cache";
   fs::create_directories(cache / "20260101");
 
@@ -141,7 +140,6 @@ void BM_RefreshAllUnchanged(benchmark::State& bench) {
   runtime->shutdown();
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-  fs::remove_all(root);
 }
 BENCHMARK(BM_RefreshAllUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 

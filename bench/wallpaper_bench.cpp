@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
 #include "src/desktop/wallpaper/backdrop.h"
 
@@ -79,9 +79,10 @@ void BM_ImageMagickConvert4K(benchmark::State& state) {
   const std::string input = g_picture.string();
   const std::string output = "RGBA:" + (g_picture.parent_path() / "out.rgba").string();
   const std::string peak_file = (g_picture.parent_path() / "peak.txt").string();
-  const char* argv[] = {time,      "-f",     "%M",       "-o",       peak_file.c_str(), convert,  input.c_str(),
-                        "-filter", "Triangle", "-resize", "960x540^", "-gravity",        "center", "-extent",
-                        "960x540", "-blur",  "0x7",      output.c_str(), nullptr};
+  const char* argv[] = {time,       "-f",          "%M",           "-o",       peak_file.c_str(),
+                        convert,    input.c_str(), "-filter",      "Triangle", "-resize",
+                        "960x540^", "-gravity",    "center",       "-extent",  "960x540",
+                        "-blur",    "0x7",         output.c_str(), nullptr};
   double peak_mb = 0;
   for (auto _ : state) {
     pid_t pid;
@@ -107,7 +108,7 @@ BENCHMARK(BM_ImageMagickConvert4K)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::shell::testing::TempDir dir;
+  base::testing::TempDir dir;
   g_picture = dir / "wallpaper-3840x2160.jpg";
   write_picture(g_picture);
   benchmark::Initialize(&argc, argv);

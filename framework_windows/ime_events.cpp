@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "base/log.h"
+#include "base/log_failure.h"
 #include "base/numeric.h"
 #include "framework_windows/log_targets.h"
 #include "framework_windows/utf16.h"
@@ -15,10 +15,6 @@ namespace {
 
 namespace win = host::win;
 namespace msg = host::win::msg;
-
-void log_failure(const base::Result<void>& result, std::string_view what) {
-  if (!result.ok()) LOG_ERROR(kEventsLog, "{} failed: {}", what, result.error().to_string());
-}
 
 // The input handler, taken out of the state for the call and put back after it.
 template <class Use>
@@ -55,9 +51,12 @@ int64_t on_start_composition(NativeWindowState& state) {
 // else at the end of the composition.
 std::optional<brix::TextRange> composition_caret(win::InputContext context, int64_t flags, size_t length) {
   if (!(flags & win::gcs::cursor) || length == 0) return std::nullopt;
-  auto cursor = static_cast<size_t>(std::max<int64_t>(win::imm_get_composition_string(context, win::gcs::cursor, nullptr, 0), 0));
+  auto cursor =
+      static_cast<size_t>(std::max<int64_t>(win::imm_get_composition_string(context, win::gcs::cursor, nullptr, 0), 0));
   std::string attributes = read_composition<char>(context, win::gcs::attributes).value_or("");
-  auto typing = [&](size_t at) { return at < attributes.size() && static_cast<uint8_t>(attributes[at]) == win::attr_input; };
+  auto typing = [&](size_t at) {
+    return at < attributes.size() && static_cast<uint8_t>(attributes[at]) == win::attr_input;
+  };
   if (typing(cursor) || (cursor > 0 && typing(cursor - 1))) return brix::TextRange{cursor, cursor};
   return brix::TextRange{length, length};
 }
@@ -96,9 +95,9 @@ std::optional<int64_t> on_composition(NativeWindowState& state, win::InputContex
 void set_ime_position(win::WindowHandle window, int32_t x, int32_t y) {
   std::optional<win::InputContext> context = win::imm_get_context(window);
   if (!context) return;
-  log_failure(win::imm_set_composition_window(*context, {x, y}), "ImmSetCompositionWindow");
-  log_failure(win::imm_set_candidate_window(*context, {x, y}), "ImmSetCandidateWindow");
-  log_failure(win::imm_release_context(window, *context), "ImmReleaseContext");
+  base::log_failure(kEventsLog, "ImmSetCompositionWindow failed", win::imm_set_composition_window(*context, {x, y}));
+  base::log_failure(kEventsLog, "ImmSetCandidateWindow failed", win::imm_set_candidate_window(*context, {x, y}));
+  base::log_failure(kEventsLog, "ImmReleaseContext failed", win::imm_release_context(window, *context));
 }
 
 void place_ime_at_caret(win::WindowHandle window, brix::Bounds<brix::Pixels> caret, float scale) {
@@ -116,7 +115,7 @@ std::optional<int64_t> handle_ime_message(NativeWindowState& state, uint32_t mes
       std::optional<win::InputContext> context = win::imm_get_context(state.hwnd);
       if (!context) return std::nullopt;
       std::optional<int64_t> answer = on_composition(state, *context, lparam);
-      log_failure(win::imm_release_context(state.hwnd, *context), "ImmReleaseContext");
+      base::log_failure(kEventsLog, "ImmReleaseContext failed", win::imm_release_context(state.hwnd, *context));
       return answer;
     }
     default:

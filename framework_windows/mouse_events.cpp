@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
+#include "base/log_failure.h"
 #include "framework_windows/events.h"
 #include "framework_windows/log_targets.h"
 #include "host/win/cursor.h"
@@ -209,8 +210,8 @@ std::optional<int64_t> on_nc_button_down(NativeWindowState& state, MouseButton b
   if (state.callbacks.input.is_set()) {
     win::Point client = client_point(state, lparam);
     uint64_t count = register_click(state.click_counter, button, client);
-    if (consumed(send_input_event(
-            state, brix::MouseDownEvent{button, logical(state, client), current_modifiers(), count}))) {
+    if (consumed(send_input_event(state,
+                                  brix::MouseDownEvent{button, logical(state, client), current_modifiers(), count}))) {
       return 0;
     }
   }
@@ -222,12 +223,7 @@ std::optional<int64_t> on_nc_button_down(NativeWindowState& state, MouseButton b
   return 0;
 }
 
-void log_failure(const base::Result<void>& result, std::string_view what, win::WindowHandle window) {
-  if (!result.ok()) LOG_ERROR(kEventsLog, "unable to {} window {}: {}", what, window.value, result.error().to_string());
-}
-
-std::optional<int64_t> on_nc_button_up(NativeWindowState& state, MouseButton button, uint64_t wparam,
-                                       int64_t lparam) {
+std::optional<int64_t> on_nc_button_up(NativeWindowState& state, MouseButton button, uint64_t wparam, int64_t lparam) {
   if (state.callbacks.input.is_set()) {
     brix::Point<brix::Pixels> position = logical(state, client_point(state, lparam));
     if (consumed(send_input_event(state, brix::MouseUpEvent{button, position, current_modifiers(), 1}))) return 0;
@@ -236,7 +232,8 @@ std::optional<int64_t> on_nc_button_up(NativeWindowState& state, MouseButton but
   auto code = static_cast<int64_t>(wparam);
   if (button != MouseButton::Left || pressed != code) return std::nullopt;
   if (code == msg::hit_close) {
-    log_failure(win::post_message(state.hwnd, msg::close, 0, 0), "ask to close", state.hwnd);
+    base::log_failure(kEventsLog, fmt::format("unable to ask to close window {}", state.hwnd.value),
+                      win::post_message(state.hwnd, msg::close, 0, 0));
   } else if (code == msg::hit_max_button && state.is_resizable) {
     bool restore = !state.fullscreen_restore && win::is_zoomed(state.hwnd);
     win::show_window(state.hwnd, restore ? win::ShowCommand::show_normal : win::ShowCommand::show_maximized);

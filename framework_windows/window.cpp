@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/log_failure.h"
 #include "base/numeric.h"
 #include "framework/scheduler/future.h"
 #include "framework_windows/accessibility_link.h"
@@ -24,9 +25,7 @@ namespace {
 namespace win = host::win;
 
 // Logical to device pixels: halves away from zero, saturating, NaN as 0.
-int32_t to_device(float logical, float scale) {
-  return base::saturating_cast<int32_t>(std::round(logical * scale));
-}
+int32_t to_device(float logical, float scale) { return base::saturating_cast<int32_t>(std::round(logical * scale)); }
 
 struct Styles {
   uint32_t style;
@@ -79,10 +78,6 @@ std::optional<WindowsDisplay> chosen_display(const WindowOpenRequest& request) {
   return primary_display();
 }
 
-void log_failure(const base::Result<void>& result, std::string_view what) {
-  if (!result.ok()) LOG_ERROR(kWindowLog, "{}: {}", what, result.error().to_string());
-}
-
 // The restored bounds from the window's placement, logical pixels, with whether the window
 // is maximised.
 brix::WindowBounds placement_bounds(const NativeWindowState& s) {
@@ -126,9 +121,9 @@ void toggle_fullscreen_now(NativeWindowState& state) {
     LOG_ERROR(kWindowLog, "unable to set the {} property", kNonRudeProperty);
   }
   win::set_window_style(state.hwnd, style);
-  log_failure(win::set_window_pos(state.hwnd, win::ZOrder::unchanged, target,
-                                  {.no_activate = true, .frame_changed = true}),
-              "unable to set the fullscreen window position");
+  base::log_failure(
+      kWindowLog, "unable to set the fullscreen window position",
+      win::set_window_pos(state.hwnd, win::ZOrder::unchanged, target, {.no_activate = true, .frame_changed = true}));
 }
 
 void apply_pending_show(const std::shared_ptr<NativeWindowState>& state) {
@@ -254,7 +249,8 @@ base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle
       !registered.ok()) {
     return base::Error("unable to register drag-drop event: " + registered.error().to_string());
   }
-  if (!win::set_prop(state->hwnd, kNonRudeProperty, 1)) LOG_ERROR(kWindowLog, "unable to set the {} property", kNonRudeProperty);
+  if (!win::set_prop(state->hwnd, kNonRudeProperty, 1))
+    LOG_ERROR(kWindowLog, "unable to set the {} property", kNonRudeProperty);
   state->border_size = TRY(window_border_size(state->hwnd));
 
   std::optional<win::Placement> placement = win::window_placement(state->hwnd);
@@ -281,7 +277,8 @@ WindowsWindow::~WindowsWindow() {
   post_to_main_thread(*state, [state] {
     // Whoever still works with the handle on another thread finishes first.
     { std::lock_guard wait(state->handle_record->in_use); }
-    if (!state->destroyed) log_failure(win::destroy_window(state->hwnd), "unable to destroy the window");
+    if (!state->destroyed)
+      base::log_failure(kWindowLog, "unable to destroy the window", win::destroy_window(state->hwnd));
   });
 }
 
@@ -334,7 +331,7 @@ void WindowsWindow::activate() {
 void WindowsWindow::request_attention() {
   if (win::active_window() == state_->hwnd) return;
   post_to_main_thread(*state_, [state = state_] {
-    log_failure(win::flash_window(state->hwnd), "unable to flash the window");
+    base::log_failure(kWindowLog, "unable to flash the window", win::flash_window(state->hwnd));
   });
 }
 
@@ -345,13 +342,13 @@ void WindowsWindow::resize(brix::Size<brix::Pixels> size) {
                    to_device(size.width.value, scale), to_device(size.height.value, scale)};
   win::Rect outer = normal_position(client, border);
   post_to_main_thread(*state_, [state = state_, outer] {
-    log_failure(win::set_window_pos(state->hwnd, win::ZOrder::unchanged, outer, {.no_move = true}),
-                "unable to set window content size");
+    base::log_failure(kWindowLog, "unable to set window content size",
+                      win::set_window_pos(state->hwnd, win::ZOrder::unchanged, outer, {.no_move = true}));
   });
 }
 
 void WindowsWindow::set_title(std::string_view title) {
-  log_failure(win::set_window_text(state_->hwnd, title), "unable to set the window title");
+  base::log_failure(kWindowLog, "unable to set the window title", win::set_window_text(state_->hwnd, title));
 }
 
 void WindowsWindow::minimize() { win::show_window(state_->hwnd, win::ShowCommand::minimize); }
@@ -453,7 +450,9 @@ void WindowsWindow::on_resize(base::UniqueFunction<void(brix::Size<brix::Pixels>
   state_->callbacks.resize.set(std::move(callback));
 }
 
-void WindowsWindow::on_moved(base::UniqueFunction<void()> callback) { state_->callbacks.moved.set(std::move(callback)); }
+void WindowsWindow::on_moved(base::UniqueFunction<void()> callback) {
+  state_->callbacks.moved.set(std::move(callback));
+}
 
 void WindowsWindow::on_display_change(base::UniqueFunction<void()> callback) {
   state_->callbacks.display_change.set(std::move(callback));
@@ -469,6 +468,8 @@ void WindowsWindow::on_hit_test_window_control(
   state_->callbacks.hit_test_window_control.set(std::move(callback));
 }
 
-void WindowsWindow::on_close(base::UniqueFunction<void()> callback) { state_->callbacks.close.set(std::move(callback)); }
+void WindowsWindow::on_close(base::UniqueFunction<void()> callback) {
+  state_->callbacks.close.set(std::move(callback));
+}
 
 }  // namespace brix_windows

@@ -4,11 +4,11 @@
 #include <xcb/xtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "base/testing/temp_dir.h"
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/x11_window_test.h"
@@ -28,11 +28,6 @@ using win::testing::pump_until;
 // window manager and a file manager.
 class BrixWindowsX11WindowTest : public testing::X11WindowTest {
  protected:
-  void TearDown() override {
-    X11WindowTest::TearDown();
-    std::filesystem::remove_all(folder);
-  }
-
   // Such a window that records its input events.
   void open_recording_window() {
     ASSERT_NO_FATAL_FAILURE(open_window("Type here"));
@@ -74,7 +69,6 @@ class BrixWindowsX11WindowTest : public testing::X11WindowTest {
   }
 
   std::vector<brix::PlatformInputEvent> events;
-  std::filesystem::path folder;
 };
 
 TEST_F(BrixWindowsX11WindowTest, AWindowIsResizedMovedGivenAFileAndClosedByTheDesktop) {
@@ -106,9 +100,8 @@ TEST_F(BrixWindowsX11WindowTest, AWindowIsResizedMovedGivenAFileAndClosedByTheDe
   EXPECT_EQ(state.bounds.origin.y.value, 200);
 
   // A file manager drops a file on it.
-  char pattern[] = "/tmp/brix-drop-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  folder = pattern;
+  const base::testing::TempDir folder;
+  ASSERT_TRUE(std::filesystem::is_directory(folder.path()));
   std::ofstream(folder / "wallpaper one.png") << "x";
   win::testing::DragScript script{.target = surface,
                                   .path = {{350, 260}, {360, 270}},

@@ -6,8 +6,8 @@
 #   <folder>/updates/              where verified updates wait to replace app/
 #
 # Usage: scripts/install.sh <folder> [<built program>]
-#   The program defaults to build/src/kivora in the repository; the version to 0.1.10, or
-#   $KIVORA_VERSION when set.
+#   The program defaults to build/src/kivora in the repository; the version to the project's
+#   in CMakeLists.txt, or $KIVORA_VERSION when set.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -17,7 +17,8 @@ fi
 root="$1"
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 program="${2:-$repo/build/src/kivora}"
-version="${KIVORA_VERSION:-0.1.10}"
+project_version="$(sed -n 's/^project(kivora VERSION \([^ )]*\).*/\1/p' "$repo/CMakeLists.txt")"
+version="${KIVORA_VERSION:-$project_version}"
 
 if [ ! -x "$program" ]; then
   echo "no built program at $program" >&2

@@ -71,12 +71,12 @@ void App::set_asset_source(std::shared_ptr<AssetSource> source) {
   svg_renderer_ = std::make_unique<SvgRenderer>(asset_source_);
 }
 
-std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, uint8_t mode) {
+std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, QuitMode mode) {
   cell->borrow_mut()->quit_mode_ = mode;
   return cell;
 }
 
-std::shared_ptr<AppCell> App::with_after_action_hook(std::shared_ptr<AppCell> cell, uint8_t setting,
+std::shared_ptr<AppCell> App::with_after_action_hook(std::shared_ptr<AppCell> cell, AfterActionSetting setting,
                                                      AfterActionHook hook) {
   AppMut app = cell->borrow_mut();
   app->after_action_setting_ = setting;

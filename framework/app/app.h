@@ -90,20 +90,19 @@ class App {
 
   // How long quitting waits for the quit handlers' work.
   static constexpr Duration kQuitTimeout{0, 200'000'000};
-  // quit_mode: closing the last window leaves the App running.
-  static constexpr uint8_t kKeepRunningWithoutWindows = 2;
+  // What closing the last window does. A byte of any other value quits, as the first does.
+  enum class QuitMode : uint8_t { QuitWithLastWindow = 0, KeepRunningWithoutWindows = 2 };
 
   // Creates the App over the platform and returns the cell that holds it: the caller keeps
   // the one strong reference. Must run on the main thread.
   static std::shared_ptr<AppCell> create(std::shared_ptr<Platform> platform);
-  static std::shared_ptr<AppCell> with_quit_mode(std::shared_ptr<AppCell> cell, uint8_t mode);
+  static std::shared_ptr<AppCell> with_quit_mode(std::shared_ptr<AppCell> cell, QuitMode mode);
   // Work that follows keyboard input, such as hiding the pointer while the user types. The
-  // setting says when it runs: never (0), after every key-down that types text (1), and
-  // also after every action that keyboard input dispatched and a listener handled (2).
+  // setting says when it runs: never, after every key-down that types text, and also after
+  // every action that keyboard input dispatched and a listener handled.
   using AfterActionHook = base::UniqueFunction<void(Window&, App&)>;
-  static constexpr uint8_t kAfterTyping = 1;
-  static constexpr uint8_t kAfterActionsAndTyping = 2;
-  static std::shared_ptr<AppCell> with_after_action_hook(std::shared_ptr<AppCell> cell, uint8_t setting,
+  enum class AfterActionSetting : uint8_t { Never = 0, AfterTyping = 1, AfterActionsAndTyping = 2 };
+  static std::shared_ptr<AppCell> with_after_action_hook(std::shared_ptr<AppCell> cell, AfterActionSetting setting,
                                                          AfterActionHook hook);
 
   App(const App&) = delete;
@@ -124,8 +123,8 @@ class App {
   const PlatformKeyboardLayout& keyboard_layout() const { return *keyboard_layout_; }
   const std::shared_ptr<PlatformKeyboardMapper>& keyboard_mapper() const { return keyboard_mapper_; }
   uint8_t power_state() const { return power_state_; }
-  uint8_t quit_mode() const { return quit_mode_; }
-  uint8_t after_action_setting() const { return after_action_setting_; }
+  QuitMode quit_mode() const { return quit_mode_; }
+  AfterActionSetting after_action_setting() const { return after_action_setting_; }
   void run_after_action_hook(Window& window);
   bool quitting() const { return quitting_; }
   // Handlers of events and actions clear it to stop the dispatch.
@@ -391,8 +390,8 @@ class App {
   std::deque<Effect> pending_effects_;
   bool propagate_event_ = true;
   bool quitting_ = false;
-  uint8_t quit_mode_ = 0;
-  uint8_t after_action_setting_ = 0;
+  QuitMode quit_mode_ = QuitMode::QuitWithLastWindow;
+  AfterActionSetting after_action_setting_ = AfterActionSetting::Never;
   AfterActionHook after_action_hook_;
 };
 

@@ -21,7 +21,7 @@ TEST(AppTest, RegistersMenuCallbacksThenTheNotifications) {
                                       "on_power_saving_changed", "on_quit"}));
   AppMut app = test.borrow();
   EXPECT_NE(app->try_read_global<app::SystemWindowTabController>(), nullptr);
-  EXPECT_EQ(app->quit_mode(), 0);
+  EXPECT_EQ(app->quit_mode(), App::QuitMode::QuitWithLastWindow);
   EXPECT_TRUE(app->propagating());
   EXPECT_FALSE(app->quitting());
 }
@@ -111,7 +111,7 @@ TEST(AppDeathTest, NotificationThatFindsTheAppBorrowedEndsTheProgram) {
 TEST(AppTest, ToAsyncOutsideQuittingLogsNothingAndReachesTheApp) {
   testing::TestApp test;
   AsyncApp async = test.borrow()->to_async();
-  EXPECT_EQ(async.update([](App& app) { return app.quit_mode(); }), 0);
+  EXPECT_EQ(async.update([](App& app) { return app.quit_mode(); }), App::QuitMode::QuitWithLastWindow);
 }
 
 TEST(AppDeathTest, AsyncUpdateAfterTheAppWasReleasedEndsTheProgram) {

@@ -53,7 +53,7 @@ void App::remove_window(WindowId id, std::unique_ptr<Window> window) {
     });
   }
   notify_all(window_closed_observers_, *this, id);
-  if (quit_mode_ != kKeepRunningWithoutWindows && windows_.occupied() == 0) platform_->quit();
+  if (quit_mode_ != QuitMode::KeepRunningWithoutWindows && windows_.occupied() == 0) platform_->quit();
   window.reset();
 }
 

@@ -55,13 +55,14 @@ TEST(AppWindowsTest, WindowClosedInItsOwnUpdateLeavesWithItsDependencies) {
 }
 
 TEST(AppWindowsTest, ClosingTheLastWindowQuitsUnlessTheQuitModeSaysOtherwise) {
-  for (uint8_t mode : {uint8_t{0}, App::kKeepRunningWithoutWindows}) {
+  for (App::QuitMode mode : {App::QuitMode::QuitWithLastWindow, App::QuitMode::KeepRunningWithoutWindows}) {
     TestApp test;
     App::with_quit_mode(test.cell, mode);
     AppMut app = test.borrow();
     AnyWindowHandle handle = testing::open_test_window(*app);
     ASSERT_TRUE(app->update_window(handle.id, [](AnyView, Window& window, App&) { window.remove(); }));
-    EXPECT_EQ(test.platform->quit_requests(), mode == 0 ? 1u : 0u) << "quit mode " << int(mode);
+    EXPECT_EQ(test.platform->quit_requests(), mode == App::QuitMode::QuitWithLastWindow ? 1u : 0u)
+        << "quit mode " << static_cast<int>(mode);
   }
 }
 

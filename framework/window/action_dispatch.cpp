@@ -75,7 +75,7 @@ bool dispatch_through_phases(const DispatchTree& tree, Window& window, std::opti
 bool DispatchTree::dispatch_action(Window& window, std::optional<size_t> target, const Action& action, App& app,
                                    ActionListeners& window_listeners) const {
   bool handled = dispatch_through_phases(*this, window, target, action, app, window_listeners);
-  if (handled && app.after_action_setting() == App::kAfterActionsAndTyping &&
+  if (handled && app.after_action_setting() == App::AfterActionSetting::AfterActionsAndTyping &&
       window.input_modality() == InputModality::Keyboard) {
     app.run_after_action_hook(window);
   }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/log_failure.h"
 #include "framework/app/app.h"
 #include "framework/window/frame_measurement.h"
 #include "framework/window/reentrant_window.h"
@@ -26,14 +27,10 @@ Duration quarter(Duration span) {
   return Duration(static_cast<uint64_t>(nanos / 1'000'000'000), static_cast<uint32_t>(nanos % 1'000'000'000));
 }
 
-void log_step_failure(base::Error error, std::string_view context, WindowId id) {
-  LOG_ERROR(kWindowLog, "{}", std::move(error).context(fmt::format("{}{}", context, id)).to_string());
-}
-
 }  // namespace
 
-FrameRequestCallback::FrameRequestCallback(AnyWindowHandle window, AsyncWindowContext context,
-                                           FrameIntervals intervals, std::shared_ptr<FrameCycleState> cycle,
+FrameRequestCallback::FrameRequestCallback(AnyWindowHandle window, AsyncWindowContext context, FrameIntervals intervals,
+                                           std::shared_ptr<FrameCycleState> cycle,
                                            std::shared_ptr<WindowInvalidator> invalidator, Clock now)
     : intervals_(intervals),
       window_(window),
@@ -44,9 +41,8 @@ FrameRequestCallback::FrameRequestCallback(AnyWindowHandle window, AsyncWindowCo
 
 template <class F>
 bool FrameRequestCallback::run_step(std::string_view context, F&& operation) {
-  base::Result<void> done = context_.update_window(
-      [&](AnyView, Window& window, App& app) { operation(window, app); });
-  if (!done) log_step_failure(std::move(done).error(), context, window_.id);
+  base::Result<void> done = context_.update_window([&](AnyView, Window& window, App& app) { operation(window, app); });
+  if (!done) base::log_error(kWindowLog, fmt::format("{}{}", context, window_.id), done.error());
   return done.ok();
 }
 
@@ -66,7 +62,8 @@ std::optional<Duration> FrameRequestCallback::frame_interval(const FrameRequest&
   consider(power && power->power_state == 1, intervals_.power_saving);
   consider(power && power->pressure_level >= 2, intervals_.pressure);
   const std::optional<Duration>& continuous = cycle_->continuous_frame_interval;
-  if (idle && continuous && !continuous->is_zero()) interval = interval ? std::max(*interval, *continuous) : *continuous;
+  if (idle && continuous && !continuous->is_zero())
+    interval = interval ? std::max(*interval, *continuous) : *continuous;
   return interval;
 }
 
@@ -99,7 +96,8 @@ void FrameRequestCallback::operator()(const FrameRequest& request) {
     if (read) {
       power = *read;
     } else {
-      log_step_failure(std::move(read).error(), "reading power state for frame request for window ", window_.id);
+      base::log_error(kWindowLog, fmt::format("reading power state for frame request for window {}", window_.id),
+                      read.error());
     }
   }
   bool burst = cycle_->input_burst.burst_active(now_());
@@ -133,8 +131,7 @@ void FrameRequestCallback::operator()(const FrameRequest& request) {
   }
 
   run_step("scheduling follow-up frame for window ", [](Window& window, App&) {
-    if (window.invalidator()->is_dirty() || window.has_next_frame_callbacks() ||
-        window.continuous_frame_interval()) {
+    if (window.invalidator()->is_dirty() || window.has_next_frame_callbacks() || window.continuous_frame_interval()) {
       window.platform_window().request_frame();
     }
   });
@@ -147,7 +144,8 @@ base::Result<void> present_frame(std::string_view name, const AsyncWindowContext
     base::Result<void> drawn =
         context.update_window([&](AnyView, Window& window, App& app) { window.draw_and_present(force, app); });
     if (!drawn) {
-      log_step_failure(drawn.error(), "drawing and presenting frame for window ", context.window_id());
+      base::log_error(kWindowLog, fmt::format("drawing and presenting frame for window {}", context.window_id()),
+                      drawn.error());
     }
     return drawn;
   };

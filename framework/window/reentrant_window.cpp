@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/log_failure.h"
 #include "framework/app/app.h"
 #include "framework/support/arena.h"
 #include "framework/scheduler/future.h"
@@ -15,18 +16,18 @@ namespace brix {
 
 namespace {
 
+// The value of a result; none when it failed, which is logged.
 template <class T>
 std::optional<T> logged(base::Result<T> result, std::string_view what, WindowId window) {
   if (result) return std::move(result).take();
-  LOG_ERROR(ReentrantWindow::kLogTarget, "{}",
-            std::move(result).error().context(fmt::format("{} for window {}", what, window)).to_string());
+  base::log_error(ReentrantWindow::kLogTarget, fmt::format("{} for window {}", what, window), result.error());
   return std::nullopt;
 }
 
-void logged(base::Result<void> result, std::string_view what, WindowId window) {
-  if (result) return;
-  LOG_ERROR(ReentrantWindow::kLogTarget, "{}",
-            std::move(result).error().context(fmt::format("{} for window {}", what, window)).to_string());
+void logged(const base::Result<void>& result, std::string_view what, WindowId window) {
+  if (!result) {
+    base::log_error(ReentrantWindow::kLogTarget, fmt::format("{} for window {}", what, window), result.error());
+  }
 }
 
 // Runs `work` once on the context's foreground executor, between platform messages.

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/env_switch.h"
-#include "base/log.h"
+#include "base/log_failure.h"
 #include "framework/app/app.h"
 #include "framework/app/system_window_tabs.h"
 #include "framework/elements/deferred.h"
@@ -24,18 +24,13 @@ namespace brix {
 
 namespace {
 
-template <class T>
-void log_failure(base::Result<T> result, std::string context) {
-  if (!result) LOG_ERROR(kWindowLog, "{}", std::move(result).error().context(std::move(context)).to_string());
-}
-
 // A platform callback that acts on its window at once: an event that finds the App gone,
 // busy or quitting, or the window gone, is logged under `what` and dropped.
 template <class... Args, class F>
 base::UniqueFunction<void(Args...)> acting_on_window(AsyncWindowContext context, const char* what, F f) {
   return [context = std::move(context), what, f = std::move(f)](Args... args) {
-    log_failure(context.update_window([&](AnyView, Window& window, App& app) { f(window, app, args...); }),
-                fmt::format("{}{}", what, context.window_id()));
+    base::log_failure(kWindowLog, fmt::format("{}{}", what, context.window_id()),
+                      context.update_window([&](AnyView, Window& window, App& app) { f(window, app, args...); }));
   };
 }
 }  // namespace
@@ -118,7 +113,7 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
     WindowId id = context.window_id();
     base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
     if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
-    log_failure(std::move(closed), fmt::format("handling close for window {}", id));
+    base::log_failure(kWindowLog, fmt::format("handling close for window {}", id), closed);
   });
   platform_window_->on_request_frame(
       FrameRequestCallback(handle_, context, intervals, frame_cycle_, invalidator_,
@@ -282,9 +277,10 @@ void Window::display_changed(WindowId id, App& app) {
     return !window.display_ || app.has_display(*window.display_);
   });
   if (known && !*known) app.refresh_displays();
-  log_failure(std::move(known), fmt::format("handling display change for window {}", id));
-  log_failure(app.update_window(id, [](AnyView, Window& window, App& app) { window.notify_display_observers(app); }),
-              fmt::format("notifying display observers for window {}", id));
+  base::log_failure(kWindowLog, fmt::format("handling display change for window {}", id), known);
+  base::log_failure(
+      kWindowLog, fmt::format("notifying display observers for window {}", id),
+      app.update_window(id, [](AnyView, Window& window, App& app) { window.notify_display_observers(app); }));
 }
 
 void Window::clear_pending_keystrokes(App& app) {
@@ -343,7 +339,7 @@ void Window::defer_with_focus(std::unique_ptr<Action> action, App& app) {
       window.rendered_frame_.dispatch_tree.dispatch_action(window, window.focused_node(), *action, app,
                                                            window.action_listeners_);
     });
-    log_failure(std::move(dispatched), fmt::format("dispatching action for window {}", id));
+    base::log_failure(kWindowLog, fmt::format("dispatching action for window {}", id), dispatched);
   });
 }
 

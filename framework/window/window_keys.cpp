@@ -77,7 +77,7 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
     consumed = dispatch_keystroke(*key_down, app);
     // A key that types text goes on to the platform, which types it.
     bool types_text = key_down->keystroke.key_char && !consumed;
-    if (types_text && app.after_action_setting() != 0) app.run_after_action_hook(*this);
+    if (types_text && app.after_action_setting() != App::AfterActionSetting::Never) app.run_after_action_hook(*this);
   } else if (auto* changed = std::get_if<ModifiersChangedEvent>(&event)) {
     std::optional<Keystroke> tap = lone_modifier_tap(changed->modifiers);
     app.set_propagate_event(true);
@@ -106,9 +106,9 @@ std::optional<Keystroke> Window::lone_modifier_tap(const Modifiers& modifiers) {
     lone_modifier_.reset();
     return std::nullopt;
   }
-  const char* name = modifiers.shift     ? "shift"
-                     : modifiers.control ? "control"
-                     : modifiers.alt     ? "alt"
+  const char* name = modifiers.shift      ? "shift"
+                     : modifiers.control  ? "control"
+                     : modifiers.alt      ? "alt"
                      : modifiers.platform ? "platform"
                                           : "function";
   lone_modifier_ = Keystroke{.key = name, .modifiers = {}, .key_char = std::nullopt};
@@ -299,7 +299,8 @@ std::optional<KeyBinding> Window::binding_for_action_in(const Action& action, co
   std::optional<size_t> node = tree.focusable_node_id(handle.id());
   if (!node) return std::nullopt;
   DispatchPath path = tree.dispatch_path(*node);
-  return tree.binding_for_action(action, tree.context_stack_for_path(std::span<const size_t>(path.begin(), path.end())));
+  return tree.binding_for_action(action,
+                                 tree.context_stack_for_path(std::span<const size_t>(path.begin(), path.end())));
 }
 
 std::optional<KeyBinding> Window::binding_for_action_in_context(const Action& action, const KeyContext& context) const {

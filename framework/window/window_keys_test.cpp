@@ -73,13 +73,13 @@ struct KeyFixture {
                                  if (name == "root") app.set_propagate_event(true);
                                }));
     }
-    tree.add_node_listener(std::make_shared<base::UniqueFunction<void(const PlatformInputEvent&, DispatchPhase,
-                                                                      Window&, App&)>>(
-        [this, name](const PlatformInputEvent& e, DispatchPhase phase, Window&, App&) {
-          if (const auto* down = std::get_if<KeyDownEvent>(&e); down && phase == DispatchPhase::Bubble) {
-            log.push_back(name + " key " + keystroke_text(down->keystroke));
-          }
-        }));
+    tree.add_node_listener(
+        std::make_shared<base::UniqueFunction<void(const PlatformInputEvent&, DispatchPhase, Window&, App&)>>(
+            [this, name](const PlatformInputEvent& e, DispatchPhase phase, Window&, App&) {
+              if (const auto* down = std::get_if<KeyDownEvent>(&e); down && phase == DispatchPhase::Bubble) {
+                log.push_back(name + " key " + keystroke_text(down->keystroke));
+              }
+            }));
   }
 
   template <class F>
@@ -213,11 +213,17 @@ TEST(WindowKeysTest, CaptureRunsRootFirstBubbleTargetFirstAndGlobalsLastInRevers
     Log expected;
   };
   for (const Case& c : {
-           Case{"the editor handles it", false, false,
+           Case{"the editor handles it",
+                false,
+                false,
                 {"global 1 capture", "global 2 capture", "root capture", "editor capture", "editor bubble"}},
-           Case{"a capture listener on the root stops it", true, false, {"global 1 capture", "global 2 capture",
-                                                                         "root capture"}},
-           Case{"unhandled by nodes it reaches the globals in reverse until one keeps it", false, true,
+           Case{"a capture listener on the root stops it",
+                true,
+                false,
+                {"global 1 capture", "global 2 capture", "root capture"}},
+           Case{"unhandled by nodes it reaches the globals in reverse until one keeps it",
+                false,
+                true,
                 {"global 1 capture", "global 2 capture", "root capture", "editor capture", "editor bubble",
                  "root bubble", "global 2 bubble"}},
        }) {
@@ -318,10 +324,11 @@ TEST(WindowKeysTest, AnElementsListenersMoveIntoItsNodeUnderItsKeyContext) {
         std::make_shared<base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>>(
             [&](const ModifiersChangedEvent&, Window&, App&) { f.log.push_back("modifiers"); }));
     listeners.actions.push_back(
-        {TypeId::of<ActionX>(), std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
-                                    [&](const Action& a, DispatchPhase phase, Window&, App&) {
-                                      f.log.push_back("form " + phase_name(phase) + " " + std::string(a.name()));
-                                    })});
+        {TypeId::of<ActionX>(),
+         std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+             [&](const Action& a, DispatchPhase phase, Window&, App&) {
+               f.log.push_back("form " + phase_name(phase) + " " + std::string(a.name()));
+             })});
     register_element_dispatch(listeners, window);
     EXPECT_TRUE(listeners.key_down.empty() && listeners.key_up.empty() && listeners.modifiers_changed.empty() &&
                 listeners.actions.empty());
@@ -390,10 +397,11 @@ TEST(WindowKeysTest, AKeyThatPrefersTextSkipsTheBindingsOnlyWhenTheFieldTakesTex
     bool field_takes_text;
     Log expected;
   };
-  for (const Case& c : {Case{true, {"editor key ctrl-alt-e->€", "root key ctrl-alt-e->€", "observed ctrl-alt-e->€",
-                                    "pending []"}},
-                        Case{false, {"root capture test::X", "editor capture test::X", "editor bubble test::X",
-                                     "observed ctrl-alt-e->€ test::X", "pending []"}}}) {
+  for (const Case& c :
+       {Case{true, {"editor key ctrl-alt-e->€", "root key ctrl-alt-e->€", "observed ctrl-alt-e->€", "pending []"}},
+        Case{false,
+             {"root capture test::X", "editor capture test::X", "editor bubble test::X",
+              "observed ctrl-alt-e->€ test::X", "pending []"}}}) {
     KeyFixture f{{"ctrl-alt-e", 'X'}};
     f.focus(f.editor);
     install_field(f, c.field_takes_text);
@@ -428,12 +436,15 @@ TEST(WindowKeysTest, AReplayedKeyTypesItsTextIntoTheFieldAndTextWaitsTimed) {
 
 TEST(WindowKeysTest, TheAfterActionHookRunsAsItsSettingSays) {
   struct Case {
-    uint8_t setting;
+    App::AfterActionSetting setting;
     bool by_keyboard;
     int runs_after_action;
     int runs_after_typing;
   };
-  for (const Case& c : {Case{0, true, 0, 0}, Case{1, true, 0, 1}, Case{2, true, 1, 1}, Case{2, false, 0, 0}}) {
+  using Setting = App::AfterActionSetting;
+  for (const Case& c :
+       {Case{Setting::Never, true, 0, 0}, Case{Setting::AfterTyping, true, 0, 1},
+        Case{Setting::AfterActionsAndTyping, true, 1, 1}, Case{Setting::AfterActionsAndTyping, false, 0, 0}}) {
     KeyFixture f{{"ctrl-a", 'X'}};
     int runs = 0;
     App::with_after_action_hook(f.test.cell, c.setting, [&](Window&, App&) { ++runs; });

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace host::shell {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 TEST(AtomicFileWriterTest, PiecesAppearUnderTheTargetOnlyOnCommit) {
   TempDir dir;
@@ -34,9 +34,7 @@ TEST(AtomicFileWriterTest, DiscardLeavesTheOldFileAndNoTemporary) {
   ASSERT_TRUE(writer.write("half of the new").ok());
   writer.discard();
   EXPECT_EQ(read_file(target), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

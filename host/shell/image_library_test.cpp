@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/fresh_process.h"
-#include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_image.h"
 #include "host/shell/wallpaper_testing.h"
 
@@ -32,13 +32,19 @@ TEST(ImageLibraryTest, StartsWithoutModulesAndLoadsTheHeifLoaderForAnIsoMediaFil
     load_image_module_for("\x89PNG\r\n\x1a\n\0\0\0\0");
     if (module_mapped("vips-heif")) return "the heif loader for a PNG";
 
-    load_image_module_for(std::string_view("\0\0\0\x1c" "ftypavif", 12));
+    load_image_module_for(
+        std::string_view("\0\0\0\x1c"
+                         "ftypavif",
+                         12));
     if (!module_mapped("vips-heif")) return "no heif loader for an AVIF file";
     if (module_mapped("vips-magick")) return "the magick loader for an AVIF file";
 
     // The loader reads AVIF through the public decoder, as a wallpaper is read.
-    testing::TempDir dir;
-    testing::save_picture(testing::make_picture(64, 48, [](uint32_t x, uint32_t) { return testing::Rgb{uint8_t(x * 4), 90, 40}; }),
+    base::testing::TempDir dir;
+    testing::save_picture(testing::make_picture(64, 48,
+                                                [](uint32_t x, uint32_t) {
+                                                  return testing::Rgb{uint8_t(x * 4), 90, 40};
+                                                }),
                           dir / "picture.avif");
     auto file = open_image_file((dir / "picture.avif").string());
     if (!file.ok()) return "the AVIF file does not open";

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/autostart_entry.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace host::shell {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 constexpr std::string_view kPersonalize = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr std::string_view kAccent = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Accent";
@@ -72,9 +72,9 @@ TEST(RegistryTest, RunValuesAreAutostartEntries) {
             "[Desktop Entry]\nType=Application\nName=kivora\n"
             "Exec=\"/opt/My Apps/\\\\$kivora\\\\\\\\bin\" --autostart\n"
             "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
-  EXPECT_EQ(registry.read_string(RegistryRoot::CurrentUser, "software\\microsoft\\windows\\currentversion\\run",
-                                 "kivora"),
-            command);
+  EXPECT_EQ(
+      registry.read_string(RegistryRoot::CurrentUser, "software\\microsoft\\windows\\currentversion\\run", "kivora"),
+      command);
   EXPECT_FALSE(std::filesystem::exists(dir / "registry"));
 
   EXPECT_FALSE(registry.write(RegistryRoot::CurrentUser, kRunKey, "kivora", 1u).ok());

@@ -4,25 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace host::shell {
 namespace {
 
-using testing::read_file;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 using testing::ScopedEnv;
-using testing::TempDir;
-using testing::write_file;
 
 // A stand-in "xdg-open" first on PATH that records its arguments, one per line.
 class RecordingOpener {
  public:
   RecordingOpener() : path_("PATH", dir_.path().string() + ":" + std::getenv("PATH")) {
     write_file(dir_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + (dir_ / "args.tmp").string() +
-                                      "\"\nmv \"" + (dir_ / "args.tmp").string() + "\" \"" +
-                                      (dir_ / "args").string() + "\"\n");
+                                      "\"\nmv \"" + (dir_ / "args.tmp").string() + "\" \"" + (dir_ / "args").string() +
+                                      "\"\n");
     ::chmod((dir_ / "xdg-open").c_str(), 0755);
   }
 

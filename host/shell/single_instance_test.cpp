@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace host::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using base::testing::TempDir;
 using testing::ScopedEnv;
-using testing::TempDir;
 
 TEST(RuntimeFolderTest, IsAPrivateFolderInTheRuntimeDirectory) {
   TempDir runtime;

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
 
 namespace host::shell {
 namespace {
 
+using base::testing::TempDir;
 using testing::make_picture;
 using testing::Rgb;
 using testing::save_picture;
-using testing::TempDir;
 
 TEST(WallpaperImageTest, CoverGeometryScalesByTheLargerRatioAndCentresTheCut) {
   struct Case {
@@ -37,9 +37,10 @@ TEST(WallpaperImageTest, DecodeRefusesFilesBeyondTheLimitsAndFormatsThatAreNotRa
   TempDir dir;
   testing::write_png_header(dir / "huge.png", 60000, 60000);
   save_picture(make_picture(40, 30, [](uint32_t, uint32_t) { return Rgb{1, 2, 3}; }), dir / "small.png");
-  testing::write_file(dir / "drawing.svg",
-                      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
-  testing::write_file(dir / "notes.jpg", "just some text, not a picture");
+  base::testing::write_file(
+      dir / "drawing.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+  base::testing::write_file(dir / "notes.jpg", "just some text, not a picture");
   std::filesystem::create_directory(dir / "folder.png");
 
   struct Case {
@@ -77,10 +78,13 @@ TEST(WallpaperImageTest, OpenReportsTheSystemsError) {
 
 TEST(WallpaperImageTest, ATruncatedFileFailsWhenItsPixelsAreRead) {
   TempDir dir;
-  save_picture(make_picture(256, 256, [](uint32_t x, uint32_t y) { return Rgb{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}; }),
+  save_picture(make_picture(256, 256,
+                            [](uint32_t x, uint32_t y) {
+                              return Rgb{uint8_t(x), uint8_t(y), uint8_t(x ^ y)};
+                            }),
                dir / "whole.jpg", "[Q=90]");
-  std::string bytes = testing::read_file(dir / "whole.jpg");
-  testing::write_file(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
+  std::string bytes = base::testing::read_file(dir / "whole.jpg");
+  base::testing::write_file(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
 
   auto file = open_image_file((dir / "cut.jpg").string());
   ASSERT_TRUE(file.ok());
@@ -122,11 +126,9 @@ TEST(WallpaperImageTest, AJpegDecodesAtTheSmallestFractionThatStillCovers) {
     uint32_t decoded_width;
   };
   const Case cases[] = {
-      {"square.jpg", std::nullopt, 2000},
-      {"square.jpg", PixelSize{480, 270}, 500},   // covering needs 480 × 480
+      {"square.jpg", std::nullopt, 2000},         {"square.jpg", PixelSize{480, 270}, 500},  // covering needs 480 × 480
       {"square.jpg", PixelSize{960, 540}, 1000},  // a quarter would be less than 960
-      {"square.jpg", PixelSize{1080, 540}, 2000},
-      {"square.jpg", PixelSize{100, 100}, 250},   // an eighth at most
+      {"square.jpg", PixelSize{1080, 540}, 2000}, {"square.jpg", PixelSize{100, 100}, 250},  // an eighth at most
       {"square.png", PixelSize{480, 270}, 2000},
   };
   for (const Case& c : cases) {

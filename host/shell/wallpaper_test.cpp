@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/required_peer.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_display.h"
 #include "host/shell/wallpaper_image.h"
 #include "host/shell/wallpaper_testing.h"
@@ -14,8 +14,8 @@
 namespace host::shell {
 namespace {
 
+using base::testing::TempDir;
 using testing::Rgb;
-using testing::TempDir;
 
 constexpr uint32_t kImageWidth = 600, kImageHeight = 400;
 
@@ -37,9 +37,9 @@ class WallpaperTest : public ::testing::Test {
     root = display->root();
     ASSERT_TRUE(host::win::testing::add_monitor(peer, "LEFT", 0, 0, 1000, 700, true));
     ASSERT_TRUE(host::win::testing::add_monitor(peer, "RIGHT", 1000, 100, 600, 800, false));
-    testing::save_picture(testing::make_picture(kImageWidth, kImageHeight,
-                                                [](uint32_t x, uint32_t y) { return gradient(x, y); }),
-                          dir / "gradient.png");
+    testing::save_picture(
+        testing::make_picture(kImageWidth, kImageHeight, [](uint32_t x, uint32_t y) { return gradient(x, y); }),
+        dir / "gradient.png");
   }
 
   std::optional<xcb_pixmap_t> root_pixmap() { return display->root_pixmap(); }
@@ -75,7 +75,8 @@ TEST_F(WallpaperTest, FillsEachMonitorWithTheImageAndKeepsItAsTheRootBackground)
         const int px = static_cast<int>(m.width * fx), py = static_cast<int>(m.height * fy);
         // The monitor's pixel centre, back in the image's coordinates.
         Rgb expected = gradient((px + g.x + 0.5) / sx - 0.5, (py + g.y + 0.5) / sy - 0.5);
-        auto actual = testing::read_pixel(peer, *pixmap, static_cast<int16_t>(m.x + px), static_cast<int16_t>(m.y + py));
+        auto actual =
+            testing::read_pixel(peer, *pixmap, static_cast<int16_t>(m.x + px), static_cast<int16_t>(m.y + py));
         ASSERT_TRUE(actual);
         expect_near(*actual, expected);
       }
@@ -114,14 +115,15 @@ TEST_F(WallpaperTest, TheNextWallpaperFreesTheOneBefore) {
 TEST_F(WallpaperTest, AFileThatCannotBeReadLeavesTheBackgroundAsItWas) {
   ASSERT_TRUE(set_desktop_wallpaper((dir / "gradient.png").string()).ok());
   auto before = root_pixmap();
-  testing::write_file(dir / "broken.jpg", "\xff\xd8\xff\xe0 not really a picture");
+  base::testing::write_file(dir / "broken.jpg", "\xff\xd8\xff\xe0 not really a picture");
 
   struct Case {
     std::string file;
     std::string error;
   };
   const Case cases[] = {
-      {(dir / "missing.jpg").string(), "open " + (dir / "missing.jpg").string() + ": No such file or directory (os error 2)"},
+      {(dir / "missing.jpg").string(),
+       "open " + (dir / "missing.jpg").string() + ": No such file or directory (os error 2)"},
       {(dir / "broken.jpg").string(), "decode " + (dir / "broken.jpg").string() + ": "},
   };
   for (const Case& c : cases) {

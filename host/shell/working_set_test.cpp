@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace host::shell {
 namespace {
@@ -32,7 +32,7 @@ long resident_kb(const std::string& path) {
 }
 
 TEST(WorkingSetTest, PagesOfAFileLeaveTheResidentSetAndReadBackTheSame) {
-  testing::TempDir dir;
+  base::testing::TempDir dir;
   const std::string path = (dir / "pages.bin").string();
   constexpr size_t kSize = 4 << 20;
   {
@@ -62,7 +62,7 @@ TEST(WorkingSetTest, PagesOfAFileLeaveTheResidentSetAndReadBackTheSame) {
 // As a library's relocated read-only data: written once, then made read-only. The copy is the
 // process's own and must survive.
 TEST(WorkingSetTest, AReadOnlyMappingWithPagesWrittenHereKeepsThem) {
-  testing::TempDir dir;
+  base::testing::TempDir dir;
   const std::string path = (dir / "relocated.bin").string();
   std::ofstream(path, std::ios::binary) << std::string(64 * 1024, 'f');
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

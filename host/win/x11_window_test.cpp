@@ -9,16 +9,17 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/testing/log_level.h"
 #include "base/testing/log_lines.h"
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/required_peer.h"
 #include "host/win/cursor.h"
 #include "host/win/drop_target.h"
@@ -154,7 +155,8 @@ TEST_F(HostWinX11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   // follows keeps nothing of its keyboard and types the plain letter.
   (void)destroy_window(w);
   ASSERT_TRUE(use_window_system(WindowSystem::headless).ok());
-  auto headless = create_window({.class_name = recording_class(r), .style = style::visible, .bounds = {0, 0, 100, 100}});
+  auto headless =
+      create_window({.class_name = recording_class(r), .style = style::visible, .bounds = {0, 0, 100, 100}});
   ASSERT_TRUE(headless.ok());
   w = *headless;
   r->seen.clear();
@@ -169,12 +171,16 @@ class ScopedXModifiers {
  public:
   explicit ScopedXModifiers(const char* value) {
     if (const char* old = std::getenv("XMODIFIERS")) old_ = old;
-    if (value) setenv("XMODIFIERS", value, 1);
-    else unsetenv("XMODIFIERS");
+    if (value)
+      setenv("XMODIFIERS", value, 1);
+    else
+      unsetenv("XMODIFIERS");
   }
   ~ScopedXModifiers() {
-    if (old_) setenv("XMODIFIERS", old_->c_str(), 1);
-    else unsetenv("XMODIFIERS");
+    if (old_)
+      setenv("XMODIFIERS", old_->c_str(), 1);
+    else
+      unsetenv("XMODIFIERS");
   }
 
  private:
@@ -296,7 +302,8 @@ TEST_F(HostWinX11WindowTest, AnInputMethodThatWaitsForItsTriggerKeyTakesKeysOnly
         if (key->detail == space && (key->state & XCB_MOD_MASK_CONTROL)) return server.turn_off(ic);
         server.give_back(ic, key);
       },
-      xcb_im_ximtriggerkey_fr_t{.keysym = 0x20, .modifier = XCB_MOD_MASK_CONTROL, .modifier_mask = XCB_MOD_MASK_CONTROL});
+      xcb_im_ximtriggerkey_fr_t{
+          .keysym = 0x20, .modifier = XCB_MOD_MASK_CONTROL, .modifier_mask = XCB_MOD_MASK_CONTROL});
   ASSERT_TRUE(im);
   ScopedXModifiers scoped("@im=kivora_trigger");
   ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
@@ -410,7 +417,8 @@ TEST_F(HostWinX11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
   ASSERT_TRUE(pump_until([&] { return r->count(msg::paint) > 0 && r->count(msg::app) > 0; }));
   EXPECT_EQ(r->count(msg::size), 1u);
 
-  xcb_intern_atom_reply_t* protocols = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 12, "WM_PROTOCOLS"), nullptr);
+  xcb_intern_atom_reply_t* protocols =
+      xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 12, "WM_PROTOCOLS"), nullptr);
   xcb_intern_atom_reply_t* del = xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 16, "WM_DELETE_WINDOW"), nullptr);
   xcb_client_message_event_t close_request{};
   close_request.response_type = XCB_CLIENT_MESSAGE;
@@ -431,18 +439,18 @@ TEST_F(HostWinX11WindowTest, OtherClientsMovingOrClosingTheWindowAreReported) {
 void write_cursor_theme(const std::filesystem::path& theme, const char* name, uint32_t size, uint32_t argb) {
   std::filesystem::create_directories(theme / "cursors");
   std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=test\n";
-  std::vector<uint32_t> words = {0x72756358, 16, 0x10000, 1,  // "Xcur", header size, version, one entry
-                                 0xfffd0002, size, 28,        // the entry: an image of that size, at byte 28
-                                 36, 0xfffd0002, size, 1, size, size, 0, 0, 0};  // the image's header
+  std::vector<uint32_t> words = {0x72756358, 16,         0x10000, 1,  // "Xcur", header size, version, one entry
+                                 0xfffd0002, size,       28,          // the entry: an image of that size, at byte 28
+                                 36,         0xfffd0002, size,    1, size, size, 0, 0, 0};  // the image's header
   words.insert(words.end(), size_t{size} * size, argb);
   std::ofstream(theme / "cursors" / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
 }
 
 TEST_F(HostWinX11WindowTest, CursorsComeFromTheUsersThemeAndAHiddenPointerIsBlank) {
-  auto themes = std::filesystem::temp_directory_path() / ("kivora-cursors-" + std::to_string(getpid()));
+  const base::testing::TempDir themes;
   write_cursor_theme(themes / "test-theme", "left_ptr", 32, 0xff00c000);
-  setenv("XCURSOR_PATH", themes.c_str(), 1);
+  setenv("XCURSOR_PATH", themes.path().c_str(), 1);
   // The desktop names the user's theme in the screen's resources, as xrdb sets them.
   std::string resources = "Xcursor.theme:\ttest-theme\nXcursor.size:\t32\n";
   set_root_property("RESOURCE_MANAGER", XCB_ATOM_STRING, 8, static_cast<uint32_t>(resources.size()), resources.data());
@@ -464,10 +472,10 @@ TEST_F(HostWinX11WindowTest, CursorsComeFromTheUsersThemeAndAHiddenPointerIsBlan
   EXPECT_TRUE(pump_until([&] { return sprite_is(1, 0); }));
 
   unsetenv("XCURSOR_PATH");
-  std::filesystem::remove_all(themes);
 }
 
-TEST_F(HostWinX11WindowTest, AFramelessWindowFillingAMonitorIsFullscreenTheBottomOneStaysBelowAndOneMayAskForAttention) {
+TEST_F(HostWinX11WindowTest,
+       AFramelessWindowFillingAMonitorIsFullscreenTheBottomOneStaysBelowAndOneMayAskForAttention) {
   open_window();
   // The peer plays the window manager from here on: requests for a mapped window's states
   // come to it.
@@ -610,8 +618,9 @@ TEST_F(HostWinX11WindowTest, FilesDraggedByAnotherProgramReachTheDropTarget) {
 
   testing::DragScript script{.target = surface,
                              .path = {{150, 120}, {160, 130}},
-                             .data = "# dragged\r\nfile:///tmp/a%20b.txt\r\nhttp://example.org/x\r\n"
-                                     "file://localhost/tmp/c\r\n"};
+                             .data =
+                                 "# dragged\r\nfile:///tmp/a%20b.txt\r\nhttp://example.org/x\r\n"
+                                 "file://localhost/tmp/c\r\n"};
   testing::DragOutcome outcome;
   std::atomic<bool> done{false};
   std::thread source([&] {
@@ -633,8 +642,8 @@ TEST_F(HostWinX11WindowTest, FilesDraggedByAnotherProgramReachTheDropTarget) {
 
   // Text alone is no file: the target hears the drag and refuses it; leaving ends it.
   target->calls.clear();
-  testing::DragScript text{.target = surface, .path = {{150, 120}}, .type = "text/plain", .data = "hello",
-                           .leave_instead_of_drop = true};
+  testing::DragScript text{
+      .target = surface, .path = {{150, 120}}, .type = "text/plain", .data = "hello", .leave_instead_of_drop = true};
   done = false;
   std::thread second([&] {
     outcome = testing::XdndDragSource::run(server->display(), text);
@@ -696,8 +705,8 @@ TEST_F(HostWinX11WindowTest, MonitorsFollowRandRAndTheDesktopsSettings) {
 
   // A new screen configuration (here: the only CRTC switched off) reaches every top-level
   // window.
-  xcb_randr_get_screen_resources_current_reply_t* screen_resources = xcb_randr_get_screen_resources_current_reply(
-      peer, xcb_randr_get_screen_resources_current(peer, root), nullptr);
+  xcb_randr_get_screen_resources_current_reply_t* screen_resources =
+      xcb_randr_get_screen_resources_current_reply(peer, xcb_randr_get_screen_resources_current(peer, root), nullptr);
   ASSERT_NE(screen_resources, nullptr);
   ASSERT_GT(xcb_randr_get_screen_resources_current_crtcs_length(screen_resources), 0);
   xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(screen_resources)[0];

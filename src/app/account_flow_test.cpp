@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "host/shell/testing/scoped_env.h"
 #include "src/app/account_actions.h"
 #include "src/app/coordinator_test_support.h"
 #include "src/app/custom_form.h"
-#include "host/shell/testing/scoped_env.h"
 #include "src/core/config/config_file.h"
 
 namespace kivora::app {
@@ -17,10 +17,12 @@ class AccountFlowTest : public DemoServiceTest {
     launch(account::testing::demo_session(*service, std::move(member)), service->url());
     // The start loads the catalogue and the list, and reads the account, whose report back
     // loads them once more.
-    ASSERT_TRUE(eventually([&] {
-      return service->requests_to("/api/custom-subscriptions/catalog").size() == 2 && form_idle() &&
-             shared->state->lock()->account.has_value();
-    }, "both loads"));
+    ASSERT_TRUE(eventually(
+        [&] {
+          return service->requests_to("/api/custom-subscriptions/catalog").size() == 2 && form_idle() &&
+                 shared->state->lock()->account.has_value();
+        },
+        "both loads"));
     settle();
   }
   void launch_signed_out() { launch(std::nullopt, service->url()); }
@@ -86,8 +88,9 @@ TEST_F(AccountFlowTest, CreatingAndDeletingSubscriptionsUpdatesTheStateAndRefres
 
   refreshes = refresh.started();
   send(command::DeleteCustomSubscription{created});
-  ASSERT_TRUE(eventually([&] { return service->subscriptions().empty() && form_idle() && listed() == 0 &&
-                                      refresh.started() > refreshes; }, "the delete"));
+  ASSERT_TRUE(eventually(
+      [&] { return service->subscriptions().empty() && form_idle() && listed() == 0 && refresh.started() > refreshes; },
+      "the delete"));
   EXPECT_EQ(shared->custom_form.lock()->message, "");
 }
 
@@ -112,10 +115,12 @@ TEST_F(AccountFlowTest, RequestsWhileSignedOutOrBusyGoNowhere) {
   launch_signed_out();
   send(command::SetCustomSubscriptionEnabled{5, false});
   // The refusal's own snapshot is the request's last step: counting starts after it.
-  ASSERT_TRUE(eventually([&] {
-    const std::vector<UiSnapshot>& seen = ui_messages().snapshots;
-    return !seen.empty() && !seen.back().custom_busy && !seen.back().custom_message.view().empty();
-  }, "the refusal's snapshot"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::vector<UiSnapshot>& seen = ui_messages().snapshots;
+        return !seen.empty() && !seen.back().custom_busy && !seen.back().custom_message.view().empty();
+      },
+      "the refusal's snapshot"));
   EXPECT_EQ(shared->custom_form.lock()->message, "not signed in");
   EXPECT_TRUE(service->requests_to("/api/custom-subscriptions/5").empty());
 
@@ -139,30 +144,34 @@ TEST_F(AccountFlowTest, RequestsWhileSignedOutOrBusyGoNowhere) {
 
 TEST_F(AccountFlowTest, ASignInOpensItsPageAndShowsItsCodeUntilItIsCancelled) {
   // A stand-in opener first on the path notes the page instead of starting a browser.
-  host::shell::testing::TempDir bin;
+  base::testing::TempDir bin;
   // The note appears whole, by a rename, so the test never reads it half written.
-  host::shell::testing::write_file(bin / "xdg-open",
-                                   "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
+  base::testing::write_file(bin / "xdg-open",
+                            "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   host::shell::testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   launch_signed_out();
   send(command::StartSignIn{});
   // The sign-in task may show its code before the coordinator has stored its handle.
-  ASSERT_TRUE(eventually([&] {
-    auto slot = shared->sign_in.lock();
-    return !slot->code.empty() && slot->task.has_value();
-  }, "the code of a running sign-in"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto slot = shared->sign_in.lock();
+        return !slot->code.empty() && slot->task.has_value();
+      },
+      "the code of a running sign-in"));
   const std::string code = shared->sign_in.lock()->code;
   EXPECT_EQ(code, service->latest_user_code());
   settle();
   // The sign-in task posts its own view of the code, which may come after the coordinator's.
-  ASSERT_TRUE(eventually([&] {
-    const std::vector<AccountView>& views = ui_messages().accounts;
-    return !views.empty() && views.back().sign_in_code == code;
-  }, "the code on screen"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::vector<AccountView>& views = ui_messages().accounts;
+        return !views.empty() && views.back().sign_in_code == code;
+      },
+      "the code on screen"));
   EXPECT_TRUE(ui.accounts.back().sign_in_running);
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(bin / "xdg-open.opened"); }, "the opened page"));
-  EXPECT_EQ(host::shell::testing::read_file(bin / "xdg-open.opened"),
+  EXPECT_EQ(base::testing::read_file(bin / "xdg-open.opened"),
             service->url() + "/device?user_code=" + *service->latest_user_code());
 
   send(command::CancelSignIn{});

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
+#include "lib/json/date_time.h"
 #include "src/core/config/selection_test_support.h"
 #include "src/core/feed/cache_records.h"
-#include "lib/json/date_time.h"
 #include "src/core/store/state.h"
 
 namespace kivora::app::testing {
@@ -63,7 +63,7 @@ class ImageCache {
   std::filesystem::path download(State& state, const std::string& address) {
     const std::string name = "20240101/" + std::to_string(next_++) + ".jpg";
     std::filesystem::create_directories(dir() / "20240101");
-    host::shell::testing::write_file(dir() / name, "image of " + address);
+    base::testing::write_file(dir() / name, "image of " + address);
     state.files[address] = CachedFile{name, json::UtcTime::now()};
     return dir() / name;
   }
@@ -74,7 +74,7 @@ class ImageCache {
   }
 
  private:
-  host::shell::testing::TempDir dir_;
+  base::testing::TempDir dir_;
   int next_ = 0;
 };
 

@@ -19,15 +19,15 @@
 
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/recording_logger.h"
-#include "src/service/account/account_test_support.h"
 #include "src/app/app_shared.h"
 #include "src/app/app_test_support.h"
 #include "src/app/coordinator.h"
+#include "src/app/ui_bridge/bridge.h"
 #include "src/app/ui_bridge/ui_thread.h"
 #include "src/feeds/fetch/failed_images.h"
 #include "src/runtime/oneshot.h"
 #include "src/runtime/runtime.h"
-#include "src/app/ui_bridge/bridge.h"
+#include "src/service/account/account_test_support.h"
 
 namespace kivora::app::testing {
 
@@ -298,7 +298,7 @@ class CoordinatorTest : public ::testing::Test {
   std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
   std::unique_ptr<rt::Runtime> runtime;
   ImageCache cache;
-  host::shell::testing::TempDir files;
+  base::testing::TempDir files;
   FakeRefresh refresh;
   std::shared_ptr<FakeWallpaperJobs> wallpaper = std::make_shared<FakeWallpaperJobs>();
   std::shared_ptr<net::FailedImages> failed_images = std::make_shared<net::FailedImages>();

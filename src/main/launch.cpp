@@ -13,13 +13,13 @@
 #include "framework_windows/platform.h"
 #include "host/win/message_loop.h"
 #include "src/app/republish.h"
-#include "src/app/ui_bridge/ui_posts.h"
-#include "src/desktop/idle/idle_trim.h"
-#include "src/main/bridge_task.h"
-#include "src/main/log_target.h"
-#include "src/desktop/platform/single_instance.h"
 #include "src/app/tray/tray.h"
 #include "src/app/ui_bridge/bridge.h"
+#include "src/app/ui_bridge/ui_posts.h"
+#include "src/desktop/idle/idle_trim.h"
+#include "src/desktop/platform/single_instance.h"
+#include "src/main/bridge_task.h"
+#include "src/main/log_target.h"
 
 namespace kivora {
 namespace {
@@ -47,8 +47,8 @@ struct LaunchKeep {
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->refresh_displays();
-  keep.bridge_receiver.emplace(spawn_bridge_receiver(app->to_async(), ui_bridge::init(),
-                                                     UpdateHandles{args.updates, args.update_ui}));
+  keep.bridge_receiver.emplace(
+      spawn_bridge_receiver(app->to_async(), ui_bridge::init(), UpdateHandles{args.updates, args.update_ui}));
   // The hotspot switch and the preset choice are the UI store's, which the program has not
   // got yet: those two menu entries change nothing.
   if (auto tray = tray::start(args.shared, tray::TrayStore{}); tray.ok()) {
@@ -71,14 +71,15 @@ void run_desktop_ui(LaunchArgs args, const ShutDown& shut_down) {
   if (!made.ok()) base::fatal("failed to initialize Windows platform: " + made.error().to_string());
   std::shared_ptr<brix_windows::WindowsPlatform> platform = std::move(made).take();
   std::shared_ptr<brix::AppCell> cell =
-      brix::App::with_quit_mode(brix::App::create(platform), brix::App::kKeepRunningWithoutWindows);
+      brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);
   platform->set_app_borrowed_probe([weak = std::weak_ptr<brix::AppCell>(cell)] {
     std::shared_ptr<brix::AppCell> alive = weak.lock();
     return alive && alive->is_borrowed();
   });
   brix::Subscription quit_handler = cell->borrow_mut()->on_app_quit([&shut_down](brix::App&) {
     shut_down();
-    return brix::BoxFuture<brix::Unit>(brix::poll_fn([](const brix::Waker&) { return brix::Poll<brix::Unit>(brix::Unit{}); }));
+    return brix::BoxFuture<brix::Unit>(
+        brix::poll_fn([](const brix::Waker&) { return brix::Poll<brix::Unit>(brix::Unit{}); }));
   });
   LaunchKeep keep;
   platform->run([&] { launch(std::move(args), *cell, keep); });

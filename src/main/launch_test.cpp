@@ -8,14 +8,14 @@
 #include <string>
 #include <thread>
 
-#include "src/service/account/account_test_support.h"
 #include "src/app/ui_bridge/ui_posts.h"
 #include "src/main/main_test_support.h"
+#include "src/service/account/account_test_support.h"
 
 namespace kivora {
 namespace {
 
-using host::shell::testing::read_file;
+using base::testing::read_file;
 using testing::expect_in_child;
 using testing::line_index;
 using testing::UserFolders;

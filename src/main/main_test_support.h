@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/fresh_process.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace kivora::testing {
 
@@ -39,18 +39,17 @@ class UserFolders {
   // A configuration whose service is a closed loopback port.
   void write_config(const std::string& extra_members = "") const {
     std::filesystem::create_directories(config_file().parent_path());
-    host::shell::testing::write_file(config_file(),
-                                     R"({"site_url": "http://127.0.0.1:9")" + extra_members + "}");
+    base::testing::write_file(config_file(), R"({"site_url": "http://127.0.0.1:9")" + extra_members + "}");
   }
   void write_state(const std::string& bytes) const {
     std::filesystem::create_directories(state_file().parent_path());
-    host::shell::testing::write_file(state_file(), bytes);
+    base::testing::write_file(state_file(), bytes);
   }
 
   // The log's lines without their time stamps: "INFO  kivora: quit".
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
-    std::string text = host::shell::testing::read_file(log_file());
+    std::string text = base::testing::read_file(log_file());
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find('\n', start);
@@ -63,7 +62,7 @@ class UserFolders {
   }
 
  private:
-  host::shell::testing::TempDir root_;
+  base::testing::TempDir root_;
 };
 
 // The index of the first line that begins with `prefix`, or -1.

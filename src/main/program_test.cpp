@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
-#include "host/shell/testing/temp_dir.h"
+#include "kivora_version.h"
 #include "src/main/main_test_support.h"
 
 extern char** environ;
@@ -27,8 +28,8 @@ namespace kivora {
 namespace {
 
 using namespace std::chrono_literals;
+using base::testing::read_file;
 using host::shell::testing::eventually;
-using host::shell::testing::read_file;
 using testing::line_index;
 using testing::UserFolders;
 
@@ -97,7 +98,7 @@ TEST(KivoraProgramTest, InstalledByTheScriptTheProgramRunsWithUpdatesOn) {
   const std::string command =
       std::string(KIVORA_INSTALL_SCRIPT) + " '" + installation.string() + "' '" + KIVORA_PROGRAM + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_file(installation / "kivora-install.json"), R"({"version":"0.1.10"})");
+  EXPECT_EQ(read_file(installation / "kivora-install.json"), R"({"version":")" + std::string(kVersion) + R"("})");
   EXPECT_TRUE(std::filesystem::is_directory(installation / "updates"));
 
   const pid_t program = start_program(folders, installation / "app" / "kivora");
@@ -119,10 +120,11 @@ TEST(KivoraProgramTest, ASessionEndDuringStartUpQuitsInOrderAndLeftoversOfAnInte
   UserFolders folders;
   folders.write_config();
   std::string state = R"({"etags":{)";
-  for (int n = 0; n < 300'000; ++n) state += fmt::format(R"({}"https://x.example/feeds/{}.json":"\"{}\"")", n == 0 ? "" : ",", n, n);
+  for (int n = 0; n < 300'000; ++n)
+    state += fmt::format(R"({}"https://x.example/feeds/{}.json":"\"{}\"")", n == 0 ? "" : ",", n, n);
   folders.write_state(state + "}}");
   const std::filesystem::path leftover = folders.state_file().parent_path() / "state.json.7.tmp";
-  host::shell::testing::write_file(leftover, "{");
+  base::testing::write_file(leftover, "{");
 
   const pid_t program = start_program(folders);
   ASSERT_GT(program, 0);

@@ -7,19 +7,21 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/log_failure.h"
+#include "kivora_version.h"
 #include "src/app/coordinator.h"
 #include "src/core/config/config_file.h"
 #include "src/core/logging/logger.h"
+#include "src/core/paths/leftover_temporaries.h"
+#include "src/core/paths/paths.h"
+#include "src/core/store/load.h"
+#include "src/core/store/save_lock.h"
+#include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_update_ui.h"
 #include "src/main/log_target.h"
 #include "src/main/program_services.h"
-#include "src/service/net/net_clients.h"
-#include "src/core/paths/leftover_temporaries.h"
-#include "src/core/paths/paths.h"
-#include "src/desktop/platform/single_instance.h"
 #include "src/runtime/runtime.h"
-#include "src/core/store/load.h"
-#include "src/core/store/save_lock.h"
+#include "src/service/net/net_clients.h"
 #include "src/service/update/installer_hook.h"
 #include "src/service/update/update_loop.h"
 
@@ -28,7 +30,7 @@ namespace {
 
 // Start-up errors end the program; they go to the log as well as to the error stream.
 base::Error start_up_failed(base::Error error) {
-  LOG_ERROR(kLogTarget, "start-up failed: {}", error.to_string());
+  base::log_error(kLogTarget, "start-up failed", error);
   return error;
 }
 
@@ -88,7 +90,7 @@ base::Result<void> run(const std::vector<std::string>& arguments, const RunHooks
     LOG_INFO(kLogTarget, "already running; asked it to open settings");
     return {};
   }
-  LOG_INFO(kLogTarget, "kivora 0.1.10 starting (brix-kit)");
+  LOG_INFO(kLogTarget, "kivora {} starting (brix-kit)", kVersion);
   const bool autostarted = launched_with_autostart(arguments);
   // Only now that no other run can be saving, and before this run's first save.
   if (const size_t removed = paths::remove_leftover_temporaries(paths::init()); removed > 0) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "host/shell/single_instance.h"
-#include "src/service/account/account_test_support.h"
 #include "src/main/main_test_support.h"
+#include "src/service/account/account_test_support.h"
 
 namespace kivora {
 namespace {
 
-using host::shell::testing::read_file;
+using base::testing::read_file;
 using testing::expect_in_child;
 using testing::line_index;
 using testing::UserFolders;
@@ -149,8 +149,7 @@ TEST(KivoraRunTest, ASecondStartSignalsTheFirstAndEndsWithoutTouchingItsFiles) {
     if (!activation->wait_for(std::chrono::seconds(5))) return "the first instance was not signalled";
     return "";
   });
-  EXPECT_EQ(folders.log_lines(),
-            std::vector<std::string>{"INFO  kivora: already running; asked it to open settings"});
+  EXPECT_EQ(folders.log_lines(), std::vector<std::string>{"INFO  kivora: already running; asked it to open settings"});
   EXPECT_FALSE(std::filesystem::exists(folders.state_file()));
   EXPECT_FALSE(std::filesystem::exists(folders.config_file()));
 }

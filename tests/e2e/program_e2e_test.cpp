@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/screen_user.h"
-#include "host/shell/testing/temp_dir.h"
 #include "host/shell/tray_test_support.h"
 #include "host/shell/wallpaper_testing.h"
 #include "tests/e2e/program_e2e_support.h"
@@ -18,7 +18,7 @@
 namespace kivora::e2e {
 namespace {
 
-using host::shell::testing::read_file;
+using base::testing::read_file;
 using host::shell::testing::read_pixel;
 using host::shell::testing::Rgb;
 using testing::line_index;
@@ -40,9 +40,9 @@ class ProgramTest : public ::testing::Test {
   // A first run that follows the demo's designer and two of its channels.
   void write_config(const UserFolders& folders) const {
     std::filesystem::create_directories(folders.config_file().parent_path());
-    host::shell::testing::write_file(folders.config_file(), R"({"site_url": ")" + service_->url() +
-                                                                R"(", "designer": "aurora",)"
-                                                                R"( "subscriptions": ["aurora-world", "aurora-tech"]})");
+    base::testing::write_file(folders.config_file(), R"({"site_url": ")" + service_->url() +
+                                                         R"(", "designer": "aurora",)"
+                                                         R"( "subscriptions": ["aurora-world", "aurora-tech"]})");
   }
 
   // The pixel at (x, y) of the root window and of the root pixmap, the pair equal once the

@@ -15,7 +15,7 @@ bool takes_item(std::string_view key, const ChannelFeed& feed, const FeedItem& i
   return feed.is_custom || key.starts_with("ext:") || item.aspect_ratio.empty() || item.aspect_ratio == "16:9";
 }
 
-void plan(const std::string& url, net::FetchPriority priority, uint8_t tag, const State& state,
+void plan(const std::string& url, net::FetchPriority priority, net::ImageTag tag, const State& state,
           const std::filesystem::path& cache_dir, std::vector<net::ImageJob>& out) {
   if (url.empty() || net::image_in_cache(state, url, cache_dir)) return;
   out.push_back(net::ImageJob{url, priority, tag, 0});
@@ -23,7 +23,7 @@ void plan(const std::string& url, net::FetchPriority priority, uint8_t tag, cons
 
 void plan(const std::optional<std::string>& url, net::FetchPriority priority, const State& state,
           const std::filesystem::path& cache_dir, std::vector<net::ImageJob>& out) {
-  if (url) plan(*url, priority, 0, state, cache_dir, out);
+  if (url) plan(*url, priority, net::ImageTag::IconOrThumbnail, state, cache_dir, out);
 }
 
 void plan_bundle(const ThumbFeedWireIn& bundle, const State& state, const std::filesystem::path& cache_dir,
@@ -33,7 +33,9 @@ void plan_bundle(const ThumbFeedWireIn& bundle, const State& state, const std::f
     for (const ThumbDesigner& designer : source.designers) {
       for (const ThumbChannel& channel : designer.channels) {
         plan(channel.favicon, {1, kIconOrder, 0}, state, cache_dir, out);
-        for (const ThumbItem& item : channel.items) plan(item.thumb_url, {1, kPreviewOrder, 0}, 0, state, cache_dir, out);
+        for (const ThumbItem& item : channel.items) {
+          plan(item.thumb_url, {1, kPreviewOrder, 0}, net::ImageTag::IconOrThumbnail, state, cache_dir, out);
+        }
       }
     }
   }
@@ -57,8 +59,8 @@ void plan_channel_images(std::string_view key, const ChannelFeed& feed, const St
     if (!takes_item(key, feed, item)) continue;
     const int64_t order = item.date_published ? -item.date_published->unix_secs : 0;
     const size_t planned = out.size();
-    plan(item.image, {1, order, 0}, 1, state, cache_dir, out);
-    plan(item.thumb_url, {1, order, 1}, 0, state, cache_dir, out);
+    plan(item.image, {1, order, 0}, net::ImageTag::Wallpaper, state, cache_dir, out);
+    plan(item.thumb_url, {1, order, 1}, net::ImageTag::IconOrThumbnail, state, cache_dir, out);
     if (out.size() == planned) continue;
     const uint64_t source = net::item_digest(item);
     for (size_t i = planned; i < out.size(); ++i) out[i].source = source;

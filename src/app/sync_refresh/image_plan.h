@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "src/core/feed/channel_feed.h"
-#include "src/feeds/fetch/image_jobs.h"
 #include "src/core/store/state.h"
+#include "src/feeds/fetch/image_jobs.h"
 
 namespace kivora::sync {
 
@@ -19,15 +19,15 @@ std::string absolute_image_url(std::string_view url, std::string_view base);
 
 // The downloads one stored channel needs, in this order: its icon, then for each item in feed
 // order (all items of a custom or imported channel, else those whose aspect ratio is empty or
-// "16:9") its image (tag 1) and its thumbnail (tag 0), ordered newest first behind every icon,
-// marked with the item's digest (net::item_digest). Addresses in the cache are left out. The caller holds the state's lock.
+// "16:9") its image (tagged Wallpaper) and its thumbnail, ordered newest first behind every icon,
+// marked with the item's digest (net::item_digest). Addresses in the cache are left out. The
+// caller holds the state's lock.
 void plan_channel_images(std::string_view key, const ChannelFeed& feed, const State& state,
                          const std::filesystem::path& cache_dir, std::vector<net::ImageJob>& out);
 
 // The icons of the service's bundle and of the imported bundles (their sources and channels,
 // and an imported bundle's own), ordered with the channel icons, and the bundle channels'
 // previews, after every item image.
-void plan_bundle_images(const State& state, const std::filesystem::path& cache_dir,
-                        std::vector<net::ImageJob>& out);
+void plan_bundle_images(const State& state, const std::filesystem::path& cache_dir, std::vector<net::ImageJob>& out);
 
 }  // namespace kivora::sync

@@ -1,13 +1,12 @@
 #include "src/app/sync_refresh/image_plan.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "src/feeds/fetch/failed_images.h"
 
 namespace kivora::sync {
@@ -41,20 +40,16 @@ FeedItem item(std::string id, std::string aspect, int64_t published) {
 class ImagePlanTest : public ::testing::Test {
  protected:
   ImagePlanTest() {
-    char folder[] = "/tmp/kivora_plan_XXXXXX";
-    cache_ = mkdtemp(folder);
     feed_.favicon = "/favicon/world.png";
     feed_.items = {item("wide", "16:9", 1000), item("square", "4:3", 2000), item("plain", "", 3000)};
   }
-  ~ImagePlanTest() override { std::filesystem::remove_all(cache_); }
-
   std::vector<net::ImageJob> plan(std::string_view key) {
     std::vector<net::ImageJob> jobs;
-    plan_channel_images(key, feed_, state_, cache_, jobs);
+    plan_channel_images(key, feed_, state_, cache_.path(), jobs);
     return jobs;
   }
 
-  std::filesystem::path cache_;
+  base::testing::TempDir cache_;
   ChannelFeed feed_;
   State state_;
 };
@@ -64,11 +59,11 @@ TEST_F(ImagePlanTest, IconFirstThenWallpapersOfTheServiceShapeNewestFirst) {
   const uint64_t wide = net::item_digest(feed_.items[0]);
   const uint64_t plain = net::item_digest(feed_.items[2]);
   const std::vector<net::ImageJob> expected = {
-      {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, 0, 0},
-      {"/images/wide.png", {1, -1000, 0}, 1, wide},
-      {"/images/thumbs/wide.png", {1, -1000, 1}, 0, wide},
-      {"/images/plain.png", {1, -3000, 0}, 1, plain},
-      {"/images/thumbs/plain.png", {1, -3000, 1}, 0, plain},
+      {"/favicon/world.png", {1, std::numeric_limits<int64_t>::min(), 0}, net::ImageTag::IconOrThumbnail, 0},
+      {"/images/wide.png", {1, -1000, 0}, net::ImageTag::Wallpaper, wide},
+      {"/images/thumbs/wide.png", {1, -1000, 1}, net::ImageTag::IconOrThumbnail, wide},
+      {"/images/plain.png", {1, -3000, 0}, net::ImageTag::Wallpaper, plain},
+      {"/images/thumbs/plain.png", {1, -3000, 1}, net::ImageTag::IconOrThumbnail, plain},
   };
   EXPECT_NE(wide, plain);
   EXPECT_EQ(plan("world-channel"), expected);

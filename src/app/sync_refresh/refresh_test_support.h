@@ -3,8 +3,6 @@
 // What every refresh test stands on: a cache folder of its own, the run time, the HTTP
 // clients, the configuration and the shared state, and a refresh run to its end.
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/locked.h"
+#include "base/testing/temp_dir.h"
 #include "src/app/sync_refresh/sync_refresh.h"
 #include "src/runtime/runtime.h"
 
@@ -20,18 +19,12 @@ namespace kivora::sync::testing {
 class RefreshTest : public ::testing::Test {
  protected:
   RefreshTest() {
-    char folder[] = "/tmp/kivora_refresh_XXXXXX";
-    root_ = mkdtemp(folder);
     place_.cache_dir = root_ / "cache";
     place_.save_lock = std::make_shared<store::SaveLock>(root_ / "state.json");
     config_.language = Language::English;
   }
   // Before the test's servers go: a job that a stalled server holds must be stopped first.
   void TearDown() override { runtime_->shutdown(); }
-  ~RefreshTest() override {
-    std::error_code error;
-    std::filesystem::remove_all(root_, error);
-  }
 
   // The next refresh of the generation counter, counting its progress reports.
   app::RefreshRequest request() {
@@ -45,7 +38,7 @@ class RefreshTest : public ::testing::Test {
 
   std::unique_ptr<rt::Runtime> runtime_ = rt::Runtime::create().take();
   net::NetClients net_ = net::make_net_clients(6, nullptr).take();
-  std::filesystem::path root_;
+  base::testing::TempDir root_;
   SyncPlace place_;
   Config config_;
   std::shared_ptr<base::Locked<State>> state_ = std::make_shared<base::Locked<State>>();

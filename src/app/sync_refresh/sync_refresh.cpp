@@ -11,20 +11,20 @@
 #include "base/fx_hash.h"
 #include "base/log.h"
 #include "base/overloaded.h"
-#include "src/service/account/custom_requests.h"
-#include "src/core/feed/newest_items.h"
-#include "src/feeds/fetch/image_download.h"
-#include "src/core/i18n/language.h"
-#include "src/service/net/errors.h"
-#include "src/service/net/redact_url.h"
-#include "src/runtime/blocking.h"
-#include "src/runtime/cancelled.h"
-#include "src/runtime/clock.h"
-#include "src/runtime/task_set.h"
 #include "src/app/sync_refresh/cache_sweep.h"
 #include "src/app/sync_refresh/feed_jobs.h"
 #include "src/app/sync_refresh/image_plan.h"
 #include "src/app/sync_refresh/log_target.h"
+#include "src/core/feed/newest_items.h"
+#include "src/core/i18n/language.h"
+#include "src/feeds/fetch/image_download.h"
+#include "src/runtime/blocking.h"
+#include "src/runtime/cancelled.h"
+#include "src/runtime/clock.h"
+#include "src/runtime/task_set.h"
+#include "src/service/account/custom_requests.h"
+#include "src/service/net/errors.h"
+#include "src/service/net/redact_url.h"
 
 namespace kivora::sync {
 
@@ -114,8 +114,8 @@ class Refresh {
 
   rt::Async<void> read_custom_subscriptions() {
     if (!place_.account || !place_.account->is_signed_in()) co_return;
-    auto read = co_await account::load_custom_subscriptions(
-        place_.account, std::string(i18n::language_code(request_.config.language)));
+    auto read = co_await account::load_custom_subscriptions(place_.account,
+                                                            std::string(i18n::language_code(request_.config.language)));
     if (!read.ok()) {
       LOG_WARN(kLogTarget, "custom subscriptions: {}", read.error().to_string());
       co_return;
@@ -148,9 +148,9 @@ class Refresh {
       }
       started_images_.emplace(image.url, image.source);
       std::string absolute = absolute_image_url(image.url, request_.config.site_url);
-      jobs_.spawn(as_job(net::download_image_into(place_.cache_dir, request_.net, std::move(image.url),
-                                                  std::move(absolute), image.priority, image.tag,
-                                                  place_.limits.image_deadline)));
+      jobs_.spawn(
+          as_job(net::download_image_into(place_.cache_dir, request_.net, std::move(image.url), std::move(absolute),
+                                          image.priority, image.tag, place_.limits.image_deadline)));
     }
   }
 
@@ -163,9 +163,7 @@ class Refresh {
     FeedJob& job = done.job;
     if (!done.outcome.ok()) {
       const base::Error& error = done.outcome.error();
-      const char* why = error.kind<net::Locked>()     ? " (members only)"
-                        : error.kind<net::NotFound>() ? " (removed)"
-                                                      : "";
+      const char* why = error.kind<net::Locked>() ? " (members only)" : error.kind<net::NotFound>() ? " (removed)" : "";
       LOG_WARN(kLogTarget, "feed {}{}: {}", net::redact_url(job.url), why, error.to_string());
       co_return;
     }
@@ -222,9 +220,9 @@ class Refresh {
         break;
       case SourceKind::imported_bundle: {
         FeedBundle& bundle = std::get<FeedBundle>(fetched.payload);
-        state.external_thumbs[job.key] = CachedExternalThumb{job.url, std::move(bundle.title),
-                                                             std::move(bundle.description),
-                                                             std::move(bundle.favicon), std::move(bundle.feed)};
+        state.external_thumbs[job.key] =
+            CachedExternalThumb{job.url, std::move(bundle.title), std::move(bundle.description),
+                                std::move(bundle.favicon), std::move(bundle.feed)};
         break;
       }
     }
@@ -245,7 +243,8 @@ class Refresh {
       return;
     }
     ++counts_.images;
-    if (download.tag == 1) ++counts_.wallpapers;
+    const bool wallpaper = download.tag == net::ImageTag::Wallpaper;
+    if (wallpaper) ++counts_.wallpapers;
     if (download.elapsed_ms < 500) {
       ++counts_.fast;
     } else if (download.elapsed_ms < 2000) {
@@ -254,7 +253,7 @@ class Refresh {
       ++counts_.slow;
     }
     request_.state->lock()->files[download.url] = std::move(*download.file);
-    report_progress(download.tag == 1);
+    report_progress(wallpaper);
   }
 
   rt::Async<void> snapshot_when_due() {
@@ -262,7 +261,9 @@ class Refresh {
     if (now - last_snapshot_ <= kSnapshotEvery) co_return;
     last_snapshot_ = now;
     StateSnapshot snapshot = store::serialize_state(*request_.state->lock());
-    auto save = [lock = place_.save_lock, snapshot = std::move(snapshot)]() mutable { lock->save(std::move(snapshot)); };
+    auto save = [lock = place_.save_lock, snapshot = std::move(snapshot)]() mutable {
+      lock->save(std::move(snapshot));
+    };
     co_await rt::spawn_blocking(std::move(save));
   }
 
@@ -291,9 +292,8 @@ class Refresh {
     }
     // Named before the await: g++ 12 frees a temporary of an awaited expression twice.
     auto sweep = [snapshot = std::move(snapshot), in_use = std::move(in_use),
-                  cache = CacheFolder{place_.cache_dir, place_.save_lock}, keep_since]() mutable {
-      sweep_cache_and_save(std::move(snapshot), in_use, cache, keep_since);
-    };
+                  cache = CacheFolder{place_.cache_dir, place_.save_lock},
+                  keep_since]() mutable { sweep_cache_and_save(std::move(snapshot), in_use, cache, keep_since); };
     co_await rt::spawn_blocking(std::move(sweep));
     if (!held_back_images_.empty()) {
       LOG_WARN(kLogTarget, "refresh: {} images wait for the next refresh (at most {} downloads per refresh)",
@@ -326,9 +326,7 @@ rt::Async<app::RefreshSummary> sync_refresh(app::RefreshRequest request, SyncPla
 }
 
 app::FeedRefresh make_feed_refresh(SyncPlace place) {
-  return [place = std::move(place)](app::RefreshRequest request) {
-    return sync_refresh(std::move(request), place);
-  };
+  return [place = std::move(place)](app::RefreshRequest request) { return sync_refresh(std::move(request), place); };
 }
 
 }  // namespace kivora::sync

@@ -1,7 +1,5 @@
 #include "src/app/sync_refresh/sync_refresh.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,15 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
-#include "src/core/config/selection_test_support.h"
 #include "lib/json/json.h"
-#include "src/service/net/test_server.h"
-#include "src/runtime/channel.h"
-#include "src/runtime/runtime.h"
-#include "src/core/store/load.h"
 #include "src/app/sync_refresh/cache_sweep.h"
 #include "src/app/sync_refresh/refresh_test_support.h"
+#include "src/core/config/selection_test_support.h"
+#include "src/core/store/load.h"
+#include "src/runtime/channel.h"
+#include "src/runtime/runtime.h"
+#include "src/service/net/test_server.h"
 #include "tools/demo_service/demo_service.h"
 
 namespace kivora::sync {
@@ -91,9 +90,7 @@ class SyncRefreshTest : public testing::RefreshTest {
   }
 
   // Every file the state lists is there, and nothing else is.
-  void expect_cache_matches_state() {
-    EXPECT_EQ(cache_files(), files_in_use(state()));
-  }
+  void expect_cache_matches_state() { EXPECT_EQ(cache_files(), files_in_use(state())); }
 
   size_t demo_requests(std::string_view path) { return demo_->requests_to(path).size(); }
 
@@ -154,7 +151,8 @@ TEST_F(SyncRefreshTest, AnItemRemovedUpstreamLosesItsCachedFiles) {
   ASSERT_TRUE(fs::exists(place_.cache_dir / removed_file));
 
   // Served without an entity tag this time.
-  demo_->queue_answer("GET", "/feeds/channels/aurora-world.json", demo::CannedAnswer(200, json::json_write_compact(channel)));
+  demo_->queue_answer("GET", "/feeds/channels/aurora-world.json",
+                      demo::CannedAnswer(200, json::json_write_compact(channel)));
   refresh();
 
   State after = state();
@@ -255,8 +253,7 @@ TEST_F(SyncRefreshTest, ARefreshTheShutDownStopsIsNotRecordedAsFailed) {
 }
 
 TEST(CacheSweepTest, DeletesOnlyOldFilesNoOneUsesAndOnlyOnceTheStateIsSaved) {
-  char folder[] = "/tmp/kivora_sweep_XXXXXX";
-  const fs::path root = mkdtemp(folder);
+  const base::testing::TempDir root;
   const fs::path cache = root / "cache";
   fs::create_directories(cache / "20260101");
   for (const char* name : {"20260101/used.png", "20260101/unused.png", "stray.tmp", "late.png"}) {
@@ -279,7 +276,6 @@ TEST(CacheSweepTest, DeletesOnlyOldFilesNoOneUsesAndOnlyOnceTheStateIsSaved) {
   EXPECT_FALSE(fs::exists(cache / "stray.tmp"));
   EXPECT_FALSE(fs::is_symlink(cache / "link"));
   EXPECT_TRUE(fs::exists(root / "state.json"));
-  fs::remove_all(root);
 }
 
 }  // namespace

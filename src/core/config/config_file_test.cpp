@@ -2,21 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/recording_logger.h"
-#include "host/shell/testing/temp_dir.h"
+#include "lib/json/json.h"
 #include "src/core/config/config_file.h"
 #include "src/core/config/selection_test_support.h"
-#include "lib/json/json.h"
 
 namespace kivora::config {
 namespace {
 
 namespace fs = std::filesystem;
-using host::shell::testing::read_file;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 using host::shell::testing::RecordingLogger;
 using host::shell::testing::ScopedEnv;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
 
 class ConfigFileTest : public ::testing::Test {
  protected:
@@ -60,9 +60,10 @@ TEST_F(ConfigFileTest, EmptyObjectGivesTheDefaultsWithoutWarning) {
 TEST_F(ConfigFileTest, InvalidFileGivesTheDefaultsWithAWarning) {
   Config config = load_text("");
   EXPECT_EQ(config, loaded_defaults());
-  EXPECT_EQ(log(), std::vector<std::string>{fmt::format(
-                       "WARN kivora::config: {} is invalid, using defaults: EOF while parsing a value at line 1 column 0",
-                       file_.string())});
+  EXPECT_EQ(log(),
+            std::vector<std::string>{fmt::format(
+                "WARN kivora::config: {} is invalid, using defaults: EOF while parsing a value at line 1 column 0",
+                file_.string())});
   EXPECT_FALSE(fs::exists(dir_ / "config.json.invalid")) << "an empty file holds nothing to keep";
   EXPECT_EQ(read_file(file_), "") << "the file stays until the first save";
 
@@ -81,8 +82,8 @@ TEST_F(ConfigFileTest, InvalidFileIsCopiedAsideOnce) {
   EXPECT_EQ(read_file(copy), bad);
   std::vector<std::string> lines = log();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], fmt::format("INFO kivora::config: kept a copy of the invalid {} as {}", file_.string(),
-                                  copy.string()));
+  EXPECT_EQ(lines[1],
+            fmt::format("INFO kivora::config: kept a copy of the invalid {} as {}", file_.string(), copy.string()));
 
   // The next start with the same file finds the copy made.
   load_file(file_);
@@ -107,13 +108,20 @@ TEST_F(ConfigFileTest, NumbersAreClampedToTheirRanges) {
     uint32_t loaded;
     uint32_t Config::*member;
   } cases[] = {
-      {"refresh_minutes", 0, 1, &Config::refresh_minutes},   {"refresh_minutes", 60, 60, &Config::refresh_minutes},
-      {"refresh_minutes", 600, 60, &Config::refresh_minutes}, {"concurrency", 0, 1, &Config::concurrency},
-      {"concurrency", 16, 16, &Config::concurrency},          {"concurrency", 100, 16, &Config::concurrency},
-      {"rotate_minutes", 0, 1, &Config::rotate_minutes},      {"rotate_minutes", 61, 60, &Config::rotate_minutes},
-      {"news_hours", 2, 8, &Config::news_hours},               {"news_hours", 8, 8, &Config::news_hours},
-      {"news_hours", 99, 48, &Config::news_hours},             {"hotspot_seconds", 1, 3, &Config::hotspot_seconds},
-      {"hotspot_seconds", 99, 30, &Config::hotspot_seconds},  {"hotspot_seconds", 4294967295u, 30, &Config::hotspot_seconds},
+      {"refresh_minutes", 0, 1, &Config::refresh_minutes},
+      {"refresh_minutes", 60, 60, &Config::refresh_minutes},
+      {"refresh_minutes", 600, 60, &Config::refresh_minutes},
+      {"concurrency", 0, 1, &Config::concurrency},
+      {"concurrency", 16, 16, &Config::concurrency},
+      {"concurrency", 100, 16, &Config::concurrency},
+      {"rotate_minutes", 0, 1, &Config::rotate_minutes},
+      {"rotate_minutes", 61, 60, &Config::rotate_minutes},
+      {"news_hours", 2, 8, &Config::news_hours},
+      {"news_hours", 8, 8, &Config::news_hours},
+      {"news_hours", 99, 48, &Config::news_hours},
+      {"hotspot_seconds", 1, 3, &Config::hotspot_seconds},
+      {"hotspot_seconds", 99, 30, &Config::hotspot_seconds},
+      {"hotspot_seconds", 4294967295u, 30, &Config::hotspot_seconds},
   };
   for (const Case& c : cases) {
     Config config = load_text(fmt::format(R"({{"{}":{}}})", c.key, c.given));
@@ -133,8 +141,8 @@ TEST_F(ConfigFileTest, WithADesignerTheSelectionIsKept) {
   EXPECT_EQ(config.subscriptions, std::vector<std::string>{"a1"});
   EXPECT_EQ(config.selected_sources, std::vector<std::string>{});
   EXPECT_EQ(config.designer_subscriptions, (DesignerSubscriptions{{"ada", {"a1"}}}));
-  EXPECT_EQ(config.profiles, (std::vector<SourceProfile>{
-                                 {"default", "", std::vector<std::string>{}, {{"ada", {"a1"}}}}}));
+  EXPECT_EQ(config.profiles,
+            (std::vector<SourceProfile>{{"default", "", std::vector<std::string>{}, {{"ada", {"a1"}}}}}));
   EXPECT_EQ(config.active_profile, "default");
 
   config = load_text(R"({"designer":"ada","selected_sources":null,"active_profile":"gone",
@@ -150,7 +158,7 @@ TEST_F(ConfigFileTest, OnlyModesAreMadeConsistent) {
     bool has_feeds, custom_only, external_only;
     bool loaded_custom_only, loaded_external_only;
   } cases[] = {
-      {false, false, true, false, false}, {false, true, true, true, false},  {true, true, true, false, true},
+      {false, false, true, false, false}, {false, true, true, true, false}, {true, true, true, false, true},
       {true, true, false, true, false},   {true, false, true, false, true},
   };
   for (const Case& c : cases) {
@@ -187,9 +195,9 @@ TEST_F(ConfigFileTest, SiteUrlIsRepaired) {
     EXPECT_EQ(config.site_url, c.loaded) << c.given;
     std::vector<std::string> lines = log();
     if (c.warned) {
-      EXPECT_EQ(lines, std::vector<std::string>{fmt::format(
-                           "WARN kivora::config: site_url must be https, or http to a loopback host; using {}",
-                           fallback)})
+      EXPECT_EQ(lines,
+                std::vector<std::string>{fmt::format(
+                    "WARN kivora::config: site_url must be https, or http to a loopback host; using {}", fallback)})
           << c.given;
     } else {
       EXPECT_TRUE(lines.empty()) << c.given;

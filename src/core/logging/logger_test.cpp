@@ -13,16 +13,16 @@
 
 #include "base/log.h"
 #include "base/panic.h"
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace kivora::logging {
 namespace {
 
 namespace fs = std::filesystem;
 using base::log::Level;
-using host::shell::testing::read_file;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 std::vector<std::string> lines_of(const fs::path& file) {
   std::vector<std::string> lines;
@@ -35,7 +35,8 @@ void log(Logger& logger, Level level, std::string_view target, std::string_view 
   logger.log(base::log::Record{level, target, message, __FILE__, __LINE__});
 }
 
-const std::regex kLine(R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.\d{3} (ERROR|WARN |INFO |DEBUG|TRACE) ([^ ]+): (.*))");
+const std::regex kLine(
+    R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.\d{3} (ERROR|WARN |INFO |DEBUG|TRACE) ([^ ]+): (.*))");
 
 // The children that log are fresh copies of the test program: a forked child would keep the
 // logger an earlier test installed for good, as init_in keeps an installed logger. A fresh
@@ -73,11 +74,9 @@ TEST(LoggerTest, DebugAndTraceOnlyFromTargetsStartingWithKivora) {
     const char* target;
     bool enabled;
   } cases[] = {
-      {Level::Error, "brix::window", true}, {Level::Warn, "brix::window", true},
-      {Level::Info, "", true},              {Level::Debug, "kivora", true},
-      {Level::Trace, "kivora::sync", true}, {Level::Debug, "kivoraX", true},
-      {Level::Debug, "kivor", false},       {Level::Debug, "brix::window", false},
-      {Level::Trace, "xkivora", false},
+      {Level::Error, "brix::window", true}, {Level::Warn, "brix::window", true},   {Level::Info, "", true},
+      {Level::Debug, "kivora", true},       {Level::Trace, "kivora::sync", true},  {Level::Debug, "kivoraX", true},
+      {Level::Debug, "kivor", false},       {Level::Debug, "brix::window", false}, {Level::Trace, "xkivora", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(logger.enabled(c.level, c.target), c.enabled) << c.target;

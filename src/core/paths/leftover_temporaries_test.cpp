@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace kivora::paths {
 namespace {
 
 namespace fs = std::filesystem;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -44,8 +44,8 @@ TEST(LeftoverTemporariesTest, OnlyTheWritersNamesOfOurDocumentsGoAndOnlyInTheDat
   fs::create_symlink(root / "elsewhere.txt", folders.data_dir / "state.json.9.tmp");
 
   EXPECT_EQ(remove_leftover_temporaries(folders), 8u);
-  EXPECT_EQ(names_in(folders.config_dir), (std::vector<std::string>{"config.json", "notes.txt.1.tmp",
-                                                                     "state.json.1.tmp"}));
+  EXPECT_EQ(names_in(folders.config_dir),
+            (std::vector<std::string>{"config.json", "notes.txt.1.tmp", "state.json.1.tmp"}));
   EXPECT_EQ(names_in(folders.data_dir),
             (std::vector<std::string>{"cache", "config.json.5.tmp", "other.json.1.tmp", "state.json",
                                       "state.json.-1.tmp", "state.json..tmp", "state.json.1.TMP",

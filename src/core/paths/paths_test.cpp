@@ -11,19 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace kivora::paths {
 namespace {
 
 namespace fs = std::filesystem;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 using host::shell::testing::expect_in_fresh_process;
-using host::shell::testing::read_file;
 using host::shell::testing::set_user_folders;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
 
 TEST(PathsTest, FoldersSitUnderRoamingAndLocalDataWithoutBeingCreated) {
   expect_in_fresh_process([]() -> std::string {

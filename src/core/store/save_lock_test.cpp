@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/recording_logger.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace kivora::store {
 namespace {
 
 namespace fs = std::filesystem;
-using host::shell::testing::read_file;
+using base::testing::read_file;
+using base::testing::TempDir;
 using host::shell::testing::RecordingLogger;
-using host::shell::testing::TempDir;
 
 StateSnapshot snapshot(uint64_t generation) { return {"snapshot " + std::to_string(generation), generation}; }
 
@@ -44,11 +44,10 @@ TEST_F(SaveLockTest, AnOlderSnapshotNeverReplacesANewerOne) {
     uint64_t last_after;
   };
   const Step steps[] = {
-      {snapshot(1), "snapshot 1", 1},  // the folder is created with the first write
-      {snapshot(3), "snapshot 3", 3},
-      {snapshot(2), "snapshot 3", 3},  // arrived late: dropped
-      {snapshot(3), "snapshot 3", 3},  // the same number twice: dropped
-      {{"", 4}, "snapshot 3", 3},      // empty bytes: dropped, the number stays
+      {snapshot(1), "snapshot 1", 1},                                  // the folder is created with the first write
+      {snapshot(3), "snapshot 3", 3}, {snapshot(2), "snapshot 3", 3},  // arrived late: dropped
+      {snapshot(3), "snapshot 3", 3},                                  // the same number twice: dropped
+      {{"", 4}, "snapshot 3", 3},                                      // empty bytes: dropped, the number stays
       {snapshot(4), "snapshot 4", 4},
   };
   for (const Step& step : steps) {
@@ -67,9 +66,9 @@ TEST_F(SaveLockTest, AFailedWriteLeavesTheNumberSoAnOlderSnapshotIsStillWritten)
 
   lock_.save(snapshot(4));
   EXPECT_EQ(lock_.last_written(), 2u);
-  EXPECT_EQ(logger_.take_lines(), std::vector<std::string>{"ERROR kivora::store: save state: rename to " +
-                                                           file_.string() + ": " +
-                                                           base::Error::from_errno(EISDIR).to_string()});
+  EXPECT_EQ(logger_.take_lines(),
+            std::vector<std::string>{"ERROR kivora::store: save state: rename to " + file_.string() + ": " +
+                                     base::Error::from_errno(EISDIR).to_string()});
 
   fs::remove_all(file_);
   lock_.save(snapshot(3));

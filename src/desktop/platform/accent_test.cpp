@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/registry.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 
 namespace kivora::platform {
 namespace {
 
+using base::testing::TempDir;
 using host::shell::RegistryRoot;
 using host::shell::testing::ScopedEnv;
-using host::shell::testing::TempDir;
 
 constexpr std::string_view kAccentKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Accent";
 

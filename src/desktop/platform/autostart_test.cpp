@@ -2,23 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/autostart_entry.h"
 #include "host/shell/executable_path.h"
 #include "host/shell/registry.h"
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 #include "src/desktop/platform/registry.h"
 
 namespace kivora::platform {
 namespace {
 
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 using host::shell::kRunKey;
-using host::shell::testing::read_file;
 using host::shell::testing::RecordingLogger;
 using host::shell::testing::ScopedEnv;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
 
 // A user whose roaming folder is a fresh temporary folder.
 struct FreshAutostartUser {
@@ -71,8 +71,8 @@ TEST(AutostartTest, AWriteFailureReadsRegistryAndTheUninstallHookLogsIt) {
   auto enabled = autostart_set(true);
   ASSERT_FALSE(enabled.ok());
   EXPECT_EQ(enabled.error().outermost(), "registry");
-  EXPECT_TRUE(enabled.error().to_string().starts_with(
-      "registry: create " + (user.home / "config/autostart").string() + ": "))
+  EXPECT_TRUE(
+      enabled.error().to_string().starts_with("registry: create " + (user.home / "config/autostart").string() + ": "))
       << enabled.error().to_string();
 
   auto& logger = RecordingLogger::installed();
@@ -108,9 +108,8 @@ TEST(RegistryStringTest, BuildNumberIsDecimalAfterTrimming) {
   FreshAutostartUser user;
   EXPECT_EQ(read_os_build(), 0u) << "no value";
   const std::pair<const char*, uint32_t> cases[] = {
-      {"22631", 22631}, {" 19045\t\n", 19045}, {"+22000", 22000}, {"", 0},
-      {"++1", 0},       {"-5", 0},             {"2263l", 0},      {"4294967295", 4294967295u},
-      {"4294967296", 0},
+      {"22631", 22631}, {" 19045\t\n", 19045}, {"+22000", 22000},           {"", 0},           {"++1", 0},
+      {"-5", 0},        {"2263l", 0},          {"4294967295", 4294967295u}, {"4294967296", 0},
   };
   for (const auto& [text, build] : cases) {
     ASSERT_TRUE(user.registry

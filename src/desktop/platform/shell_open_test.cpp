@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/fresh_process.h"
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 #include "src/core/deployment/deployment.h"
 #include "src/core/paths/paths.h"
 
@@ -19,9 +19,9 @@ namespace kivora::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using host::shell::testing::read_file;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 // Puts a stand-in "xdg-open" first on PATH that appends its one argument to a file.
 fs::path install_recording_opener(const fs::path& folder) {
@@ -54,9 +54,10 @@ TEST(ShellOpenTest, OpensWebAddressesAndTheProgramsFoldersOnly) {
     fs::create_directory_symlink(root / "elsewhere", paths::init().data_dir / "escape");
 
     const char* refused[] = {
-        "httpx://example.test/",  "http-evil.exe",         "file:///etc/passwd", "javascript:alert(1)",
-        "http://",                "https:///path",         "https://exa mple.test/",
-        "--help",                 "/etc",                  "relative/logs",
+        "httpx://example.test/",  "http-evil.exe", "file:///etc/passwd",
+        "javascript:alert(1)",    "http://",       "https:///path",
+        "https://exa mple.test/", "--help",        "/etc",
+        "relative/logs",
     };
     for (const char* target : refused) shell_open(target);
     shell_open((paths::init().data_dir / "escape").string());

@@ -1,27 +1,19 @@
 #include "src/desktop/platform/single_instance.h"
 
-#include "base/log.h"
+#include "base/log_failure.h"
 
 namespace kivora::platform {
-
-namespace {
-
-void log_failure(const base::Error& error) {
-  LOG_ERROR("kivora::platform", "single instance: {}", error.to_string());
-}
-
-}  // namespace
 
 std::optional<InstanceGuard> single_instance() {
   InstanceGuard guard;
   auto folder = host::shell::runtime_folder("kivora");
   if (!folder) {
-    log_failure(folder.error());
+    base::log_error("kivora::platform", "single instance", folder.error());
     return guard;
   }
   auto lock = host::shell::InstanceLock::acquire(*folder);
   if (!lock) {
-    log_failure(lock.error());
+    base::log_error("kivora::platform", "single instance", lock.error());
     return guard;
   }
   if (!lock->has_value()) {
@@ -33,7 +25,7 @@ std::optional<InstanceGuard> single_instance() {
   guard.lock = std::move(*lock);
   auto activation = host::shell::ActivationEvent::create(*folder);
   if (!activation) {
-    log_failure(activation.error());
+    base::log_error("kivora::platform", "single instance", activation.error());
     return guard;
   }
   guard.activation = std::make_shared<host::shell::ActivationEvent>(std::move(*activation));

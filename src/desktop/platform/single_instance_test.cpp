@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/recording_logger.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 
 extern char** environ;
 
@@ -21,10 +21,10 @@ namespace kivora::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using host::shell::testing::read_file;
+using base::testing::read_file;
+using base::testing::TempDir;
 using host::shell::testing::RecordingLogger;
 using host::shell::testing::ScopedEnv;
-using host::shell::testing::TempDir;
 
 struct ProbeRun {
   int exit_code = -1;

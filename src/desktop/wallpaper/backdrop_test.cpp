@@ -4,31 +4,33 @@
 
 #include <cmath>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
 
 namespace kivora::app {
 namespace {
 
+using base::testing::TempDir;
 using host::shell::CoverGeometry;
 using host::shell::ScreenSize;
 using host::shell::testing::make_picture;
 using host::shell::testing::Rgb;
 using host::shell::testing::save_picture;
-using host::shell::testing::TempDir;
 
 TEST(BackdropTest, IsAQuarterOfTheScreenAndReportsTheSourceSize) {
   TempDir dir;
-  save_picture(make_picture(300, 200, [](uint32_t x, uint32_t y) { return Rgb{uint8_t(x), uint8_t(y), 0}; }),
+  save_picture(make_picture(300, 200,
+                            [](uint32_t x, uint32_t y) {
+                              return Rgb{uint8_t(x), uint8_t(y), 0};
+                            }),
                dir / "picture.png");
   struct Case {
     ScreenSize screen;
     ScreenSize expected;
   };
   const Case cases[] = {
-      {{1920, 1080}, {480, 270}}, {{2560, 1440}, {640, 360}}, {{3840, 2160}, {960, 540}},
-      {{1366, 768}, {341, 192}},  {{0, 0}, {1, 1}},           {{1, 1}, {1, 1}},
-      {{7, 1080}, {1, 270}},
+      {{1920, 1080}, {480, 270}}, {{2560, 1440}, {640, 360}}, {{3840, 2160}, {960, 540}}, {{1366, 768}, {341, 192}},
+      {{0, 0}, {1, 1}},           {{1, 1}, {1, 1}},           {{7, 1080}, {1, 270}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.screen.width << "x" << c.screen.height);
@@ -87,7 +89,10 @@ TEST(BackdropTest, CutsTheCentreOfTheCoveringImage) {
 
 TEST(BackdropTest, BlursASharpEdgeIntoAGradient) {
   TempDir dir;
-  save_picture(make_picture(1920, 1080, [](uint32_t x, uint32_t) { return x < 960 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }),
+  save_picture(make_picture(1920, 1080,
+                            [](uint32_t x, uint32_t) {
+                              return x < 960 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+                            }),
                dir / "edge.png");
   auto backdrop = make_backdrop((dir / "edge.png").string(), {1920, 1080});
   ASSERT_TRUE(backdrop.ok()) << backdrop.error().to_string();
@@ -107,7 +112,7 @@ TEST(BackdropTest, BlursASharpEdgeIntoAGradient) {
 
 TEST(BackdropTest, NamesTheFileThatCannotBeOpenedOrDecoded) {
   TempDir dir;
-  host::shell::testing::write_file(dir / "broken.png", "\x89PNG\r\n\x1a\n and then nothing that makes sense");
+  base::testing::write_file(dir / "broken.png", "\x89PNG\r\n\x1a\n and then nothing that makes sense");
   const std::string missing = (dir / "missing.jpg").string(), broken = (dir / "broken.png").string();
 
   auto not_there = make_backdrop(missing, {1920, 1080});

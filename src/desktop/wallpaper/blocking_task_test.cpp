@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/required_peer.h"
 #include "host/shell/testing/scoped_env.h"
-#include "host/shell/testing/temp_dir.h"
 #include "host/shell/wallpaper_testing.h"
 #include "src/desktop/wallpaper/set_wallpaper.h"
 
 namespace kivora::app {
 namespace {
 
+using base::testing::TempDir;
 using host::shell::testing::make_picture;
 using host::shell::testing::Rgb;
-using host::shell::testing::TempDir;
 
 class WallpaperJobsTest : public ::testing::Test {
  protected:
@@ -21,10 +21,12 @@ class WallpaperJobsTest : public ::testing::Test {
     display = host::shell::testing::TestDisplay::start("1600x900x24");
     KIVORA_REQUIRE_PEER(display, "Xvfb");
     peer = display->peer();
-    host::shell::testing::save_picture(
-        make_picture(320, 200, [](uint32_t x, uint32_t) { return x < 160 ? Rgb{200, 30, 30} : Rgb{30, 30, 200}; }),
-        dir / "picture.jpg", "[Q=90]");
-    host::shell::testing::write_file(dir / "broken.jpg", "\xff\xd8\xff\xe0 not a picture after all");
+    host::shell::testing::save_picture(make_picture(320, 200,
+                                                    [](uint32_t x, uint32_t) {
+                                                      return x < 160 ? Rgb{200, 30, 30} : Rgb{30, 30, 200};
+                                                    }),
+                                       dir / "picture.jpg", "[Q=90]");
+    base::testing::write_file(dir / "broken.jpg", "\xff\xd8\xff\xe0 not a picture after all");
   }
 
   std::optional<xcb_pixmap_t> root_pixmap() { return display->root_pixmap(); }

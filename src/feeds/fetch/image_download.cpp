@@ -9,13 +9,13 @@
 #include <fmt/format.h>
 
 #include "host/shell/atomic_file.h"
+#include "src/core/paths/paths.h"
 #include "src/feeds/fetch/image_signature.h"
 #include "src/feeds/image_names/image_file_name.h"
-#include "src/service/net/errors.h"
-#include "src/service/net/fetch.h"
-#include "src/core/paths/paths.h"
 #include "src/runtime/blocking.h"
 #include "src/runtime/clock.h"
+#include "src/service/net/errors.h"
+#include "src/service/net/fetch.h"
 
 namespace kivora::net {
 
@@ -71,8 +71,7 @@ base::Result<T> flatten(base::Result<base::Result<T>> outcome) {
 // values: g++ 12 can destroy a temporary argument of a co_await twice.
 
 // Adds the bytes to the temporary file, which it creates when there is none yet.
-auto write_job(std::filesystem::path target, std::shared_ptr<PendingImage> file,
-               std::string bytes) {
+auto write_job(std::filesystem::path target, std::shared_ptr<PendingImage> file, std::string bytes) {
   return [target = std::move(target), file = std::move(file),
           bytes = std::move(bytes)]() mutable -> base::Result<std::shared_ptr<PendingImage>> {
     if (!file) {
@@ -90,8 +89,7 @@ auto commit_job(std::shared_ptr<PendingImage> file) {
 
 // Reads one attempt's body: its first bytes decide whether it is an image; an image goes to
 // a temporary file as it arrives, anything else is only counted.
-rt::Async<base::Result<void>> receive_image(Response& response,
-                                            std::shared_ptr<Download> download) {
+rt::Async<base::Result<void>> receive_image(Response& response, std::shared_ptr<Download> download) {
   std::string held;  // arrived and not yet on disk
   uint64_t length = 0;
   bool decided = false;
@@ -131,9 +129,8 @@ rt::Async<base::Result<void>> receive_image(Response& response,
   co_return base::Result<void>();
 }
 
-rt::Async<base::Result<void>> fetch_and_store(std::filesystem::path target, NetClients net,
-                                              std::string absolute_url, FetchPriority priority,
-                                              std::chrono::milliseconds deadline) {
+rt::Async<base::Result<void>> fetch_and_store(std::filesystem::path target, NetClients net, std::string absolute_url,
+                                              FetchPriority priority, std::chrono::milliseconds deadline) {
   auto download = std::make_shared<Download>();
   download->target = std::move(target);
   FetchSpec spec;
@@ -155,32 +152,28 @@ rt::Async<base::Result<void>> fetch_and_store(std::filesystem::path target, NetC
 uint64_t whole_ms_since(rt::Instant start) {
   const rt::Instant end = rt::now();
   if (end <= start) return 0;
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count());
 }
 
 }  // namespace
 
-rt::Async<ImageDownload> download_image_into(std::filesystem::path cache_dir, NetClients net,
-                                             std::string url, std::string absolute_url,
-                                             FetchPriority priority, uint8_t tag,
+rt::Async<ImageDownload> download_image_into(std::filesystem::path cache_dir, NetClients net, std::string url,
+                                             std::string absolute_url, FetchPriority priority, ImageTag tag,
                                              std::chrono::milliseconds deadline) {
   std::string name = app::image_file_name(url);
   const rt::Instant start = rt::now();
-  auto stored =
-      co_await fetch_and_store(cache_dir / name, std::move(net), std::move(absolute_url), priority, deadline);
+  auto stored = co_await fetch_and_store(cache_dir / name, std::move(net), std::move(absolute_url), priority, deadline);
   // Stamped once the file is in place.
-  base::Result<CachedFile> file =
-      stored.ok() ? base::Result<CachedFile>(CachedFile{std::move(name), json::UtcTime::now()})
-                  : base::Result<CachedFile>(std::move(stored).error());
+  base::Result<CachedFile> file = stored.ok()
+                                      ? base::Result<CachedFile>(CachedFile{std::move(name), json::UtcTime::now()})
+                                      : base::Result<CachedFile>(std::move(stored).error());
   co_return ImageDownload{std::move(url), std::move(file), whole_ms_since(start), tag};
 }
 
 rt::Async<ImageDownload> download_image(NetClients net, std::string url, std::string absolute_url,
-                                        FetchPriority priority, uint8_t tag,
-                                        std::chrono::milliseconds deadline) {
-  return download_image_into(paths::cache_dir(), std::move(net), std::move(url),
-                             std::move(absolute_url), priority, tag, deadline);
+                                        FetchPriority priority, ImageTag tag, std::chrono::milliseconds deadline) {
+  return download_image_into(paths::cache_dir(), std::move(net), std::move(url), std::move(absolute_url), priority, tag,
+                             deadline);
 }
 
 }  // namespace kivora::net

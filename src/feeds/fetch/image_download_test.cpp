@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/eventually.h"
-#include "host/shell/testing/temp_dir.h"
 #include "src/feeds/fetch/fetch_test_support.h"
 #include "src/feeds/image_names/image_file_name.h"
 #include "src/service/net/errors.h"
@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 using host::shell::testing::eventually;
-using host::shell::testing::read_file;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
 using testing::Script;
 using testing::StallingServer;
 using testing::TestServer;
@@ -49,7 +49,7 @@ std::vector<std::string> files_under(const fs::path& dir) {
 
 class ImageDownloadTest : public testing::FetchFixture {
  protected:
-  ImageDownload download(const std::string& url, const std::string& absolute, uint8_t tag = 1) {
+  ImageDownload download(const std::string& url, const std::string& absolute, ImageTag tag = ImageTag::Wallpaper) {
     return run(download_image_into(cache_.path(), net_, url, absolute, FetchPriority{1, -5, 0}, tag));
   }
 
@@ -64,11 +64,12 @@ TEST_F(ImageDownloadTest, StoresTheImageUnderItsDayFolderName) {
   const std::string url = "/images/photo.JPEG?w=1920";
 
   const auto before = json::UtcTime::now();
-  auto got = download(url, server.url(url), 7);
+  // The refresh's tag comes back as it went, whatever its byte.
+  auto got = download(url, server.url(url), static_cast<ImageTag>(7));
   const auto after = json::UtcTime::now();
   ASSERT_TRUE(got.file.ok()) << got.file.error().to_string();
   EXPECT_EQ(got.url, url);
-  EXPECT_EQ(got.tag, 7);
+  EXPECT_EQ(got.tag, static_cast<ImageTag>(7));
   EXPECT_EQ(got.elapsed_ms, 0u) << "the manual clock did not move";
   const std::string name = got.file->file;
   EXPECT_EQ(name, app::image_file_name(url));
@@ -98,8 +99,8 @@ TEST_F(ImageDownloadTest, BodiesThatAreNoImagesAreRefusedAtOnce) {
   TestServer server;
   std::vector<std::unique_ptr<Script>> paths;
   for (size_t i = 0; i < std::size(bodies); ++i) {
-    paths.push_back(std::make_unique<Script>(
-        server, "/" + std::to_string(i), std::vector<Script::Answer>{{200, bodies[i]}}));
+    paths.push_back(
+        std::make_unique<Script>(server, "/" + std::to_string(i), std::vector<Script::Answer>{{200, bodies[i]}}));
   }
   server.start();
   for (size_t i = 0; i < std::size(bodies); ++i) {
@@ -162,8 +163,8 @@ TEST_F(ImageDownloadTest, ElapsedTimeCoversThePermitWaitAndTheRetries) {
   Script path(server, "/a.png", {{500}, {200, png(100)}});
   server.start();
 
-  auto task = runtime_->handle().spawn(
-      download_image_into(cache_.path(), net_, "/a.png", server.url("/a.png"), FetchPriority{1, 0, 0}, 1));
+  auto task = runtime_->handle().spawn(download_image_into(cache_.path(), net_, "/a.png", server.url("/a.png"),
+                                                           FetchPriority{1, 0, 0}, ImageTag::Wallpaper));
   ASSERT_TRUE(eventually([&] { return net_.limiter->waiting() == 1; }));
   clock_->advance(3s);
   held.reset();
@@ -178,7 +179,7 @@ TEST_F(ImageDownloadTest, ElapsedTimeCoversThePermitWaitAndTheRetries) {
 TEST_F(ImageDownloadTest, AbortedDownloadLeavesNoFile) {
   StallingServer server(png(300 * 1024), 1024 * 1024);
   auto task = runtime_->handle().spawn(
-      download_image_into(cache_.path(), net_, "/stall.png", server.url(), FetchPriority{}, 1));
+      download_image_into(cache_.path(), net_, "/stall.png", server.url(), FetchPriority{}, ImageTag::Wallpaper));
   ASSERT_TRUE(eventually([&] { return !files_under(cache_.path()).empty(); }))
       << "the first bytes reach the temporary file";
   EXPECT_TRUE(files_under(cache_.path())[0].ends_with(".tmp"));
@@ -194,7 +195,8 @@ TEST_F(ImageDownloadTest, CacheThatCannotBeWrittenFailsWithoutRepeats) {
   TestServer server;
   Script path(server, "/a.png", {{200, png(100)}});
   server.start();
-  auto got = run(download_image_into(cache_ / "cache", net_, "/a.png", server.url("/a.png"), FetchPriority{}, 1));
+  auto got = run(download_image_into(cache_ / "cache", net_, "/a.png", server.url("/a.png"), FetchPriority{},
+                                     ImageTag::Wallpaper));
   ASSERT_FALSE(got.file.ok());
   const std::string day = app::image_file_name("/a.png").substr(0, 8);
   EXPECT_EQ(got.file.error().outermost(), "create " + (cache_ / "cache" / day).string());

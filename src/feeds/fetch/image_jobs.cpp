@@ -21,7 +21,8 @@ std::optional<ImageJob> channel_icon_job(const ChannelFeed& feed, const State& s
                                          const std::filesystem::path& cache_dir) {
   if (!feed.favicon || feed.favicon->empty()) return std::nullopt;
   if (image_in_cache(state, *feed.favicon, cache_dir)) return std::nullopt;
-  return ImageJob{*feed.favicon, FetchPriority{1, std::numeric_limits<int64_t>::min(), 0}, 0, 0};
+  return ImageJob{*feed.favicon, FetchPriority{1, std::numeric_limits<int64_t>::min(), 0}, ImageTag::IconOrThumbnail,
+                  0};
 }
 
 std::optional<ImageJob> channel_icon_job(const ChannelFeed& feed, const State& state) {

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/shell/testing/temp_dir.h"
+#include "base/testing/temp_dir.h"
 
 namespace kivora::net {
 namespace {
 
 namespace fs = std::filesystem;
-using host::shell::testing::TempDir;
-using host::shell::testing::write_file;
+using base::testing::TempDir;
+using base::testing::write_file;
 
 constexpr const char* kIcon = "https://kivora.example/favicon/daily.png";
 
@@ -51,7 +51,8 @@ TEST(ChannelIconJobTest, PlansAnIconUnlessItIsInTheCache) {
     auto job = channel_icon_job(feed, state, cache);
     ASSERT_EQ(job.has_value(), c.job);
     if (!job) continue;
-    EXPECT_EQ(*job, (ImageJob{*c.favicon, FetchPriority{1, std::numeric_limits<int64_t>::min(), 0}, 0, 0}));
+    EXPECT_EQ(*job, (ImageJob{*c.favicon, FetchPriority{1, std::numeric_limits<int64_t>::min(), 0},
+                              ImageTag::IconOrThumbnail, 0}));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/testing/temp_dir.h"
 #include "src/feeds/rss/xml_feed.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -200,9 +201,8 @@ class CountingServer {
 };
 
 TEST(XmlSafetyTest, NothingIsLoadedFromFilesOrTheNetwork) {
-  char folder_template[] = "/tmp/rss_safety_XXXXXX";
-  ASSERT_NE(mkdtemp(folder_template), nullptr);
-  std::filesystem::path folder(folder_template);
+  const base::testing::TempDir folder;
+  ASSERT_TRUE(std::filesystem::is_directory(folder.path()));
   std::ofstream(folder / "secret.txt") << "LEAKED-FROM-A-FILE";
   // Were it loaded, its last declaration would break the document.
   std::ofstream(folder / "evil.dtd") << "<!ENTITY leak \"LEAKED-FROM-A-DTD\"> <!ELEMENT";
@@ -247,7 +247,6 @@ TEST(XmlSafetyTest, NothingIsLoadedFromFilesOrTheNetwork) {
     EXPECT_EQ(outcome.find("LEAKED"), std::string::npos) << c.name;
   }
   EXPECT_EQ(server.requests(), 0);
-  std::filesystem::remove_all(folder);
 }
 
 // A document made as it is read, never held whole: a head, a body repeated, a tail.

@@ -1,6 +1,7 @@
 #include "src/service/net/net_clients.h"
 
 #include "base/panic.h"
+#include "kivora_version.h"
 
 namespace kivora::net {
 
@@ -10,7 +11,7 @@ namespace {
 
 ClientProfile profile(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
   ClientProfile profile;
-  profile.user_agent = std::string(kUserAgent);
+  profile.user_agent = "kivora-windows/" + std::string(kVersion);
   profile.connect_timeout = connect;
   profile.total_timeout = total;
   return profile;
@@ -39,8 +40,7 @@ std::shared_ptr<HttpClient> http_client_new() {
   return std::move(fallback).take();
 }
 
-base::Result<NetClients> make_net_clients(uint32_t concurrency,
-                                          std::shared_ptr<Authorizer> account) {
+base::Result<NetClients> make_net_clients(uint32_t concurrency, std::shared_ptr<Authorizer> account) {
   NetClients net;
   net.client = TRY(HttpClient::create(standard_client_profile()));
   net.download_client = TRY(HttpClient::create(download_client_profile()));

@@ -2,16 +2,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "base/result.h"
+#include "src/runtime/async.h"
 #include "src/service/net/http_client.h"
 #include "src/service/net/limiter.h"
-#include "src/runtime/async.h"
 
 namespace kivora::net {
-
-inline constexpr std::string_view kUserAgent = "kivora-windows/0.1.10";
 
 // What fetches need of the account client: it authorises members-only requests.
 class Authorizer {
@@ -29,7 +26,7 @@ struct NetClients {
   std::shared_ptr<HttpClient> client;           // feeds
   std::shared_ptr<HttpClient> download_client;  // images
   std::shared_ptr<Limiter> limiter;
-  std::shared_ptr<Authorizer> account;          // none: no request is authorised
+  std::shared_ptr<Authorizer> account;  // none: no request is authorised
 };
 
 // The client profiles of the program: its user agent, fixed time-outs and body limits.
@@ -44,7 +41,6 @@ std::shared_ptr<HttpClient> http_client_new();
 
 // The standard and the download client and a limiter of max(concurrency, 1) around the
 // account's authorisation.
-base::Result<NetClients> make_net_clients(uint32_t concurrency,
-                                          std::shared_ptr<Authorizer> account);
+base::Result<NetClients> make_net_clients(uint32_t concurrency, std::shared_ptr<Authorizer> account);
 
 }  // namespace kivora::net

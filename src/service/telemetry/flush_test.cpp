@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/testing/log_level.h"
+#include "base/testing/temp_dir.h"
 #include "host/shell/testing/recording_logger.h"
 #include "lib/json/json.h"
-#include "src/service/net/net_clients.h"
 #include "src/runtime/runtime.h"
+#include "src/service/net/net_clients.h"
 #include "src/service/telemetry/build_report.h"
 #include "tools/demo_service/demo_service.h"
 
@@ -27,8 +25,6 @@ class FlushTest : public ::testing::Test {
     logger_->take_lines();
     service_ = demo::DemoService::start().take();
     runtime_ = rt::Runtime::create().take();
-    char folder[] = "/tmp/kivora-telemetry-XXXXXX";
-    folder_ = mkdtemp(folder);
     save_lock_ = std::make_shared<store::SaveLock>(folder_ / "state.json");
     shared_.state = std::make_shared<base::Locked<State>>();
     shared_.client = net::http_client_new();
@@ -37,28 +33,20 @@ class FlushTest : public ::testing::Test {
     config_.site_url = service_->url();
   }
 
-  void TearDown() override {
-    runtime_->shutdown();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { runtime_->shutdown(); }
 
   void flush() { ASSERT_TRUE(runtime_->handle().block_on(telemetry_flush(shared_, config_, false, true)).ok()); }
 
   // The state; the flush is not running while a test reads it.
   State& state() { return *shared_.state->lock(); }
 
-  std::string saved_state() {
-    std::ifstream in(folder_ / "state.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string saved_state() { return base::testing::read_file(folder_ / "state.json"); }
 
   // The flush lines are debug lines.
   base::testing::ScopedLogLevel debug_lines_{base::log::Level::Debug};
   std::unique_ptr<demo::DemoService> service_;
   std::unique_ptr<rt::Runtime> runtime_;
-  fs::path folder_;
+  base::testing::TempDir folder_;
   std::shared_ptr<store::SaveLock> save_lock_;
   TelemetryShared shared_;
   Config config_;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivora_version.h"
 #include "lib/json/declare.h"
 
 namespace kivora::telemetry {
@@ -42,7 +43,7 @@ struct TelemetryReport {
   uint32_t schema = 1;
   bool presence = false;  // the day's presence report
   std::string dist = "win";
-  std::string app_version = "0.1.10";
+  std::string app_version = std::string(kVersion);
   std::string os_version;
   std::string arch = "x86_64";
   std::string lang;

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 
 #include "host/shell/testing/eventually.h"
-#include "src/service/net/net_clients.h"
 #include "src/runtime/runtime.h"
+#include "src/service/net/net_clients.h"
 #include "src/service/update/folder_update_manager.h"
 #include "src/service/update/installer_hook.h"
 #include "src/service/update/update_test_support.h"
@@ -35,8 +35,9 @@ TEST(Apply, TheStagedUpdateReplacesTheProgramAfterItExitsAndStartsWithAutostart)
   testing::InstallationFolder folder("0.1.10", UPDATE_PROBE);
   auto service = demo::DemoService::start().take();
   // The new version records how it was started.
-  service->publish_release("0.2.0", {{"kivora", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../restarted.txt\"\n", 0755},
-                                     {"share/readme.txt", "0.2.0", 0644}});
+  service->publish_release("0.2.0",
+                           {{"kivora", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../restarted.txt\"\n", 0755},
+                            {"share/readme.txt", "0.2.0", 0644}});
   {
     auto runtime = rt::Runtime::create().take();
     FolderUpdateManager updater(folder.installation(), service->url() + "/client/win/", runtime->handle(),
@@ -49,11 +50,11 @@ TEST(Apply, TheStagedUpdateReplacesTheProgramAfterItExitsAndStartsWithAutostart)
   const fs::path restarted = folder.root() / "restarted.txt";
   // The shell creates the file before it writes the line: wait for the line's end.
   EXPECT_TRUE(host::shell::testing::eventually([&] {
-    return fs::exists(restarted) && testing::read_file(restarted).ends_with("\n");
+    return fs::exists(restarted) && base::testing::read_file(restarted).ends_with("\n");
   })) << "the new version was not started";
-  EXPECT_EQ(testing::read_file(restarted), "--kivora-restarted 0.2.0 --autostart\n");
+  EXPECT_EQ(base::testing::read_file(restarted), "--kivora-restarted 0.2.0 --autostart\n");
   EXPECT_EQ(find_installation(folder.program())->version, "0.2.0");
-  EXPECT_EQ(testing::read_file(folder.root() / "app" / "share" / "readme.txt"), "0.2.0");
+  EXPECT_EQ(base::testing::read_file(folder.root() / "app" / "share" / "readme.txt"), "0.2.0");
   EXPECT_FALSE(fs::exists(folder.root() / "app.old"));
   EXPECT_FALSE(fs::exists(folder.root() / "updates" / "0.2.0"));
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "host/shell/testing/recording_logger.h"
-#include "src/service/net/net_clients.h"
 #include "src/runtime/runtime.h"
+#include "src/service/net/net_clients.h"
 #include "src/service/update/update_shared.h"
 #include "src/service/update/update_test_support.h"
 #include "tools/demo_service/demo_service.h"
@@ -89,7 +89,7 @@ TEST_F(FolderUpdateManagerTest, AVerifiedPackageIsStagedAndPending) {
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
   const fs::path staged = folder_.root() / "updates" / "0.2.0";
-  EXPECT_EQ(testing::read_file(staged / "share" / "readme.txt"), "new");
+  EXPECT_EQ(base::testing::read_file(staged / "share" / "readme.txt"), "new");
   struct stat info {};
   ASSERT_EQ(stat((staged / "kivora").c_str(), &info), 0);
   EXPECT_NE(info.st_mode & 0100, 0u);
@@ -126,7 +126,8 @@ TEST_F(FolderUpdateManagerTest, FeedsAndPackagesComeOverHttpsOrFromTheLoopback) 
   FolderUpdateManager updater = manager();
   auto package = download(updater, {"0.2.0", "http://updates.example/kivora.tar", std::string(64, '0')});
   ASSERT_FALSE(package.ok());
-  EXPECT_EQ(package.error().to_string(), "package http://updates.example/kivora.tar: not https, nor http on the loopback");
+  EXPECT_EQ(package.error().to_string(),
+            "package http://updates.example/kivora.tar: not https, nor http on the loopback");
 }
 
 TEST_F(FolderUpdateManagerTest, FromTheBuildTreeUpdatesAreOff) {

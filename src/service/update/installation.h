@@ -2,7 +2,7 @@
 
 // An installation of the program, as the install script lays it out:
 //
-//   {root}/kivora-install.json   the marker: {"version": "0.1.10"}, the installed version
+//   {root}/kivora-install.json   the marker: {"version": "{version}"}, the installed version
 //   {root}/app/                  the installed program's folder; app/kivora is the program
 //   {root}/updates/{version}/    a downloaded, verified update waiting to replace app/
 //
@@ -43,7 +43,7 @@ base::Result<std::filesystem::path> running_program();
 // Writes the marker with the version, through a temporary file.
 base::Result<void> write_marker(const std::filesystem::path& root, std::string_view version);
 
-// Versions are numbers separated by dots ("0.1.10"); none for anything else.
+// Versions are numbers separated by dots ("2", "1.10.3"); none for anything else.
 struct Version {
   std::vector<uint64_t> parts;
   friend std::strong_ordering operator<=>(const Version& a, const Version& b);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/testing/temp_dir.h"
 #include "src/service/update/update_test_support.h"
 #include "tools/demo_service/ustar.h"
 
@@ -15,21 +16,14 @@ namespace fs = std::filesystem;
 
 class PackageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/kivora-package-XXXXXX";
-    root_ = mkdtemp(folder);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  base::testing::TempDir root_;
 };
 
 TEST_F(PackageTest, UnpacksFilesAndFoldersWithTheirExecutableBit) {
-  const std::string archive = demo::write_ustar({{"kivora", "#!/bin/sh\n", 0755},
-                                                  {"./share/readme.txt", "hello", 0600},
-                                                  {"share/icons/", "", 0755}});
+  const std::string archive = demo::write_ustar(
+      {{"kivora", "#!/bin/sh\n", 0755}, {"./share/readme.txt", "hello", 0600}, {"share/icons/", "", 0755}});
   ASSERT_TRUE(unpack_package(archive, root_ / "out").ok());
-  EXPECT_EQ(testing::read_file(root_ / "out" / "share" / "readme.txt"), "hello");
+  EXPECT_EQ(base::testing::read_file(root_ / "out" / "share" / "readme.txt"), "hello");
   struct stat info {};
   ASSERT_EQ(stat((root_ / "out" / "kivora").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -50,7 +44,8 @@ TEST_F(PackageTest, RefusesNamesOutsideTheFolderLinksAndBrokenArchives) {
       {demo::write_ustar({{"a/../../escape", "x", 0644}}), "package entry a/../../escape: name leaves the folder"},
       {demo::write_ustar({{"/etc/escape", "x", 0644}}), "package entry /etc/escape: absolute name"},
       {link, "package header at byte 0: bad checksum"},
-      {demo::write_ustar({{"kivora", std::string(2000, 'x'), 0755}}).substr(0, 1000), "package entry kivora: cut short"},
+      {demo::write_ustar({{"kivora", std::string(2000, 'x'), 0755}}).substr(0, 1000),
+       "package entry kivora: cut short"},
       {good.substr(0, 1024), "package ends without its end blocks"},
   };
   for (const Case& c : cases) {
@@ -59,7 +54,7 @@ TEST_F(PackageTest, RefusesNamesOutsideTheFolderLinksAndBrokenArchives) {
     EXPECT_EQ(unpacked.error().to_string(), c.error);
     EXPECT_FALSE(fs::exists(root_ / "out"));
   }
-  EXPECT_FALSE(fs::exists(root_.parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(root_.path().parent_path() / "escape"));
 }
 
 TEST_F(PackageTest, AnEntryOfAnotherTypeIsRefused) {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace host::shell::testing {
+namespace base::testing {
 
 // A fresh folder under the system's temporary folder, removed with its contents when dropped.
 class TempDir {
@@ -42,4 +42,4 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
   out << bytes;
 }
 
-}  // namespace host::shell::testing
+}  // namespace base::testing
