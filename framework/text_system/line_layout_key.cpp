@@ -64,9 +64,12 @@ LineLayoutKey::~LineLayoutKey() {
 
 std::span<const FontRun> LineLayoutKey::runs() const {
   switch (run_count_) {
-    case RunCount::None: return {};
-    case RunCount::One: return {&runs_.one, 1};
-    case RunCount::More: return *runs_.more;
+    case RunCount::None:
+      return {};
+    case RunCount::One:
+      return {&runs_.one, 1};
+    case RunCount::More:
+      return *runs_.more;
   }
   return {};
 }
@@ -86,8 +89,8 @@ bool LineLayoutKey::operator==(const LineLayoutKeyView& other) const {
   if (!same_text || font_size_.value != other.font_size.value) return false;
   std::span<const FontRun> own_runs = runs();
   return std::equal(own_runs.begin(), own_runs.end(), other.runs.begin(), other.runs.end()) &&
-         same_option(has_wrap_width_, wrap_width_, other.wrap_width) &&
-         has_max_lines_ == other.max_lines.has_value() && (!has_max_lines_ || max_lines_ == *other.max_lines) &&
+         same_option(has_wrap_width_, wrap_width_, other.wrap_width) && has_max_lines_ == other.max_lines.has_value() &&
+         (!has_max_lines_ || max_lines_ == *other.max_lines) &&
          same_option(has_cell_width_, cell_width_, other.cell_width);
 }
 

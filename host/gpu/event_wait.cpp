@@ -27,7 +27,7 @@ bool Event::wait_for(std::chrono::nanoseconds timeout) {
 }
 
 base::Result<std::unique_ptr<EventWait>> EventWait::start(std::shared_ptr<Event> event,
-                                                         base::UniqueFunction<void()> callback, bool once) {
+                                                          base::UniqueFunction<void()> callback, bool once) {
   auto shared = std::make_shared<Shared>();
   shared->event = std::move(event);
   shared->callback = std::move(callback);

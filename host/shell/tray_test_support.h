@@ -36,8 +36,9 @@ class TrayHost {
  public:
   // Null when trayer cannot start or does not take the selection within five seconds.
   static std::unique_ptr<TrayHost> start() {
-    const char* argv[] = {"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                          "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false", nullptr};
+    const char* argv[] = {"trayer",  "--edge",   "bottom", "--align",       "right", "--widthtype",
+                          "request", "--height", "32",     "--SetDockType", "false", "--SetPartialStrut",
+                          "false",   nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -39,7 +39,8 @@ inline PixelBuffer make_picture(uint32_t width, uint32_t height, const std::func
 }
 
 // Saves the picture in the format that the file name's suffix names (".png", ".jpg[Q=90]").
-inline void save_picture(const PixelBuffer& picture, const std::filesystem::path& path, const std::string& options = "") {
+inline void save_picture(const PixelBuffer& picture, const std::filesystem::path& path,
+                         const std::string& options = "") {
   if (vips_init("kivora-test") != 0) throw std::runtime_error("vips_init");
   std::unique_ptr<VipsImage, decltype(&g_object_unref)> image(
       vips_image_new_from_memory(picture.bytes.data(), picture.bytes.size(), static_cast<int>(picture.width),

@@ -77,8 +77,8 @@ float SvgDocument::height() const { return height_; }
 
 base::Result<void> SvgDocument::draw(uint8_t* rgba, uint32_t width, uint32_t height, float sx, float sy) const {
   if (use_expansion_ > kMaxReferencedElements) {
-    return base::Error(fmt::format("SVG rendering failed cause exceeded more than {} referenced elements",
-                                   kMaxReferencedElements));
+    return base::Error(
+        fmt::format("SVG rendering failed cause exceeded more than {} referenced elements", kMaxReferencedElements));
   }
   int stride = static_cast<int>(width) * 4;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(rgba, CAIRO_FORMAT_ARGB32, static_cast<int>(width),

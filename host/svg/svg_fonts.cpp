@@ -37,9 +37,11 @@ std::string rules_xml(const SvgFontDatabase::Settings& settings) {
         base::escape_xml(generic), base::escape_xml(family));
   }
   if (!settings.fallback_families.empty()) {
-    xml += "<match target=\"pattern\"><test qual=\"first\" name=\"family\" compare=\"not_eq\"><string></string></test>"
-           "<edit name=\"family\" mode=\"append\" binding=\"strong\">";
-    for (const std::string& family : settings.fallback_families) xml += "<string>" + base::escape_xml(family) + "</string>";
+    xml +=
+        "<match target=\"pattern\"><test qual=\"first\" name=\"family\" compare=\"not_eq\"><string></string></test>"
+        "<edit name=\"family\" mode=\"append\" binding=\"strong\">";
+    for (const std::string& family : settings.fallback_families)
+      xml += "<string>" + base::escape_xml(family) + "</string>";
     xml += "</edit></match>\n";
   }
   xml += "</fontconfig>\n";

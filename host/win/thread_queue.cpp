@@ -48,9 +48,8 @@ struct CallState {
 }  // namespace
 
 uint32_t now_ms() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   ThreadQueue::Clock::now().time_since_epoch())
-                                   .count());
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(ThreadQueue::Clock::now().time_since_epoch()).count());
 }
 
 base::Result<std::shared_ptr<ThreadQueue>> ThreadQueue::create() {
@@ -154,9 +153,8 @@ base::Result<int64_t> ThreadQueue::call_on_thread(base::UniqueFunction<int64_t()
   if (waiter.get() == this) return work();
 
   auto state = std::make_shared<CallState>();
-  auto posted = run_on_thread([work = std::move(work), call = PendingCall(state, waiter)]() mutable {
-    call.settle(work());
-  });
+  auto posted =
+      run_on_thread([work = std::move(work), call = PendingCall(state, waiter)]() mutable { call.settle(work()); });
   if (!posted.ok()) return std::move(posted).error();
 
   if (waiter) {
@@ -284,7 +282,10 @@ std::optional<Message> ThreadQueue::take(QueueClass classes, bool remove) {
       return hit_test_pointer_message(m);
     }
     if (wants(QueueClass::posted) && quit_code_ && input_.empty()) {
-      Message m{.window = WindowHandle{}, .message = msg::quit, .wparam = static_cast<uint64_t>(*quit_code_), .time_ms = now_ms()};
+      Message m{.window = WindowHandle{},
+                .message = msg::quit,
+                .wparam = static_cast<uint64_t>(*quit_code_),
+                .time_ms = now_ms()};
       if (remove) quit_code_.reset();
       return m;
     }

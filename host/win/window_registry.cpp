@@ -108,8 +108,8 @@ int64_t call_procedure(const WindowRecord& record, uint32_t message, uint64_t wp
   return record.window_class->procedure(record.handle, message, wparam, lparam);
 }
 
-base::Result<int64_t> send_to_window(const std::shared_ptr<WindowRecord>& record, uint32_t message,
-                                     uint64_t wparam, int64_t lparam) {
+base::Result<int64_t> send_to_window(const std::shared_ptr<WindowRecord>& record, uint32_t message, uint64_t wparam,
+                                     int64_t lparam) {
   auto queue = record->queue.lock();
   if (!queue) return base::Error("the window's thread has ended");
   return queue->call_on_thread([record, message, wparam, lparam]() -> int64_t {

@@ -62,9 +62,8 @@ base::Result<std::unique_ptr<DemoService>> DemoService::start(DemoOptions option
   add_update_routes(router);
   add_test_routes(router);
   // Runs before the answer is written, so a client that has its answer finds it recorded.
-  server.set_post_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    state.recorder.record(record_of(req, res));
-  });
+  server.set_post_routing_handler(
+      [&state](const httplib::Request& req, httplib::Response& res) { state.recorder.record(record_of(req, res)); });
 
   service->thread_ = std::thread([&server] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -97,8 +97,7 @@ int CurlDriver::end_read_time_outs() {
     if (deadline) next = std::min(next, *deadline);
     ++it;
   }
-  return static_cast<int>(
-      std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
 }
 
 void CurlDriver::run() {

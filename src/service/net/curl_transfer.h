@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,8 +16,8 @@
 #include <curl/curl.h>
 
 #include "base/result.h"
-#include "src/service/net/http_client.h"
 #include "src/runtime/waker.h"
+#include "src/service/net/http_client.h"
 
 namespace kivora::net::detail {
 
@@ -25,8 +25,7 @@ class CurlDriver;
 
 class Transfer {
  public:
-  static base::Result<std::shared_ptr<Transfer>> create(const ClientProfile& profile,
-                                                       const Request& request);
+  static base::Result<std::shared_ptr<Transfer>> create(const ClientProfile& profile, const Request& request);
   ~Transfer();
 
   Transfer(const Transfer&) = delete;
@@ -83,9 +82,9 @@ class Transfer {
   ResponseHead incoming_;  // the response whose header fields are arriving
   bool head_ready_ = false;
   ResponseHead head_;
-  std::string body_;        // arrived and not yet taken
+  std::string body_;          // arrived and not yet taken
   std::size_t received_ = 0;  // body bytes arrived in all, held to max_body_bytes_
-  bool whole_body_ = false;  // the reader waits for the whole body: no pause
+  bool whole_body_ = false;   // the reader waits for the whole body: no pause
   bool paused_ = false;
   bool too_large_ = false;
   bool read_timed_out_ = false;

@@ -9,8 +9,7 @@ namespace {
 // Ends the transfer when the task that waits for its head is aborted or fails.
 class CancelUnlessKept {
  public:
-  CancelUnlessKept(std::shared_ptr<detail::CurlDriver> driver,
-                   std::shared_ptr<detail::Transfer> transfer)
+  CancelUnlessKept(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer)
       : driver_(std::move(driver)), transfer_(std::move(transfer)) {}
   ~CancelUnlessKept() {
     if (transfer_ && !transfer_->ended()) driver_->cancel(transfer_);
@@ -24,8 +23,8 @@ class CancelUnlessKept {
 
 }  // namespace
 
-Response::Response(std::shared_ptr<detail::CurlDriver> driver,
-                   std::shared_ptr<detail::Transfer> transfer, ResponseHead head)
+Response::Response(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer,
+                   ResponseHead head)
     : driver_(std::move(driver)), transfer_(std::move(transfer)), head_(std::move(head)) {}
 
 Response::Response(Response&&) noexcept = default;
@@ -34,13 +33,9 @@ Response::~Response() {
   if (transfer_ && !transfer_->ended()) driver_->cancel(transfer_);
 }
 
-rt::Async<base::Result<std::string>> Response::body() {
-  return detail::Transfer::body(driver_, transfer_);
-}
+rt::Async<base::Result<std::string>> Response::body() { return detail::Transfer::body(driver_, transfer_); }
 
-rt::Async<base::Result<std::string>> Response::read_some() {
-  return detail::Transfer::read_some(driver_, transfer_);
-}
+rt::Async<base::Result<std::string>> Response::read_some() { return detail::Transfer::read_some(driver_, transfer_); }
 
 HttpClient::HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver)
     : profile_(std::move(profile)), driver_(std::move(driver)) {}

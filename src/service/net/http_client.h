@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "src/service/net/http_types.h"
 #include "src/runtime/async.h"
+#include "src/service/net/http_types.h"
 
 namespace kivora::net {
 
@@ -59,8 +59,7 @@ class Response {
 
  private:
   friend class HttpClient;
-  Response(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer,
-           ResponseHead head);
+  Response(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer, ResponseHead head);
 
   std::shared_ptr<detail::CurlDriver> driver_;
   std::shared_ptr<detail::Transfer> transfer_;

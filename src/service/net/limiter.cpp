@@ -24,9 +24,7 @@ Permit::~Permit() {
 
 Limiter::Limiter(uint32_t limit) : limit_(std::max<uint32_t>(limit, 1)) {}
 
-std::shared_ptr<Limiter> Limiter::create(uint32_t limit) {
-  return std::shared_ptr<Limiter>(new Limiter(limit));
-}
+std::shared_ptr<Limiter> Limiter::create(uint32_t limit) { return std::shared_ptr<Limiter>(new Limiter(limit)); }
 
 rt::Async<Permit> Limiter::acquire(FetchPriority priority) {
   std::shared_ptr<Limiter> self = shared_from_this();
@@ -66,8 +64,7 @@ void Limiter::grant() {
     Waiter waiter = std::move(waiters_.back());
     waiters_.pop_back();
     ++active_;
-    std::optional<Permit> undelivered =
-        std::move(waiter.sender).send(Permit(shared_from_this()));
+    std::optional<Permit> undelivered = std::move(waiter.sender).send(Permit(shared_from_this()));
     if (undelivered) {
       // Its acquirer was aborted. The slot was never used: the permit goes without a release,
       // which would count it twice.
