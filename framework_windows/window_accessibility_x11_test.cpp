@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "framework_windows/testing/x11_window_test.h"
 #include "host/a11y/adapter.h"
 #include "host/win/messages.h"
@@ -67,8 +68,10 @@ class AssistiveTool {
       return nullptr;
     }
     fcntl(out[0], F_SETFL, O_NONBLOCK);
-    return std::unique_ptr<AssistiveTool>(new AssistiveTool(child, out[0]));
+    return std::make_unique<AssistiveTool>(base::PassKey<AssistiveTool>(), child, out[0]);
   }
+
+  AssistiveTool(base::PassKey<AssistiveTool>, pid_t pid, int out) : pid_(pid), out_(out) {}
 
   ~AssistiveTool() {
     if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) kill(pid_, SIGTERM);
@@ -95,7 +98,6 @@ class AssistiveTool {
   }
 
  private:
-  AssistiveTool(pid_t pid, int out) : pid_(pid), out_(out) {}
   pid_t pid_;
   int out_;
   std::string partial_;

@@ -87,7 +87,7 @@ Created<CompositionTarget> CompositionDevice::create_target_for_window(std::shar
   if (auto fault = device_->test_control().take_fault(Call::create_composition_target)) {
     return {fault->no_object ? Status::ok : fault->status, nullptr};
   }
-  std::shared_ptr<CompositionTarget> target(new CompositionTarget(std::move(window)));
+  auto target = std::make_shared<CompositionTarget>(base::PassKey<CompositionDevice>(), std::move(window));
   targets_.push_back(target);
   return {Status::ok, std::move(target)};
 }

@@ -32,7 +32,7 @@ base::Result<std::unique_ptr<EventWait>> EventWait::start(std::shared_ptr<Event>
   shared->event = std::move(event);
   shared->callback = std::move(callback);
   shared->once = once;
-  std::unique_ptr<EventWait> wait(new EventWait(shared));
+  auto wait = std::make_unique<EventWait>(base::PassKey<EventWait>(), shared);
   try {
     wait->thread_ = std::thread([shared] { run(shared); });
   } catch (const std::system_error& error) {

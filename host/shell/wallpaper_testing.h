@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/pass_key.h"
 #include "host/shell/wallpaper_image.h"
 #include "host/win/x11_test_support.h"
 
@@ -118,8 +119,11 @@ class TestDisplay {
       xcb_disconnect(peer);
       return nullptr;
     }
-    return std::unique_ptr<TestDisplay>(new TestDisplay(std::move(server), peer));
+    return std::make_unique<TestDisplay>(base::PassKey<TestDisplay>(), std::move(server), peer);
   }
+  TestDisplay(base::PassKey<TestDisplay>, std::unique_ptr<host::win::testing::PrivateXServer> server,
+              xcb_connection_t* peer)
+      : server_(std::move(server)), peer_(peer) {}
   TestDisplay(const TestDisplay&) = delete;
   TestDisplay& operator=(const TestDisplay&) = delete;
   ~TestDisplay() { xcb_disconnect(peer_); }
@@ -129,8 +133,6 @@ class TestDisplay {
   std::optional<xcb_pixmap_t> root_pixmap() const { return root_pixmap_property(peer_, "_XROOTPMAP_ID"); }
 
  private:
-  TestDisplay(std::unique_ptr<host::win::testing::PrivateXServer> server, xcb_connection_t* peer)
-      : server_(std::move(server)), peer_(peer) {}
   std::unique_ptr<host::win::testing::PrivateXServer> server_;
   xcb_connection_t* peer_;
 };

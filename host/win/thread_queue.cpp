@@ -72,10 +72,10 @@ base::Result<std::shared_ptr<ThreadQueue>> ThreadQueue::create() {
     if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) return fail(errno, "watch the message queue's descriptors");
   }
   ThreadId id{next_thread_id.fetch_add(1)};
-  return std::shared_ptr<ThreadQueue>(new ThreadQueue(id, epoll_fd, wake_fd, timer_fd));
+  return std::make_shared<ThreadQueue>(base::PassKey<ThreadQueue>(), id, epoll_fd, wake_fd, timer_fd);
 }
 
-ThreadQueue::ThreadQueue(ThreadId id, int epoll_fd, int wake_fd, int timer_fd)
+ThreadQueue::ThreadQueue(base::PassKey<ThreadQueue>, ThreadId id, int epoll_fd, int wake_fd, int timer_fd)
     : id_(id), epoll_fd_(epoll_fd), wake_fd_(wake_fd), timer_fd_(timer_fd) {}
 
 ThreadQueue::~ThreadQueue() {

@@ -59,7 +59,7 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
     xcb_disconnect(connection);
     return base::Error("the X server has no such screen");
   }
-  std::shared_ptr<XConnection> x(new XConnection(connection, it.data));
+  auto x = std::make_shared<XConnection>(base::PassKey<XConnection>(), connection, it.data);
   x->intern_atoms();
   x->find_argb_visual();
   x->set_up_extensions();
@@ -73,7 +73,7 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   return x;
 }
 
-XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen)
+XConnection::XConnection(base::PassKey<XConnection>, xcb_connection_t* connection, xcb_screen_t* screen)
     : connection_(connection), screen_(screen), cursors_(std::make_unique<XCursors>(connection, screen)) {
   static std::atomic<uint64_t> next_serial{2};
   serial_ = next_serial.fetch_add(1);

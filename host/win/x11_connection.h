@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "host/win/cursor.h"
 #include "host/win/monitors.h"
@@ -54,6 +55,7 @@ struct Atoms {
 class XConnection {
  public:
   static base::Result<std::shared_ptr<XConnection>> open();
+  XConnection(base::PassKey<XConnection>, xcb_connection_t* connection, xcb_screen_t* screen);
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
@@ -94,7 +96,6 @@ class XConnection {
   void place_input_method(xcb_window_t window, Point caret);
 
  private:
-  XConnection(xcb_connection_t* connection, xcb_screen_t* screen);
   void intern_atoms();
   void find_argb_visual();
   void set_up_extensions();

@@ -28,7 +28,7 @@ std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection) {
   if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
     return nullptr;
   bool gestures = version->major_version > 2 || version->minor_version >= 4;
-  return std::unique_ptr<XInput2>(new XInput2(connection, extension->major_opcode, gestures));
+  return std::make_unique<XInput2>(base::PassKey<XInput2>(), connection, extension->major_opcode, gestures);
 }
 
 void XInput2::select(xcb_window_t window) const {

@@ -54,7 +54,7 @@ std::unique_ptr<XimClient> XimClient::start(xcb_connection_t* connection, int sc
   (void)compound_text_ready;
   xcb_xim_t* im = xcb_xim_create(connection, screen, ("@im=" + *server).c_str());
   if (!im) return nullptr;
-  std::unique_ptr<XimClient> client(new XimClient(im, std::move(deliver)));
+  auto client = std::make_unique<XimClient>(base::PassKey<XimClient>(), im, std::move(deliver));
   static const xcb_xim_im_callback callbacks{
       .set_event_mask = on_event_mask,
       .forward_event = on_forward,

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "base/pass_key.h"
+
 extern char** environ;
 
 namespace host::win::testing {
@@ -56,9 +58,11 @@ class PrivateXServer {
     }
     std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    return std::unique_ptr<PrivateXServer>(new PrivateXServer(pid, display));
+    return std::make_unique<PrivateXServer>(base::PassKey<PrivateXServer>(), pid, display);
   }
 
+  PrivateXServer(base::PassKey<PrivateXServer>, pid_t pid, std::string display)
+      : pid_(pid), display_(std::move(display)) {}
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   ~PrivateXServer() {
@@ -69,7 +73,6 @@ class PrivateXServer {
   const std::string& display() const { return display_; }
 
  private:
-  PrivateXServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
   pid_t pid_;
   std::string display_;
 };

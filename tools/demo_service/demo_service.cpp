@@ -35,9 +35,11 @@ RecordedRequest record_of(const httplib::Request& req, const httplib::Response& 
 
 }  // namespace
 
+DemoService::DemoService(base::PassKey<DemoService>) {}
+
 base::Result<std::unique_ptr<DemoService>> DemoService::start(DemoOptions options) {
   if (!is_loopback(options.bind)) return base::Error("the demo service binds to a loopback address only");
-  std::unique_ptr<DemoService> service(new DemoService());
+  auto service = std::make_unique<DemoService>(base::PassKey<DemoService>());
   service->server_ = std::make_unique<httplib::Server>();
   httplib::Server& server = *service->server_;
   // Answers go out at once instead of waiting for the client's acknowledgement.

@@ -19,7 +19,7 @@ base::Result<void> init_curl_once() {
 
 base::Result<std::shared_ptr<CurlDriver>> CurlDriver::start() {
   TRY(init_curl_once());
-  std::shared_ptr<CurlDriver> driver(new CurlDriver());
+  auto driver = std::make_shared<CurlDriver>(base::PassKey<CurlDriver>());
   driver->multi_ = curl_multi_init();
   if (driver->multi_ == nullptr) return base::Error("cannot start an HTTP client");
   try {

@@ -51,7 +51,7 @@ base::Result<void> set(CURL* easy, CURLoption option, Value value) {
 }  // namespace
 
 base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& profile, const Request& request) {
-  std::shared_ptr<Transfer> transfer(new Transfer());
+  auto transfer = std::make_shared<Transfer>(base::PassKey<Transfer>());
   CURL* easy = curl_easy_init();
   if (easy == nullptr) return base::Error("cannot start an HTTP transfer");
   transfer->easy_ = easy;

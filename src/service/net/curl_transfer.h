@@ -15,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "src/runtime/waker.h"
 #include "src/service/net/http_client.h"
@@ -26,6 +27,7 @@ class CurlDriver;
 class Transfer {
  public:
   static base::Result<std::shared_ptr<Transfer>> create(const ClientProfile& profile, const Request& request);
+  explicit Transfer(base::PassKey<Transfer>) {}
   ~Transfer();
 
   Transfer(const Transfer&) = delete;
@@ -61,8 +63,6 @@ class Transfer {
   static constexpr std::size_t kWakeReader = 64 * 1024;
 
  private:
-  Transfer() = default;
-
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_body(char* data, size_t size, size_t count, void* self);
   void header_line(std::string_view line);
@@ -101,6 +101,7 @@ class Transfer {
 class CurlDriver {
  public:
   static base::Result<std::shared_ptr<CurlDriver>> shared();
+  explicit CurlDriver(base::PassKey<CurlDriver>) {}
   ~CurlDriver();
 
   void add(std::shared_ptr<Transfer> transfer);
@@ -110,7 +111,6 @@ class CurlDriver {
   void resume(std::shared_ptr<Transfer> transfer);
 
  private:
-  CurlDriver() = default;
   static base::Result<std::shared_ptr<CurlDriver>> start();
   void run();
   // Ends the thread when curl's multi interface fails: every transfer, running or still to

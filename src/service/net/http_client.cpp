@@ -37,14 +37,14 @@ rt::Async<base::Result<std::string>> Response::body() { return detail::Transfer:
 
 rt::Async<base::Result<std::string>> Response::read_some() { return detail::Transfer::read_some(driver_, transfer_); }
 
-HttpClient::HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver)
+HttpClient::HttpClient(base::PassKey<HttpClient>, ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver)
     : profile_(std::move(profile)), driver_(std::move(driver)) {}
 
 HttpClient::~HttpClient() = default;
 
 base::Result<std::shared_ptr<HttpClient>> HttpClient::create(ClientProfile profile) {
   auto driver = TRY(detail::CurlDriver::shared());
-  return std::shared_ptr<HttpClient>(new HttpClient(std::move(profile), std::move(driver)));
+  return std::make_shared<HttpClient>(base::PassKey<HttpClient>(), std::move(profile), std::move(driver));
 }
 
 rt::Async<base::Result<Response>> HttpClient::send(Request request) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "src/runtime/async.h"
 #include "src/service/net/http_types.h"
@@ -71,6 +72,7 @@ class Response {
 class HttpClient {
  public:
   static base::Result<std::shared_ptr<HttpClient>> create(ClientProfile profile);
+  HttpClient(base::PassKey<HttpClient>, ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver);
   ~HttpClient();
 
   HttpClient(const HttpClient&) = delete;
@@ -83,8 +85,6 @@ class HttpClient {
   const ClientProfile& profile() const { return profile_; }
 
  private:
-  HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver);
-
   ClientProfile profile_;
   std::shared_ptr<detail::CurlDriver> driver_;
 };

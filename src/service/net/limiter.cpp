@@ -22,9 +22,11 @@ Permit::~Permit() {
   if (limiter_) limiter_->release();
 }
 
-Limiter::Limiter(uint32_t limit) : limit_(std::max<uint32_t>(limit, 1)) {}
+Limiter::Limiter(base::PassKey<Limiter>, uint32_t limit) : limit_(std::max<uint32_t>(limit, 1)) {}
 
-std::shared_ptr<Limiter> Limiter::create(uint32_t limit) { return std::shared_ptr<Limiter>(new Limiter(limit)); }
+std::shared_ptr<Limiter> Limiter::create(uint32_t limit) {
+  return std::make_shared<Limiter>(base::PassKey<Limiter>(), limit);
+}
 
 rt::Async<Permit> Limiter::acquire(FetchPriority priority) {
   std::shared_ptr<Limiter> self = shared_from_this();
