@@ -32,7 +32,7 @@ uint64_t next_image_id() {
 }
 
 SvgRenderer::SvgRenderer(std::shared_ptr<AssetSource> asset_source)
-    : asset_source_(std::move(asset_source)), font_state_(std::make_shared<SvgFontState>()) {}
+    : asset_source_(std::move(asset_source)), font_state_(std::make_unique<SvgFontState>()) {}
 SvgRenderer::~SvgRenderer() = default;
 
 base::Result<std::unique_ptr<host::SvgDocument>> SvgRenderer::parse_tree(std::span<const uint8_t> bytes) const {

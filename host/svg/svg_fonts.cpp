@@ -62,12 +62,13 @@ struct SvgFontDatabase::Config {
   }
 };
 
-SvgFontDatabase::SvgFontDatabase(std::unique_ptr<Config> config) : config_(std::move(config)) {}
+SvgFontDatabase::SvgFontDatabase(base::PassKey<SvgFontDatabase>, std::unique_ptr<Config> config)
+    : config_(std::move(config)) {}
 SvgFontDatabase::~SvgFontDatabase() = default;
 
-std::shared_ptr<SvgFontDatabase> SvgFontDatabase::from_system() {
+std::unique_ptr<SvgFontDatabase> SvgFontDatabase::from_system() {
   system_config();
-  return std::shared_ptr<SvgFontDatabase>(new SvgFontDatabase(std::make_unique<Config>()));
+  return std::make_unique<SvgFontDatabase>(base::PassKey<SvgFontDatabase>(), std::make_unique<Config>());
 }
 
 base::Result<void> SvgFontDatabase::add_memory_font(std::span<const uint8_t> bytes) {
