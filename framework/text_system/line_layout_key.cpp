@@ -53,13 +53,13 @@ LineLayoutKey::LineLayoutKey(SharedString text, const LineLayoutKeyView& view)
     std::construct_at(&runs_.one, view.runs[0]);
     run_count_ = RunCount::One;
   } else if (view.runs.size() > 1) {
-    runs_.more = new std::vector<FontRun>(view.runs.begin(), view.runs.end());
+    std::construct_at(&runs_.more, std::make_unique<std::vector<FontRun>>(view.runs.begin(), view.runs.end()));
     run_count_ = RunCount::More;
   }
 }
 
 LineLayoutKey::~LineLayoutKey() {
-  if (run_count_ == RunCount::More) delete runs_.more;
+  if (run_count_ == RunCount::More) std::destroy_at(&runs_.more);
 }
 
 std::span<const FontRun> LineLayoutKey::runs() const {
