@@ -19,8 +19,8 @@ using detail::WindowRecord;
 
 std::mutex classes_mutex;
 std::unordered_map<std::string, std::shared_ptr<const detail::WindowClassEntry>>& classes() {
-  static auto* map = new std::unordered_map<std::string, std::shared_ptr<const detail::WindowClassEntry>>();
-  return *map;
+  static std::unordered_map<std::string, std::shared_ptr<const detail::WindowClassEntry>> map;
+  return map;
 }
 
 std::shared_ptr<const detail::WindowClassEntry> find_class(const std::string& name) {

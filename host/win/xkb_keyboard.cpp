@@ -11,7 +11,7 @@ namespace {
 
 // Virtual keys of keysyms that name the key whatever the layout.
 const std::unordered_map<xkb_keysym_t, uint32_t>& named_keys() {
-  static const auto* map = new std::unordered_map<xkb_keysym_t, uint32_t>{
+  static const std::unordered_map<xkb_keysym_t, uint32_t> map{
       {XKB_KEY_BackSpace, vk::back},
       {XKB_KEY_Tab, vk::tab},
       {XKB_KEY_ISO_Left_Tab, vk::tab},
@@ -66,7 +66,7 @@ const std::unordered_map<xkb_keysym_t, uint32_t>& named_keys() {
       {XKB_KEY_slash, vk::oem_2},
       {XKB_KEY_less, vk::oem_102},
   };
-  return *map;
+  return map;
 }
 
 // Virtual keys by the key's place on a standard keyboard (evdev code = keycode - 8), for
