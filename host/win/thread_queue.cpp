@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "base/no_destructor.h"
 #include "host/win/input_translator.h"
 #include "host/win/messages.h"
 #include "host/win/window_registry.h"
@@ -20,8 +21,9 @@ namespace {
 std::atomic<uint64_t> next_thread_id{1};
 
 std::mutex queues_mutex;
+// Never destroyed: threads may still post to a queue, or end and forget their own, at exit.
 std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>>& queues_by_thread() {
-  static auto* map = new std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>>();
+  static base::NoDestructor<std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>>> map;
   return *map;
 }
 

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "base/no_destructor.h"
 #include "host/win/backend.h"
 #include "host/win/input_method.h"
 #include "host/win/thread_queue.h"
@@ -20,7 +21,7 @@ struct Registry {
 
 // Never destroyed: windows may still be looked up while threads end at exit.
 Registry& registry() {
-  static auto* r = new Registry();
+  static base::NoDestructor<Registry> r;
   return *r;
 }
 
