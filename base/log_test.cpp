@@ -29,12 +29,9 @@ class RecordingLogger : public Logger {
 
 // The facade keeps its first logger for the life of the process, so one is shared here.
 RecordingLogger& recorder() {
-  static RecordingLogger* logger = [] {
-    auto* created = new RecordingLogger;
-    set_logger(created);
-    return created;
-  }();
-  return *logger;
+  static RecordingLogger logger;
+  [[maybe_unused]] static const bool installed = set_logger(&logger);
+  return logger;
 }
 
 TEST(LogTest, FirstInstalledLoggerWinsAndReceivesFormattedRecords) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -22,17 +23,18 @@ class UniqueFunction<R(Args...)> {
   UniqueFunction() = default;
   UniqueFunction(std::nullptr_t) {}
 
+  // clang-format off
   template <class F>
     requires(!std::is_same_v<std::decay_t<F>, UniqueFunction> &&
              std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
   UniqueFunction(F&& f) {
+    // clang-format on
     using Target = std::decay_t<F>;
     if constexpr (kInline<Target>) {
-      ::new (static_cast<void*>(storage_)) Target(std::forward<F>(f));
+      emplace<Target>(std::forward<F>(f));
     } else {
-      ::new (static_cast<void*>(storage_)) Target*(new Target(std::forward<F>(f)));
+      emplace<OnHeap<Target>>(std::make_unique<Target>(std::forward<F>(f)));
     }
-    ops_ = &kOps<Target>;
   }
 
   UniqueFunction(UniqueFunction&& other) noexcept { take(other); }
@@ -62,8 +64,21 @@ class UniqueFunction<R(Args...)> {
   static constexpr size_t kInlineSize = 3 * sizeof(void*);
 
   template <class F>
-  static constexpr bool kInline = sizeof(F) <= kInlineSize && alignof(F) <= alignof(std::max_align_t) &&
-                                  std::is_nothrow_move_constructible_v<F>;
+  static constexpr bool kInline = sizeof(F) <= kInlineSize &&
+                                  alignof(F) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<F>;
+
+  // A target too large for the object lives on the heap, and its owner inside, as a small target.
+  template <class F>
+  struct OnHeap {
+    std::unique_ptr<F> target;
+    decltype(auto) operator()(Args&&... args) { return std::invoke(*target, std::forward<Args>(args)...); }
+  };
+
+  template <class F, class... Made>
+  void emplace(Made&&... made) {
+    ::new (static_cast<void*>(storage_)) F(std::forward<Made>(made)...);
+    ops_ = &kOps<F>;
+  }
 
   struct Ops {
     R (*call)(std::byte* storage, Args&&... args);
@@ -74,11 +89,7 @@ class UniqueFunction<R(Args...)> {
 
   template <class F>
   static F& target(std::byte* storage) {
-    if constexpr (kInline<F>) {
-      return *std::launder(reinterpret_cast<F*>(storage));
-    } else {
-      return **std::launder(reinterpret_cast<F**>(storage));
-    }
+    return *std::launder(reinterpret_cast<F*>(storage));
   }
 
   template <class F>
@@ -87,21 +98,11 @@ class UniqueFunction<R(Args...)> {
         return std::invoke(target<F>(storage), std::forward<Args>(args)...);
       },
       [](std::byte* from, std::byte* to) noexcept {
-        if constexpr (kInline<F>) {
-          F& source = target<F>(from);
-          ::new (static_cast<void*>(to)) F(std::move(source));
-          source.~F();
-        } else {
-          ::new (static_cast<void*>(to)) F*(&target<F>(from));
-        }
+        F& source = target<F>(from);
+        ::new (static_cast<void*>(to)) F(std::move(source));
+        source.~F();
       },
-      [](std::byte* storage) noexcept {
-        if constexpr (kInline<F>) {
-          target<F>(storage).~F();
-        } else {
-          delete &target<F>(storage);
-        }
-      },
+      [](std::byte* storage) noexcept { target<F>(storage).~F(); },
   };
 
   void take(UniqueFunction& other) noexcept {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "framework_windows/testing/x11_window_test.h"
 #include "host/a11y/adapter.h"
 #include "host/win/messages.h"
@@ -26,7 +27,8 @@ namespace a11y = host::a11y;
 // The settings window's tree as the framework gives it: the window, a button and a check box.
 a11y::TreeUpdate settings_tree() {
   a11y::Node window{a11y::Role::window, "Kivora settings", a11y::Rect{0, 0, 400, 300}, {2, 3}, {}};
-  a11y::Node save{a11y::Role::button, "Save", a11y::Rect{10, 10, 90, 40}, {}, {a11y::Action::click, a11y::Action::focus}};
+  a11y::Node save{
+      a11y::Role::button, "Save", a11y::Rect{10, 10, 90, 40}, {}, {a11y::Action::click, a11y::Action::focus}};
   a11y::Node autostart{a11y::Role::check_box, "Autostart", a11y::Rect{10.4, 50, 150, 80.6}, {}, {a11y::Action::click}};
   return a11y::TreeUpdate{{{1, window}, {2, save}, {3, autostart}}, a11y::NodeId{1}, 2};
 }
@@ -66,8 +68,10 @@ class AssistiveTool {
       return nullptr;
     }
     fcntl(out[0], F_SETFL, O_NONBLOCK);
-    return std::unique_ptr<AssistiveTool>(new AssistiveTool(child, out[0]));
+    return std::make_unique<AssistiveTool>(base::PassKey<AssistiveTool>(), child, out[0]);
   }
+
+  AssistiveTool(base::PassKey<AssistiveTool>, pid_t pid, int out) : pid_(pid), out_(out) {}
 
   ~AssistiveTool() {
     if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) kill(pid_, SIGTERM);
@@ -94,7 +98,6 @@ class AssistiveTool {
   }
 
  private:
-  AssistiveTool(pid_t pid, int out) : pid_(pid), out_(out) {}
   pid_t pid_;
   int out_;
   std::string partial_;
@@ -158,8 +161,9 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
   };
   std::vector<std::string> expected{
       "window\tKivora settings\tframe\t2\t" + at(0, 0, 400, 300),
-      "child\tSave\tpush button\t" + at(10, 10, 80, 30) + "\t10,10,80,30\tclick,focus\tfocusable,focused,showing\t"
-      "Kivora settings\t0",
+      "child\tSave\tpush button\t" + at(10, 10, 80, 30) +
+          "\t10,10,80,30\tclick,focus\tfocusable,focused,showing\t"
+          "Kivora settings\t0",
       "child\tAutostart\tcheck box\t" + at(10, 50, 140, 31) + "\t10,50,140,31\tclick\tshowing\tKivora settings\t1",
       "acted\tTrue",
       "grabbed\tTrue\tFalse",

@@ -16,13 +16,8 @@ class LogLines : public base::log::Logger {
  public:
   // Installs the logger at the first call of the process; later calls get that one.
   static LogLines& installed(std::string target, base::log::Level level) {
-    static LogLines* lines = [&] {
-      auto* created = new LogLines(std::move(target), level);
-      base::log::set_logger(created);
-      base::log::set_max_level(level);
-      return created;
-    }();
-    return *lines;
+    static LogLines lines(std::move(target), level);
+    return lines;
   }
 
   bool enabled(base::log::Level, std::string_view) const override { return true; }
@@ -40,7 +35,10 @@ class LogLines : public base::log::Logger {
   }
 
  private:
-  LogLines(std::string target, base::log::Level level) : target_(std::move(target)), level_(level) {}
+  LogLines(std::string target, base::log::Level level) : target_(std::move(target)), level_(level) {
+    base::log::set_logger(this);
+    base::log::set_max_level(level);
+  }
 
   const std::string target_;
   const base::log::Level level_;

@@ -46,9 +46,12 @@ void load_asset_fonts(AssetSource& assets, host::SvgFontDatabase& database) {
   }
 }
 
+SvgFontState::SvgFontState() = default;
+SvgFontState::~SvgFontState() = default;
+
 void SvgFontState::use_on_this_thread(AssetSource& assets) {
   std::call_once(initialised, [&] {
-    std::shared_ptr<host::SvgFontDatabase> fonts = host::SvgFontDatabase::from_system();
+    std::unique_ptr<host::SvgFontDatabase> fonts = host::SvgFontDatabase::from_system();
     load_asset_fonts(assets, *fonts);
     if (auto applied = fonts->apply(default_generic_families(*fonts)); !applied.ok()) {
       LOG_WARN("brix::svg_renderer", "{}; SVG text uses the system's font settings", applied.error().to_string());

@@ -13,8 +13,11 @@ class AssetSource;
 
 // The fonts SVG text is drawn with, set up once per renderer on the first document with text.
 struct SvgFontState {
+  SvgFontState();
+  ~SvgFontState();
+
   std::once_flag initialised;
-  std::shared_ptr<host::SvgFontDatabase> database;
+  std::unique_ptr<host::SvgFontDatabase> database;
 
   // Sets the database up (once) and makes this thread's SVG text use it.
   void use_on_this_thread(AssetSource& assets);

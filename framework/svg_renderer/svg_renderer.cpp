@@ -32,7 +32,7 @@ uint64_t next_image_id() {
 }
 
 SvgRenderer::SvgRenderer(std::shared_ptr<AssetSource> asset_source)
-    : asset_source_(std::move(asset_source)), font_state_(std::make_shared<SvgFontState>()) {}
+    : asset_source_(std::move(asset_source)), font_state_(std::make_unique<SvgFontState>()) {}
 SvgRenderer::~SvgRenderer() = default;
 
 base::Result<std::unique_ptr<host::SvgDocument>> SvgRenderer::parse_tree(std::span<const uint8_t> bytes) const {
@@ -43,18 +43,18 @@ base::Result<std::unique_ptr<host::SvgDocument>> SvgRenderer::parse_tree(std::sp
 base::Result<SvgPixmap> SvgRenderer::render_pixmap(const host::SvgDocument& tree, const SvgSize& size) {
   float doc_w = tree.width();
   float doc_h = tree.height();
-  auto [w, h] = std::visit(base::Overloaded{[&](const svg_size::Width& s) {
-                                              float k = static_cast<float>(s.width) / doc_w;
-                                              return std::pair{doc_w * k, doc_h * k};
-                                            },
-                                            [](const svg_size::Size& s) {
-                                              return std::pair{static_cast<float>(s.width),
-                                                               static_cast<float>(s.height)};
-                                            },
-                                            [&](const svg_size::Scale& s) {
-                                              return std::pair{doc_w * s.factor, doc_h * s.factor};
-                                            }},
-                           size);
+  auto [w, h] =
+      std::visit(base::Overloaded{[&](const svg_size::Width& s) {
+                                    float k = static_cast<float>(s.width) / doc_w;
+                                    return std::pair{doc_w * k, doc_h * k};
+                                  },
+                                  [](const svg_size::Size& s) {
+                                    return std::pair{static_cast<float>(s.width), static_cast<float>(s.height)};
+                                  },
+                                  [&](const svg_size::Scale& s) {
+                                    return std::pair{doc_w * s.factor, doc_h * s.factor};
+                                  }},
+                 size);
   if (w > MAX_SIZE) {
     LOG_WARN("brix::svg_renderer", "Attempted to render pixmap where width ({}) > MAX_SIZE ({})", w, MAX_SIZE);
   }

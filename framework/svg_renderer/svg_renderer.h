@@ -74,7 +74,7 @@ class SvgRenderer {
   base::Result<std::unique_ptr<host::SvgDocument>> parse_tree(std::span<const uint8_t> bytes) const;
 
   std::shared_ptr<AssetSource> asset_source_;
-  std::shared_ptr<SvgFontState> font_state_;
+  std::unique_ptr<SvgFontState> font_state_;
 };
 
 }  // namespace brix

@@ -47,7 +47,7 @@ class FrameTable {
 
   // Whether the slot holds this very key: a slot remembered from an earlier frame may have
   // passed its entry on since.
-  bool holds(size_t slot, const Key* key) const { return slot < slots_.size() && slots_[slot].key == key; }
+  bool holds(size_t slot, const Key* key) const { return slot < slots_.size() && slots_[slot].key.get() == key; }
   // Starts loading a slot that a lookup is expected to read soon.
   void prefetch_slot(size_t slot) const {
     if (slot < slots_.size()) __builtin_prefetch(&slots_[slot]);
@@ -79,7 +79,7 @@ class FrameTable {
     uint32_t hash = static_cast<uint32_t>(full_hash);
     size_t i = hash & mask();
     while (slots_[i].key) i = (i + 1) & mask();
-    slots_[i] = Slot{hash, frame_, key.release(), std::move(value)};
+    slots_[i] = Slot{hash, frame_, std::move(key), std::move(value)};
     ++size_;
     ++current_;
     return i;
@@ -110,7 +110,7 @@ class FrameTable {
   void clear() {
     if (size_ == 0) return;
     for (Slot& slot : slots_) {
-      if (slot.key) release(slot);
+      if (slot.key) slot = Slot{};
     }
     size_ = 0;
     current_ = 0;
@@ -120,7 +120,7 @@ class FrameTable {
   struct alignas(32) Slot {
     uint32_t hash = 0;
     uint32_t frame = 0;
-    Key* key = nullptr;  // owned; null marks a free slot
+    std::unique_ptr<Key> key;  // null marks a free slot
     Value value{};
   };
 
@@ -128,21 +128,16 @@ class FrameTable {
     if constexpr (requires { value.get(); }) __builtin_prefetch(value.get());
   }
   static void prefetch(const Slot& slot) {
-    prefetch_key(slot.key);
+    prefetch_key(slot.key.get());
     prefetch_pointee(slot.value);
   }
 
   size_t mask() const { return slots_.size() - 1; }
 
-  void release(Slot& slot) {
-    delete slot.key;
-    slot = Slot{};
-  }
-
   // Empties the slot; later slots of the probe run move back into the hole when their home
   // allows it.
   void erase(size_t hole) {
-    release(slots_[hole]);
+    slots_[hole] = Slot{};
     --size_;
     for (size_t next = (hole + 1) & mask(); slots_[next].key; next = (next + 1) & mask()) {
       size_t home = slots_[next].hash & mask();

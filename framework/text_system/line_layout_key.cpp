@@ -53,20 +53,23 @@ LineLayoutKey::LineLayoutKey(SharedString text, const LineLayoutKeyView& view)
     std::construct_at(&runs_.one, view.runs[0]);
     run_count_ = RunCount::One;
   } else if (view.runs.size() > 1) {
-    runs_.more = new std::vector<FontRun>(view.runs.begin(), view.runs.end());
+    std::construct_at(&runs_.more, std::make_unique<std::vector<FontRun>>(view.runs.begin(), view.runs.end()));
     run_count_ = RunCount::More;
   }
 }
 
 LineLayoutKey::~LineLayoutKey() {
-  if (run_count_ == RunCount::More) delete runs_.more;
+  if (run_count_ == RunCount::More) std::destroy_at(&runs_.more);
 }
 
 std::span<const FontRun> LineLayoutKey::runs() const {
   switch (run_count_) {
-    case RunCount::None: return {};
-    case RunCount::One: return {&runs_.one, 1};
-    case RunCount::More: return *runs_.more;
+    case RunCount::None:
+      return {};
+    case RunCount::One:
+      return {&runs_.one, 1};
+    case RunCount::More:
+      return *runs_.more;
   }
   return {};
 }
@@ -86,8 +89,8 @@ bool LineLayoutKey::operator==(const LineLayoutKeyView& other) const {
   if (!same_text || font_size_.value != other.font_size.value) return false;
   std::span<const FontRun> own_runs = runs();
   return std::equal(own_runs.begin(), own_runs.end(), other.runs.begin(), other.runs.end()) &&
-         same_option(has_wrap_width_, wrap_width_, other.wrap_width) &&
-         has_max_lines_ == other.max_lines.has_value() && (!has_max_lines_ || max_lines_ == *other.max_lines) &&
+         same_option(has_wrap_width_, wrap_width_, other.wrap_width) && has_max_lines_ == other.max_lines.has_value() &&
+         (!has_max_lines_ || max_lines_ == *other.max_lines) &&
          same_option(has_cell_width_, cell_width_, other.cell_width);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -56,10 +57,12 @@ class LineLayoutKey {
   bool has_wrap_width_ = false;
   bool has_max_lines_ = false;
   bool has_cell_width_ = false;
+  // The key constructs and destroys the member that `run_count_` names.
   union Runs {
-    Runs() : more(nullptr) {}
+    Runs() {}
+    ~Runs() {}
     FontRun one;
-    std::vector<FontRun>* more;
+    std::unique_ptr<std::vector<FontRun>> more;
   } runs_;
   size_t max_lines_ = 0;
   Pixels wrap_width_;

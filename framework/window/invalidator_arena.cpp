@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "base/no_destructor.h"
 #include "base/poison.h"
 
 namespace brix::invalidator_arena {
@@ -23,9 +24,9 @@ class Arena {
       return std::exchange(free_, free_->next);
     }
     if (unused_ == 0) {
-      next_unused_ = static_cast<std::byte*>(::operator new(kChunkBlocks * kBlockSize, std::align_val_t{kBlockSize}));
+      next_unused_ = static_cast<std::byte*>(::operator new (kChunkBytes, std::align_val_t{kBlockSize}));
       unused_ = kChunkBlocks;
-      base::poison_memory(next_unused_, kChunkBlocks * kBlockSize);
+      base::poison_memory(next_unused_, kChunkBytes);
     }
     --unused_;
     base::unpoison_memory(next_unused_, kBlockSize);
@@ -40,6 +41,7 @@ class Arena {
 
  private:
   static constexpr size_t kChunkBlocks = 64;
+  static constexpr size_t kChunkBytes = kChunkBlocks * kBlockSize;
   struct FreeBlock {
     FreeBlock* next;
   };
@@ -51,7 +53,7 @@ class Arena {
 };
 
 Arena& arena() {
-  static Arena* arena = new Arena;
+  static base::NoDestructor<Arena> arena;
   return *arena;
 }
 

@@ -87,7 +87,7 @@ Created<CompositionTarget> CompositionDevice::create_target_for_window(std::shar
   if (auto fault = device_->test_control().take_fault(Call::create_composition_target)) {
     return {fault->no_object ? Status::ok : fault->status, nullptr};
   }
-  std::shared_ptr<CompositionTarget> target(new CompositionTarget(std::move(window)));
+  auto target = std::make_shared<CompositionTarget>(base::PassKey<CompositionDevice>(), std::move(window));
   targets_.push_back(target);
   return {Status::ok, std::move(target)};
 }
@@ -116,7 +116,8 @@ Status CompositionDevice::compose_targets(const SwapChain* content, std::span<co
     ComposedPicture picture = compose_visual_tree(*target->committed_root_);
     // The rest of the window still shows the previous picture of the same content only when
     // the window showed that content as it is before too.
-    const bool shows_content_as_is = content && picture.pixels.empty() && picture.image.pixels == content->front().pixels;
+    const bool shows_content_as_is =
+        content && picture.pixels.empty() && picture.image.pixels == content->front().pixels;
     const bool partial = shows_content_as_is && target->shown_as_is_ == content->id();
     target->shown_as_is_ = shows_content_as_is ? content->id() : 0;
     Status shown = target->window_->present(picture.image, partial ? dirty_rects : std::span<const Rect>{});

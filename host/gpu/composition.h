@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "host/gpu/present_target.h"
 #include "host/gpu/status.h"
 #include "host/gpu/swap_chain.h"
@@ -81,12 +82,13 @@ class CompositionVisual {
 
 class CompositionTarget {
  public:
+  CompositionTarget(base::PassKey<CompositionDevice>, std::shared_ptr<PresentTarget> window)
+      : window_(std::move(window)) {}
   // The visual the window shows, or none.
   void set_root(std::shared_ptr<CompositionVisual> root) { pending_root_ = std::move(root); }
 
  private:
   friend class CompositionDevice;
-  explicit CompositionTarget(std::shared_ptr<PresentTarget> window) : window_(std::move(window)) {}
   std::shared_ptr<PresentTarget> window_;
   std::shared_ptr<CompositionVisual> pending_root_;
   std::shared_ptr<CompositionVisual> committed_root_;

@@ -27,12 +27,12 @@ bool Event::wait_for(std::chrono::nanoseconds timeout) {
 }
 
 base::Result<std::unique_ptr<EventWait>> EventWait::start(std::shared_ptr<Event> event,
-                                                         base::UniqueFunction<void()> callback, bool once) {
+                                                          base::UniqueFunction<void()> callback, bool once) {
   auto shared = std::make_shared<Shared>();
   shared->event = std::move(event);
   shared->callback = std::move(callback);
   shared->once = once;
-  std::unique_ptr<EventWait> wait(new EventWait(shared));
+  auto wait = std::make_unique<EventWait>(base::PassKey<EventWait>(), shared);
   try {
     wait->thread_ = std::thread([shared] { run(shared); });
   } catch (const std::system_error& error) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "base/unique_function.h"
 
@@ -36,9 +37,12 @@ class Event {
 
 // Calls back on a thread of its own each time the event is set, or only the first time.
 class EventWait {
+  struct Shared;
+
  public:
   static base::Result<std::unique_ptr<EventWait>> start(std::shared_ptr<Event> event,
                                                         base::UniqueFunction<void()> callback, bool once);
+  EventWait(base::PassKey<EventWait>, std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   // Ends the wait. A callback in progress on another thread is waited for, so nothing the
   // callback uses may go away before this returns; called from the callback itself, it
   // returns at once and the callback is not called again.
@@ -54,7 +58,6 @@ class EventWait {
     bool once = false;
     bool stopping = false;  // guarded by the event's mutex
   };
-  explicit EventWait(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   static void run(const std::shared_ptr<Shared>& shared);
 
   std::shared_ptr<Shared> shared_;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/pass_key.h"
 #include "host/shell/testing/eventually.h"
 
 extern char** environ;
@@ -36,8 +37,9 @@ class TrayHost {
  public:
   // Null when trayer cannot start or does not take the selection within five seconds.
   static std::unique_ptr<TrayHost> start() {
-    const char* argv[] = {"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                          "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false", nullptr};
+    const char* argv[] = {"trayer",  "--edge",   "bottom", "--align",       "right", "--widthtype",
+                          "request", "--height", "32",     "--SetDockType", "false", "--SetPartialStrut",
+                          "false",   nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -46,13 +48,14 @@ class TrayHost {
     const int spawned = posix_spawnp(&pid, "trayer", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return nullptr;
-    auto host = std::unique_ptr<TrayHost>(new TrayHost(pid));
+    auto host = std::make_unique<TrayHost>(base::PassKey<TrayHost>(), pid);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const bool owned = xcb_connection_has_error(c) == 0 && eventually([&] { return system_tray_owner(c) != 0; });
     xcb_disconnect(c);
     return owned ? std::move(host) : nullptr;
   }
 
+  TrayHost(base::PassKey<TrayHost>, pid_t pid) : pid_(pid) {}
   TrayHost(const TrayHost&) = delete;
   TrayHost& operator=(const TrayHost&) = delete;
   ~TrayHost() {
@@ -61,7 +64,6 @@ class TrayHost {
   }
 
  private:
-  explicit TrayHost(pid_t pid) : pid_(pid) {}
   pid_t pid_;
 };
 

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/pass_key.h"
 #include "host/shell/wallpaper_image.h"
 #include "host/win/x11_test_support.h"
 
@@ -39,7 +40,8 @@ inline PixelBuffer make_picture(uint32_t width, uint32_t height, const std::func
 }
 
 // Saves the picture in the format that the file name's suffix names (".png", ".jpg[Q=90]").
-inline void save_picture(const PixelBuffer& picture, const std::filesystem::path& path, const std::string& options = "") {
+inline void save_picture(const PixelBuffer& picture, const std::filesystem::path& path,
+                         const std::string& options = "") {
   if (vips_init("kivora-test") != 0) throw std::runtime_error("vips_init");
   std::unique_ptr<VipsImage, decltype(&g_object_unref)> image(
       vips_image_new_from_memory(picture.bytes.data(), picture.bytes.size(), static_cast<int>(picture.width),
@@ -117,8 +119,11 @@ class TestDisplay {
       xcb_disconnect(peer);
       return nullptr;
     }
-    return std::unique_ptr<TestDisplay>(new TestDisplay(std::move(server), peer));
+    return std::make_unique<TestDisplay>(base::PassKey<TestDisplay>(), std::move(server), peer);
   }
+  TestDisplay(base::PassKey<TestDisplay>, std::unique_ptr<host::win::testing::PrivateXServer> server,
+              xcb_connection_t* peer)
+      : server_(std::move(server)), peer_(peer) {}
   TestDisplay(const TestDisplay&) = delete;
   TestDisplay& operator=(const TestDisplay&) = delete;
   ~TestDisplay() { xcb_disconnect(peer_); }
@@ -128,8 +133,6 @@ class TestDisplay {
   std::optional<xcb_pixmap_t> root_pixmap() const { return root_pixmap_property(peer_, "_XROOTPMAP_ID"); }
 
  private:
-  TestDisplay(std::unique_ptr<host::win::testing::PrivateXServer> server, xcb_connection_t* peer)
-      : server_(std::move(server)), peer_(peer) {}
   std::unique_ptr<host::win::testing::PrivateXServer> server_;
   xcb_connection_t* peer_;
 };

@@ -53,7 +53,8 @@ struct SvgDocument::Handle {
   ~Handle() { g_object_unref(rsvg); }
 };
 
-SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, float width, float height, uint64_t use_expansion)
+SvgDocument::SvgDocument(base::PassKey<SvgDocument>, std::unique_ptr<Handle> handle, float width, float height,
+                         uint64_t use_expansion)
     : handle_(std::move(handle)), width_(width), height_(height), use_expansion_(use_expansion) {}
 SvgDocument::~SvgDocument() = default;
 
@@ -69,7 +70,7 @@ base::Result<std::unique_ptr<SvgDocument>> SvgDocument::parse(std::span<const ui
   float height = 0;
   intrinsic_size(rsvg, width, height);
   uint64_t use_expansion = count_use_expansion(bytes, kMaxReferencedElements);
-  return std::unique_ptr<SvgDocument>(new SvgDocument(std::move(handle), width, height, use_expansion));
+  return std::make_unique<SvgDocument>(base::PassKey<SvgDocument>(), std::move(handle), width, height, use_expansion);
 }
 
 float SvgDocument::width() const { return width_; }
@@ -77,8 +78,8 @@ float SvgDocument::height() const { return height_; }
 
 base::Result<void> SvgDocument::draw(uint8_t* rgba, uint32_t width, uint32_t height, float sx, float sy) const {
   if (use_expansion_ > kMaxReferencedElements) {
-    return base::Error(fmt::format("SVG rendering failed cause exceeded more than {} referenced elements",
-                                   kMaxReferencedElements));
+    return base::Error(
+        fmt::format("SVG rendering failed cause exceeded more than {} referenced elements", kMaxReferencedElements));
   }
   int stride = static_cast<int>(width) * 4;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(rgba, CAIRO_FORMAT_ARGB32, static_cast<int>(width),

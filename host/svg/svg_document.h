@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 
 namespace host {
@@ -12,9 +13,13 @@ namespace host {
 // base address: nothing it names outside itself (files, URLs) is ever loaded; only data: URLs
 // inside the document are.
 class SvgDocument {
+  struct Handle;
+
  public:
   // Fails with "SVG data parsing failed cause {}" when the bytes are no SVG document.
   static base::Result<std::unique_ptr<SvgDocument>> parse(std::span<const uint8_t> bytes);
+  SvgDocument(base::PassKey<SvgDocument>, std::unique_ptr<Handle> handle, float width, float height,
+              uint64_t use_expansion);
   ~SvgDocument();
 
   // The document's own size in pixels (96 per inch): its width and height, else its view box,
@@ -27,8 +32,6 @@ class SvgDocument {
   base::Result<void> draw(uint8_t* rgba, uint32_t width, uint32_t height, float sx, float sy) const;
 
  private:
-  struct Handle;
-  SvgDocument(std::unique_ptr<Handle> handle, float width, float height, uint64_t use_expansion);
   std::unique_ptr<Handle> handle_;
   float width_;
   float height_;

@@ -37,9 +37,11 @@ std::string rules_xml(const SvgFontDatabase::Settings& settings) {
         base::escape_xml(generic), base::escape_xml(family));
   }
   if (!settings.fallback_families.empty()) {
-    xml += "<match target=\"pattern\"><test qual=\"first\" name=\"family\" compare=\"not_eq\"><string></string></test>"
-           "<edit name=\"family\" mode=\"append\" binding=\"strong\">";
-    for (const std::string& family : settings.fallback_families) xml += "<string>" + base::escape_xml(family) + "</string>";
+    xml +=
+        "<match target=\"pattern\"><test qual=\"first\" name=\"family\" compare=\"not_eq\"><string></string></test>"
+        "<edit name=\"family\" mode=\"append\" binding=\"strong\">";
+    for (const std::string& family : settings.fallback_families)
+      xml += "<string>" + base::escape_xml(family) + "</string>";
     xml += "</edit></match>\n";
   }
   xml += "</fontconfig>\n";
@@ -60,12 +62,13 @@ struct SvgFontDatabase::Config {
   }
 };
 
-SvgFontDatabase::SvgFontDatabase(std::unique_ptr<Config> config) : config_(std::move(config)) {}
+SvgFontDatabase::SvgFontDatabase(base::PassKey<SvgFontDatabase>, std::unique_ptr<Config> config)
+    : config_(std::move(config)) {}
 SvgFontDatabase::~SvgFontDatabase() = default;
 
-std::shared_ptr<SvgFontDatabase> SvgFontDatabase::from_system() {
+std::unique_ptr<SvgFontDatabase> SvgFontDatabase::from_system() {
   system_config();
-  return std::shared_ptr<SvgFontDatabase>(new SvgFontDatabase(std::make_unique<Config>()));
+  return std::make_unique<SvgFontDatabase>(base::PassKey<SvgFontDatabase>(), std::make_unique<Config>());
 }
 
 base::Result<void> SvgFontDatabase::add_memory_font(std::span<const uint8_t> bytes) {

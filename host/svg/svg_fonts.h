@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 
 namespace host {
@@ -15,6 +16,8 @@ namespace host {
 // held in memory can be added, with chosen faces for the generic families and families to try
 // right after the text's own face for characters it lacks.
 class SvgFontDatabase {
+  struct Config;
+
  public:
   struct Settings {
     // Generic family ("sans-serif", "serif", …) → the family to draw it with.
@@ -23,7 +26,8 @@ class SvgFontDatabase {
   };
 
   // The system's fonts, read once per process and copied.
-  static std::shared_ptr<SvgFontDatabase> from_system();
+  static std::unique_ptr<SvgFontDatabase> from_system();
+  SvgFontDatabase(base::PassKey<SvgFontDatabase>, std::unique_ptr<Config> config);
   ~SvgFontDatabase();
 
   // Adds the faces of a font file held in memory; bytes that hold no face add nothing.
@@ -37,8 +41,6 @@ class SvgFontDatabase {
   void use_on_this_thread() const;
 
  private:
-  struct Config;
-  explicit SvgFontDatabase(std::unique_ptr<Config> config);
   std::unique_ptr<Config> config_;
 };
 

@@ -7,12 +7,13 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/no_destructor.h"
 
 namespace host::win {
 
 ThreadPool& ThreadPool::shared() {
   // Never destroyed: tasks may still be submitted while the process exits.
-  static auto* pool = new ThreadPool(std::max(2u, std::thread::hardware_concurrency()));
+  static base::NoDestructor<ThreadPool> pool(std::max(2u, std::thread::hardware_concurrency()));
   return *pool;
 }
 

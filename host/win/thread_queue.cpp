@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "base/no_destructor.h"
 #include "host/win/input_translator.h"
 #include "host/win/messages.h"
 #include "host/win/window_registry.h"
@@ -20,8 +21,9 @@ namespace {
 std::atomic<uint64_t> next_thread_id{1};
 
 std::mutex queues_mutex;
+// Never destroyed: threads may still post to a queue, or end and forget their own, at exit.
 std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>>& queues_by_thread() {
-  static auto* map = new std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>>();
+  static base::NoDestructor<std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>>> map;
   return *map;
 }
 
@@ -48,9 +50,8 @@ struct CallState {
 }  // namespace
 
 uint32_t now_ms() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   ThreadQueue::Clock::now().time_since_epoch())
-                                   .count());
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(ThreadQueue::Clock::now().time_since_epoch()).count());
 }
 
 base::Result<std::shared_ptr<ThreadQueue>> ThreadQueue::create() {
@@ -73,10 +74,10 @@ base::Result<std::shared_ptr<ThreadQueue>> ThreadQueue::create() {
     if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) return fail(errno, "watch the message queue's descriptors");
   }
   ThreadId id{next_thread_id.fetch_add(1)};
-  return std::shared_ptr<ThreadQueue>(new ThreadQueue(id, epoll_fd, wake_fd, timer_fd));
+  return std::make_shared<ThreadQueue>(base::PassKey<ThreadQueue>(), id, epoll_fd, wake_fd, timer_fd);
 }
 
-ThreadQueue::ThreadQueue(ThreadId id, int epoll_fd, int wake_fd, int timer_fd)
+ThreadQueue::ThreadQueue(base::PassKey<ThreadQueue>, ThreadId id, int epoll_fd, int wake_fd, int timer_fd)
     : id_(id), epoll_fd_(epoll_fd), wake_fd_(wake_fd), timer_fd_(timer_fd) {}
 
 ThreadQueue::~ThreadQueue() {
@@ -154,9 +155,8 @@ base::Result<int64_t> ThreadQueue::call_on_thread(base::UniqueFunction<int64_t()
   if (waiter.get() == this) return work();
 
   auto state = std::make_shared<CallState>();
-  auto posted = run_on_thread([work = std::move(work), call = PendingCall(state, waiter)]() mutable {
-    call.settle(work());
-  });
+  auto posted =
+      run_on_thread([work = std::move(work), call = PendingCall(state, waiter)]() mutable { call.settle(work()); });
   if (!posted.ok()) return std::move(posted).error();
 
   if (waiter) {
@@ -284,7 +284,10 @@ std::optional<Message> ThreadQueue::take(QueueClass classes, bool remove) {
       return hit_test_pointer_message(m);
     }
     if (wants(QueueClass::posted) && quit_code_ && input_.empty()) {
-      Message m{.window = WindowHandle{}, .message = msg::quit, .wparam = static_cast<uint64_t>(*quit_code_), .time_ms = now_ms()};
+      Message m{.window = WindowHandle{},
+                .message = msg::quit,
+                .wparam = static_cast<uint64_t>(*quit_code_),
+                .time_ms = now_ms()};
       if (remove) quit_code_.reset();
       return m;
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "base/unique_function.h"
 #include "host/win/keyboard.h"
@@ -31,6 +32,7 @@ class ThreadQueue {
   using Clock = std::chrono::steady_clock;
 
   static base::Result<std::shared_ptr<ThreadQueue>> create();
+  ThreadQueue(base::PassKey<ThreadQueue>, ThreadId id, int epoll_fd, int wake_fd, int timer_fd);
   ~ThreadQueue();
   ThreadQueue(const ThreadQueue&) = delete;
   ThreadQueue& operator=(const ThreadQueue&) = delete;
@@ -86,7 +88,6 @@ class ThreadQueue {
     bool readable = false;
   };
 
-  ThreadQueue(ThreadId id, int epoll_fd, int wake_fd, int timer_fd);
   void wake();
   template <class Item>
   base::Result<void> enqueue(std::deque<Item>& queue, Item item);

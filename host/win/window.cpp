@@ -19,8 +19,8 @@ using detail::WindowRecord;
 
 std::mutex classes_mutex;
 std::unordered_map<std::string, std::shared_ptr<const detail::WindowClassEntry>>& classes() {
-  static auto* map = new std::unordered_map<std::string, std::shared_ptr<const detail::WindowClassEntry>>();
-  return *map;
+  static std::unordered_map<std::string, std::shared_ptr<const detail::WindowClassEntry>> map;
+  return map;
 }
 
 std::shared_ptr<const detail::WindowClassEntry> find_class(const std::string& name) {
@@ -188,16 +188,26 @@ namespace {
 // The move or size that a press on the window's own frame starts, by its hit-test code.
 std::optional<MoveResizeEdge> frame_drag(int64_t hit) {
   switch (hit) {
-    case msg::hit_caption: return MoveResizeEdge::move;
-    case msg::hit_left: return MoveResizeEdge::left;
-    case msg::hit_right: return MoveResizeEdge::right;
-    case msg::hit_top: return MoveResizeEdge::top;
-    case msg::hit_top_left: return MoveResizeEdge::top_left;
-    case msg::hit_top_right: return MoveResizeEdge::top_right;
-    case msg::hit_bottom: return MoveResizeEdge::bottom;
-    case msg::hit_bottom_left: return MoveResizeEdge::bottom_left;
-    case msg::hit_bottom_right: return MoveResizeEdge::bottom_right;
-    default: return std::nullopt;
+    case msg::hit_caption:
+      return MoveResizeEdge::move;
+    case msg::hit_left:
+      return MoveResizeEdge::left;
+    case msg::hit_right:
+      return MoveResizeEdge::right;
+    case msg::hit_top:
+      return MoveResizeEdge::top;
+    case msg::hit_top_left:
+      return MoveResizeEdge::top_left;
+    case msg::hit_top_right:
+      return MoveResizeEdge::top_right;
+    case msg::hit_bottom:
+      return MoveResizeEdge::bottom;
+    case msg::hit_bottom_left:
+      return MoveResizeEdge::bottom_left;
+    case msg::hit_bottom_right:
+      return MoveResizeEdge::bottom_right;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -397,7 +407,7 @@ std::optional<Placement> window_placement(WindowHandle window) {
   auto record = detail::find_window(window);
   if (!record) return std::nullopt;
   Placement p;
-  p.state = record->minimized ? ShowCommand::minimize
+  p.state = record->minimized   ? ShowCommand::minimize
             : record->maximized ? ShowCommand::show_maximized
                                 : ShowCommand::show_normal;
   std::lock_guard lock(record->mutex);

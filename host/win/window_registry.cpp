@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "base/no_destructor.h"
 #include "host/win/backend.h"
 #include "host/win/input_method.h"
 #include "host/win/thread_queue.h"
@@ -20,7 +21,7 @@ struct Registry {
 
 // Never destroyed: windows may still be looked up while threads end at exit.
 Registry& registry() {
-  static auto* r = new Registry();
+  static base::NoDestructor<Registry> r;
   return *r;
 }
 
@@ -108,8 +109,8 @@ int64_t call_procedure(const WindowRecord& record, uint32_t message, uint64_t wp
   return record.window_class->procedure(record.handle, message, wparam, lparam);
 }
 
-base::Result<int64_t> send_to_window(const std::shared_ptr<WindowRecord>& record, uint32_t message,
-                                     uint64_t wparam, int64_t lparam) {
+base::Result<int64_t> send_to_window(const std::shared_ptr<WindowRecord>& record, uint32_t message, uint64_t wparam,
+                                     int64_t lparam) {
   auto queue = record->queue.lock();
   if (!queue) return base::Error("the window's thread has ended");
   return queue->call_on_thread([record, message, wparam, lparam]() -> int64_t {

@@ -59,14 +59,13 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
     xcb_disconnect(connection);
     return base::Error("the X server has no such screen");
   }
-  std::shared_ptr<XConnection> x(new XConnection(connection, it.data));
+  auto x = std::make_shared<XConnection>(base::PassKey<XConnection>(), connection, it.data);
   x->intern_atoms();
   x->find_argb_visual();
   x->set_up_extensions();
   x->xdnd_ = std::make_unique<XdndReceiver>(connection);
   x->last_dpi_ = x->dpi();
-  if (auto keymap = x->load_keymap(); !keymap.ok())
-    LOG_WARN(kX11Log, "keyboard: {}", keymap.error().to_string());
+  if (auto keymap = x->load_keymap(); !keymap.ok()) LOG_WARN(kX11Log, "keyboard: {}", keymap.error().to_string());
   XConnection* self = x.get();
   x->xim_ = XimClient::start(connection, screen_number,
                              [self](const xcb_key_press_event_t* e) { self->deliver_key_event(e); });
@@ -74,7 +73,7 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   return x;
 }
 
-XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen)
+XConnection::XConnection(base::PassKey<XConnection>, xcb_connection_t* connection, xcb_screen_t* screen)
     : connection_(connection), screen_(screen), cursors_(std::make_unique<XCursors>(connection, screen)) {
   static std::atomic<uint64_t> next_serial{2};
   serial_ = next_serial.fetch_add(1);
@@ -176,8 +175,8 @@ base::Result<void> XConnection::load_keymap() {
 
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (!context) return base::Error("create the keyboard context");
-  xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, connection_, keyboard_device_,
-                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap =
+      xkb_x11_keymap_new_from_device(context, connection_, keyboard_device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
   xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, connection_, keyboard_device_) : nullptr;
   if (!state) {
     if (keymap) xkb_keymap_unref(keymap);
@@ -189,21 +188,21 @@ base::Result<void> XConnection::load_keymap() {
   set_key_toggled(vk::numlock, keyboard->num_lock_on());
   set_keyboard(std::move(keyboard));
 
-  constexpr uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                              XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+  constexpr uint16_t events =
+      XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
   constexpr uint16_t map_parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                  XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
                                  XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
                                  XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
   xcb_xkb_select_events_details_t details{};
-  xcb_xkb_select_events_aux(connection_, static_cast<xcb_xkb_device_spec_t>(keyboard_device_), events, 0, 0,
-                            map_parts, map_parts, &details);
+  xcb_xkb_select_events_aux(connection_, static_cast<xcb_xkb_device_spec_t>(keyboard_device_), events, 0, 0, map_parts,
+                            map_parts, &details);
   // Held keys then repeat as presses alone, so a repeat can be told from a new press.
   constexpr uint32_t repeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
   free(xcb_xkb_per_client_flags_reply(
       connection_,
-      xcb_xkb_per_client_flags(connection_, static_cast<xcb_xkb_device_spec_t>(keyboard_device_), repeat, repeat,
-                               0, 0, 0),
+      xcb_xkb_per_client_flags(connection_, static_cast<xcb_xkb_device_spec_t>(keyboard_device_), repeat, repeat, 0, 0,
+                               0),
       nullptr));
   return {};
 }
@@ -212,8 +211,8 @@ xcb_cursor_t XConnection::cursor(Cursor cursor) { return cursors_->get(cursor); 
 
 uint32_t XConnection::dpi() {
   if (std::optional<uint32_t> fixed = dpi_override()) return *fixed;
-  xcb_get_property_cookie_t cookie = xcb_get_property(connection_, 0, screen_->root, atoms_.resource_manager,
-                                                      XCB_ATOM_STRING, 0, 1 << 16);
+  xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection_, 0, screen_->root, atoms_.resource_manager, XCB_ATOM_STRING, 0, 1 << 16);
   Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
   if (!reply) return 96;
   std::string resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -266,8 +265,8 @@ void XConnection::place_input_method(xcb_window_t window, Point caret) {
 void XConnection::handle(const xcb_generic_event_t* event) {
   if (xim_ && xim_->filter(const_cast<xcb_generic_event_t*>(event))) return;
   uint8_t type = event->response_type & 0x7F;
-  if (has_randr_ && (type == randr_event_base_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                     type == randr_event_base_ + XCB_RANDR_NOTIFY)) {
+  if (has_randr_ &&
+      (type == randr_event_base_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr_event_base_ + XCB_RANDR_NOTIFY)) {
     broadcast(msg::display_change, screen_->root_depth,
               msg::pack_point(screen_->width_in_pixels, screen_->height_in_pixels));
     return;
@@ -298,15 +297,19 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
       if (WindowHandle h = event_window(e->event, "a button"))
-        deliver_button({.window = h, .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time},
-                       e->detail, type == XCB_BUTTON_PRESS);
+        deliver_button(
+            {.window = h, .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time},
+            e->detail, type == XCB_BUTTON_PRESS);
       break;
     }
     case XCB_MOTION_NOTIFY: {
       auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
       if (WindowHandle h = event_window(e->event, "a motion"))
-        deliver_pointer({.window = h, .kind = PointerKind::move, .client = {e->event_x, e->event_y},
-                         .screen = {e->root_x, e->root_y}, .time_ms = e->time});
+        deliver_pointer({.window = h,
+                         .kind = PointerKind::move,
+                         .client = {e->event_x, e->event_y},
+                         .screen = {e->root_x, e->root_y},
+                         .time_ms = e->time});
       break;
     }
     case XCB_ENTER_NOTIFY:
@@ -315,8 +318,11 @@ void XConnection::handle(const xcb_generic_event_t* event) {
       if (e->mode != XCB_NOTIFY_MODE_NORMAL) break;
       if (input2_ && type == XCB_ENTER_NOTIFY) input2_->pointer_entered();
       if (WindowHandle h = event_window(e->event, "a crossing"))
-        deliver_pointer({.window = h, .kind = type == XCB_ENTER_NOTIFY ? PointerKind::enter : PointerKind::leave,
-                         .client = {e->event_x, e->event_y}, .screen = {e->root_x, e->root_y}, .time_ms = e->time});
+        deliver_pointer({.window = h,
+                         .kind = type == XCB_ENTER_NOTIFY ? PointerKind::enter : PointerKind::leave,
+                         .client = {e->event_x, e->event_y},
+                         .screen = {e->root_x, e->root_y},
+                         .time_ms = e->time});
       break;
     }
     case XCB_FOCUS_IN:
@@ -479,7 +485,8 @@ std::optional<std::string> XConnection::atom_name(xcb_atom_t atom) {
   Reply<xcb_get_atom_name_reply_t> reply(
       xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
   if (!reply) return std::nullopt;
-  return std::string(xcb_get_atom_name_name(reply.get()), static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
+  return std::string(xcb_get_atom_name_name(reply.get()),
+                     static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
 }  // namespace host::win::detail

@@ -3,8 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,10 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "host/win/cursor.h"
-#include "host/win/types.h"
 #include "host/win/monitors.h"
+#include "host/win/types.h"
 #include "host/win/x11_cursors.h"
 #include "host/win/x11_drag_drop.h"
 #include "host/win/x11_input2.h"
@@ -41,13 +42,12 @@ std::optional<std::vector<uint32_t>> property_words(const xcb_get_property_reply
 
 // The atoms the layer uses, interned once per connection.
 struct Atoms {
-  xcb_atom_t wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for, utf8_string,
-      net_wm_name, net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below,
-      net_wm_state_fullscreen, net_wm_state_demands_attention,
-      net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden, net_wm_state_maximized_vert,
-      net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_utility,
-      net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window, motif_wm_hints,
-      resource_manager, net_wm_icon;
+  xcb_atom_t wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for, utf8_string, net_wm_name,
+      net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below, net_wm_state_fullscreen,
+      net_wm_state_demands_attention, net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden,
+      net_wm_state_maximized_vert, net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal,
+      net_wm_window_type_utility, net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window,
+      motif_wm_hints, resource_manager, net_wm_icon;
 };
 
 // One connection to the X server, shared by every thread. Reading and translating events
@@ -55,6 +55,7 @@ struct Atoms {
 class XConnection {
  public:
   static base::Result<std::shared_ptr<XConnection>> open();
+  XConnection(base::PassKey<XConnection>, xcb_connection_t* connection, xcb_screen_t* screen);
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
@@ -95,7 +96,6 @@ class XConnection {
   void place_input_method(xcb_window_t window, Point caret);
 
  private:
-  XConnection(xcb_connection_t* connection, xcb_screen_t* screen);
   void intern_atoms();
   void find_argb_visual();
   void set_up_extensions();
@@ -122,7 +122,7 @@ class XConnection {
   uint32_t last_dpi_ = 96;  // read by the event handler only
   std::unique_ptr<XdndReceiver> xdnd_;
   std::unique_ptr<XInput2> input2_;  // its state under event_mutex_
-  std::unique_ptr<XimClient> xim_;    // none when no input method is named
+  std::unique_ptr<XimClient> xim_;   // none when no input method is named
 
   std::mutex event_mutex_;
   bool loss_logged_ = false;  // under event_mutex_

@@ -28,33 +28,34 @@ std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection) {
   if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
     return nullptr;
   bool gestures = version->major_version > 2 || version->minor_version >= 4;
-  return std::unique_ptr<XInput2>(new XInput2(connection, extension->major_opcode, gestures));
+  return std::make_unique<XInput2>(base::PassKey<XInput2>(), connection, extension->major_opcode, gestures);
 }
 
 void XInput2::select(xcb_window_t window) const {
   struct {
     xcb_input_event_mask_t head;
     uint32_t mask[2];
-  } selection{{XCB_INPUT_DEVICE_ALL_MASTER, static_cast<uint16_t>(gestures_ ? 2 : 1)},
-              {XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS |
-                   XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED |
-                   (gestures_ ? kGestureMaskLow : 0u),
-               gestures_ ? kGestureMaskHigh : 0u}};
+  } selection{
+      {XCB_INPUT_DEVICE_ALL_MASTER, static_cast<uint16_t>(gestures_ ? 2 : 1)},
+      {XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE |
+           XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED | (gestures_ ? kGestureMaskLow : 0u),
+       gestures_ ? kGestureMaskHigh : 0u}};
   xcb_input_xi_select_events(connection_, window, 1, &selection.head);
 }
 
 void XInput2::learn_axes(uint16_t device) {
   std::vector<ScrollAxis> axes;
   XReply<xcb_input_xi_query_device_reply_t> reply(
-      xcb_input_xi_query_device_reply(connection_, xcb_input_xi_query_device(connection_, device), nullptr), &std::free);
+      xcb_input_xi_query_device_reply(connection_, xcb_input_xi_query_device(connection_, device), nullptr),
+      &std::free);
   if (reply) {
     for (auto info = xcb_input_xi_query_device_infos_iterator(reply.get()); info.rem;
          xcb_input_xi_device_info_next(&info)) {
       for (auto c = xcb_input_xi_device_info_classes_iterator(info.data); c.rem; xcb_input_device_class_next(&c)) {
         if (c.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_SCROLL) continue;
         const auto* scroll = reinterpret_cast<const xcb_input_scroll_class_t*>(c.data);
-        axes.push_back({scroll->number, scroll->scroll_type == XCB_INPUT_SCROLL_TYPE_HORIZONTAL,
-                        fixed_value(scroll->increment)});
+        axes.push_back(
+            {scroll->number, scroll->scroll_type == XCB_INPUT_SCROLL_TYPE_HORIZONTAL, fixed_value(scroll->increment)});
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/pass_key.h"
 #include "host/win/input_translator.h"
 #include "host/win/scroll_valuators.h"
 
@@ -20,6 +21,8 @@ class XInput2 {
  public:
   // None when the server has no XInput 2.1 (smooth scrolling came with it).
   static std::unique_ptr<XInput2> set_up(xcb_connection_t* connection);
+  XInput2(base::PassKey<XInput2>, xcb_connection_t* connection, uint8_t opcode, bool gestures)
+      : connection_(connection), opcode_(opcode), gestures_(gestures) {}
 
   // Asks for the window's pointer motion and buttons through XInput 2; any thread.
   void select(xcb_window_t window) const;
@@ -29,8 +32,6 @@ class XInput2 {
   void pointer_entered() { scroll_.restart(); }
 
  private:
-  XInput2(xcb_connection_t* connection, uint8_t opcode, bool gestures)
-      : connection_(connection), opcode_(opcode), gestures_(gestures) {}
   void learn_axes(uint16_t device);
   void deliver_scroll(const PointerEvent& at, const void* event);
   void deliver_gesture(const XGesture& gesture);

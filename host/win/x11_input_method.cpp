@@ -54,7 +54,7 @@ std::unique_ptr<XimClient> XimClient::start(xcb_connection_t* connection, int sc
   (void)compound_text_ready;
   xcb_xim_t* im = xcb_xim_create(connection, screen, ("@im=" + *server).c_str());
   if (!im) return nullptr;
-  std::unique_ptr<XimClient> client(new XimClient(im, std::move(deliver)));
+  auto client = std::make_unique<XimClient>(base::PassKey<XimClient>(), im, std::move(deliver));
   static const xcb_xim_im_callback callbacks{
       .set_event_mask = on_event_mask,
       .forward_event = on_forward,
@@ -125,7 +125,8 @@ void XimClient::focus(xcb_window_t window, bool focused) {
   focused_ = window;
   if (!open_) return;
   auto found = contexts_.find(window);
-  if (found == contexts_.end()) create_context(window);
+  if (found == contexts_.end())
+    create_context(window);
   else if (found->second.ic)
     in_turn(false, [this, ic = found->second.ic] { return context_of(ic) && xcb_xim_set_ic_focus(im_, ic); });
 }
@@ -140,8 +141,7 @@ void XimClient::place(xcb_window_t window, Point caret) {
     auto spot = spots_.find(window);
     if (!context_of(ic) || spot == spots_.end()) return false;
     xcb_xim_nested_list attributes = spot_attributes(im_, spot->second);
-    bool sent =
-        xcb_xim_set_ic_values(im_, ic, on_answered, this, XCB_XIM_XNPreeditAttributes, &attributes, nullptr);
+    bool sent = xcb_xim_set_ic_values(im_, ic, on_answered, this, XCB_XIM_XNPreeditAttributes, &attributes, nullptr);
     std::free(attributes.data);
     return sent;
   });
@@ -171,9 +171,8 @@ void XimClient::create_context(xcb_window_t window) {
       uint32_t style = XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing;
       auto spot = spots_.find(window);
       xcb_xim_nested_list attributes = spot_attributes(im_, spot == spots_.end() ? Point{} : spot->second);
-      sent = xcb_xim_create_ic(im_, on_created, pending, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow,
-                               &window, XCB_XIM_XNFocusWindow, &window, XCB_XIM_XNPreeditAttributes, &attributes,
-                               nullptr);
+      sent = xcb_xim_create_ic(im_, on_created, pending, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow, &window,
+                               XCB_XIM_XNFocusWindow, &window, XCB_XIM_XNPreeditAttributes, &attributes, nullptr);
       std::free(attributes.data);
     }
     if (!sent) {
@@ -296,8 +295,8 @@ void XimClient::on_preedit_draw(xcb_xim_t* im, uint16_t ic, xcb_im_preedit_draw_
   xcb_window_t window;
   Context* context = client->context_of(ic, &window);
   if (!context) return;
-  std::u32string text = server_text(im, reinterpret_cast<const char*>(frame->preedit_string),
-                                    frame->length_of_preedit_string);
+  std::u32string text =
+      server_text(im, reinterpret_cast<const char*>(frame->preedit_string), frame->length_of_preedit_string);
   context->preedit.draw(frame->caret, frame->chg_first, frame->chg_length, frame->status, text,
                         std::span<const uint32_t>(frame->feedback_array.items, frame->feedback_array.size));
   client->send_composition(window, *context, std::nullopt);

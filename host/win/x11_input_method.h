@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/pass_key.h"
 #include "host/win/types.h"
 #include "host/win/xim_preedit.h"
 
@@ -42,6 +43,7 @@ class XimClient {
   // None when XMODIFIERS names no server. The connection to it is made as its events
   // arrive, and made again when a server starts later.
   static std::unique_ptr<XimClient> start(xcb_connection_t* connection, int screen, KeyDelivery deliver);
+  XimClient(base::PassKey<XimClient>, _xcb_xim_t* im, KeyDelivery deliver) : im_(im), deliver_(std::move(deliver)) {}
   ~XimClient();
   XimClient(const XimClient&) = delete;
   XimClient& operator=(const XimClient&) = delete;
@@ -73,7 +75,6 @@ class XimClient {
     XimClient* client;
     xcb_window_t window;
   };
-  XimClient(_xcb_xim_t* im, KeyDelivery deliver) : im_(im), deliver_(std::move(deliver)) {}
   void create_context(xcb_window_t window);
   void context_created(PendingContext* pending, uint16_t ic);
   void destroy_context(uint16_t ic);

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "base/pass_key.h"
+
 namespace host::win::testing {
 
 class TestInputMethod {
@@ -29,7 +31,7 @@ class TestInputMethod {
   // trigger key the server takes keys only once that key turned it on (until turn_off).
   static std::unique_ptr<TestInputMethod> start(const char* name, Script script,
                                                 std::optional<xcb_im_ximtriggerkey_fr_t> trigger = std::nullopt) {
-    std::unique_ptr<TestInputMethod> im(new TestInputMethod(std::move(script)));
+    auto im = std::make_unique<TestInputMethod>(base::PassKey<TestInputMethod>(), std::move(script));
     int screen = 0;
     im->connection_ = xcb_connect(nullptr, &screen);
     if (xcb_connection_has_error(im->connection_)) return nullptr;
@@ -55,6 +57,7 @@ class TestInputMethod {
     im->thread_ = std::thread([raw = im.get()] { raw->serve(); });
     return im;
   }
+  TestInputMethod(base::PassKey<TestInputMethod>, Script script) : script_(std::move(script)) {}
 
   ~TestInputMethod() {
     answer_placements();
@@ -119,8 +122,6 @@ class TestInputMethod {
   int switches() const { return switches_; }
 
  private:
-  explicit TestInputMethod(Script script) : script_(std::move(script)) {}
-
   // Counted once the X server has taken the request for keys, or for none, so that keys
   // typed after the count follow it.
   void switched() {

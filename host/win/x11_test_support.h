@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "base/pass_key.h"
+
 extern char** environ;
 
 namespace host::win::testing {
@@ -30,8 +32,8 @@ class PrivateXServer {
     std::string fd_text = std::to_string(fds[1]);
     // Without auto-repeat: a test held up between faking a key's press and its release (a
     // loaded machine) would otherwise get repeats it never typed and miscount its keys.
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", geometry, "-nolisten", "tcp",
-                          "+extension", "RANDR", "-r", nullptr};
+    const char* argv[] = {"Xvfb",      "-displayfd", fd_text.c_str(), "-screen", "0",  geometry,
+                          "-nolisten", "tcp",        "+extension",    "RANDR",   "-r", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -56,9 +58,11 @@ class PrivateXServer {
     }
     std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    return std::unique_ptr<PrivateXServer>(new PrivateXServer(pid, display));
+    return std::make_unique<PrivateXServer>(base::PassKey<PrivateXServer>(), pid, display);
   }
 
+  PrivateXServer(base::PassKey<PrivateXServer>, pid_t pid, std::string display)
+      : pid_(pid), display_(std::move(display)) {}
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   ~PrivateXServer() {
@@ -69,7 +73,6 @@ class PrivateXServer {
   const std::string& display() const { return display_; }
 
  private:
-  PrivateXServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
   pid_t pid_;
   std::string display_;
 };

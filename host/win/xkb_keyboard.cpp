@@ -11,36 +11,62 @@ namespace {
 
 // Virtual keys of keysyms that name the key whatever the layout.
 const std::unordered_map<xkb_keysym_t, uint32_t>& named_keys() {
-  static const auto* map = new std::unordered_map<xkb_keysym_t, uint32_t>{
-      {XKB_KEY_BackSpace, vk::back},       {XKB_KEY_Tab, vk::tab},
-      {XKB_KEY_ISO_Left_Tab, vk::tab},     {XKB_KEY_Return, vk::enter},
-      {XKB_KEY_KP_Enter, vk::enter},       {XKB_KEY_Pause, vk::pause},
-      {XKB_KEY_Caps_Lock, vk::capital},    {XKB_KEY_Escape, vk::escape},
-      {XKB_KEY_space, vk::space},          {XKB_KEY_Prior, vk::prior},
-      {XKB_KEY_Next, vk::next},            {XKB_KEY_End, vk::end},
-      {XKB_KEY_Home, vk::home},            {XKB_KEY_Left, vk::left},
-      {XKB_KEY_Up, vk::up},                {XKB_KEY_Right, vk::right},
-      {XKB_KEY_Down, vk::down},            {XKB_KEY_Print, vk::snapshot},
-      {XKB_KEY_Insert, vk::insert},        {XKB_KEY_Delete, vk::delete_key},
-      {XKB_KEY_Super_L, vk::left_win},     {XKB_KEY_Super_R, vk::right_win},
-      {XKB_KEY_Menu, vk::apps},            {XKB_KEY_KP_Multiply, vk::multiply},
-      {XKB_KEY_KP_Add, vk::add},           {XKB_KEY_KP_Subtract, vk::subtract},
-      {XKB_KEY_KP_Decimal, vk::decimal},   {XKB_KEY_KP_Delete, vk::decimal},
-      {XKB_KEY_KP_Divide, vk::divide},     {XKB_KEY_Num_Lock, vk::numlock},
-      {XKB_KEY_Scroll_Lock, vk::scroll},   {XKB_KEY_Shift_L, vk::shift},
-      {XKB_KEY_Shift_R, vk::shift},        {XKB_KEY_Control_L, vk::control},
-      {XKB_KEY_Control_R, vk::control},    {XKB_KEY_Alt_L, vk::menu},
-      {XKB_KEY_Alt_R, vk::menu},           {XKB_KEY_ISO_Level3_Shift, vk::menu},
-      {XKB_KEY_Meta_L, vk::menu},          {XKB_KEY_XF86Back, vk::browser_back},
+  static const std::unordered_map<xkb_keysym_t, uint32_t> map{
+      {XKB_KEY_BackSpace, vk::back},
+      {XKB_KEY_Tab, vk::tab},
+      {XKB_KEY_ISO_Left_Tab, vk::tab},
+      {XKB_KEY_Return, vk::enter},
+      {XKB_KEY_KP_Enter, vk::enter},
+      {XKB_KEY_Pause, vk::pause},
+      {XKB_KEY_Caps_Lock, vk::capital},
+      {XKB_KEY_Escape, vk::escape},
+      {XKB_KEY_space, vk::space},
+      {XKB_KEY_Prior, vk::prior},
+      {XKB_KEY_Next, vk::next},
+      {XKB_KEY_End, vk::end},
+      {XKB_KEY_Home, vk::home},
+      {XKB_KEY_Left, vk::left},
+      {XKB_KEY_Up, vk::up},
+      {XKB_KEY_Right, vk::right},
+      {XKB_KEY_Down, vk::down},
+      {XKB_KEY_Print, vk::snapshot},
+      {XKB_KEY_Insert, vk::insert},
+      {XKB_KEY_Delete, vk::delete_key},
+      {XKB_KEY_Super_L, vk::left_win},
+      {XKB_KEY_Super_R, vk::right_win},
+      {XKB_KEY_Menu, vk::apps},
+      {XKB_KEY_KP_Multiply, vk::multiply},
+      {XKB_KEY_KP_Add, vk::add},
+      {XKB_KEY_KP_Subtract, vk::subtract},
+      {XKB_KEY_KP_Decimal, vk::decimal},
+      {XKB_KEY_KP_Delete, vk::decimal},
+      {XKB_KEY_KP_Divide, vk::divide},
+      {XKB_KEY_Num_Lock, vk::numlock},
+      {XKB_KEY_Scroll_Lock, vk::scroll},
+      {XKB_KEY_Shift_L, vk::shift},
+      {XKB_KEY_Shift_R, vk::shift},
+      {XKB_KEY_Control_L, vk::control},
+      {XKB_KEY_Control_R, vk::control},
+      {XKB_KEY_Alt_L, vk::menu},
+      {XKB_KEY_Alt_R, vk::menu},
+      {XKB_KEY_ISO_Level3_Shift, vk::menu},
+      {XKB_KEY_Meta_L, vk::menu},
+      {XKB_KEY_XF86Back, vk::browser_back},
       {XKB_KEY_XF86Forward, vk::browser_forward},
-      {XKB_KEY_grave, vk::oem_3},          {XKB_KEY_minus, vk::oem_minus},
-      {XKB_KEY_equal, vk::oem_plus},       {XKB_KEY_bracketleft, vk::oem_4},
-      {XKB_KEY_backslash, vk::oem_5},      {XKB_KEY_bracketright, vk::oem_6},
-      {XKB_KEY_semicolon, vk::oem_1},      {XKB_KEY_apostrophe, vk::oem_7},
-      {XKB_KEY_comma, vk::oem_comma},      {XKB_KEY_period, vk::oem_period},
-      {XKB_KEY_slash, vk::oem_2},          {XKB_KEY_less, vk::oem_102},
+      {XKB_KEY_grave, vk::oem_3},
+      {XKB_KEY_minus, vk::oem_minus},
+      {XKB_KEY_equal, vk::oem_plus},
+      {XKB_KEY_bracketleft, vk::oem_4},
+      {XKB_KEY_backslash, vk::oem_5},
+      {XKB_KEY_bracketright, vk::oem_6},
+      {XKB_KEY_semicolon, vk::oem_1},
+      {XKB_KEY_apostrophe, vk::oem_7},
+      {XKB_KEY_comma, vk::oem_comma},
+      {XKB_KEY_period, vk::oem_period},
+      {XKB_KEY_slash, vk::oem_2},
+      {XKB_KEY_less, vk::oem_102},
   };
-  return *map;
+  return map;
 }
 
 // Virtual keys by the key's place on a standard keyboard (evdev code = keycode - 8), for
@@ -55,20 +81,34 @@ uint32_t virtual_key_by_position(uint32_t evdev) {
   if (evdev >= 30 && evdev <= 38) return row2[evdev - 30];
   if (evdev >= 44 && evdev <= 50) return row3[evdev - 44];
   switch (evdev) {
-    case 12: return vk::oem_minus;
-    case 13: return vk::oem_plus;
-    case 26: return vk::oem_4;
-    case 27: return vk::oem_6;
-    case 39: return vk::oem_1;
-    case 40: return vk::oem_7;
-    case 41: return vk::oem_3;
-    case 43: return vk::oem_5;
-    case 51: return vk::oem_comma;
-    case 52: return vk::oem_period;
-    case 53: return vk::oem_2;
-    case 86: return vk::oem_102;
-    case 89: return vk::abnt_c1;
-    default: return 0;
+    case 12:
+      return vk::oem_minus;
+    case 13:
+      return vk::oem_plus;
+    case 26:
+      return vk::oem_4;
+    case 27:
+      return vk::oem_6;
+    case 39:
+      return vk::oem_1;
+    case 40:
+      return vk::oem_7;
+    case 41:
+      return vk::oem_3;
+    case 43:
+      return vk::oem_5;
+    case 51:
+      return vk::oem_comma;
+    case 52:
+      return vk::oem_period;
+    case 53:
+      return vk::oem_2;
+    case 86:
+      return vk::oem_102;
+    case 89:
+      return vk::abnt_c1;
+    default:
+      return 0;
   }
 }
 
@@ -86,34 +126,55 @@ uint32_t virtual_key_of(xkb_keysym_t sym, uint32_t keycode) {
 // The spacing form of a dead key's accent.
 char16_t dead_key_accent(xkb_keysym_t sym) {
   switch (sym) {
-    case XKB_KEY_dead_grave: return u'`';
-    case XKB_KEY_dead_acute: return u'\u00B4';
-    case XKB_KEY_dead_circumflex: return u'^';
-    case XKB_KEY_dead_tilde: return u'~';
-    case XKB_KEY_dead_diaeresis: return u'\u00A8';
-    case XKB_KEY_dead_cedilla: return u'\u00B8';
-    case XKB_KEY_dead_abovering: return u'\u02DA';
-    case XKB_KEY_dead_macron: return u'\u00AF';
-    case XKB_KEY_dead_breve: return u'\u02D8';
-    case XKB_KEY_dead_caron: return u'\u02C7';
-    case XKB_KEY_dead_doubleacute: return u'\u02DD';
-    case XKB_KEY_dead_ogonek: return u'\u02DB';
-    case XKB_KEY_dead_abovedot: return u'\u02D9';
-    default: return 0;
+    case XKB_KEY_dead_grave:
+      return u'`';
+    case XKB_KEY_dead_acute:
+      return u'\u00B4';
+    case XKB_KEY_dead_circumflex:
+      return u'^';
+    case XKB_KEY_dead_tilde:
+      return u'~';
+    case XKB_KEY_dead_diaeresis:
+      return u'\u00A8';
+    case XKB_KEY_dead_cedilla:
+      return u'\u00B8';
+    case XKB_KEY_dead_abovering:
+      return u'\u02DA';
+    case XKB_KEY_dead_macron:
+      return u'\u00AF';
+    case XKB_KEY_dead_breve:
+      return u'\u02D8';
+    case XKB_KEY_dead_caron:
+      return u'\u02C7';
+    case XKB_KEY_dead_doubleacute:
+      return u'\u02DD';
+    case XKB_KEY_dead_ogonek:
+      return u'\u02DB';
+    case XKB_KEY_dead_abovedot:
+      return u'\u02D9';
+    default:
+      return 0;
   }
 }
 
 uint32_t sided_virtual_key_of(xkb_keysym_t sym) {
   switch (sym) {
-    case XKB_KEY_Shift_L: return vk::left_shift;
-    case XKB_KEY_Shift_R: return vk::right_shift;
-    case XKB_KEY_Control_L: return vk::left_control;
-    case XKB_KEY_Control_R: return vk::right_control;
+    case XKB_KEY_Shift_L:
+      return vk::left_shift;
+    case XKB_KEY_Shift_R:
+      return vk::right_shift;
+    case XKB_KEY_Control_L:
+      return vk::left_control;
+    case XKB_KEY_Control_R:
+      return vk::right_control;
     case XKB_KEY_Alt_L:
-    case XKB_KEY_Meta_L: return vk::left_menu;
+    case XKB_KEY_Meta_L:
+      return vk::left_menu;
     case XKB_KEY_Alt_R:
-    case XKB_KEY_ISO_Level3_Shift: return vk::right_menu;
-    default: return 0;
+    case XKB_KEY_ISO_Level3_Shift:
+      return vk::right_menu;
+    default:
+      return 0;
   }
 }
 

@@ -7,10 +7,10 @@ namespace kivora::rt {
 
 base::Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
   if (!options.clock) options.clock = monotonic_clock();
-  auto core = std::make_shared<detail::Core>(std::move(options.clock), options.blocking_threads,
-                                                options.blocking_keep_alive);
+  auto core =
+      std::make_shared<detail::Core>(std::move(options.clock), options.blocking_threads, options.blocking_keep_alive);
   TRY(core->start());
-  return std::unique_ptr<Runtime>(new Runtime(std::move(core)));
+  return std::make_unique<Runtime>(base::PassKey<Runtime>(), std::move(core));
 }
 
 Runtime::~Runtime() { shutdown(); }

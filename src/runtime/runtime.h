@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "src/runtime/clock.h"
 #include "src/runtime/task.h"
@@ -23,6 +24,7 @@ struct RuntimeOptions {
 class Runtime {
  public:
   static base::Result<std::unique_ptr<Runtime>> create(RuntimeOptions options = {});
+  Runtime(base::PassKey<Runtime>, std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
   // Shuts down with the standard grace unless that was done already.
   ~Runtime();
 
@@ -38,8 +40,6 @@ class Runtime {
   bool shutdown(std::chrono::milliseconds grace = std::chrono::seconds(2));
 
  private:
-  explicit Runtime(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
-
   std::shared_ptr<detail::Core> core_;
 };
 

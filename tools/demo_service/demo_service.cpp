@@ -35,9 +35,11 @@ RecordedRequest record_of(const httplib::Request& req, const httplib::Response& 
 
 }  // namespace
 
+DemoService::DemoService(base::PassKey<DemoService>) {}
+
 base::Result<std::unique_ptr<DemoService>> DemoService::start(DemoOptions options) {
   if (!is_loopback(options.bind)) return base::Error("the demo service binds to a loopback address only");
-  std::unique_ptr<DemoService> service(new DemoService());
+  auto service = std::make_unique<DemoService>(base::PassKey<DemoService>());
   service->server_ = std::make_unique<httplib::Server>();
   httplib::Server& server = *service->server_;
   // Answers go out at once instead of waiting for the client's acknowledgement.
@@ -62,9 +64,8 @@ base::Result<std::unique_ptr<DemoService>> DemoService::start(DemoOptions option
   add_update_routes(router);
   add_test_routes(router);
   // Runs before the answer is written, so a client that has its answer finds it recorded.
-  server.set_post_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    state.recorder.record(record_of(req, res));
-  });
+  server.set_post_routing_handler(
+      [&state](const httplib::Request& req, httplib::Response& res) { state.recorder.record(record_of(req, res)); });
 
   service->thread_ = std::thread([&server] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "src/core/service_records/account_status.h"
 #include "src/core/service_records/custom_subscription.h"
@@ -33,6 +34,7 @@ class DemoService {
  public:
   // Binds and starts answering; the options' bind address must be a loopback address.
   static base::Result<std::unique_ptr<DemoService>> start(DemoOptions options = {});
+  explicit DemoService(base::PassKey<DemoService>);
   // Stops answering and waits for the server's thread.
   ~DemoService();
 
@@ -72,8 +74,6 @@ class DemoService {
   void corrupt_release(std::string_view version);
 
  private:
-  DemoService() = default;
-
   std::unique_ptr<httplib::Server> server_;
   std::unique_ptr<DemoState> state_;
   std::thread thread_;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "host/win/x11_test_support.h"
 
 namespace host::gpu::testing {
@@ -25,8 +26,11 @@ class XTestDisplay {
       xcb_disconnect(c);
       return nullptr;
     }
-    return std::unique_ptr<XTestDisplay>(new XTestDisplay(std::move(server), c));
+    return std::make_unique<XTestDisplay>(base::PassKey<XTestDisplay>(), std::move(server), c);
   }
+  XTestDisplay(base::PassKey<XTestDisplay>, std::unique_ptr<host::win::testing::PrivateXServer> server,
+               xcb_connection_t* c)
+      : server_(std::move(server)), c_(c) {}
   ~XTestDisplay() { xcb_disconnect(c_); }
 
   xcb_connection_t* connection() const { return c_; }
@@ -79,8 +83,6 @@ class XTestDisplay {
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
  private:
-  XTestDisplay(std::unique_ptr<host::win::testing::PrivateXServer> server, xcb_connection_t* c)
-      : server_(std::move(server)), c_(c) {}
   std::unique_ptr<host::win::testing::PrivateXServer> server_;
   xcb_connection_t* c_;
 };

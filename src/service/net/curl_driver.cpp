@@ -19,7 +19,7 @@ base::Result<void> init_curl_once() {
 
 base::Result<std::shared_ptr<CurlDriver>> CurlDriver::start() {
   TRY(init_curl_once());
-  std::shared_ptr<CurlDriver> driver(new CurlDriver());
+  auto driver = std::make_shared<CurlDriver>(base::PassKey<CurlDriver>());
   driver->multi_ = curl_multi_init();
   if (driver->multi_ == nullptr) return base::Error("cannot start an HTTP client");
   try {
@@ -97,8 +97,7 @@ int CurlDriver::end_read_time_outs() {
     if (deadline) next = std::min(next, *deadline);
     ++it;
   }
-  return static_cast<int>(
-      std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
 }
 
 void CurlDriver::run() {

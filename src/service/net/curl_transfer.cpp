@@ -13,8 +13,7 @@ namespace {
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
     text.remove_suffix(1);
   }
   return text;
@@ -51,9 +50,8 @@ base::Result<void> set(CURL* easy, CURLoption option, Value value) {
 
 }  // namespace
 
-base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& profile,
-                                                         const Request& request) {
-  std::shared_ptr<Transfer> transfer(new Transfer());
+base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& profile, const Request& request) {
+  auto transfer = std::make_shared<Transfer>(base::PassKey<Transfer>());
   CURL* easy = curl_easy_init();
   if (easy == nullptr) return base::Error("cannot start an HTTP transfer");
   transfer->easy_ = easy;
@@ -93,8 +91,7 @@ base::Result<std::shared_ptr<Transfer>> Transfer::create(const ClientProfile& pr
   }
 
   for (const auto& [name, value] : request.headers.fields()) {
-    transfer->header_list_ =
-        curl_slist_append(transfer->header_list_, fmt::format("{}: {}", name, value).c_str());
+    transfer->header_list_ = curl_slist_append(transfer->header_list_, fmt::format("{}: {}", name, value).c_str());
   }
   if (request.body) transfer->header_list_ = curl_slist_append(transfer->header_list_, "Expect:");
   if (transfer->header_list_ != nullptr) TRY(set(easy, CURLOPT_HTTPHEADER, transfer->header_list_));
@@ -139,8 +136,7 @@ void Transfer::header_line(std::string_view line) {
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  incoming_.headers.add(std::string(line.substr(0, colon)),
-                        std::string(trim_blanks(line.substr(colon + 1))));
+  incoming_.headers.add(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
 }
 
 void Transfer::head_done(ResponseHead head) {
@@ -227,8 +223,7 @@ base::Error Transfer::failure() const {
   if (end_ == End::Dropped) return base::Error("the HTTP client stopped");
   if (end_ == End::DriverFailed) return base::Error(driver_failure_).context("the HTTP client stopped");
   if (read_timed_out_) {
-    return base::Error(
-        fmt::format("read timed out: nothing arrived for {} ms", read_timeout_->count()));
+    return base::Error(fmt::format("read timed out: nothing arrived for {} ms", read_timeout_->count()));
   }
   if (error_buffer_[0] != '\0') return base::Error(error_buffer_);
   return base::Error(curl_easy_strerror(code_));
@@ -276,7 +271,7 @@ rt::Async<base::Result<std::string>> Transfer::body(std::shared_ptr<CurlDriver> 
 }
 
 rt::Async<base::Result<std::string>> Transfer::read_some(std::shared_ptr<CurlDriver> driver,
-                                                        std::shared_ptr<Transfer> transfer) {
+                                                         std::shared_ptr<Transfer> transfer) {
   for (;;) {
     std::unique_lock lock(transfer->mutex_);
     if (!transfer->body_.empty()) {

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,9 +15,10 @@
 
 #include <curl/curl.h>
 
+#include "base/pass_key.h"
 #include "base/result.h"
-#include "src/service/net/http_client.h"
 #include "src/runtime/waker.h"
+#include "src/service/net/http_client.h"
 
 namespace kivora::net::detail {
 
@@ -25,8 +26,8 @@ class CurlDriver;
 
 class Transfer {
  public:
-  static base::Result<std::shared_ptr<Transfer>> create(const ClientProfile& profile,
-                                                       const Request& request);
+  static base::Result<std::shared_ptr<Transfer>> create(const ClientProfile& profile, const Request& request);
+  explicit Transfer(base::PassKey<Transfer>) {}
   ~Transfer();
 
   Transfer(const Transfer&) = delete;
@@ -62,8 +63,6 @@ class Transfer {
   static constexpr std::size_t kWakeReader = 64 * 1024;
 
  private:
-  Transfer() = default;
-
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_body(char* data, size_t size, size_t count, void* self);
   void header_line(std::string_view line);
@@ -83,9 +82,9 @@ class Transfer {
   ResponseHead incoming_;  // the response whose header fields are arriving
   bool head_ready_ = false;
   ResponseHead head_;
-  std::string body_;        // arrived and not yet taken
+  std::string body_;          // arrived and not yet taken
   std::size_t received_ = 0;  // body bytes arrived in all, held to max_body_bytes_
-  bool whole_body_ = false;  // the reader waits for the whole body: no pause
+  bool whole_body_ = false;   // the reader waits for the whole body: no pause
   bool paused_ = false;
   bool too_large_ = false;
   bool read_timed_out_ = false;
@@ -102,6 +101,7 @@ class Transfer {
 class CurlDriver {
  public:
   static base::Result<std::shared_ptr<CurlDriver>> shared();
+  explicit CurlDriver(base::PassKey<CurlDriver>) {}
   ~CurlDriver();
 
   void add(std::shared_ptr<Transfer> transfer);
@@ -111,7 +111,6 @@ class CurlDriver {
   void resume(std::shared_ptr<Transfer> transfer);
 
  private:
-  CurlDriver() = default;
   static base::Result<std::shared_ptr<CurlDriver>> start();
   void run();
   // Ends the thread when curl's multi interface fails: every transfer, running or still to

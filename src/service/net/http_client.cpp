@@ -9,8 +9,7 @@ namespace {
 // Ends the transfer when the task that waits for its head is aborted or fails.
 class CancelUnlessKept {
  public:
-  CancelUnlessKept(std::shared_ptr<detail::CurlDriver> driver,
-                   std::shared_ptr<detail::Transfer> transfer)
+  CancelUnlessKept(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer)
       : driver_(std::move(driver)), transfer_(std::move(transfer)) {}
   ~CancelUnlessKept() {
     if (transfer_ && !transfer_->ended()) driver_->cancel(transfer_);
@@ -24,8 +23,8 @@ class CancelUnlessKept {
 
 }  // namespace
 
-Response::Response(std::shared_ptr<detail::CurlDriver> driver,
-                   std::shared_ptr<detail::Transfer> transfer, ResponseHead head)
+Response::Response(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer,
+                   ResponseHead head)
     : driver_(std::move(driver)), transfer_(std::move(transfer)), head_(std::move(head)) {}
 
 Response::Response(Response&&) noexcept = default;
@@ -34,22 +33,18 @@ Response::~Response() {
   if (transfer_ && !transfer_->ended()) driver_->cancel(transfer_);
 }
 
-rt::Async<base::Result<std::string>> Response::body() {
-  return detail::Transfer::body(driver_, transfer_);
-}
+rt::Async<base::Result<std::string>> Response::body() { return detail::Transfer::body(driver_, transfer_); }
 
-rt::Async<base::Result<std::string>> Response::read_some() {
-  return detail::Transfer::read_some(driver_, transfer_);
-}
+rt::Async<base::Result<std::string>> Response::read_some() { return detail::Transfer::read_some(driver_, transfer_); }
 
-HttpClient::HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver)
+HttpClient::HttpClient(base::PassKey<HttpClient>, ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver)
     : profile_(std::move(profile)), driver_(std::move(driver)) {}
 
 HttpClient::~HttpClient() = default;
 
 base::Result<std::shared_ptr<HttpClient>> HttpClient::create(ClientProfile profile) {
   auto driver = TRY(detail::CurlDriver::shared());
-  return std::shared_ptr<HttpClient>(new HttpClient(std::move(profile), std::move(driver)));
+  return std::make_shared<HttpClient>(base::PassKey<HttpClient>(), std::move(profile), std::move(driver));
 }
 
 rt::Async<base::Result<Response>> HttpClient::send(Request request) {

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "base/pass_key.h"
 #include "base/result.h"
-#include "src/service/net/http_types.h"
 #include "src/runtime/async.h"
+#include "src/service/net/http_types.h"
 
 namespace kivora::net {
 
@@ -59,8 +60,7 @@ class Response {
 
  private:
   friend class HttpClient;
-  Response(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer,
-           ResponseHead head);
+  Response(std::shared_ptr<detail::CurlDriver> driver, std::shared_ptr<detail::Transfer> transfer, ResponseHead head);
 
   std::shared_ptr<detail::CurlDriver> driver_;
   std::shared_ptr<detail::Transfer> transfer_;
@@ -72,6 +72,7 @@ class Response {
 class HttpClient {
  public:
   static base::Result<std::shared_ptr<HttpClient>> create(ClientProfile profile);
+  HttpClient(base::PassKey<HttpClient>, ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver);
   ~HttpClient();
 
   HttpClient(const HttpClient&) = delete;
@@ -84,8 +85,6 @@ class HttpClient {
   const ClientProfile& profile() const { return profile_; }
 
  private:
-  HttpClient(ClientProfile profile, std::shared_ptr<detail::CurlDriver> driver);
-
   ClientProfile profile_;
   std::shared_ptr<detail::CurlDriver> driver_;
 };

@@ -22,10 +22,10 @@ Permit::~Permit() {
   if (limiter_) limiter_->release();
 }
 
-Limiter::Limiter(uint32_t limit) : limit_(std::max<uint32_t>(limit, 1)) {}
+Limiter::Limiter(base::PassKey<Limiter>, uint32_t limit) : limit_(std::max<uint32_t>(limit, 1)) {}
 
 std::shared_ptr<Limiter> Limiter::create(uint32_t limit) {
-  return std::shared_ptr<Limiter>(new Limiter(limit));
+  return std::make_shared<Limiter>(base::PassKey<Limiter>(), limit);
 }
 
 rt::Async<Permit> Limiter::acquire(FetchPriority priority) {
@@ -66,8 +66,7 @@ void Limiter::grant() {
     Waiter waiter = std::move(waiters_.back());
     waiters_.pop_back();
     ++active_;
-    std::optional<Permit> undelivered =
-        std::move(waiter.sender).send(Permit(shared_from_this()));
+    std::optional<Permit> undelivered = std::move(waiter.sender).send(Permit(shared_from_this()));
     if (undelivered) {
       // Its acquirer was aborted. The slot was never used: the permit goes without a release,
       // which would count it twice.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "src/runtime/async.h"
 #include "src/runtime/oneshot.h"
 
@@ -43,6 +44,7 @@ class Limiter : public std::enable_shared_from_this<Limiter> {
  public:
   // A limit of 0 counts as 1.
   static std::shared_ptr<Limiter> create(uint32_t limit);
+  Limiter(base::PassKey<Limiter>, uint32_t limit);
 
   // Completes when a slot is granted. An acquirer aborted while waiting keeps its place until
   // its turn comes; the slot then goes to the next waiter.
@@ -63,7 +65,6 @@ class Limiter : public std::enable_shared_from_this<Limiter> {
     rt::OneShotSender<Permit> sender;
   };
 
-  explicit Limiter(uint32_t limit);
   void release();
   // With the lock held: grants waiters while slots are free.
   void grant();
