@@ -6,16 +6,16 @@
 
 #include "base/log.h"
 #include "base/panic.h"
-#include "framework/keymap/action_registry.h"
-#include "framework/assets/asset_source.h"
 #include "framework/app/async_context.h"
 #include "framework/app/backtrace.h"
 #include "framework/app/http_client.h"
 #include "framework/app/system_window_tabs.h"
+#include "framework/assets/asset_source.h"
+#include "framework/focus/focus_map.h"
+#include "framework/keymap/action_registry.h"
 #include "framework/keymap/keymap.h"
 #include "framework/svg_renderer/svg_renderer.h"
 #include "framework/text_system/text_system.h"
-#include "framework/focus/focus_map.h"
 #include "framework/window/window.h"
 
 namespace brix {
@@ -25,9 +25,9 @@ std::shared_ptr<AppCell> App::create(std::shared_ptr<Platform> platform) {
   ForegroundExecutor foreground = platform->foreground_executor();
   if (!background.is_main_thread()) base::fatal("must construct App on main thread");
 
-  auto cell = std::make_shared<AppCell>(AppCell::Passkey{});
-  cell->app_ =
-      std::make_unique<App>(Passkey{}, std::move(platform), std::move(background), std::move(foreground), cell);
+  auto cell = std::make_shared<AppCell>(base::PassKey<App>());
+  cell->app_ = std::make_unique<App>(base::PassKey<App>(), std::move(platform), std::move(background),
+                                     std::move(foreground), cell);
   {
     AppRef app = cell->borrow();
     app->register_menu_callbacks();
@@ -40,8 +40,8 @@ std::shared_ptr<AppCell> App::create(std::shared_ptr<Platform> platform) {
   return cell;
 }
 
-App::App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor background, ForegroundExecutor foreground,
-         std::weak_ptr<AppCell> self_handle)
+App::App(base::PassKey<App>, std::shared_ptr<Platform> platform, BackgroundExecutor background,
+         ForegroundExecutor foreground, std::weak_ptr<AppCell> self_handle)
     : platform_(std::move(platform)),
       background_executor_(std::move(background)),
       foreground_executor_(std::move(foreground)),

@@ -11,27 +11,28 @@
 
 #include "base/borrow_cell.h"
 #include "base/fx_hash.h"
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "base/source_location.h"
 #include "base/unique_function.h"
-#include "framework/keymap/action.h"
-#include "framework/support/any_box.h"
 #include "framework/app/action_listeners.h"
 #include "framework/app/app_cell.h"
-#include "framework/assets/asset_map.h"
 #include "framework/app/display_change.h"
 #include "framework/app/effect.h"
 #include "framework/app/entity_map.h"
-#include "framework/support/function_ref.h"
+#include "framework/app/subscription.h"
 #include "framework/app/window_dependents.h"
 #include "framework/app/window_table.h"
-#include "framework/support/arena.h"
+#include "framework/assets/asset_map.h"
+#include "framework/keymap/action.h"
 #include "framework/platform/platform.h"
+#include "framework/platform/window_id.h"
 #include "framework/scheduler/executor.h"
-#include "framework/app/subscription.h"
+#include "framework/support/any_box.h"
+#include "framework/support/arena.h"
+#include "framework/support/function_ref.h"
 #include "framework/support/type_id.h"
 #include "framework/window/any_view.h"
-#include "framework/platform/window_id.h"
 
 namespace brix {
 
@@ -296,13 +297,12 @@ class App {
   friend class Context;
   friend class SystemPower;
 
-  struct Passkey {};
   template <class G>
   struct GlobalPresence {};
 
  public:
-  App(Passkey, std::shared_ptr<Platform> platform, BackgroundExecutor background, ForegroundExecutor foreground,
-      std::weak_ptr<AppCell> self_handle);
+  App(base::PassKey<App>, std::shared_ptr<Platform> platform, BackgroundExecutor background,
+      ForegroundExecutor foreground, std::weak_ptr<AppCell> self_handle);
 
  private:
   void register_menu_callbacks() const;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "base/source_location.h"
 
@@ -77,10 +78,10 @@ class AppCell : public std::enable_shared_from_this<AppCell> {
   friend class App;
   friend class AppRef;
   friend class AppMut;
-  struct Passkey {};
 
  public:
-  explicit AppCell(Passkey) {}
+  // Only the App makes its cell.
+  explicit AppCell(base::PassKey<App>) {}
 
  private:
   void record(BorrowKind kind, base::SourceLocation at);

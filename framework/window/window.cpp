@@ -8,12 +8,12 @@
 #include "base/log_failure.h"
 #include "framework/app/app.h"
 #include "framework/app/system_window_tabs.h"
-#include "framework/elements/deferred.h"
-#include "framework/support/arena.h"
 #include "framework/composition/window_composition.h"
+#include "framework/elements/deferred.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/platform/presenting_window.h"
 #include "framework/scene/rounded_clip_scene.h"
+#include "framework/support/arena.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/window/reentrant_window.h"
 #include "framework/window/rerender_views.h"
@@ -38,8 +38,8 @@ base::UniqueFunction<void(Args...)> acting_on_window(AsyncWindowContext context,
 // Switches read for every new window: on unless set to exactly "0".
 static bool window_switch_on(const char* name) { return base::env_switch(name, {}, {"0"}).value_or(true); }
 
-Window::Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
-               std::shared_ptr<TextSystem> text_system, Instant created)
+Window::Window(base::PassKey<Window>, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window,
+               WindowBounds bounds, std::shared_ptr<TextSystem> text_system, Instant created)
     : handle_(handle),
       platform_window_(std::move(platform_window)),
       invalidator_(WindowInvalidator::make()),
@@ -87,8 +87,9 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   params.display_id = placement.display_id;
   params.bounds = placement.bounds;
   std::unique_ptr<PlatformWindow> opened = TRY(app.platform().open_window(handle, std::move(params)));
-  auto window = std::make_unique<Window>(Passkey{}, handle, std::shared_ptr<PlatformWindow>(std::move(opened)),
-                                         placement.bounds, app.text_system(), app.background_executor().now());
+  auto window =
+      std::make_unique<Window>(base::PassKey<Window>(), handle, std::shared_ptr<PlatformWindow>(std::move(opened)),
+                               placement.bounds, app.text_system(), app.background_executor().now());
   PlatformWindow& native = *window->platform_window_;
   app::SystemWindowTabController::set_if_unset(app, native.tab_bar_visible());
   if (std::optional<std::vector<SystemWindowTab>> tabs = native.tabbed_windows()) {

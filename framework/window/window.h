@@ -7,31 +7,32 @@
 #include <utility>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "base/unique_function.h"
-#include "framework/keymap/action.h"
 #include "framework/app/action_listeners.h"
 #include "framework/app/async_context.h"
+#include "framework/app/subscription.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/path_hash.h"
-#include "framework/support/arena.h"
+#include "framework/focus/focus_map.h"
 #include "framework/key_dispatch/element_dispatch.h"
+#include "framework/keymap/action.h"
 #include "framework/platform/platform_window.h"
-#include "framework/app/subscription.h"
+#include "framework/platform/window_id.h"
+#include "framework/support/arena.h"
 #include "framework/text_system/text_run.h"
 #include "framework/text_system/text_style_stack.h"
 #include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
-#include "framework/focus/focus_map.h"
+#include "framework/window/frame.h"
 #include "framework/window/frame_cycle.h"
 #include "framework/window/frame_request_callback.h"
-#include "framework/window/frame.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hit_testing.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
 #include "framework/window/paint_state.h"
-#include "framework/platform/window_id.h"
 #include "framework/window/window_invalidator.h"
 
 namespace brix {
@@ -183,8 +184,7 @@ class Window final : public ElementWindow {
   // id, nothing is kept.
   template <class S, class F>
   auto with_element_state(const std::optional<GlobalElementId>& id, F&& f) {
-    return brix::with_element_state<S>(next_frame_.element_states, rendered_frame_.element_states,
-                                       id ? &*id : nullptr,
+    return brix::with_element_state<S>(next_frame_.element_states, rendered_frame_.element_states, id ? &*id : nullptr,
                                        [&](std::optional<S> state) { return f(std::move(state), *this); });
   }
 
@@ -391,12 +391,9 @@ class Window final : public ElementWindow {
   void notify_display_observers(App& app);
   Subscription observe_pending_input(WindowObserver observer);
 
- private:
-  struct Passkey {};
-
  public:
-  Window(Passkey, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window, WindowBounds bounds,
-         std::shared_ptr<TextSystem> text_system, Instant created);
+  Window(base::PassKey<Window>, AnyWindowHandle handle, std::shared_ptr<PlatformWindow> platform_window,
+         WindowBounds bounds, std::shared_ptr<TextSystem> text_system, Instant created);
 
  private:
   void install_callbacks(App& app, FrameIntervals intervals);

@@ -57,7 +57,7 @@ PartialPresentState PartialPresentState::create(const host::gpu::Adapter* adapte
   return {renderer_switch_on("BRIX_PARTIAL_REDRAW", adapter)};
 }
 
-DirectXRenderer::DirectXRenderer(Passkey) {}
+DirectXRenderer::DirectXRenderer(base::PassKey<DirectXRenderer>) {}
 DirectXRenderer::~DirectXRenderer() {
   // The device context is the process's, shared by every window and kept by the dynamic
   // textures: left bound, this window's targets, swap chain and window surface would outlive it.
@@ -74,7 +74,7 @@ base::Result<std::unique_ptr<DirectXRenderer>> DirectXRenderer::create_for_targe
     host::win::WindowHandle hwnd, std::shared_ptr<host::gpu::PresentTarget> target, const DirectXDevices& devices,
     bool composition_disabled) {
   if (composition_disabled) LOG_INFO(kRendererLog, "Direct Composition is disabled.");
-  auto renderer = std::make_unique<DirectXRenderer>(Passkey{});
+  auto renderer = std::make_unique<DirectXRenderer>(base::PassKey<DirectXRenderer>());
   renderer->hwnd_ = hwnd;
   renderer->window_target_ = std::move(target);
   TRY(renderer->set_up_devices(devices, composition_disabled, DeviceSetup::creation));

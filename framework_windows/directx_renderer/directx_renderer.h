@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/pass_key.h"
 #include "base/result.h"
 #include "framework/scene/batches.h"
 #include "framework_windows/directx_devices.h"
@@ -100,13 +101,9 @@ struct PartialPresentState {
 bool overdraw_culling_enabled(const host::gpu::Adapter* adapter);
 
 class DirectXRenderer {
-  // Only the renderer's own factories make one.
-  struct Passkey {
-    explicit Passkey() = default;
-  };
-
  public:
-  explicit DirectXRenderer(Passkey);
+  // Only the renderer's own factories make one.
+  explicit DirectXRenderer(base::PassKey<DirectXRenderer>);
   // A renderer for the native window `hwnd`, presenting into its surface.
   static base::Result<std::unique_ptr<DirectXRenderer>> create(host::win::WindowHandle hwnd,
                                                                const DirectXDevices& devices,
