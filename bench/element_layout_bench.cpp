@@ -116,7 +116,6 @@ constexpr float kRem = 16;
 constexpr float kScale = 1;
 const brix::Size<AvailableSpace> kWindow{AvailableSpace::definite(1600), AvailableSpace::definite(1000)};
 
-
 uint64_t cell_key(int cell) {
   int row = cell / kCellsPerRow;
   return static_cast<uint64_t>(row * (kCellsPerRow * (kLeavesPerCell + 1) + 1) +
@@ -350,7 +349,7 @@ void BM_GlueRetainedFrameAfterOneLeafChanges(benchmark::State& state) {
     int cell = seed / kLeavesPerCell;
     const Words*& text = texts[static_cast<size_t>(seed)];
     text = text == &variants[static_cast<size_t>(seed)] ? &leaf_texts()[static_cast<size_t>(seed)]
-                                                         : &variants[static_cast<size_t>(seed)];
+                                                        : &variants[static_cast<size_t>(seed)];
     kept.assign(views.root_own.begin(), views.root_own.end());
     for (int c = 0; c < kCells; ++c) {
       const std::vector<uint64_t>& keys = views.cells[static_cast<size_t>(c)];
@@ -386,8 +385,8 @@ void BM_FlexboxAloneFullLayout(benchmark::State& state) {
   flexbox::Style leaf = styles.leaf.to_node_style(kRem, kScale);
   flexbox::MeasureFunction measure = [](const flexbox::MeasureRequest& request) {
     const auto& words = static_cast<const WordsContext&>(request.context).words;
-    brix::Size<float> size = words.measure({request.known.width, request.known.height},
-                                           {request.available.width, request.available.height});
+    brix::Size<float> size =
+        words.measure({request.known.width, request.known.height}, {request.available.width, request.available.height});
     return flexbox::Size<float>{size.width, size.height};
   };
   for (auto _ : state) {

@@ -44,7 +44,8 @@ void BM_IdleWindowFrameRequests(benchmark::State& state) {
     }
     ++seconds;
   }
-  state.counters["draws_per_second"] = static_cast<double>(presenter->presents - presents) / static_cast<double>(seconds);
+  state.counters["draws_per_second"] =
+      static_cast<double>(presenter->presents - presents) / static_cast<double>(seconds);
   state.counters["frames_asked_for"] = static_cast<double>(native->frame_requests - asked);
 }
 BENCHMARK(BM_IdleWindowFrameRequests)->Unit(benchmark::kMicrosecond);

@@ -22,12 +22,12 @@ constexpr std::array<float, 3> kWidths = {180, 320, 560};
 constexpr Pixels kFontSize(14);
 
 std::vector<SharedString> make_paragraphs() {
-  const std::array<std::string_view, 12> english = {"wallpaper", "the",  "feed",   "of",    "news",   "channel",
+  const std::array<std::string_view, 12> english = {"wallpaper", "the",   "feed",     "of",      "news",  "channel",
                                                     "image",     "today", "designer", "rotates", "every", "hour"};
-  const std::array<std::string_view, 10> chinese = {"壁纸", "新闻", "频道", "今天", "设计师",
+  const std::array<std::string_view, 10> chinese = {"壁纸", "新闻",   "频道", "今天", "设计师",
                                                     "图片", "每小时", "更新", "订阅", "桌面"};
-  const std::array<std::string_view, 10> japanese = {"壁紙", "ニュース", "チャンネル", "今日は", "デザイナー",
-                                                     "画像", "毎時間", "更新します", "ちょっと", "ラーメン"};
+  const std::array<std::string_view, 10> japanese = {"壁紙", "ニュース", "チャンネル", "今日は",   "デザイナー",
+                                                     "画像", "毎時間",   "更新します", "ちょっと", "ラーメン"};
   std::mt19937 rng(33);
   std::vector<SharedString> paragraphs;
   paragraphs.reserve(kParagraphs);
@@ -40,8 +40,12 @@ std::vector<SharedString> make_paragraphs() {
           if (!text.empty()) text += ' ';
           text += english[rng() % english.size()];
           break;
-        case 1: text += chinese[rng() % chinese.size()]; break;
-        default: text += japanese[rng() % japanese.size()]; break;
+        case 1:
+          text += chinese[rng() % chinese.size()];
+          break;
+        default:
+          text += japanese[rng() % japanese.size()];
+          break;
       }
       if (rng() % 7 == 0) text += rng() % 2 ? "，" : "、";
     }
@@ -64,8 +68,8 @@ size_t lay_out_frame(WindowTextSystem& window) {
   for (const SharedString& paragraph : paragraphs()) {
     run.len = paragraph.view().size();
     for (float width : kWidths) {
-      for (const WrappedLine& line : window.shape_text(paragraph, kFontSize, std::span(&run, 1), Pixels(width),
-                                                       std::nullopt)) {
+      for (const WrappedLine& line :
+           window.shape_text(paragraph, kFontSize, std::span(&run, 1), Pixels(width), std::nullopt)) {
         lines += line.layout->wrap_boundaries.size() + 1;
       }
     }

@@ -29,8 +29,8 @@ class WindowsDispatcher final : public brix::PlatformDispatcher {
 
   // Made on the main thread, which it then recognises as such. The clock measures the
   // drain's time budget (tests pass a fake one).
-  WindowsDispatcher(brix::MainThreadSender sender, host::win::WindowHandle platform_window,
-                    uint64_t validation_number, Clock clock = monotonic_now);
+  WindowsDispatcher(brix::MainThreadSender sender, host::win::WindowHandle platform_window, uint64_t validation_number,
+                    Clock clock = monotonic_now);
 
   bool is_main_thread() const override;
   void dispatch(brix::Runnable runnable, brix::Priority priority) override;

@@ -18,8 +18,7 @@ struct KeystrokeFromKey {
 };
 
 // The keystroke of a virtual key under the current layout; none for a key without a name.
-std::optional<KeystrokeFromKey> keystroke_from_key(uint32_t virtual_key, int64_t lparam,
-                                                   brix::Modifiers modifiers);
+std::optional<KeystrokeFromKey> keystroke_from_key(uint32_t virtual_key, int64_t lparam, brix::Modifiers modifiers);
 
 // The text the key types with only Shift held; none when it types nothing printable.
 std::optional<std::string> shifted_char(uint32_t virtual_key, uint32_t scan_code);

@@ -11,9 +11,9 @@
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/frame_request.h"
-#include "host/win/cursor.h"
 #include "framework_windows/platform_callback.h"
 #include "framework_windows/window_handle_list.h"
+#include "host/win/cursor.h"
 
 namespace brix_windows {
 

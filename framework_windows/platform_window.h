@@ -19,8 +19,8 @@ namespace brix_windows {
 inline constexpr const char* kPlatformWindowClass = "BrixFast::PlatformWindow";
 
 // Private messages of the platform window; each carries the validation number as wparam.
-inline constexpr uint32_t kWindowClosed = 0x400 + 2;      // lparam: the window
-inline constexpr uint32_t kDockAction = 0x400 + 4;        // lparam: index of the action
+inline constexpr uint32_t kWindowClosed = 0x400 + 2;  // lparam: the window
+inline constexpr uint32_t kDockAction = 0x400 + 4;    // lparam: index of the action
 inline constexpr uint32_t kKeyboardLayoutChanged = 0x400 + 6;
 inline constexpr uint32_t kDevicesRecreated = 0x400 + 7;
 inline constexpr uint32_t kDisplaysChanged = 0x400 + 10;

@@ -12,8 +12,8 @@
 #include "base/unique_function.h"
 #include "framework/platform/platform_window.h"
 #include "framework/platform/presenting_window.h"
-#include "framework/scheduler/executor.h"
 #include "framework/platform/window_id.h"
+#include "framework/scheduler/executor.h"
 #include "framework_windows/native_window_state.h"
 #include "host/win/window.h"
 

@@ -9,8 +9,8 @@
 #include "base/source_location.h"
 #include "framework/app/app.h"
 #include "framework/app/app_cell.h"
-#include "framework/scheduler/executor.h"
 #include "framework/platform/window_id.h"
+#include "framework/scheduler/executor.h"
 
 namespace brix {
 

@@ -5,9 +5,9 @@
 
 #include "base/unique_function.h"
 #include "framework/app/entity_handle.h"
+#include "framework/platform/window_id.h"
 #include "framework/support/arena.h"
 #include "framework/support/type_id.h"
-#include "framework/platform/window_id.h"
 
 namespace brix {
 

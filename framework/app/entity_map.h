@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
-#include "framework/support/any_box.h"
 #include "framework/app/entity_handle.h"
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"
 #include "framework/app/entity_ref_counts.h"
+#include "framework/support/any_box.h"
 
 namespace brix {
 
@@ -137,8 +137,7 @@ class EntityMap {
     AnyBox value;  // empty while vacant
   };
 
-  [[noreturn]] static void already_being_updated(std::string_view operation,
-                                                 std::string_view type_name);
+  [[noreturn]] static void already_being_updated(std::string_view operation, std::string_view type_name);
   void record_accessed(EntityId id);
   void record_read_log(EntityId id);
   void record_change(EntityId id);

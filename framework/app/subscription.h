@@ -172,8 +172,7 @@ class SubscriberSet {
     auto inner = cell_->borrow_mut();
     if (!kept.empty()) {
       detail::merge_kept(inner->subscribers[key], kept);
-    } else if (auto group = inner->subscribers.find(key);
-               group != inner->subscribers.end() && group->second.empty()) {
+    } else if (auto group = inner->subscribers.find(key); group != inner->subscribers.end() && group->second.empty()) {
       inner->subscribers.erase(group);
     }
   }

@@ -23,12 +23,24 @@ Rgb to_rgb(Hsla c) {
   // A hue of exactly 1 lands in sector 6, which is sector 0 again.
   switch (base::saturating_cast<int>(std::floor(6 * c.h))) {
     case 0:
-    case 6: rgb = {chroma, x, 0}; break;
-    case 1: rgb = {x, chroma, 0}; break;
-    case 2: rgb = {0, chroma, x}; break;
-    case 3: rgb = {0, x, chroma}; break;
-    case 4: rgb = {x, 0, chroma}; break;
-    default: rgb = {chroma, 0, x}; break;
+    case 6:
+      rgb = {chroma, x, 0};
+      break;
+    case 1:
+      rgb = {x, chroma, 0};
+      break;
+    case 2:
+      rgb = {0, chroma, x};
+      break;
+    case 3:
+      rgb = {0, x, chroma};
+      break;
+    case 4:
+      rgb = {x, 0, chroma};
+      break;
+    default:
+      rgb = {chroma, 0, x};
+      break;
   }
   return {rgb.r + m, rgb.g + m, rgb.b + m};
 }

@@ -26,8 +26,10 @@ bool is_routed(Kind kind) {
     case Kind::MouseUp:
     case Kind::MouseMove:
     case Kind::MouseExited:
-    case Kind::ScrollWheel: return true;
-    case Kind::Other: return false;
+    case Kind::ScrollWheel:
+      return true;
+    case Kind::Other:
+      return false;
   }
   return false;
 }
@@ -84,8 +86,7 @@ void WindowComposition::assign_hitboxes(CompositionPresenter& presenter, float s
     const CompositionSurface* s = state->get(surface);
     if (!s || s->kind != CompositionSurfaceKind::Framework) continue;
     if (surface != state->base) next.hitbox_surfaces[hitbox.id] = surface;
-    auto visible =
-        state->visible_surface_bounds(surface, clip_to(hitbox.bounds, hitbox.content_mask), scale_factor);
+    auto visible = state->visible_surface_bounds(surface, clip_to(hitbox.bounds, hitbox.content_mask), scale_factor);
     if (visible) next.surface_hitboxes[surface].push_back({hitbox.id, *visible, hitbox.content_mask, hitbox.behavior});
   }
 }

@@ -75,7 +75,8 @@ TEST_F(PointerRoutingTest, EdgesAreInsideOnTheLeftAndTopOnly) {
     bool inside;
   } cases[] = {{10, 20, true}, {39.9f, 59.9f, true}, {40, 30, false}, {20, 60, false}, {9.9f, 30, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(composition.native_surface_at_pointer(at(c.x, c.y), rendered, false), c.inside ? std::optional(a) : std::nullopt)
+    EXPECT_EQ(composition.native_surface_at_pointer(at(c.x, c.y), rendered, false),
+              c.inside ? std::optional(a) : std::nullopt)
         << c.x << "," << c.y;
   }
   // Bounds are device pixels: at scale 2 the surface covers half as many logical pixels.

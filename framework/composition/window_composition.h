@@ -94,7 +94,8 @@ class WindowComposition {
   base::Result<void> resolve_surfaces(CompositionPresenter& presenter);
   base::Result<std::vector<SurfaceSceneRanges>> apply_scene_ranges(const std::vector<SurfaceRangeStart>& ranges,
                                                                    uint64_t operation_count) const;
-  base::Result<void> restack_composition_surface(CompositionSurfaceId surface, CompositionSurfaceId sibling, bool above);
+  base::Result<void> restack_composition_surface(CompositionSurfaceId surface, CompositionSurfaceId sibling,
+                                                 bool above);
   std::vector<CompositionSurfaceId> surfaces_in_order() const;
   base::Result<CompositionSurfaceKind> surface_kind(CompositionSurfaceId id) const;
 
@@ -107,8 +108,8 @@ class WindowComposition {
   void restore_surface(const SurfaceRestoreToken& token, const PaintPosition& at);
   // A retained range [begin, end) of the rendered frame copied into the next frame at
   // scene position `at`.
-  static void replay_range_starts(const std::vector<SurfaceRangeStart>& rendered,
-                                  std::vector<SurfaceRangeStart>& next, uint64_t begin, uint64_t end, uint64_t at);
+  static void replay_range_starts(const std::vector<SurfaceRangeStart>& rendered, std::vector<SurfaceRangeStart>& next,
+                                  uint64_t begin, uint64_t end, uint64_t at);
   // The surface retained layers are painted into.
   std::optional<CompositionSurfaceId> current_surface() const { return current_surface_; }
   // The surface the window's hitboxes are registered against.

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "framework/support/any_box.h"
 #include "framework/elements/element_window.h"
 #include "framework/platform/cursor_style.h"
+#include "framework/support/any_box.h"
 
 namespace brix {
 

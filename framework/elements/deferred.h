@@ -24,8 +24,8 @@ struct Deferred {
   std::optional<ElementId> id() const { return std::nullopt; }
   std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
                                                      App& app);
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&,
-                          ElementWindow& window, App& app);
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, ElementWindow& window,
+                          App& app);
   void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, ElementWindow&,
              App&) {}
 };

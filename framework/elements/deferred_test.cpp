@@ -90,8 +90,8 @@ TEST_F(DeferredTest, ADeferredChildIsNotClippedByItsAncestors) {
       *seen = window.quad_paint_context().content_mask;
       return {};
     }
-    void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
-               ElementWindow&, App&) {}
+    void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, ElementWindow&,
+               App&) {}
   };
   draw_with_deferred(AnyElement(std::move(clipping).child(AnyElement(deferred(AnyElement(MaskProbe{&seen}))))));
   EXPECT_EQ(seen.size.width, 1000);  // the whole test window, not the 10 × 10 clip

@@ -24,14 +24,16 @@ bool layout_space_changed(const LayoutSpace& before, const LayoutSpace& now) {
 
 void compute_layout_in_window(LayoutId node, const LayoutSpace& space, ElementWindow& window, App& app) {
   std::unique_ptr<LayoutEngine> engine = std::move(window.layout_engine_slot());
-  if (!engine) base::fatal("the window's layout engine is taken: a layout was measured from inside its own computation");
+  if (!engine)
+    base::fatal("the window's layout engine is taken: a layout was measured from inside its own computation");
   engine->compute_layout(node, space, window.scale_factor(), nullptr, &app);
   window.layout_engine_slot() = std::move(engine);
 }
 
 Bounds<Pixels> layout_bounds_in_window(LayoutId node, ElementWindow& window) {
   std::unique_ptr<LayoutEngine>& engine = window.layout_engine_slot();
-  if (!engine) base::fatal("the window's layout engine is taken: a layout was measured from inside its own computation");
+  if (!engine)
+    base::fatal("the window's layout engine is taken: a layout was measured from inside its own computation");
   return engine->layout_bounds(node, window.scale_factor());
 }
 

@@ -9,9 +9,9 @@
 
 #include "framework/elements/element_window.h"
 #include "framework/elements/path_hash.h"
-#include "framework/support/arena.h"
-#include "framework/layout/layout_engine.h"
 #include "framework/geometry/geometry.h"
+#include "framework/layout/layout_engine.h"
+#include "framework/support/arena.h"
 
 namespace brix {
 
@@ -234,7 +234,7 @@ inline constexpr ElementObject element_object{
 class AnyElement {
  public:
   template <class T, class E = std::remove_cvref_t<T>>
-    requires Element<E>
+  requires Element<E>
   explicit AnyElement(T&& element)
       : drawable_(emplace_in_element_arena<Drawable<E>>(std::forward<T>(element)).template cast<void>()),
         object_(&detail::element_object<E>) {}
@@ -248,7 +248,9 @@ class AnyElement {
     return static_cast<E*>(object_->inner_element(drawable));
   }
 
-  LayoutId request_layout(ElementWindow& window, App& app) { return object_->request_layout(drawable_.get(), window, app); }
+  LayoutId request_layout(ElementWindow& window, App& app) {
+    return object_->request_layout(drawable_.get(), window, app);
+  }
   // Prepaints and answers the focused element's handle when it was first found inside this
   // element.
   std::optional<FocusHandle> prepaint(ElementWindow& window, App& app);
@@ -278,8 +280,10 @@ struct EmptyElement {
   using PrepaintState = std::monostate;
 
   std::optional<ElementId> id() const { return std::nullopt; }
-  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window, App&);
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, ElementWindow&, App&) {
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
+                                                     App&);
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, ElementWindow&,
+                          App&) {
     return {};
   }
   void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, ElementWindow&,

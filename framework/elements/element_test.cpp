@@ -27,8 +27,7 @@ struct Box {
   std::optional<FocusId> registers_focus;
 
   std::optional<ElementId> id() const { return element_id; }
-  std::pair<LayoutId, uint64_t> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
-                                               App& app) {
+  std::pair<LayoutId, uint64_t> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window, App& app) {
     std::vector<LayoutId> child_ids;
     for (AnyElement& child : children) child_ids.push_back(child.request_layout(window, app));
     Style style;
@@ -50,10 +49,7 @@ struct Box {
 
 class ElementTest : public testing::ElementTestFixture {
  protected:
-
-  static LayoutSpace definite(float w, float h) {
-    return {AvailableSpace::definite(w), AvailableSpace::definite(h)};
-  }
+  static LayoutSpace definite(float w, float h) { return {AvailableSpace::definite(w), AvailableSpace::definite(h)}; }
 };
 
 using ElementDeathTest = ElementTest;

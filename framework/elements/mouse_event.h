@@ -43,7 +43,6 @@ std::optional<MouseEvent> as_mouse_event(const PlatformInputEvent& event);
 // the bubble phase in reverse, each pass stopping once the App no longer lets the event
 // propagate. The caller
 // readies propagation and the default before.
-void dispatch_mouse_event(std::span<MouseListener> listeners, const MouseEvent& event, ElementWindow& window,
-                          App& app);
+void dispatch_mouse_event(std::span<MouseListener> listeners, const MouseEvent& event, ElementWindow& window, App& app);
 
 }  // namespace brix

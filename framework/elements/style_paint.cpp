@@ -63,8 +63,8 @@ void Style::paint(const Bounds<Pixels>& bounds, ElementWindow& window, App& app,
   });
 
   const Edges<AbsoluteLength>& widths = border_widths;
-  bool has_width = widths.top.value != 0 || widths.right.value != 0 || widths.bottom.value != 0 ||
-                   widths.left.value != 0;
+  bool has_width =
+      widths.top.value != 0 || widths.right.value != 0 || widths.bottom.value != 0 || widths.left.value != 0;
   if (reaches && border_color && border_color->a != 0 && has_width) {
     auto px = [&](const AbsoluteLength& w) { return w.to_pixels(rem_size).value; };
     Edges<float> widths_px{px(widths.top), px(widths.right), px(widths.bottom), px(widths.left)};

@@ -18,7 +18,9 @@ using testing::ElementTestWindow;
 constexpr Hsla kRed{0, 1, 0.5f, 1};
 constexpr Hsla kClear{0, 1, 0.5f, 0};
 
-Bounds<Pixels> paint_box(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
+Bounds<Pixels> paint_box(float x, float y, float w, float h) {
+  return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}};
+}
 
 Background solid(Hsla color) {
   Background b;
@@ -125,9 +127,8 @@ TEST_F(StylePaintTest, TheContentRunsInsideTheClipAndTextStyleAndTheBorderLiesAb
   window.text_style_depths.clear();
   style.overflow = {Overflow::Hidden, Overflow::Visible};
   style.text = {};
-  style.paint(paint_box(0, 0, 40, 40), window, app, [&](ElementWindow& w, App&) {
-    clips_open_in_content = w.scene().open_rounded_clips.size();
-  });
+  style.paint(paint_box(0, 0, 40, 40), window, app,
+              [&](ElementWindow& w, App&) { clips_open_in_content = w.scene().open_rounded_clips.size(); });
   EXPECT_EQ(clips_open_in_content, 0u);
   EXPECT_EQ(window.text_style_depths, std::vector<size_t>{0});
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "framework/sync/upgradable_rw_lock.h"
 #include "framework/focus/focus_id.h"
+#include "framework/sync/upgradable_rw_lock.h"
 
 namespace brix {
 

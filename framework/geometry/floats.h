@@ -39,9 +39,7 @@ constexpr std::strong_ordering total_order_compare(float a, float b) {
 constexpr bool total_order_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
 
 // Equal in the total order: the same bit pattern.
-constexpr bool total_order_equal(float a, float b) {
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
+constexpr bool total_order_equal(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 // The smaller and larger in the total order; on a tie (same bits) either is the same value.
 constexpr float total_order_min(float a, float b) { return total_order_less(b, a) ? b : a; }

@@ -165,8 +165,8 @@ struct fmt::formatter<brix::Bounds<T>> : brix::detail::RecordFormatter {
 template <class T>
 struct fmt::formatter<brix::Edges<T>> : brix::detail::RecordFormatter {
   auto format(const brix::Edges<T>& e, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "Edges {{ top: {}, right: {}, bottom: {}, left: {} }}", e.top, e.right,
-                          e.bottom, e.left);
+    return fmt::format_to(ctx.out(), "Edges {{ top: {}, right: {}, bottom: {}, left: {} }}", e.top, e.right, e.bottom,
+                          e.left);
   }
 };
 

@@ -78,10 +78,14 @@ template <>
 struct fmt::formatter<brix::Length> : brix::detail::RecordFormatter {
   auto format(const brix::Length& l, fmt::format_context& ctx) const {
     switch (l.kind) {
-      case brix::LengthKind::Pixels: return fmt::format_to(ctx.out(), "{}px", l.value);
-      case brix::LengthKind::Rems: return fmt::format_to(ctx.out(), "{}rem", l.value);
-      case brix::LengthKind::Fraction: return fmt::format_to(ctx.out(), "{}%", l.value * 100);
-      case brix::LengthKind::Auto: break;
+      case brix::LengthKind::Pixels:
+        return fmt::format_to(ctx.out(), "{}px", l.value);
+      case brix::LengthKind::Rems:
+        return fmt::format_to(ctx.out(), "{}rem", l.value);
+      case brix::LengthKind::Fraction:
+        return fmt::format_to(ctx.out(), "{}%", l.value * 100);
+      case brix::LengthKind::Auto:
+        break;
     }
     return fmt::format_to(ctx.out(), "auto");
   }

@@ -10,10 +10,10 @@
 #include "base/unique_function.h"
 #include "framework/app/action_listeners.h"
 #include "framework/app/entity_id.h"
+#include "framework/focus/focus_id.h"
 #include "framework/keymap/keymap.h"
 #include "framework/platform/platform_input.h"
 #include "framework/support/inline_vector.h"
-#include "framework/focus/focus_id.h"
 
 namespace brix {
 

@@ -16,8 +16,7 @@ void ActionRegistrationNode::submit(ActionRegistrationNode* node) {
   ActionRegistrationNode* head = registration_head.load(std::memory_order_relaxed);
   do {
     node->next = head;
-  } while (!registration_head.compare_exchange_weak(head, node, std::memory_order_release,
-                                                    std::memory_order_relaxed));
+  } while (!registration_head.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
 }
 
 ActionRegistrationNode* action_registrations() { return registration_head.load(std::memory_order_acquire); }

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "lib/json/value.h"
 #include "framework/support/shared_string.h"
 #include "framework/support/type_id.h"
+#include "lib/json/value.h"
 
 namespace brix {
 
@@ -57,10 +57,9 @@ ActionRegistrationNode* action_registrations();
 // declares the type (in its namespace, after the type), so that every program that includes
 // the header has the registration, however the libraries are linked. The type provides
 // `static brix::ActionRegistration registration()`.
-#define BRIX_REGISTER_ACTION(Type)                                                      \
+#define BRIX_REGISTER_ACTION(Type)                                                     \
   inline ::brix::ActionRegistrationNode Type##_registration_node{&Type::registration}; \
-  inline const bool Type##_registered =                                                 \
-      (::brix::ActionRegistrationNode::submit(&Type##_registration_node), true)
+  inline const bool Type##_registered = (::brix::ActionRegistrationNode::submit(&Type##_registration_node), true)
 
 namespace vesk {
 

@@ -24,9 +24,10 @@ void ActionRegistry::insert(const ActionRegistration& registration) {
   }
   for (std::string_view alias : registration.deprecated_aliases) {
     if (!by_name_.emplace(std::string(alias), builder).second) {
-      base::fatal(fmt::format("Action with name `{}` already registered. `{}` is specified in "
-                              "`#[action(deprecated_aliases = [...])]` for action `{}`.",
-                              alias, alias, name));
+      base::fatal(
+          fmt::format("Action with name `{}` already registered. `{}` is specified in "
+                      "`#[action(deprecated_aliases = [...])]` for action `{}`.",
+                      alias, alias, name));
     }
     deprecated_aliases_.emplace(std::string(alias), name);
     all_names_.push_back(alias);

@@ -85,12 +85,24 @@ std::string char_literal(std::string_view text) {
   DecodedChar c = decode_char(text);
   std::string body;
   switch (c.value) {
-    case '\'': body = "\\'"; break;
-    case '\\': body = "\\\\"; break;
-    case '\n': body = "\\n"; break;
-    case '\r': body = "\\r"; break;
-    case '\t': body = "\\t"; break;
-    case '\0': body = "\\0"; break;
+    case '\'':
+      body = "\\'";
+      break;
+    case '\\':
+      body = "\\\\";
+      break;
+    case '\n':
+      body = "\\n";
+      break;
+    case '\r':
+      body = "\\r";
+      break;
+    case '\t':
+      body = "\\t";
+      break;
+    case '\0':
+      body = "\\0";
+      break;
     default:
       if (c.value < 0x20 || (c.value >= 0x7F && c.value < 0xA0)) {
         body = fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(c.value));
@@ -124,9 +136,9 @@ base::Result<Parsed> parse_primary(std::string_view text) {
   DecodedChar first = decode_char(text);
   if (first.value == '!') {
     Parsed operand = TRY(parse_expression(trim_start_whitespace(text.substr(1)), 5));
-    return Parsed{ContextPredicate(ContextPredicate::Not{std::make_unique<ContextPredicate>(
-                      std::move(operand.predicate))}),
-                  operand.rest};
+    return Parsed{
+        ContextPredicate(ContextPredicate::Not{std::make_unique<ContextPredicate>(std::move(operand.predicate))}),
+        operand.rest};
   }
   if (first.value == '(') {
     Parsed inner = TRY(parse_expression(trim_start_whitespace(text.substr(1)), 0));
@@ -180,36 +192,35 @@ base::Result<ContextPredicate> ContextPredicate::parse(std::string_view source) 
 bool ContextPredicate::eval(std::span<const KeyContext> stack, size_t depth) const {
   if (depth == 0 || depth > stack.size()) return false;
   const KeyContext& innermost = stack[depth - 1];
-  return std::visit(
-      Overloaded{
-          [&](const Identifier& p) { return innermost.contains(p.name); },
-          [&](const Equal& p) {
-            const KeyContext::Entry* entry = innermost.find(p.key);
-            return entry != nullptr && entry->value && *entry->value == p.value;
-          },
-          [&](const NotEqual& p) {
-            const KeyContext::Entry* entry = innermost.find(p.key);
-            return !(entry != nullptr && entry->value && *entry->value == p.value);
-          },
-          [&](const Not& p) {
-            for (size_t d = 1; d <= stack.size(); ++d) {
-              if (p.operand->eval(stack, d)) return false;
-            }
-            return true;
-          },
-          [&](const And& p) { return p.left->eval(stack, depth) && p.right->eval(stack, depth); },
-          [&](const Or& p) { return p.left->eval(stack, depth) || p.right->eval(stack, depth); },
-          [&](const Descendant& p) {
-            for (size_t i = 1; i < depth; ++i) {
-              if (p.parent->eval(stack, i)) {
-                std::span<const KeyContext> below = stack.subspan(i, depth - i);
-                return p.child->eval(below, below.size());
-              }
-            }
-            return false;
-          },
-      },
-      node_);
+  return std::visit(Overloaded{
+                        [&](const Identifier& p) { return innermost.contains(p.name); },
+                        [&](const Equal& p) {
+                          const KeyContext::Entry* entry = innermost.find(p.key);
+                          return entry != nullptr && entry->value && *entry->value == p.value;
+                        },
+                        [&](const NotEqual& p) {
+                          const KeyContext::Entry* entry = innermost.find(p.key);
+                          return !(entry != nullptr && entry->value && *entry->value == p.value);
+                        },
+                        [&](const Not& p) {
+                          for (size_t d = 1; d <= stack.size(); ++d) {
+                            if (p.operand->eval(stack, d)) return false;
+                          }
+                          return true;
+                        },
+                        [&](const And& p) { return p.left->eval(stack, depth) && p.right->eval(stack, depth); },
+                        [&](const Or& p) { return p.left->eval(stack, depth) || p.right->eval(stack, depth); },
+                        [&](const Descendant& p) {
+                          for (size_t i = 1; i < depth; ++i) {
+                            if (p.parent->eval(stack, i)) {
+                              std::span<const KeyContext> below = stack.subspan(i, depth - i);
+                              return p.child->eval(below, below.size());
+                            }
+                          }
+                          return false;
+                        },
+                    },
+                    node_);
 }
 
 std::optional<size_t> ContextPredicate::depth_of(std::span<const KeyContext> stack) const {

@@ -166,7 +166,8 @@ BindingsForInput Keymap::lookup(std::span<const Keystroke* const> input, std::sp
     std::vector<size_t> candidates;
     auto add = [&](std::string_view key) {
       auto found = bindings_by_first_key_.find(key);
-      if (found != bindings_by_first_key_.end()) candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+      if (found != bindings_by_first_key_.end())
+        candidates.insert(candidates.end(), found->second.begin(), found->second.end());
     };
     add(input[0]->key);
     if (input[0]->key_char && *input[0]->key_char != input[0]->key) add(*input[0]->key_char);

@@ -29,7 +29,8 @@ struct KeyBinding {
   static KeyBinding make(std::string_view keystrokes, std::unique_ptr<Action> action,
                          std::optional<std::string_view> predicate = std::nullopt);
   template <class A>
-  static KeyBinding make(std::string_view keystrokes, A action, std::optional<std::string_view> predicate = std::nullopt) {
+  static KeyBinding make(std::string_view keystrokes, A action,
+                         std::optional<std::string_view> predicate = std::nullopt) {
     return make(keystrokes, std::unique_ptr<Action>(std::make_unique<A>(std::move(action))), predicate);
   }
 
@@ -68,8 +69,7 @@ class Keymap {
   // first: deeper matches first, then later ones; vesk::NoAction and vesk::Unbind take
   // bindings ranked below them away.
   BindingsForInput bindings_for_input(std::span<const Keystroke> input, std::span<const KeyContext> stack) const;
-  BindingsForInput bindings_for_input(std::span<const BindingKeystroke> input,
-                                      std::span<const KeyContext> stack) const;
+  BindingsForInput bindings_for_input(std::span<const BindingKeystroke> input, std::span<const KeyContext> stack) const;
   // The longer bindings the typed input could still become and that would fire, best first.
   std::vector<KeyBinding> pending_bindings(std::span<const Keystroke> input, std::span<const KeyContext> stack) const;
   // The binding that typing would make trigger the action in the stack, if any.

@@ -128,8 +128,8 @@ TEST(KeystrokeTest, SequencesAreEqualAndHashEquallyOnlyWithEveryFieldEqual) {
 }
 
 TEST(KeystrokeTest, TheTextFormParsesBackToTheSameKeystroke) {
-  for (std::string_view source : {"ctrl-shift-a", "alt-win-fn-f5", "ctrl--", "-", "shift", "ctrl-shift", "a->b",
-                                  "shift-1->!", "enter"}) {
+  for (std::string_view source :
+       {"ctrl-shift-a", "alt-win-fn-f5", "ctrl--", "-", "shift", "ctrl-shift", "a->b", "shift-1->!", "enter"}) {
     Keystroke keystroke = Keystroke::parse(source).take();
     std::string text = keystroke_text(keystroke);
     base::Result<Keystroke> again = Keystroke::parse(text);

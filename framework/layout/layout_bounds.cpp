@@ -1,9 +1,9 @@
 #include <fmt/format.h>
 
 #include "base/panic.h"
+#include "framework/geometry/floats.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/layout/slot_records.h"
-#include "framework/geometry/floats.h"
 
 // Absolute bounds of laid-out nodes, and the operations that change a laid-out box in place.
 namespace brix {
@@ -47,8 +47,8 @@ void LayoutEngine::invalidate_subtree_records(LayoutId root) {
   }
 }
 
-void LayoutEngine::relayout_in_place(LayoutId node, Size<AvailableSpace> available, float scale_factor,
-                                     Window* window, App* app) {
+void LayoutEngine::relayout_in_place(LayoutId node, Size<AvailableSpace> available, float scale_factor, Window* window,
+                                     App* app) {
   Bounds<Pixels> bounds = layout_bounds(node, scale_factor);
   const PlaceRecord* place = valid_record(places_, node, place_stamp_);
   if (!place) base::fatal("layout_bounds caches the absolute origin");

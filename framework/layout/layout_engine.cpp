@@ -17,7 +17,8 @@ namespace {
 
 template <class T>
 T expect(base::Result<T> result) {
-  if (!result) base::fatal(fmt::format("layout engine errors should be avoided by construction: {}", result.error().to_string()));
+  if (!result)
+    base::fatal(fmt::format("layout engine errors should be avoided by construction: {}", result.error().to_string()));
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
@@ -31,7 +32,9 @@ bool key_equals_itself(const MeasureEntry& entry) {
 
 }  // namespace
 
-void LayoutEngine::fail_invalid(LayoutId id) { base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version)); }
+void LayoutEngine::fail_invalid(LayoutId id) {
+  base::fatal(fmt::format("invalid LayoutId {}v{}", id.index, id.version));
+}
 
 // A measured leaf's function as the tree holds it: the caller's measure, whose every answer
 // is recorded in the leaf's cache. The cache lives in it, so that a leaf costs one allocation;
@@ -117,8 +120,8 @@ void LayoutEngine::register_node(std::optional<uint64_t> key, LayoutId node, uin
     return;
   }
   // The request found no entry for the key, so it is added without looking it up again.
-  claims_.add({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, cache, measured,
-                                                measuring_depth_ > 0, std::move(element_state)}},
+  claims_.add({ClaimKey{*key, true}, ClaimEntry{node, frame_number_, fingerprint, cache, measured, measuring_depth_ > 0,
+                                                std::move(element_state)}},
               base::FxHash<uint64_t>()(*key));
   ++claimed_this_frame_;
   if (recording_depth_ > 0) recorded_keys_.push_back(*key);
@@ -223,8 +226,7 @@ LayoutId LayoutEngine::request_measured_layout(std::optional<uint64_t> key, cons
                                                float scale_factor, MeasureFn measure, bool carry_cache) {
   ++counters_.measured_requests;
   ClaimEntry* previous = key ? find_claim(*key) : nullptr;
-  bool carried =
-      carry_cache && previous && previous->measure_cache && previous->measure_cache->holds_measurements();
+  bool carried = carry_cache && previous && previous->measure_cache && previous->measure_cache->holds_measurements();
 
   Claim claimed = key ? claim_entry(*key, previous) : Claim{ClaimOutcome::Fresh, nullptr};
   if (claimed.outcome != ClaimOutcome::Claimed) {
@@ -482,7 +484,9 @@ const flexbox::Style& LayoutEngine::node_style(LayoutId node) const {
   return **style;
 }
 
-void LayoutEngine::replace_style(LayoutId node, flexbox::Style style) { expect(tree_.set_style(node, std::move(style))); }
+void LayoutEngine::replace_style(LayoutId node, flexbox::Style style) {
+  expect(tree_.set_style(node, std::move(style)));
+}
 
 void LayoutEngine::mark_dirty(LayoutId node) { expect(tree_.mark_dirty(node)); }
 

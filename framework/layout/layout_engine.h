@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "framework/support/dense_probe_map.h"
+#include "framework/geometry/geometry.h"
 #include "framework/layout/measure_cache.h"
 #include "framework/layout/measured_text.h"
 #include "framework/layout/node_style.h"
-#include "framework/geometry/geometry.h"
 #include "framework/style/style.h"
+#include "framework/support/dense_probe_map.h"
 #include "lib/flexbox/tree.h"
 
 namespace brix {
@@ -49,7 +49,7 @@ struct ClaimEntry {
   // Measured leaves only: the cache the node's measure function records into, which it holds.
   const MeasureCache* measure_cache = nullptr;
   bool measured = false;
-  bool claimed_while_measuring = false;  // never cleared
+  bool claimed_while_measuring = false;         // never cleared
   std::shared_ptr<MeasuredText> element_state;  // text leaves only: the text that measures the node
 };
 
@@ -70,8 +70,8 @@ class LayoutEngine {
 
   // A leaf sized by `measure`. With `carry_cache`, a reclaimed leaf keeps the measurements of
   // the last frame: it stays clean when the new function still gives every recorded answer.
-  LayoutId request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size,
-                                   float scale_factor, MeasureFn measure, bool carry_cache);
+  LayoutId request_measured_layout(std::optional<uint64_t> key, const Style& style, float rem_size, float scale_factor,
+                                   MeasureFn measure, bool carry_cache);
 
   // A text leaf of the default style, measured by `text`. A key whose text of the last frame
   // was laid out alike keeps its node clean: the new text adopts the previous one's layout,
@@ -89,8 +89,8 @@ class LayoutEngine {
   Bounds<Pixels> layout_bounds(LayoutId node, float scale_factor);
 
   // Lays out the inside of a node again within its current box, which keeps its place.
-  void relayout_in_place(LayoutId node, Size<AvailableSpace> available, float scale_factor,
-                         Window* window = nullptr, App* app = nullptr);
+  void relayout_in_place(LayoutId node, Size<AvailableSpace> available, float scale_factor, Window* window = nullptr,
+                         App* app = nullptr);
 
   // Fixes a root's automatic width and height to the window's content size.
   void pin_root_size(LayoutId root, float width, float height, float scale_factor);
@@ -221,7 +221,7 @@ class LayoutEngine {
   std::vector<LayoutId> unkeyed_nodes_;
   std::vector<uint64_t> recorded_keys_;
   std::vector<LayoutId> pending_cache_checks_;  // reclaimed leaves whose carried cache awaits its check
-  std::vector<LayoutId> verifying_;  // during a check
+  std::vector<LayoutId> verifying_;             // during a check
   ClaimMap claims_;
   base::FxHashMap<uint64_t, flexbox::Style> saved_root_styles_;
   std::vector<LayoutId> measured_leaves_;  // measured in the current pass, each once

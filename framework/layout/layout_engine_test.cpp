@@ -146,7 +146,7 @@ TEST(LayoutEngineTest, AChildTakenByAnotherParentMarksTheOldParent) {
 TEST(LayoutEngineTest, BoundsSnapBothEdgesWithHalvesTowardZero) {
   LayoutEngine engine;
   Style child_style;
-  child_style.margin.left = Length::fraction(0.25f);   // 100.5 device pixels of 402
+  child_style.margin.left = Length::fraction(0.25f);  // 100.5 device pixels of 402
   child_style.size.width = Length::pixels(50.5f);     // 101 device pixels: the far edge is 201.5
   child_style.size.height = Length::pixels(10);
   LayoutId child = engine.request_layout(1, child_style, 16, 2, {});
@@ -261,11 +261,11 @@ TEST(LayoutEngineTest, ACarriedCacheEndsAsIfEveryMeasurementWereRecorded) {
   };
   // Measurements at widths the row no longer has stay in the cache, in the order they were
   // last recorded.
-  for (const Case& c : {Case{"first layout", 40, {10, 100}}, Case{"a wider row", 50, {10, 100}},
-                        Case{"a narrower row", 45, {10, 100}}, Case{"every answer agrees", 45, {10, 100}},
-                        Case{"the answer at a known width differs", 50, {10, 100, 50, 30}},
-                        Case{"the min-content answer differs", 50, {12, 100, 50, 30}},
-                        Case{"the max-content answer differs", 40, {12, 120, 50, 30}}}) {
+  for (const Case& c :
+       {Case{"first layout", 40, {10, 100}}, Case{"a wider row", 50, {10, 100}}, Case{"a narrower row", 45, {10, 100}},
+        Case{"every answer agrees", 45, {10, 100}}, Case{"the answer at a known width differs", 50, {10, 100, 50, 30}},
+        Case{"the min-content answer differs", 50, {12, 100, 50, 30}},
+        Case{"the max-content answer differs", 40, {12, 120, 50, 30}}}) {
     SCOPED_TRACE(c.what);
     Style row = flex_row();
     row.size.width = Length::pixels(c.row_width);

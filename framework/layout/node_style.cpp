@@ -24,10 +24,13 @@ struct Units {
 
 flexbox::Dimension node_length(const Length& length, const Units& units) {
   switch (length.kind) {
-    case LengthKind::Auto: return flexbox::Dimension::automatic();
-    case LengthKind::Fraction: return flexbox::Dimension::percent(length.value);
+    case LengthKind::Auto:
+      return flexbox::Dimension::automatic();
+    case LengthKind::Fraction:
+      return flexbox::Dimension::percent(length.value);
     case LengthKind::Pixels:
-    case LengthKind::Rems: break;
+    case LengthKind::Rems:
+      break;
   }
   return flexbox::Dimension::length(round_half_toward_zero(units.device(length.kind, length.value)));
 }
@@ -57,18 +60,27 @@ std::vector<flexbox::TrackRepeat> node_tracks(const std::optional<GridTemplate>&
   using Max = flexbox::MaxTrackSize;
   flexbox::TrackSize track;
   switch (tracks->kind) {
-    case GridTemplate::Kind::Fraction: track = {{Min::Kind::Length, 0}, {Max::Kind::Fraction, 1}}; break;
-    case GridTemplate::Kind::MinContentFr: track = {{Min::Kind::MinContent, 0}, {Max::Kind::Fraction, 1}}; break;
-    case GridTemplate::Kind::ZeroMaxContent: track = {{Min::Kind::Length, 0}, {Max::Kind::MaxContent, 0}}; break;
+    case GridTemplate::Kind::Fraction:
+      track = {{Min::Kind::Length, 0}, {Max::Kind::Fraction, 1}};
+      break;
+    case GridTemplate::Kind::MinContentFr:
+      track = {{Min::Kind::MinContent, 0}, {Max::Kind::Fraction, 1}};
+      break;
+    case GridTemplate::Kind::ZeroMaxContent:
+      track = {{Min::Kind::Length, 0}, {Max::Kind::MaxContent, 0}};
+      break;
   }
   return {flexbox::TrackRepeat{tracks->count, track}};
 }
 
 flexbox::GridLine node_line(GridPlacement placement) {
   switch (placement.kind) {
-    case GridPlacement::Kind::Line: return flexbox::GridLine::line(placement.value);
-    case GridPlacement::Kind::Span: return flexbox::GridLine::span(placement.value);
-    case GridPlacement::Kind::Auto: break;
+    case GridPlacement::Kind::Line:
+      return flexbox::GridLine::line(placement.value);
+    case GridPlacement::Kind::Span:
+      return flexbox::GridLine::span(placement.value);
+    case GridPlacement::Kind::Auto:
+      break;
   }
   return flexbox::GridLine::automatic();
 }
@@ -173,7 +185,8 @@ class LaneHasher {
   static constexpr size_t kCapacity = 64;
 
   [[gnu::always_inline]] void add_word(uint64_t word) {
-    if (count_ == kCapacity) [[unlikely]] flush();
+    if (count_ == kCapacity) [[unlikely]]
+      flush();
     words_[count_++] = word;
   }
   void flush() {
@@ -199,13 +212,11 @@ class LaneHasher {
 constexpr unsigned kKindBits = 8;
 [[gnu::always_inline]] inline void add_input(LaneHasher& h, float v) { h.add_bits(std::bit_cast<uint32_t>(v), 32); }
 template <class E>
-  requires std::is_enum_v<E>
-[[gnu::always_inline]] inline void add_input(LaneHasher& h, E v) {
-  h.add_bits(static_cast<uint8_t>(v), kKindBits);
-}
+requires std::is_enum_v<E>
+[[gnu::always_inline]] inline void add_input(LaneHasher& h, E v) { h.add_bits(static_cast<uint8_t>(v), kKindBits); }
 template <class L>
-  requires(std::is_same_v<L, Length> || std::is_same_v<L, DefiniteLength> || std::is_same_v<L, AbsoluteLength>)
-[[gnu::always_inline]] inline void add_input(LaneHasher& h, const L& v) {
+requires(std::is_same_v<L, Length> || std::is_same_v<L, DefiniteLength> || std::is_same_v<L, AbsoluteLength>)
+    [[gnu::always_inline]] inline void add_input(LaneHasher& h, const L& v) {
   add_input(h, v.kind);
   add_input(h, v.value);
 }
@@ -278,7 +289,7 @@ namespace {
 using Word128 = uint64_t __attribute__((vector_size(16)));
 
 template <class T>
-  requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 [[gnu::always_inline]] inline uint64_t byte_difference(const T& a, const T& b) {
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);

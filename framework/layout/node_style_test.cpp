@@ -43,7 +43,7 @@ TEST(NodeStyleTest, BordersThatAreNotZeroTakeAtLeastOneDevicePixel) {
   style.scrollbar_width = AbsoluteLength::pixels(-2.5f);
   flexbox::Style node = style.to_node_style(16, 1);
   EXPECT_EQ(node.border, (flexbox::Edges<Dimension>{Dimension::length(1), Dimension::length(0), Dimension::length(1),
-                                                     Dimension::length(8)}));
+                                                    Dimension::length(8)}));
   EXPECT_EQ(node.scrollbar_width, -2);
 }
 
@@ -53,15 +53,16 @@ TEST(NodeStyleTest, GridTemplatesAndPlacements) {
   EXPECT_EQ(style.to_node_style(16, 1).grid_row, flexbox::GridPlacement{});
   style.grid_cols = GridTemplate{3, GridTemplate::Kind::Fraction};
   style.grid_rows = GridTemplate{2, GridTemplate::Kind::ZeroMaxContent};
-  style.grid_location = GridLocation{{GridPlacement::Kind::Line, 2}, {GridPlacement::Kind::Span, 2},
-                                     {GridPlacement::Kind::Line, -1}, {}};
+  style.grid_location =
+      GridLocation{{GridPlacement::Kind::Line, 2}, {GridPlacement::Kind::Span, 2}, {GridPlacement::Kind::Line, -1}, {}};
   flexbox::Style node = style.to_node_style(16, 1);
   using Min = flexbox::MinTrackSize;
   using Max = flexbox::MaxTrackSize;
   ASSERT_EQ(node.grid_template_columns.size(), 1u);
   EXPECT_EQ(node.grid_template_columns[0],
             (flexbox::TrackRepeat{3, {{Min::Kind::Length, 0}, {Max::Kind::Fraction, 1}}}));
-  EXPECT_EQ(node.grid_template_rows[0], (flexbox::TrackRepeat{2, {{Min::Kind::Length, 0}, {Max::Kind::MaxContent, 0}}}));
+  EXPECT_EQ(node.grid_template_rows[0],
+            (flexbox::TrackRepeat{2, {{Min::Kind::Length, 0}, {Max::Kind::MaxContent, 0}}}));
   EXPECT_EQ(node.grid_row, (flexbox::GridPlacement{flexbox::GridLine::line(2), flexbox::GridLine::span(2)}));
   EXPECT_EQ(node.grid_column, (flexbox::GridPlacement{flexbox::GridLine::line(-1), flexbox::GridLine::automatic()}));
 }
@@ -130,14 +131,28 @@ TEST(NodeStyleTest, EveryLayoutInputChangesTheFingerprintInItsOwnWay) {
       [](Style& s) { s.flex_grow = 1; },
       [](Style& s) { s.flex_shrink = 0; },
       [](Style& s) { s.grid_rows = GridTemplate{}; },
-      [](Style& s) { s.grid_rows = GridTemplate{1, GridTemplate::Kind::Fraction}; },
-      [](Style& s) { s.grid_cols = GridTemplate{1, GridTemplate::Kind::Fraction}; },
-      [](Style& s) { s.grid_cols = GridTemplate{0, GridTemplate::Kind::ZeroMaxContent}; },
+      [](Style& s) {
+        s.grid_rows = GridTemplate{1, GridTemplate::Kind::Fraction};
+      },
+      [](Style& s) {
+        s.grid_cols = GridTemplate{1, GridTemplate::Kind::Fraction};
+      },
+      [](Style& s) {
+        s.grid_cols = GridTemplate{0, GridTemplate::Kind::ZeroMaxContent};
+      },
       [](Style& s) { s.grid_location = GridLocation{}; },
-      [](Style& s) { s.grid_location = GridLocation{.row_start = {Kind::Line, 1}}; },
-      [](Style& s) { s.grid_location = GridLocation{.row_end = {Kind::Line, 1}}; },
-      [](Style& s) { s.grid_location = GridLocation{.column_end = {Kind::Span, 1}}; },
-      [](Style& s) { s.grid_location = GridLocation{.column_end = {Kind::Line, -1}}; },
+      [](Style& s) {
+        s.grid_location = GridLocation{.row_start = {Kind::Line, 1}};
+      },
+      [](Style& s) {
+        s.grid_location = GridLocation{.row_end = {Kind::Line, 1}};
+      },
+      [](Style& s) {
+        s.grid_location = GridLocation{.column_end = {Kind::Span, 1}};
+      },
+      [](Style& s) {
+        s.grid_location = GridLocation{.column_end = {Kind::Line, -1}};
+      },
   };
   std::vector<uint64_t> seen{style_fingerprint(Style{}, 16, 1)};
   for (size_t i = 0; i < std::size(changes); ++i) {

@@ -23,7 +23,8 @@ template <class Record>
 // it a few times rather than once for every node.
 template <class Record>
 inline Record& record_slot(std::vector<Record>& records, flexbox::NodeId node) {
-  if (node.index >= records.size()) [[unlikely]] grow_records(records, node.index);
+  if (node.index >= records.size()) [[unlikely]]
+    grow_records(records, node.index);
   return records[node.index];
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/layout/layout_engine.h"
 #include "framework/elements/text/text_measure.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/testing/in_test_window.h"
 #include "framework/testing/small_text_style.h"
 #include "framework/text_system/text_style.h"
@@ -44,8 +44,10 @@ TEST(TextLeafTest, ATextLeafWrapsAtItsParentsWidthAndTakesItsMaxContentWidthUnbo
     Size<AvailableSpace> room;
     Size<float> leaf;
   } cases[] = {
-      {"wrapped in 100 px", Length::pixels(100),
-       {AvailableSpace::definite(800), AvailableSpace::definite(600)}, {100, 40}},
+      {"wrapped in 100 px",
+       Length::pixels(100),
+       {AvailableSpace::definite(800), AvailableSpace::definite(600)},
+       {100, 40}},
       {"max-content", Length::automatic(), {AvailableSpace::max_content(), AvailableSpace::max_content()}, {114, 20}},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,7 @@ struct End {
 };
 }  // namespace path_command
 
-using PathCommand = std::variant<path_command::Begin, path_command::LineTo, path_command::QuadTo,
-                                 path_command::CubicTo, path_command::End>;
+using PathCommand = std::variant<path_command::Begin, path_command::LineTo, path_command::QuadTo, path_command::CubicTo,
+                                 path_command::End>;
 
 }  // namespace brix

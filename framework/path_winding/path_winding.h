@@ -18,8 +18,8 @@ struct PathExtent {
 
 // Appends every curve scaled to device pixels and snapped to 1/256 pixel, and updates the
 // running extent.
-void path_winding_flush_segment(const std::vector<PathCurve>& curves, float scale,
-                                std::vector<PathCurve>& out, PathExtent& extent);
+void path_winding_flush_segment(const std::vector<PathCurve>& curves, float scale, std::vector<PathCurve>& out,
+                                PathExtent& extent);
 
 // The x-range that a monotonic curve covers between two heights.
 struct ClipSpan {

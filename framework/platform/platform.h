@@ -11,10 +11,10 @@
 #include "framework/platform/cursor_style.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_keyboard.h"
-#include "framework/text_system/platform_text_system.h"
 #include "framework/platform/platform_window.h"
-#include "framework/scheduler/executor.h"
 #include "framework/platform/window_id.h"
+#include "framework/scheduler/executor.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix {
 

@@ -8,9 +8,9 @@
 
 #include "base/result.h"
 #include "base/unique_function.h"
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
 #include "framework/scene/primitives.h"
+#include "framework/support/shared_string.h"
 
 // The texture atlas of the renderer as the framework sees it: tiles of small raster images,
 // fetched by key, produced by a callback only when the key is not cached.

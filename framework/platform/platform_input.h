@@ -87,8 +87,8 @@ enum class FileDropPhase : uint8_t { Entered = 0, Pending = 1, Submit = 2, Exite
 
 struct FileDropEvent {
   FileDropPhase phase = FileDropPhase::Exited;
-  Point<Pixels> position;           // client area, logical pixels; none when exited
-  std::vector<std::string> paths;   // with entered only
+  Point<Pixels> position;          // client area, logical pixels; none when exited
+  std::vector<std::string> paths;  // with entered only
 };
 
 // An input event a native window hands to the framework.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/support/shared_string.h"
-#include "framework/scheduler/time.h"
 #include "framework/platform/window_id.h"
+#include "framework/scheduler/time.h"
+#include "framework/support/shared_string.h"
 
 namespace brix {
 

@@ -20,8 +20,10 @@ inline bool has_area(const SceneBounds& b) {
 
 // True when the two strictly overlap; touching edges do not.
 inline bool intersects(const SceneBounds& a, const SceneBounds& b) {
-  return total_order_less(a.origin.x, b.origin.x + b.size.width) && total_order_less(b.origin.x, a.origin.x + a.size.width) &&
-         total_order_less(a.origin.y, b.origin.y + b.size.height) && total_order_less(b.origin.y, a.origin.y + a.size.height);
+  return total_order_less(a.origin.x, b.origin.x + b.size.width) &&
+         total_order_less(b.origin.x, a.origin.x + a.size.width) &&
+         total_order_less(a.origin.y, b.origin.y + b.size.height) &&
+         total_order_less(b.origin.y, a.origin.y + a.size.height);
 }
 
 // The smallest bounds holding both; an empty operand gives the other one unchanged (the

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "framework/path_winding/prepared_path.h"
-#include "framework/support/rc.h"
 #include "framework/scene/background.h"
 #include "framework/scene/bounds_ops.h"
+#include "framework/support/rc.h"
 
 // The primitive records of a scene. Their layouts are the renderer's instance records, byte
 // for byte: kind vectors are uploaded without conversion.
@@ -186,8 +186,7 @@ static_assert(sizeof(PolychromeSprite) == 96 && offsetof(PolychromeSprite, tile)
               offsetof(PolychromeSprite, grayscale) == 40 && offsetof(PolychromeSprite, opacity) == 44 &&
               offsetof(PolychromeSprite, bounds) == 48 && offsetof(PolychromeSprite, content_mask) == 64 &&
               offsetof(PolychromeSprite, corner_radii) == 80);
-static_assert(sizeof(PathPaint) == 112 && offsetof(PathPaint, content_mask) == 16 &&
-              offsetof(PathPaint, color) == 32 && offsetof(PathPaint, even_odd) == 104 &&
-              offsetof(PathPaint, pad) == 108);
+static_assert(sizeof(PathPaint) == 112 && offsetof(PathPaint, content_mask) == 16 && offsetof(PathPaint, color) == 32 &&
+              offsetof(PathPaint, even_odd) == 104 && offsetof(PathPaint, pad) == 108);
 
 }  // namespace brix

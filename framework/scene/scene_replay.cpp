@@ -13,7 +13,8 @@ namespace {
 bool is_layer_tile_sprite(const Primitive& primitive) {
   const PolychromeSprite* sprite = std::get_if<PolychromeSprite>(&primitive);
   return sprite && sprite->tile.texture_id.kind == kLayerTileTextureKind &&
-         sprite->tile.texture_id.index >= kLayerTileTextureBase && sprite->tile.texture_id.index <= kLayerTileTextureLast;
+         sprite->tile.texture_id.index >= kLayerTileTextureBase &&
+         sprite->tile.texture_id.index <= kLayerTileTextureLast;
 }
 
 void check_range(size_t start, size_t end, const Scene& source) {
@@ -140,8 +141,7 @@ void reuse_range(Scene& scene, size_t start, size_t end, const Scene& source) {
     const SceneOp& op = source.ops[i];
     if (std::holds_alternative<PushLayer>(op) && scene.layer_stack.empty() && source.animated_sprites.empty()) {
       pending.flush(scene);
-      FlatLayerEmission emission =
-          emit_flat_layer(scene, std::span<const SceneOp>(source.ops).subspan(i, end - i));
+      FlatLayerEmission emission = emit_flat_layer(scene, std::span<const SceneOp>(source.ops).subspan(i, end - i));
       if (emission.emitted) {
         i += emission.consumed - 1;
         continue;

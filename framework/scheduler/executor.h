@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "base/source_location.h"
-#include "framework/scheduler/platform_dispatcher.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/local_task.h"
+#include "framework/scheduler/platform_dispatcher.h"
 #include "framework/scheduler/scheduler.h"
 #include "framework/scheduler/task.h"
 #include "framework/scheduler/task_cell.h"
@@ -46,8 +46,8 @@ class ForegroundExecutor {
   // Must be called on the thread that will poll the future.
   template <Future F>
   TaskFor<typename F::Output> spawn(F future, base::SourceLocation location = base::SourceLocation::current()) const {
-    auto [runnable, handle] = spawn_task(LocalTask<F>(std::move(future), location), Schedule{schedule_},
-                                         SpawnMetadata{location, now()});
+    auto [runnable, handle] =
+        spawn_task(LocalTask<F>(std::move(future), location), Schedule{schedule_}, SpawnMetadata{location, now()});
     std::move(runnable).schedule();
     return TaskFor<typename F::Output>(std::move(handle));
   }
@@ -103,8 +103,8 @@ class BackgroundExecutor {
 
   template <Future F>
   TaskFor<typename F::Output> spawn(F future, base::SourceLocation location = base::SourceLocation::current()) const {
-    auto [runnable, handle] = spawn_task(std::move(future), Schedule{scheduler_, Priority::Medium},
-                                         SpawnMetadata{location, now()});
+    auto [runnable, handle] =
+        spawn_task(std::move(future), Schedule{scheduler_, Priority::Medium}, SpawnMetadata{location, now()});
     std::move(runnable).schedule();
     return TaskFor<typename F::Output>(std::move(handle));
   }

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/test_dispatcher.h"
-#include "framework/scheduler/platform_scheduler.h"
 #include "framework/scheduler/async.h"
+#include "framework/scheduler/platform_scheduler.h"
 #include "framework/scheduler/signal.h"
 
 namespace brix {
@@ -102,7 +102,8 @@ TEST(ExecutorTest, TimersFireInDueOrderAsTheFakeClockAdvances) {
   Env env;
   auto log = std::make_shared<std::vector<std::string>>();
   std::vector<Task<void>> tasks;
-  for (auto [delay, name] : {std::pair{30ms, "30"}, std::pair{10ms, "10"}, std::pair{20ms, "20"}, std::pair{10ms, "10b"}}) {
+  for (auto [delay, name] :
+       {std::pair{30ms, "30"}, std::pair{10ms, "10"}, std::pair{20ms, "20"}, std::pair{10ms, "10b"}}) {
     tasks.push_back(env.foreground.spawn(after_timer(env.background, delay, log, name)));
   }
   env.dispatcher->run_until_parked();
@@ -153,8 +154,8 @@ TEST(ExecutorTest, BlockWithTimeoutReturnsTheOutputOrThePendingFuture) {
   ASSERT_EQ(ready.index(), 0u);
   EXPECT_EQ(std::get<0>(ready), 7);
 
-  BlockResult<int> background = env.foreground.block_with_timeout(
-      1s, env.background.spawn(poll_fn([](const Waker&) { return Poll<int>(8); })));
+  BlockResult<int> background =
+      env.foreground.block_with_timeout(1s, env.background.spawn(poll_fn([](const Waker&) { return Poll<int>(8); })));
   ASSERT_EQ(background.index(), 0u) << "background work runs while the main thread waits";
   EXPECT_EQ(std::get<0>(background), 8);
 
@@ -221,11 +222,10 @@ TEST(ExecutorTest, DedicatedThreadRunsItsWorkAndEndsWhenNothingIsLeft) {
     auto scheduler = std::make_shared<PlatformScheduler>(dispatcher);
     std::promise<void> ended;
     std::future<void> thread_ended = ended.get_future();
-    Task<AnyBox> boxed = scheduler->spawn_dedicated(
-        [&](ForegroundExecutor executor) {
-          thread_end.ended = &ended;  // this runs on the dedicated thread
-          return BoxFuture<AnyBox>(on_dedicated_thread(std::move(executor)));
-        });
+    Task<AnyBox> boxed = scheduler->spawn_dedicated([&](ForegroundExecutor executor) {
+      thread_end.ended = &ended;  // this runs on the dedicated thread
+      return BoxFuture<AnyBox>(on_dedicated_thread(std::move(executor)));
+    });
     if (keep_receiver) {
       Task<std::thread::id> task = Task<std::thread::id>::erased(std::move(boxed));
       std::thread::id id = block_on(task);

@@ -57,10 +57,10 @@ void run_dedicated_thread(std::shared_ptr<PlatformScheduler> scheduler, SessionI
   {
     BoxFuture<AnyBox> future = work(ForegroundExecutor(scheduler, schedule, session));
     base::SourceLocation location = base::SourceLocation::current();
-    auto [runnable, handle] =
-        spawn_task(LocalTask<BoxFuture<AnyBox>>(std::move(future), location),
-                   [schedule](Runnable next) { schedule->schedule(std::move(next)); },
-                   SpawnMetadata{location, scheduler->clock()->now()});
+    auto [runnable, handle] = spawn_task(
+        LocalTask<BoxFuture<AnyBox>>(std::move(future), location),
+        [schedule](Runnable next) { schedule->schedule(std::move(next)); },
+        SpawnMetadata{location, scheduler->clock()->now()});
     schedule.reset();
     std::move(runnable).schedule();
     std::move(delivery).deliver(Task<AnyBox>(std::move(handle)));
@@ -108,7 +108,9 @@ void PlatformScheduler::schedule_background_with_priority(Runnable runnable, Pri
   dispatcher_->dispatch(std::move(runnable), priority);
 }
 
-void PlatformScheduler::spawn_realtime(base::UniqueFunction<void()> work) { dispatcher_->spawn_realtime(std::move(work)); }
+void PlatformScheduler::spawn_realtime(base::UniqueFunction<void()> work) {
+  dispatcher_->spawn_realtime(std::move(work));
+}
 
 void PlatformScheduler::schedule_background(Runnable runnable) {
   dispatcher_->dispatch(std::move(runnable), Priority::Medium);

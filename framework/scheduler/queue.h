@@ -55,8 +55,7 @@ class LockedLanes {
 
  private:
   friend class MainThreadReceiver;
-  LockedLanes(std::unique_lock<std::mutex> lock, detail::MainThreadQueueState* state, LaneRng* rng,
-              LaneStatus status)
+  LockedLanes(std::unique_lock<std::mutex> lock, detail::MainThreadQueueState* state, LaneRng* rng, LaneStatus status)
       : lock_(std::move(lock)), state_(state), rng_(rng), status_(status) {}
 
   std::unique_lock<std::mutex> lock_;
@@ -84,7 +83,8 @@ class MainThreadSender {
 // seed 0, copies included.
 class MainThreadReceiver {
  public:
-  explicit MainThreadReceiver(std::shared_ptr<detail::MainThreadQueueState> queue) : queue_(std::move(queue)), rng_(0) {}
+  explicit MainThreadReceiver(std::shared_ptr<detail::MainThreadQueueState> queue)
+      : queue_(std::move(queue)), rng_(0) {}
   MainThreadReceiver(MainThreadReceiver&&) noexcept = default;
   MainThreadReceiver& operator=(MainThreadReceiver&&) = delete;
   ~MainThreadReceiver();

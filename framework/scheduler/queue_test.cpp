@@ -18,11 +18,12 @@ using RunOrder = std::shared_ptr<std::vector<int>>;
 
 // A runnable that appends its id to the log when it runs.
 Runnable logging_runnable(RunOrder log, int id) {
-  auto [runnable, handle] = spawn_task(poll_fn([log, id](const Waker&) {
-                                         log->push_back(id);
-                                         return Poll<Unit>(Unit{});
-                                       }),
-                                       [](Runnable) {}, SpawnMetadata{base::SourceLocation::current(), Instant{}});
+  auto [runnable, handle] = spawn_task(
+      poll_fn([log, id](const Waker&) {
+        log->push_back(id);
+        return Poll<Unit>(Unit{});
+      }),
+      [](Runnable) {}, SpawnMetadata{base::SourceLocation::current(), Instant{}});
   std::move(handle).detach();
   return std::move(runnable);
 }
@@ -83,7 +84,8 @@ TEST(MainThreadQueueTest, QueuedWorkOutlivesTheLastSenderThenTheQueueDisconnects
 TEST(MainThreadQueueTest, LastReceiverDropsWhatIsStillQueued) {
   bool dropped = false;
   auto [sender, receiver] = MainThreadQueue::create();
-  auto [runnable, handle] = spawn_task(testing::DropMarker(&dropped, true), [](Runnable) {}, SpawnMetadata{});
+  auto [runnable, handle] = spawn_task(
+      testing::DropMarker(&dropped, true), [](Runnable) {}, SpawnMetadata{});
   EXPECT_FALSE(sender.send(Priority::Medium, std::move(runnable)));
   { MainThreadReceiver gone = std::move(receiver); }
   EXPECT_TRUE(dropped) << "the task was cancelled, not left in a queue nobody reads";
@@ -151,10 +153,12 @@ TEST(MainThreadDispatchTest, ForegroundTasksSpawnedTogetherShareOneWake) {
   ForegroundExecutor foreground(dispatcher);
   auto log = std::make_shared<std::vector<int>>();
   for (int id : {1, 2, 3}) {
-    foreground.spawn(poll_fn([log, id](const Waker&) {
-      log->push_back(id);
-      return Poll<Unit>(Unit{});
-    })).detach();
+    foreground
+        .spawn(poll_fn([log, id](const Waker&) {
+          log->push_back(id);
+          return Poll<Unit>(Unit{});
+        }))
+        .detach();
   }
   EXPECT_EQ(dispatcher->posted_wakes(), 1u);
   dispatcher->run_until_parked();

@@ -5,13 +5,13 @@
 
 #include "base/source_location.h"
 #include "base/unique_function.h"
-#include "framework/support/any_box.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/priority.h"
 #include "framework/scheduler/signal.h"
 #include "framework/scheduler/task.h"
 #include "framework/scheduler/task_cell.h"
 #include "framework/scheduler/time.h"
+#include "framework/support/any_box.h"
 
 namespace brix {
 

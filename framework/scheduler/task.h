@@ -6,9 +6,9 @@
 #include <utility>
 #include <variant>
 
-#include "framework/support/any_box.h"
 #include "framework/scheduler/future.h"
 #include "framework/scheduler/task_cell.h"
+#include "framework/support/any_box.h"
 
 namespace brix {
 
@@ -102,11 +102,7 @@ class [[nodiscard]] Task {
     task.kind_.template emplace<Ready>(Ready{std::move(value)});
     return task;
   }
-  static Task ready()
-    requires std::is_void_v<T>
-  {
-    return ready(Unit{});
-  }
+  static Task ready() requires std::is_void_v<T> { return ready(Unit{}); }
 
   // A task whose real task is created later, usually on another thread, and delivered
   // through the returned sender.

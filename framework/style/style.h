@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "framework/support/function_ref.h"
 #include "framework/color/color.h"
 #include "framework/geometry/geometry.h"
 #include "framework/geometry/length.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/scene/background.h"
+#include "framework/support/function_ref.h"
 #include "framework/text_system/text_style.h"
 
 namespace flexbox {
@@ -28,10 +28,25 @@ enum class Position : uint8_t { Relative = 0, Absolute = 1 };
 enum class FlexDirection : uint8_t { Row = 0, Column = 1, RowReverse = 2, ColumnReverse = 3 };
 enum class FlexWrap : uint8_t { NoWrap = 0, Wrap = 1, WrapReverse = 2 };
 // Also the type of align_self.
-enum class AlignItems : uint8_t { Start = 0, End = 1, FlexStart = 2, FlexEnd = 3, Center = 4, Baseline = 5, Stretch = 6 };
+enum class AlignItems : uint8_t {
+  Start = 0,
+  End = 1,
+  FlexStart = 2,
+  FlexEnd = 3,
+  Center = 4,
+  Baseline = 5,
+  Stretch = 6
+};
 // Also the type of justify_content.
 enum class AlignContent : uint8_t {
-  Start = 0, End = 1, FlexStart = 2, FlexEnd = 3, Center = 4, Stretch = 5, SpaceBetween = 6, SpaceEvenly = 7,
+  Start = 0,
+  End = 1,
+  FlexStart = 2,
+  FlexEnd = 3,
+  Center = 4,
+  Stretch = 5,
+  SpaceBetween = 6,
+  SpaceEvenly = 7,
   SpaceAround = 8
 };
 
@@ -83,42 +98,42 @@ struct GridLocation {
 // them: LAYOUT(name, type, default) for the fields layout reads (converted to the node style
 // and fingerprinted), PAINT(name, type, default) for the rest. Everything that walks the
 // fields of a style is generated from this one list.
-#define BRIX_STYLE_FIELDS(LAYOUT, PAINT)                                                         \
-  LAYOUT(display, Display, Display::Block)                                                       \
-  PAINT(visibility, Visibility, Visibility::Visible)                                             \
-  LAYOUT(overflow, Point<Overflow>, (Point<Overflow>{Overflow::Visible, Overflow::Visible}))     \
-  LAYOUT(scrollbar_width, AbsoluteLength, AbsoluteLength::pixels(0))                             \
-  PAINT(restrict_scroll_to_axis, bool, false)                                                    \
-  PAINT(allow_concurrent_scroll, bool, false)                                                    \
-  LAYOUT(position, Position, Position::Relative)                                                 \
-  LAYOUT(inset, Edges<Length>, Edges<Length>::all(Length::automatic()))                          \
-  LAYOUT(size, Size<Length>, (Size<Length>{Length::automatic(), Length::automatic()}))           \
-  LAYOUT(min_size, Size<Length>, (Size<Length>{Length::automatic(), Length::automatic()}))       \
-  LAYOUT(max_size, Size<Length>, (Size<Length>{Length::automatic(), Length::automatic()}))       \
-  LAYOUT(aspect_ratio, std::optional<float>, std::nullopt)                                       \
-  LAYOUT(margin, Edges<Length>, Edges<Length>::all(Length::pixels(0)))                           \
-  LAYOUT(padding, Edges<DefiniteLength>, Edges<DefiniteLength>::all(DefiniteLength::pixels(0)))  \
-  LAYOUT(border_widths, Edges<AbsoluteLength>, Edges<AbsoluteLength>::all(AbsoluteLength::pixels(0))) \
-  LAYOUT(align_items, std::optional<AlignItems>, std::nullopt)                                   \
-  LAYOUT(align_self, std::optional<AlignItems>, std::nullopt)                                    \
-  LAYOUT(align_content, std::optional<AlignContent>, std::nullopt)                               \
-  LAYOUT(justify_content, std::optional<AlignContent>, std::nullopt)                             \
+#define BRIX_STYLE_FIELDS(LAYOUT, PAINT)                                                                          \
+  LAYOUT(display, Display, Display::Block)                                                                        \
+  PAINT(visibility, Visibility, Visibility::Visible)                                                              \
+  LAYOUT(overflow, Point<Overflow>, (Point<Overflow>{Overflow::Visible, Overflow::Visible}))                      \
+  LAYOUT(scrollbar_width, AbsoluteLength, AbsoluteLength::pixels(0))                                              \
+  PAINT(restrict_scroll_to_axis, bool, false)                                                                     \
+  PAINT(allow_concurrent_scroll, bool, false)                                                                     \
+  LAYOUT(position, Position, Position::Relative)                                                                  \
+  LAYOUT(inset, Edges<Length>, Edges<Length>::all(Length::automatic()))                                           \
+  LAYOUT(size, Size<Length>, (Size<Length>{Length::automatic(), Length::automatic()}))                            \
+  LAYOUT(min_size, Size<Length>, (Size<Length>{Length::automatic(), Length::automatic()}))                        \
+  LAYOUT(max_size, Size<Length>, (Size<Length>{Length::automatic(), Length::automatic()}))                        \
+  LAYOUT(aspect_ratio, std::optional<float>, std::nullopt)                                                        \
+  LAYOUT(margin, Edges<Length>, Edges<Length>::all(Length::pixels(0)))                                            \
+  LAYOUT(padding, Edges<DefiniteLength>, Edges<DefiniteLength>::all(DefiniteLength::pixels(0)))                   \
+  LAYOUT(border_widths, Edges<AbsoluteLength>, Edges<AbsoluteLength>::all(AbsoluteLength::pixels(0)))             \
+  LAYOUT(align_items, std::optional<AlignItems>, std::nullopt)                                                    \
+  LAYOUT(align_self, std::optional<AlignItems>, std::nullopt)                                                     \
+  LAYOUT(align_content, std::optional<AlignContent>, std::nullopt)                                                \
+  LAYOUT(justify_content, std::optional<AlignContent>, std::nullopt)                                              \
   LAYOUT(gap, Size<DefiniteLength>, (Size<DefiniteLength>{DefiniteLength::pixels(0), DefiniteLength::pixels(0)})) \
-  LAYOUT(flex_direction, FlexDirection, FlexDirection::Row)                                      \
-  LAYOUT(flex_wrap, FlexWrap, FlexWrap::NoWrap)                                                  \
-  LAYOUT(flex_basis, Length, Length::automatic())                                                \
-  LAYOUT(flex_grow, float, 0.0f)                                                                 \
-  LAYOUT(flex_shrink, float, 1.0f)                                                               \
-  PAINT(background, std::optional<Background>, std::nullopt)                                     \
-  PAINT(border_color, std::optional<Hsla>, std::nullopt)                                         \
-  PAINT(border_style, BorderStyle, BorderStyle::solid())                                         \
-  PAINT(corner_radii, Corners<AbsoluteLength>, Corners<AbsoluteLength>::all(AbsoluteLength::pixels(0))) \
-  PAINT(box_shadow, std::vector<BoxShadow>, {})                                                  \
-  PAINT(text, TextStyleRefinement, {})                                                           \
-  PAINT(mouse_cursor, std::optional<CursorStyle>, std::nullopt)                                  \
-  PAINT(opacity, std::optional<float>, std::nullopt)                                             \
-  LAYOUT(grid_cols, std::optional<GridTemplate>, std::nullopt)                                   \
-  LAYOUT(grid_rows, std::optional<GridTemplate>, std::nullopt)                                   \
+  LAYOUT(flex_direction, FlexDirection, FlexDirection::Row)                                                       \
+  LAYOUT(flex_wrap, FlexWrap, FlexWrap::NoWrap)                                                                   \
+  LAYOUT(flex_basis, Length, Length::automatic())                                                                 \
+  LAYOUT(flex_grow, float, 0.0f)                                                                                  \
+  LAYOUT(flex_shrink, float, 1.0f)                                                                                \
+  PAINT(background, std::optional<Background>, std::nullopt)                                                      \
+  PAINT(border_color, std::optional<Hsla>, std::nullopt)                                                          \
+  PAINT(border_style, BorderStyle, BorderStyle::solid())                                                          \
+  PAINT(corner_radii, Corners<AbsoluteLength>, Corners<AbsoluteLength>::all(AbsoluteLength::pixels(0)))           \
+  PAINT(box_shadow, std::vector<BoxShadow>, {})                                                                   \
+  PAINT(text, TextStyleRefinement, {})                                                                            \
+  PAINT(mouse_cursor, std::optional<CursorStyle>, std::nullopt)                                                   \
+  PAINT(opacity, std::optional<float>, std::nullopt)                                                              \
+  LAYOUT(grid_cols, std::optional<GridTemplate>, std::nullopt)                                                    \
+  LAYOUT(grid_rows, std::optional<GridTemplate>, std::nullopt)                                                    \
   LAYOUT(grid_location, std::optional<GridLocation>, std::nullopt)
 
 // The slot a refinement keeps for a style field of type T: one optional value per leaf.

@@ -1,8 +1,8 @@
 #include "framework/support/arena.h"
 
 #include <bit>
-#include <utility>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 

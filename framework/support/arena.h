@@ -61,10 +61,7 @@ class ArenaRef {
     return value_;
   }
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  U& operator*() const {
-    return *get();
-  }
+  requires(!std::is_void_v<U>) U& operator*() const { return *get(); }
   T* operator->() const { return get(); }
 
   bool is_valid() const { return !valid_ || valid_->valid; }

@@ -95,8 +95,8 @@ TEST(ArenaTest, ValuesThatDoNotFitMoveToTheNextChunkWhichLaterClearsReuse) {
   EXPECT_EQ(arena.alloc(Block{}).get(), b);
   arena.alloc(Block{});
   EXPECT_EQ(arena.chunk_count(), 3u);
-  EXPECT_THAT(log.messages(),
-              ::testing::ElementsAre("increased element arena capacity to 2kb", "increased element arena capacity to 3kb"));
+  EXPECT_THAT(log.messages(), ::testing::ElementsAre("increased element arena capacity to 2kb",
+                                                     "increased element arena capacity to 3kb"));
 }
 
 TEST(ArenaTest, GrowthIsLoggedInKilobytesOfAllChunks) {
@@ -105,8 +105,8 @@ TEST(ArenaTest, GrowthIsLoggedInKilobytesOfAllChunks) {
   using Big = std::array<std::byte, 700 * 1024>;
   auto big = std::make_unique<Big>();
   for (int i = 0; i < 3; ++i) arena.alloc(*big);
-  EXPECT_THAT(log.messages(),
-              ::testing::ElementsAre("increased element arena capacity to 2048kb", "increased element arena capacity to 3072kb"));
+  EXPECT_THAT(log.messages(), ::testing::ElementsAre("increased element arena capacity to 2048kb",
+                                                     "increased element arena capacity to 3072kb"));
 }
 
 TEST(ArenaTest, ValueLargerThanAChunkStops) {

@@ -152,7 +152,8 @@ class DenseProbeMap {
   // Closes the holes, keeping the entries' order; the index is rebuilt by the next lookup that
   // needs it.
   void compact() {
-    auto live = std::remove_if(entries_.begin(), entries_.end(), [](const Stored& stored) { return !stored.entry.key; });
+    auto live =
+        std::remove_if(entries_.begin(), entries_.end(), [](const Stored& stored) { return !stored.entry.key; });
     entries_.erase(live, entries_.end());
     if (indexed_ != 0) std::fill(index_.begin(), index_.end(), 0);
     indexed_ = 0;

@@ -92,9 +92,12 @@ void SharedString::release() noexcept {
 
 SharedString::Form SharedString::form() const {
   switch (tag()) {
-    case kStaticTag: return Form::Static;
-    case kHeapTag: return Form::Heap;
-    default: return Form::Inline;
+    case kStaticTag:
+      return Form::Static;
+    case kHeapTag:
+      return Form::Heap;
+    default:
+      return Form::Inline;
   }
 }
 

@@ -53,8 +53,8 @@ class SharedString {
 
   friend bool operator==(const SharedString& a, const SharedString& b);
   template <class Text>
-    requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, SharedString>)
-  friend bool operator==(const SharedString& a, const Text& b) {
+  requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, SharedString>) friend bool
+  operator==(const SharedString& a, const Text& b) {
     return a.view() == std::string_view(b);
   }
   friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) {

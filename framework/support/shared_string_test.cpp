@@ -13,9 +13,9 @@ TEST(SharedStringTest, EveryFormComparesAndHashesByText) {
     SharedString a;
     SharedString b;
   };
-  for (const Case& c : {Case{SharedString("short"), SharedString::from_static("short")},
-                        Case{SharedString(long_text), SharedString::from_static(long_text)},
-                        Case{SharedString(""), SharedString()}}) {
+  for (const Case& c :
+       {Case{SharedString("short"), SharedString::from_static("short")},
+        Case{SharedString(long_text), SharedString::from_static(long_text)}, Case{SharedString(""), SharedString()}}) {
     EXPECT_EQ(c.a, c.b);
     EXPECT_EQ(base::FxHash<SharedString>()(c.a), base::FxHash<SharedString>()(c.b));
     EXPECT_EQ(base::FxHash<SharedString>()(c.a), base::FxHash<std::string>()(std::string(c.a.view())));

@@ -60,10 +60,20 @@ TEST(SvgRendererTest, PixmapSizesFollowTheRequestAndTheCap) {
   };
   const Case cases[] = {
       {"24 wide at width 48", 24, 24, svg_size::Width{48}, 48, 48, {}},
-      {"100 × 50 at width 20000", 100, 50, svg_size::Width{20000}, 8192, 4096,
+      {"100 × 50 at width 20000",
+       100,
+       50,
+       svg_size::Width{20000},
+       8192,
+       4096,
        {"Attempted to render pixmap where width (20000) > MAX_SIZE (8192)",
         "Attempted to render pixmap where height (10000) > MAX_SIZE (8192)"}},
-      {"10 × 10 at size 10000 × 100", 10, 10, svg_size::Size{10000, 100}, 8192, 81,
+      {"10 × 10 at size 10000 × 100",
+       10,
+       10,
+       svg_size::Size{10000, 100},
+       8192,
+       81,
        {"Attempted to render pixmap where width (10000) > MAX_SIZE (8192)"}},
       {"16 × 16 at scale 2", 16, 16, svg_size::Scale{2}, 32, 32, {}},
   };
@@ -102,7 +112,8 @@ TEST(SvgRendererTest, EmptySizesAreInvalid) {
 TEST(SvgRendererTest, ImagesAreDrawnAtTwiceTheScaleWithStraightAlpha) {
   SvgRenderer renderer(std::make_shared<NoAssetSource>());
   // Half-transparent dark red: premultiplied about (64, 0, 0, 128), straight (128, 0, 0, 128).
-  std::string svg = square_svg(16, 16, "<rect x='0' y='0' width='8' height='16' fill='rgb(128,0,0)' fill-opacity='0.5'/>");
+  std::string svg =
+      square_svg(16, 16, "<rect x='0' y='0' width='8' height='16' fill='rgb(128,0,0)' fill-opacity='0.5'/>");
   DecodedImage first = renderer.render_to_image(bytes_of(svg), 1.0f).value();
   DecodedImage second = renderer.render_to_image(bytes_of(svg), 1.0f).value();
   EXPECT_GT(second.id, first.id);
@@ -113,8 +124,8 @@ TEST(SvgRendererTest, ImagesAreDrawnAtTwiceTheScaleWithStraightAlpha) {
   EXPECT_EQ(frame.height, 32u);
   EXPECT_FALSE(frame.delay.has_value());
   const uint8_t* painted = &frame.bgra[0];
-  EXPECT_EQ(painted[0], 0);  // blue
-  EXPECT_EQ(painted[1], 0);  // green
+  EXPECT_EQ(painted[0], 0);         // blue
+  EXPECT_EQ(painted[1], 0);         // green
   EXPECT_NEAR(painted[2], 128, 2);  // red
   EXPECT_NEAR(painted[3], 128, 1);
   const uint8_t* clear = &frame.bgra[4 * 31];
@@ -136,29 +147,32 @@ TEST(SvgRendererTest, ExternalReferencesAreNeverLoaded) {
   std::string red = ::testing::TempDir() + "svg_renderer_red.svg";
   std::ofstream(red) << square_svg(8, 8, "<rect width='8' height='8' fill='red'/>");
   std::string data_url =
-      "data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc4JyBoZWlnaHQ9JzgnPjxyZWN0IHdpZHRoPSc4JyBoZWlnaHQ9JzgnIGZpbGw9J3JlZCcvPjwvc3ZnPg==";
+      "data:image/"
+      "svg+xml;base64,"
+      "PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc4JyBoZWlnaHQ9JzgnPjxyZWN0IHdpZHRoPSc4JyBoZWlnaHQ9"
+      "JzgnIGZpbGw9J3JlZCcvPjwvc3ZnPg==";
   struct Case {
     const char* name;
     std::string href;
     bool drawn;
   };
   const Case cases[] = {
-      {"absolute file URL", "file://" + red, false},
-      {"plain path", red, false},
-      {"relative name", "svg_renderer_red.svg", false},
-      {"http URL", "http://127.0.0.1:9/red.svg", false},
+      {"absolute file URL", "file://" + red, false},    {"plain path", red, false},
+      {"relative name", "svg_renderer_red.svg", false}, {"http URL", "http://127.0.0.1:9/red.svg", false},
       {"data URL inside the document", data_url, true},
   };
   SvgRenderer renderer(std::make_shared<NoAssetSource>());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string svg = square_svg(8, 8, "<image width='8' height='8' href='" + c.href + "' xlink:href='" + c.href + "'/>");
+    std::string svg =
+        square_svg(8, 8, "<image width='8' height='8' href='" + c.href + "' xlink:href='" + c.href + "'/>");
     auto mask = renderer.render({8, 8}, bytes_of(svg));
     ASSERT_TRUE(mask.ok()) << mask.error().to_string();
     EXPECT_EQ(mask.value().bytes[4 * 8 + 4], c.drawn ? 255 : 0);
   }
   // Nor through a use element or a style sheet import.
-  std::string use = square_svg(8, 8, "<use href='file://" + red + "#r'/><style>@import url(file://" + red + ");</style>");
+  std::string use =
+      square_svg(8, 8, "<use href='file://" + red + "#r'/><style>@import url(file://" + red + ");</style>");
   auto mask = renderer.render({8, 8}, bytes_of(use));
   ASSERT_TRUE(mask.ok()) << mask.error().to_string();
   EXPECT_EQ(mask.value().bytes[4 * 8 + 4], 0);
@@ -169,8 +183,9 @@ TEST(SvgRendererTest, ExternalReferencesAreNeverLoaded) {
 // markup with librsvg's own limit and message, before any drawing; a few uses still draw.
 TEST(SvgRendererTest, UseTreesBeyondTheReferenceLimitAreRefusedBeforeDrawing) {
   auto tree = [](int levels) {
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' "
-                      "height='8'><defs><rect id='l0' width='8' height='8'/>";
+    std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' "
+        "height='8'><defs><rect id='l0' width='8' height='8'/>";
     for (int i = 1; i <= levels; ++i) {
       svg += "<g id='l" + std::to_string(i) + "'>";
       for (int k = 0; k < 10; ++k) svg += "<use xlink:href='#l" + std::to_string(i - 1) + "'/>";
@@ -228,7 +243,8 @@ class MapAssets final : public AssetSource {
 };
 
 std::string text_svg(const std::string& text, const std::string& family = "sans-serif") {
-  return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='24'><text x='2' y='18' font-size='16' font-family='" +
+  return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='24'><text x='2' y='18' font-size='16' "
+         "font-family='" +
          family + "'>" + text + "</text></svg>";
 }
 

@@ -11,8 +11,8 @@
 #include "framework/elements/deferred.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/path_hash.h"
-#include "framework/layout/layout_engine.h"
 #include "framework/focus/tab_stop.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/scene/scene.h"
 #include "framework/scene/snapped_quad.h"
@@ -99,7 +99,8 @@ class ElementTestWindow : public ElementWindow {
   App* app = nullptr;
   bool has_active_drag() const override { return dragging || (app && app->active_drag()); }
   bool is_hitbox_hovered(uint64_t hitbox) const override {
-    return captured == hitbox || std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
+    return captured == hitbox ||
+           std::find(hovered_hitboxes.begin(), hovered_hitboxes.end(), hitbox) != hovered_hitboxes.end();
   }
   std::optional<uint64_t> captured;
   void capture_pointer(uint64_t hitbox) override { captured = hitbox; }
@@ -179,11 +180,14 @@ class ElementTestWindow : public ElementWindow {
   void prevent_default() override { prevented = true; }
   bool default_prevented() const override { return prevented; }
   float line_height() const override { return line; }
-  void note_scroll_change(const InvalidationNote& note) override { brix::note_scroll_change(scroll_changes, note, frames); }
+  void note_scroll_change(const InvalidationNote& note) override {
+    brix::note_scroll_change(scroll_changes, note, frames);
+  }
   // Runs `f` with this window once the App's timer passed the delay, as the window's own
   // update would.
   Task<void> update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override {
-    return app.foreground_executor().spawn(run_after(BackgroundExecutor(app.background_executor()).timer(delay), std::move(f), *this, app));
+    return app.foreground_executor().spawn(
+        run_after(BackgroundExecutor(app.background_executor()).timer(delay), std::move(f), *this, app));
   }
   // Runs `f` with this window when the App next flushes its effects.
   void defer(base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) override {
@@ -272,9 +276,7 @@ class ElementTestWindow : public ElementWindow {
     next_states.clear();
   }
   Scene& scene() override { return painted; }
-  QuadPaintContext quad_paint_context() const override {
-    return {scale, opacity, content_mask, skip_masked_out_boxes};
-  }
+  QuadPaintContext quad_paint_context() const override { return {scale, opacity, content_mask, skip_masked_out_boxes}; }
   void with_text_style(const TextStyleRefinement* refinement, FunctionRef<void()> f) override {
     if (refinement) text_styles.push_back(*refinement);
     text_style_depths.push_back(text_styles.size());

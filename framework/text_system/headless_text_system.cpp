@@ -49,8 +49,7 @@ base::Result<RasterizedGlyph> HeadlessTextSystem::rasterize_glyph(const RenderGl
   return RasterizedGlyph{raster_bounds.size, {}};
 }
 
-LineLayout HeadlessTextSystem::layout_line(std::string_view text, Pixels font_size,
-                                           std::span<const FontRun> runs) {
+LineLayout HeadlessTextSystem::layout_line(std::string_view text, Pixels font_size, std::span<const FontRun> runs) {
   if (runs.empty()) return LineLayout::empty(font_size);
   LineLayout layout = LineLayout::empty(font_size);
   layout.ascent = font_size * 1.025f;

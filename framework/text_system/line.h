@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/color/color.h"
-#include "framework/support/shared_string.h"
 #include "framework/support/inline_vector.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"

@@ -13,7 +13,7 @@ struct ShapedGlyph {
   Point<Pixels> position;  // from the line's origin on the baseline; y grows downwards
   size_t index = 0;        // byte index of the start of the glyph's cluster
   GlyphId id = 0;
-  bool is_emoji = false;   // drawn from a colour font's colour layers
+  bool is_emoji = false;  // drawn from a colour font's colour layers
 };
 
 struct ShapedRun {

@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "base/panic.h"
-#include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/frame_table.h"
 #include "framework/text_system/line_breaks.h"
 #include "framework/text_system/line_layout_key.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix {
 
@@ -228,8 +228,7 @@ std::shared_ptr<const LineLayout> LineLayoutCache::layout_line_keyed(const KeyVi
   auto hash_key = [&] { return view.hash(owned_text ? text_hash(*owned_text) : KeyView::hash_text(view.text)); };
   if (auto found = find_in_frames(*frames_, view, hash_key, &LineLayoutFrames::lines)) return found;
   auto frames = frames_->borrow_mut();
-  LineLayout shaped =
-      shape_cache_.layout_line_uncached(*platform_, generation, view.text, view.font_size, view.runs);
+  LineLayout shaped = shape_cache_.layout_line_uncached(*platform_, generation, view.text, view.font_size, view.runs);
   if (view.cell_width) lay_on_cell_grid(shaped, view.cell_width->value);
   auto layout = std::make_shared<const LineLayout>(std::move(shaped));
   uint64_t hash = hash_key();

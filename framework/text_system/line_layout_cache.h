@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/line_layout.h"
 #include "framework/text_system/shape_cache.h"
 #include "framework/text_system/text_run.h"
@@ -58,8 +58,7 @@ class LineLayoutCache {
   LineLayoutCache(const LineLayoutCache&) = delete;
   LineLayoutCache& operator=(const LineLayoutCache&) = delete;
 
-  std::shared_ptr<const LineLayout> layout_line(std::string_view text, Pixels font_size,
-                                                std::span<const FontRun> runs,
+  std::shared_ptr<const LineLayout> layout_line(std::string_view text, Pixels font_size, std::span<const FontRun> runs,
                                                 std::optional<Pixels> cell_width = std::nullopt);
   std::shared_ptr<const LineLayout> layout_line(SharedString text, Pixels font_size, std::span<const FontRun> runs,
                                                 std::optional<Pixels> cell_width = std::nullopt);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/text_run.h"
 
 namespace brix {

@@ -47,7 +47,10 @@ TEST(HeadlessTextSystemTest, ShapesEveryCharacterAsOneFixedWidthGlyph) {
   HeadlessTextSystem platform;
   FontRun run{8, FontId{0}};
   // "a", "é" (2 bytes), "😀" (4 bytes), "b"
-  LineLayout layout = platform.layout_line("a\xC3\xA9\xF0\x9F\x98\x80" "b", Pixels(10), std::span(&run, 1));
+  LineLayout layout = platform.layout_line(
+      "a\xC3\xA9\xF0\x9F\x98\x80"
+      "b",
+      Pixels(10), std::span(&run, 1));
   ASSERT_EQ(layout.runs.size(), 1u);
   const auto& glyphs = layout.runs[0].glyphs;
   ASSERT_EQ(glyphs.size(), 4u);

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "framework/geometry/floats.h"
-#include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/line_breaks.h"
+#include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/text_system.h"
-#include "framework/text_system/utf8.h"
 #include "framework/text_system/unicode_chars.h"
+#include "framework/text_system/utf8.h"
 
 namespace brix {
 
@@ -254,13 +254,15 @@ TruncatedText LineWrapper::truncate_middle(const SharedString& text, Pixels widt
 }
 
 TruncatedText LineWrapper::truncate_lines(const SharedString& text, Pixels width, size_t max_lines,
-                                          std::string_view suffix, std::span<const TextRun> runs,
-                                          TruncateFrom mode) {
+                                          std::string_view suffix, std::span<const TextRun> runs, TruncateFrom mode) {
   if (max_lines <= 1) return truncate_line(text, width * static_cast<float>(max_lines), suffix, runs, mode);
   switch (mode) {
-    case TruncateFrom::Start: return truncate_line(text, width * static_cast<float>(max_lines), suffix, runs, mode);
-    case TruncateFrom::Middle: return truncate_line(text, width, suffix, runs, mode);
-    case TruncateFrom::End: break;
+    case TruncateFrom::Start:
+      return truncate_line(text, width * static_cast<float>(max_lines), suffix, runs, mode);
+    case TruncateFrom::Middle:
+      return truncate_line(text, width, suffix, runs, mode);
+    case TruncateFrom::End:
+      break;
   }
   return truncate_end_of_lines(text, width, max_lines, suffix, runs);
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/fx_hash.h"
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/font.h"
 #include "framework/text_system/text_run.h"
 
@@ -107,8 +107,8 @@ class LineWrapper {
   Pixels text_width(std::string_view text);
   TruncatedText truncate_middle(const SharedString& text, Pixels width, std::string_view suffix,
                                 std::span<const TextRun> runs);
-  TruncatedText truncate_end_of_lines(const SharedString& text, Pixels width, size_t max_lines,
-                                      std::string_view suffix, std::span<const TextRun> runs);
+  TruncatedText truncate_end_of_lines(const SharedString& text, Pixels width, size_t max_lines, std::string_view suffix,
+                                      std::span<const TextRun> runs);
 
   std::shared_ptr<PlatformTextSystem> platform_;
   FontId font_id_;

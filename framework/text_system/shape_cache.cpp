@@ -24,8 +24,7 @@ ShapeCache::ShapeCache() = default;
 ShapeCache::~ShapeCache() = default;
 
 LineLayout ShapeCache::layout_line_uncached(PlatformTextSystem& platform, uint64_t font_generation,
-                                            std::string_view text, Pixels font_size,
-                                            std::span<const FontRun> runs) {
+                                            std::string_view text, Pixels font_size, std::span<const FontRun> runs) {
   Key key{std::string(text), std::bit_cast<uint32_t>(font_size.value), {runs.begin(), runs.end()}};
   {
     std::lock_guard guard(entries_lock_);

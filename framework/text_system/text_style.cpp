@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "framework/text_system/utf8.h"
 #include "framework/text_system/unicode_chars.h"
+#include "framework/text_system/utf8.h"
 
 namespace brix {
 
@@ -97,7 +97,8 @@ base::Result<Rgba> parse_hex_color(std::string_view text) {
   for (size_t i = 0; i < digits / width; ++i) {
     size_t start = 1 + i * width;
     if (!is_char_boundary(trimmed, start) || !is_char_boundary(trimmed, start + width)) {
-      std::string_view form = short_form ? (i == 3 ? "#rgba" : "#rgb/#rgba") : (i == 3 ? "#rrggbbaa" : "#rrggbb/#rrggbbaa");
+      std::string_view form =
+          short_form ? (i == 3 ? "#rgba" : "#rgb/#rgba") : (i == 3 ? "#rrggbbaa" : "#rrggbb/#rrggbbaa");
       return base::Error(fmt::format("invalid unicode characters in color: {} component of {} for value: '{}'",
                                      kNames[i], form, text));
     }

@@ -2,17 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "framework/color/color.h"
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
 #include "framework/geometry/length.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/font.h"
 #include "framework/text_system/text_run.h"
 
@@ -30,21 +30,21 @@ struct TextOverflow {
 };
 
 // The fields of a text style, in order: (name, type).
-#define BRIX_TEXT_STYLE_FIELDS(X)          \
-  X(color, Hsla)                           \
-  X(font_family, SharedString)             \
-  X(font_features, FontFeatures)           \
-  X(font_fallbacks, FontFallbacks)         \
-  X(font_size, AbsoluteLength)             \
-  X(line_height, DefiniteLength)           \
-  X(font_weight, FontWeight)               \
-  X(font_style, FontStyle)                 \
-  X(background_color, Hsla)                \
-  X(underline, UnderlineStyle)             \
-  X(strikethrough, StrikethroughStyle)     \
-  X(white_space, WhiteSpace)               \
-  X(text_overflow, TextOverflow)           \
-  X(text_align, TextAlign)                 \
+#define BRIX_TEXT_STYLE_FIELDS(X)      \
+  X(color, Hsla)                       \
+  X(font_family, SharedString)         \
+  X(font_features, FontFeatures)       \
+  X(font_fallbacks, FontFallbacks)     \
+  X(font_size, AbsoluteLength)         \
+  X(line_height, DefiniteLength)       \
+  X(font_weight, FontWeight)           \
+  X(font_style, FontStyle)             \
+  X(background_color, Hsla)            \
+  X(underline, UnderlineStyle)         \
+  X(strikethrough, StrikethroughStyle) \
+  X(white_space, WhiteSpace)           \
+  X(text_overflow, TextOverflow)       \
+  X(text_align, TextAlign)             \
   X(line_clamp, uint64_t)
 
 // A partial text style: every field optional. Elements carry one in their style and push it

@@ -13,10 +13,10 @@
 
 #include "base/error.h"
 #include "base/fx_hash.h"
-#include "framework/text_system/platform_text_system.h"
 #include "framework/sync/upgradable_rw_lock.h"
 #include "framework/text_system/font.h"
 #include "framework/text_system/line_wrapper.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix {
 

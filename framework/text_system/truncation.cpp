@@ -21,8 +21,8 @@ Pixels last_line_width(const WrappedLineLayout& layout) {
 
 }  // namespace
 
-bool text_fits(const SharedString& text, std::span<const TextRun> runs, const TruncationLimit& limit,
-               Pixels font_size, WindowTextSystem& text_system) {
+bool text_fits(const SharedString& text, std::span<const TextRun> runs, const TruncationLimit& limit, Pixels font_size,
+               WindowTextSystem& text_system) {
   if (!limit.max_lines) {
     for (const WrappedLine& line : text_system.shape_text(text, font_size, runs, std::nullopt, std::nullopt)) {
       if (!within(line.layout->unwrapped_layout->width, limit.width)) return false;
@@ -41,10 +41,11 @@ TruncatedText truncate_to_char_count(const SharedString& full_text, std::span<co
   std::string_view full = full_text.view();
   switch (mode) {
     case TruncateFrom::End:
-      return cut_end(trim_end_white_space_and_punctuation(full.substr(0, offset_after_chars(full, n))), ellipsis,
-                     runs);
-    case TruncateFrom::Start: return cut_start(n == 0 ? std::string_view() : full.substr(offset_of_last_chars(full, n)), ellipsis, runs);
-    case TruncateFrom::Middle: break;
+      return cut_end(trim_end_white_space_and_punctuation(full.substr(0, offset_after_chars(full, n))), ellipsis, runs);
+    case TruncateFrom::Start:
+      return cut_start(n == 0 ? std::string_view() : full.substr(offset_of_last_chars(full, n)), ellipsis, runs);
+    case TruncateFrom::Middle:
+      break;
   }
   size_t head_chars = (2 * n + 2) / 3;
   size_t head_end = offset_after_chars(full, head_chars);

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/line_wrapper.h"
 #include "framework/text_system/text_run.h"
 
@@ -22,8 +22,8 @@ struct TruncationLimit {
 };
 
 // Whether the text, shaped for real, fits the limit.
-bool text_fits(const SharedString& text, std::span<const TextRun> runs, const TruncationLimit& limit,
-               Pixels font_size, WindowTextSystem& text_system);
+bool text_fits(const SharedString& text, std::span<const TextRun> runs, const TruncationLimit& limit, Pixels font_size,
+               WindowTextSystem& text_system);
 
 // The candidate that keeps `n` characters of the full text, with the ellipsis where the cut is.
 TruncatedText truncate_to_char_count(const SharedString& full_text, std::span<const TextRun> runs, size_t n,

@@ -34,8 +34,7 @@ TEST(TruncationTest, TextFitsByItsShapedWidthAndItsVisualLines) {
                         Case{"abc\nabcde", std::nullopt, 30, true}, Case{"aa bb cc", 2, 30, true},
                         // Narrow lines, but more of them than allowed.
                         Case{"a\nb\nc", 2, 30, false}, Case{"aaaa bbbb cccc", 2, 30, false}}) {
-    EXPECT_EQ(text_fits(SharedString(c.text), one_run(c.text), {c.max_lines, Pixels(c.width)}, kSize, f.window),
-              c.fits)
+    EXPECT_EQ(text_fits(SharedString(c.text), one_run(c.text), {c.max_lines, Pixels(c.width)}, kSize, f.window), c.fits)
         << c.text;
   }
 }
@@ -69,8 +68,8 @@ TEST(TruncationTest, AFirstPassThatFitsIsKeptEvenIfMoreWouldFit) {
   TruncationFixture f;
   SharedString full("abcdefghij");
   TruncatedText first{SharedString("ab…"), one_run("ab…")};
-  TruncatedText result = truncate_to_fit(full, one_run(full), first, "…", TruncateFrom::End, {std::nullopt, Pixels(30)},
-                                         kSize, f.window);
+  TruncatedText result =
+      truncate_to_fit(full, one_run(full), first, "…", TruncateFrom::End, {std::nullopt, Pixels(30)}, kSize, f.window);
   EXPECT_EQ(result.text.view(), "ab…");
 }
 

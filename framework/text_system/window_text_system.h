@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/support/shared_string.h"
 #include "framework/geometry/geometry.h"
+#include "framework/support/shared_string.h"
 #include "framework/text_system/line.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"

@@ -8,9 +8,9 @@
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "framework/assets/asset_source.h"
-#include "framework/text_system/platform_text_system.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/svg_renderer/svg_renderer.h"
+#include "framework/text_system/platform_text_system.h"
 
 namespace brix {
 
@@ -40,8 +40,8 @@ base::Result<std::optional<AtlasImage>> glyph_tile(PlatformTextSystem& text, con
 base::Result<std::optional<AtlasImage>> image_frame_tile(const DecodedImage& image, size_t frame_index) {
   if (frame_index >= image.frames.size()) base::fatal("It's the caller's job to pass a valid frame index");
   const ImageFrame& frame = image.frames[frame_index];
-  return std::optional<AtlasImage>(AtlasImage{
-      {static_cast<int32_t>(frame.width), static_cast<int32_t>(frame.height)}, std::span<const uint8_t>(frame.bgra)});
+  return std::optional<AtlasImage>(AtlasImage{{static_cast<int32_t>(frame.width), static_cast<int32_t>(frame.height)},
+                                              std::span<const uint8_t>(frame.bgra)});
 }
 
 base::Result<std::optional<AtlasImage>> svg_tile(const SvgRenderer& renderer, AssetSource& assets,
@@ -71,8 +71,9 @@ Bounds<int32_t> image_source_rect(const Bounds<int32_t>& tile, const Bounds<Pixe
       y0 + rounded((clipped.origin.y - image.origin.y).value / image.size.height.value * static_cast<float>(h)), y0,
       y0 + h);
   auto i32 = [](int64_t v) { return static_cast<int32_t>(v); };
-  return {{i32(x), i32(y)}, {i32(std::max<int64_t>(std::min(x0 + w - x, width), 0)),
-                             i32(std::max<int64_t>(std::min(y0 + h - y, height), 0))}};
+  return {{i32(x), i32(y)},
+          {i32(std::max<int64_t>(std::min(x0 + w - x, width), 0)),
+           i32(std::max<int64_t>(std::min(y0 + h - y, height), 0))}};
 }
 
 }  // namespace brix

@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "framework/app/entity_id.h"
-#include "framework/support/shared_string.h"
 #include "framework/focus/focus_id.h"
+#include "framework/support/shared_string.h"
 #include "framework/window/id_hasher.h"
 
 namespace brix {

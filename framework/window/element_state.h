@@ -57,8 +57,8 @@ struct FrameElementStates {
 // Takes the state under the key out of the frames (the next frame first), recording the
 // key as accessed by the next frame. The entry moves as a whole, so that putting it back
 // allocates nothing; its box is empty when no state was kept.
-ElementStateEntry take_element_state(FrameElementStates& next, FrameElementStates& rendered,
-                                     const GlobalElementId& id, TypeId type);
+ElementStateEntry take_element_state(FrameElementStates& next, FrameElementStates& rendered, const GlobalElementId& id,
+                                     TypeId type);
 // Stores the entry in the next frame; answers the box it displaced.
 AnyBox put_element_state(FrameElementStates& next, ElementStateEntry entry);
 // Stores an entry that `take_element_state` gave, given what the next frame's states counted as

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "framework/composition/composition_surface.h"
-#include "framework/focus/tab_stop.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/mouse_event.h"
+#include "framework/focus/focus_id.h"
+#include "framework/focus/tab_stop.h"
 #include "framework/key_dispatch/dispatch_tree.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/platform/platform_window.h"
 #include "framework/scene/scene.h"
 #include "framework/window/element_state.h"
-#include "framework/focus/focus_id.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/sprite_animation.h"
 

@@ -7,9 +7,9 @@
 
 #include "framework/app/async_context.h"
 #include "framework/platform/platform_window.h"
+#include "framework/platform/window_id.h"
 #include "framework/scheduler/time.h"
 #include "framework/window/frame_cycle.h"
-#include "framework/platform/window_id.h"
 
 namespace brix {
 

@@ -40,7 +40,8 @@ struct FrameRequestFixture {
       AppMut app = test.borrow();
       handle = testing::open_test_window(*app, std::move(params));
       native = test.platform->windows().back();
-      EXPECT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App&) { window.set_presenter(presenter); }));
+      EXPECT_TRUE(
+          app->update_window(handle.id, [&](AnyView, Window& window, App&) { window.set_presenter(presenter); }));
     }
     request();
     presenter->presents = 0;
@@ -234,9 +235,7 @@ TEST(FrameRequestTest, FramePressureAppliesFromLevelTwo) {
 
 TEST(FrameRequestTest, NextFrameCallbacksRunBeforeTheDrawAndMayDirtyIt) {
   FrameRequestFixture f;
-  f.with_window([](Window& window, App&) {
-    window.on_next_frame([](Window& window, App&) { window.refresh(); });
-  });
+  f.with_window([](Window& window, App&) { window.on_next_frame([](Window& window, App&) { window.refresh(); }); });
   f.request();
   EXPECT_EQ(f.presenter->presents, 1);
   EXPECT_FALSE(f.is_dirty());
@@ -279,10 +278,11 @@ TEST(FrameMeasurementTest, DurationsPrintInTheirLargestUnitWithTheWholeFraction)
     Duration span;
     std::string text;
   };
-  for (const Case& c : {Case{Duration(0, 7'500'000), "7.5ms"}, Case{Duration(0, 7'500'001), "7.500001ms"},
-                        Case{Duration(1, 0), "1s"}, Case{Duration(2, 500'000'000), "2.5s"},
-                        Case{Duration(1, 1), "1.000000001s"}, Case{Duration(0, 1'500), "1.5\u00b5s"},
-                        Case{Duration(0, 999), "999ns"}, Case{Duration(), "0ns"}, Case{Duration(0, 16'000'000), "16ms"}}) {
+  for (const Case& c :
+       {Case{Duration(0, 7'500'000), "7.5ms"}, Case{Duration(0, 7'500'001), "7.500001ms"}, Case{Duration(1, 0), "1s"},
+        Case{Duration(2, 500'000'000), "2.5s"}, Case{Duration(1, 1), "1.000000001s"},
+        Case{Duration(0, 1'500), "1.5\u00b5s"}, Case{Duration(0, 999), "999ns"}, Case{Duration(), "0ns"},
+        Case{Duration(0, 16'000'000), "16ms"}}) {
     EXPECT_EQ(duration_text(c.span), c.text);
   }
   EXPECT_EQ(measurement_line("frame duration", Duration(0, 7'500'000)), "frame duration: 7.5ms\n");

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "framework/layout/measure_cache.h"
 #include "framework/geometry/geometry.h"
+#include "framework/layout/measure_cache.h"
 #include "framework/scene/primitives.h"
 
 namespace brix {

@@ -8,8 +8,8 @@
 #include "base/log.h"
 #include "base/log_failure.h"
 #include "framework/app/app.h"
-#include "framework/support/arena.h"
 #include "framework/scheduler/future.h"
+#include "framework/support/arena.h"
 #include "framework/window/window.h"
 
 namespace brix {

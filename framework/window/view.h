@@ -48,6 +48,8 @@ class ViewElement {
 };
 
 // A child view inside its parent's element tree.
-inline AnyElement view_element(AnyView view, Window& window) { return AnyElement(ViewElement(std::move(view), window)); }
+inline AnyElement view_element(AnyView view, Window& window) {
+  return AnyElement(ViewElement(std::move(view), window));
+}
 
 }  // namespace brix

@@ -63,8 +63,7 @@ bool Window::dispatch_mouse_event(const MouseEvent& event, App& app) {
 }
 
 void Window::set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox) {
-  next_frame_.cursor_styles.push_back(
-      {hitbox ? std::optional(HitboxId{*hitbox}) : std::nullopt, style});
+  next_frame_.cursor_styles.push_back({hitbox ? std::optional(HitboxId{*hitbox}) : std::nullopt, style});
 }
 
 void Window::apply_cursor_style(App& app) {
@@ -92,7 +91,8 @@ bool Window::is_hitbox_hovered(uint64_t hitbox) const {
   return pointer_capture_ == HitboxId{hitbox} || hit_test_.hovers(HitboxId{hitbox});
 }
 
-std::optional<Point<Pixels>> Window::accessibility_action_point(const std::optional<Bounds<Pixels>>& node_bounds) const {
+std::optional<Point<Pixels>> Window::accessibility_action_point(
+    const std::optional<Bounds<Pixels>>& node_bounds) const {
   if (!node_bounds) return std::nullopt;
   return action_point(rendered_frame_.hitboxes, *node_bounds, paint_.viewport_size);
 }
@@ -131,9 +131,12 @@ float Window::line_height() const {
   const TextStyle& style = *text_style_stack_.text_style();
   const DefiniteLength& line = style.line_height;
   switch (line.kind) {
-    case LengthKind::Rems: return line.value * paint_.rem_size().value;
-    case LengthKind::Fraction: return line.value * style.font_size.to_pixels(paint_.rem_size()).value;
-    default: return line.value;
+    case LengthKind::Rems:
+      return line.value * paint_.rem_size().value;
+    case LengthKind::Fraction:
+      return line.value * style.font_size.to_pixels(paint_.rem_size()).value;
+    default:
+      return line.value;
   }
 }
 

@@ -22,8 +22,8 @@ Async<void> update_window_after(Task<void> timer, AsyncWindowContext context,
 
 Task<void> Window::update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) {
   AsyncWindowContext context(id(), app.async_handle());
-  return app.foreground_executor().spawn(
-      update_window_after(BackgroundExecutor(app.background_executor()).timer(delay), std::move(context), std::move(f)));
+  return app.foreground_executor().spawn(update_window_after(BackgroundExecutor(app.background_executor()).timer(delay),
+                                                             std::move(context), std::move(f)));
 }
 
 uint64_t Window::set_tooltip(AnyView view, Point<Pixels> mouse_position, std::shared_ptr<TooltipCheck> check) {

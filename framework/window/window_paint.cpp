@@ -5,8 +5,8 @@
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "framework/app/app.h"
-#include "framework/layout/layout_engine.h"
 #include "framework/geometry/floats.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/platform/platform_atlas.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/scene/snapped_quad.h"
@@ -36,7 +36,8 @@ SceneBounds device_bounds(const Bounds<Pixels>& b, float s) {
 
 Bounds<Pixels> intersect(const Bounds<Pixels>& a, const Bounds<Pixels>& b) {
   SceneBounds clipped = clip_to(scene_bounds(a), scene_bounds(b));
-  return {{Pixels(clipped.origin.x), Pixels(clipped.origin.y)}, {Pixels(clipped.size.width), Pixels(clipped.size.height)}};
+  return {{Pixels(clipped.origin.x), Pixels(clipped.origin.y)},
+          {Pixels(clipped.size.width), Pixels(clipped.size.height)}};
 }
 
 }  // namespace
@@ -45,7 +46,8 @@ LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> ch
   std::vector<LayoutId>& scratch = paint_.child_layout_ids;
   scratch.assign(children.begin(), children.end());
   // The element's path hash keys its node, so that the node survives from frame to frame.
-  return engine(layout_engine_).request_layout(path_hashes_.top(), style, paint_.rem_size().value, paint_.scale_factor, scratch);
+  return engine(layout_engine_)
+      .request_layout(path_hashes_.top(), style, paint_.rem_size().value, paint_.scale_factor, scratch);
 }
 
 LayoutId Window::request_default_layout() { return request_layout(Style(), {}); }
@@ -105,8 +107,8 @@ base::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, Gly
   const std::shared_ptr<PlatformTextSystem>& text = text_system_->text_system()->platform();
   Bounds<DevicePixels> raster = TRY(text->glyph_raster_bounds(params));
   if (raster.size.width.value == 0 || raster.size.height.value == 0) return {};
-  std::optional<AtlasTile> tile = TRY(sprite_atlas_->get_or_insert_with(
-      AtlasKey{glyph_atlas_key(params)}, [&]() { return glyph_tile(*text, params); }));
+  std::optional<AtlasTile> tile = TRY(sprite_atlas_->get_or_insert_with(AtlasKey{glyph_atlas_key(params)},
+                                                                        [&]() { return glyph_tile(*text, params); }));
   if (!tile) base::fatal("Callback above only errors or returns Some");
   PolychromeSprite sprite;
   sprite.tile = *tile;
@@ -153,8 +155,9 @@ base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& 
                  round_half_toward_zero((bounds.origin.y + bounds.size.height).value * s)};
   Size<float> device{base::float_max(e.x, o.x) - o.x, base::float_max(e.y, o.y) - o.y};
   // Rasterised at twice the device resolution and shown at half size, for smoother edges.
-  AtlasSvgKey atlas_key{key, {base::saturating_cast<int32_t>(std::ceil(2 * device.width)),
-                              base::saturating_cast<int32_t>(std::ceil(2 * device.height))}};
+  AtlasSvgKey atlas_key{key,
+                        {base::saturating_cast<int32_t>(std::ceil(2 * device.width)),
+                         base::saturating_cast<int32_t>(std::ceil(2 * device.height))}};
   std::optional<AtlasTile> tile = TRY(sprite_atlas_->get_or_insert_with(
       AtlasKey{atlas_key}, [&]() { return svg_tile(app.svg_renderer(), *app.asset_source(), atlas_key, bytes); }));
   if (!tile) return {};
@@ -164,8 +167,9 @@ base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& 
   Point<float> centre{o.x + device.width / 2, o.y + device.height / 2};
   MonochromeSprite sprite;
   sprite.tile = *tile;
-  sprite.bounds = {{round_half_toward_zero(centre.x - tile_width / 4), round_half_toward_zero(centre.y - tile_height / 4)},
-                   {std::ceil(tile_width / 2), std::ceil(tile_height / 2)}};
+  sprite.bounds = {
+      {round_half_toward_zero(centre.x - tile_width / 4), round_half_toward_zero(centre.y - tile_height / 4)},
+      {std::ceil(tile_width / 2), std::ceil(tile_height / 2)}};
   sprite.content_mask = outward_device_mask(paint_.content_mask().bounds, s);
   sprite.color = color;
   sprite.color.a *= std::clamp(paint_.element_opacity, 0.0f, 1.0f);
@@ -175,9 +179,8 @@ base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& 
 }
 
 void Window::paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style) {
-  next_frame_.scene.offer_and_insert(
-      snap_stroke_to_device_pixels(origin, width, style, paint_.scale_factor, paint_.element_opacity,
-                                   paint_.content_mask()));
+  next_frame_.scene.offer_and_insert(snap_stroke_to_device_pixels(origin, width, style, paint_.scale_factor,
+                                                                  paint_.element_opacity, paint_.content_mask()));
 }
 
 void Window::paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window) {

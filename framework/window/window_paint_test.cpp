@@ -8,8 +8,8 @@
 
 #include "framework/assets/asset_source.h"
 #include "framework/platform/platform_atlas.h"
-#include "framework/svg_renderer/decoded_image.h"
 #include "framework/style/style.h"
+#include "framework/svg_renderer/decoded_image.h"
 #include "framework/svg_renderer/svg_renderer.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/atlas_tiles.h"
@@ -110,8 +110,8 @@ TEST(WindowPaintTest, UnderlinesCoverWholeDevicePixels) {
     EXPECT_EQ(line.bounds.size.height, c.height) << c.thickness << (c.wavy ? " wavy" : "");
     EXPECT_EQ(line.thickness, c.wavy ? c.height / 3 : c.height);
   }
-  Underline line = snap_stroke_to_device_pixels({Pixels(1.25f), Pixels(2.75f)}, Pixels(0.1f), UnderlineStyle{},
-                                                1, 1.5f, ContentMask{{{0, 0}, {100, 100}}});
+  Underline line = snap_stroke_to_device_pixels({Pixels(1.25f), Pixels(2.75f)}, Pixels(0.1f), UnderlineStyle{}, 1, 1.5f,
+                                                ContentMask{{{0, 0}, {100, 100}}});
   EXPECT_EQ(line.bounds.origin, (Point<float>{1, 3})) << "halves toward zero";
   EXPECT_EQ(line.bounds.size.width, 1) << "at least one pixel wide";
   UnderlineStyle colored{Pixels(1), Hsla{0, 0, 0, 0.8f}, false};
@@ -124,10 +124,10 @@ TEST(WindowPaintTest, ImagesUseTheTilePartThatShowsAndRadiiFitTheVisiblePart) {
   WindowPaintFixture f;
   std::shared_ptr<DecodedImage> image = image_of(64, 32);
   f.paint(2, [&](Window& window, App&) {
-    ASSERT_TRUE(window.paint_image(px(0, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(4)), image, 0,
-                                   false));
-    ASSERT_TRUE(window.paint_image(px(30, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(50)), image,
-                                   0, true));
+    ASSERT_TRUE(
+        window.paint_image(px(0, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(4)), image, 0, false));
+    ASSERT_TRUE(
+        window.paint_image(px(30, 0, 100, 100), px(10, 10, 40, 20), Corners<Pixels>::all(Pixels(50)), image, 0, true));
     ASSERT_TRUE(window.paint_image(px(200, 0, 10, 10), px(10, 10, 40, 20), {}, image, 0, false)) << "hidden: no-op";
   });
   EXPECT_EQ(f.atlas->builds, 1) << "one frame of one image is uploaded once";
@@ -199,14 +199,17 @@ TEST(WindowPaintTest, SvgTilesNeedASizeAndAnAssetOrInlineBytes) {
   base::Result<std::optional<AtlasImage>> zero = svg_tile(renderer, *assets, AtlasSvgKey{"icons/dot.svg", {0, 8}}, {});
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error().to_string(), "can't render at a zero size");
-  base::Result<std::optional<AtlasImage>> missing = svg_tile(renderer, *assets, AtlasSvgKey{"icons/none.svg", {8, 8}}, {});
+  base::Result<std::optional<AtlasImage>> missing =
+      svg_tile(renderer, *assets, AtlasSvgKey{"icons/none.svg", {8, 8}}, {});
   ASSERT_TRUE(missing);
   EXPECT_FALSE(*missing);
-  base::Result<std::optional<AtlasImage>> loaded = svg_tile(renderer, *assets, AtlasSvgKey{"icons/dot.svg", {8, 8}}, {});
+  base::Result<std::optional<AtlasImage>> loaded =
+      svg_tile(renderer, *assets, AtlasSvgKey{"icons/dot.svg", {8, 8}}, {});
   ASSERT_TRUE(loaded && *loaded);
   EXPECT_EQ((*loaded)->size, (Size<int32_t>{8, 8}));
   int loads = assets->loads;
-  std::string_view inline_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2"><rect width="2" height="2"/></svg>)";
+  std::string_view inline_svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2"><rect width="2" height="2"/></svg>)";
   std::vector<uint8_t> bytes(inline_svg.begin(), inline_svg.end());
   ASSERT_TRUE(svg_tile(renderer, *assets, AtlasSvgKey{"inline", {6, 6}}, std::span<const uint8_t>(bytes)));
   EXPECT_EQ(assets->loads, loads) << "inline bytes skip the asset source";
@@ -226,13 +229,40 @@ TEST(WindowPaintTest, IconsAreRasterisedAtTwiceTheirDeviceSizeAndShownAtHalfTheT
     SceneBounds device_mask;
   };
   const Case cases[] = {
-      {"whole pixels", 1, px(10, 20, 16, 16), 4, 4, 1, std::nullopt, {32, 32}, {{10, 20}, {16, 16}}, 0.8f,
+      {"whole pixels",
+       1,
+       px(10, 20, 16, 16),
+       4,
+       4,
+       1,
+       std::nullopt,
+       {32, 32},
+       {{10, 20}, {16, 16}},
+       0.8f,
        {{0, 0}, {800, 600}}},
       // Edges 4.95 → 5, 15.45 → 15 and 7.5 → 7; the centre 3.5 less a quarter tile is −1.5 → −1.
-      {"halves toward zero", 1.5f, px(3.3f, 0, 7, 5), 4, 4, 0.5f, ContentMask{{{0.5f, 0.5f}, {10, 10}}}, {20, 14},
-       {{5, -1}, {10, 10}}, 0.4f, {{0, 0}, {16, 16}}},
+      {"halves toward zero",
+       1.5f,
+       px(3.3f, 0, 7, 5),
+       4,
+       4,
+       0.5f,
+       ContentMask{{{0.5f, 0.5f}, {10, 10}}},
+       {20, 14},
+       {{5, -1}, {10, 10}},
+       0.4f,
+       {{0, 0}, {16, 16}}},
       // Only the width sets the scale: a tall icon's tile is taller than the box it was asked for.
-      {"tall icon", 1, px(0, 0, 10, 10), 4, 8, 1.5f, std::nullopt, {20, 20}, {{0, -5}, {10, 20}}, 0.8f,
+      {"tall icon",
+       1,
+       px(0, 0, 10, 10),
+       4,
+       8,
+       1.5f,
+       std::nullopt,
+       {20, 20},
+       {{0, -5}, {10, 20}},
+       0.8f,
        {{0, 0}, {800, 600}}},
   };
   TransformationMatrix turned;

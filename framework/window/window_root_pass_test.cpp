@@ -33,8 +33,8 @@ struct Probe {
     style.size = {Length::fraction(1), Length::fraction(1)};
     return {window.request_layout(style, {}), {}};
   }
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, std::monostate&,
-                          ElementWindow&, App&) {
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, std::monostate&, ElementWindow&,
+                          App&) {
     log->push_back(name + " prepaint " + std::to_string(static_cast<int>(bounds.size.width.value)) + "x" +
                    std::to_string(static_cast<int>(bounds.size.height.value)));
     return {};
@@ -77,9 +77,8 @@ struct RootPassFixture {
   std::shared_ptr<TestWindowState> native = test.platform->windows().back();
 
   AnyWindowHandle open_window() {
-    base::Result<AnyWindowHandle> opened = app->open_window<Shell>({}, [&](Window&, App& app) {
-      return app.new_entity<Shell>([&](Context<Shell>&) { return Shell{leaf}; });
-    });
+    base::Result<AnyWindowHandle> opened = app->open_window<Shell>(
+        {}, [&](Window&, App& app) { return app.new_entity<Shell>([&](Context<Shell>&) { return Shell{leaf}; }); });
     EXPECT_TRUE(opened);
     return *opened;
   }
@@ -129,9 +128,8 @@ TEST(WindowRootPassTest, AChangeOfANestedViewRedrawsTheWindow) {
 struct Button {
   int* clicks;
   Div render(Window&, Context<Button>&) {
-    Div button = div().id("button").focusable().on_click([clicks = clicks](const ClickEvent&, ElementWindow&, App&) {
-      ++*clicks;
-    });
+    Div button = div().id("button").focusable().on_click(
+        [clicks = clicks](const ClickEvent&, ElementWindow&, App&) { ++*clicks; });
     button.style().size = {Length::pixels(100), Length::pixels(100)};
     return button;
   }
@@ -145,8 +143,9 @@ struct ButtonWindow {
   std::optional<AnyWindowHandle> opened = open();
 
   std::optional<AnyWindowHandle> open() {
-    base::Result<AnyWindowHandle> handle = app->open_window<Button>(
-        {}, [&](Window&, App& app) { return app.new_entity<Button>([&](Context<Button>&) { return Button{&clicks}; }); });
+    base::Result<AnyWindowHandle> handle = app->open_window<Button>({}, [&](Window&, App& app) {
+      return app.new_entity<Button>([&](Context<Button>&) { return Button{&clicks}; });
+    });
     return handle ? std::optional(*handle) : std::nullopt;
   }
 };
@@ -258,8 +257,8 @@ struct InheritanceSpy {
                                window.intern_global_element_id().size(), window.rem_size().value,
                                window.text_style()->color.h));
   }
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&,
-                          ElementWindow& window, App&) {
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, ElementWindow& window,
+                          App&) {
     note("prepaint", window);
     return {};
   }

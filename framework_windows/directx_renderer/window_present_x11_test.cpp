@@ -119,7 +119,7 @@ TEST_F(WindowPresentX11Test, EveryFrameOfTheWindowShowsWhatItsSceneHoldsAndAsksF
   for (const char* disabled : {"1", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(disabled ? "composition disabled" : "composition");
     host::shell::testing::ScopedEnv composition("BRIX_DISABLE_DIRECT_COMPOSITION",
-                                                 disabled ? std::optional<std::string>(disabled) : std::nullopt);
+                                                disabled ? std::optional<std::string>(disabled) : std::nullopt);
     start_platform();
     open_window(width, height);
     frame_shown = 0;
@@ -142,12 +142,11 @@ TEST_F(WindowPresentX11Test, AResizedWindowFillsItsNewSize) {
   open_window(width, height);
   ASSERT_TRUE(shows(offscreen_frame(width, height, 0), width, height));
   constexpr int32_t wider = 260, taller = 190;
-  ASSERT_TRUE(win::set_window_pos(window->state()->hwnd, win::ZOrder::unchanged, {40, 30, wider, taller},
-                                  {.no_activate = true})
-                  .ok());
+  ASSERT_TRUE(
+      win::set_window_pos(window->state()->hwnd, win::ZOrder::unchanged, {40, 30, wider, taller}, {.no_activate = true})
+          .ok());
   const std::vector<uint8_t> expected = offscreen_frame(wider, taller, 0);
-  EXPECT_TRUE(shows(expected, wider, taller))
-      << testing::differing_colour_bytes(last, expected, 0) << " bytes differ";
+  EXPECT_TRUE(shows(expected, wider, taller)) << testing::differing_colour_bytes(last, expected, 0) << " bytes differ";
   testing::save_png("window_resized", last, wider, taller);
 }
 

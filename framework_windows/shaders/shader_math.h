@@ -37,8 +37,7 @@ Rgba oklab_to_rgb(const Rgba& lab);
 // Signed distance of (px, py) from a box with rounded corners; the corner radius is the one of
 // the point's quadrant around the box's centre.
 float rounded_box_distance(float px, float py, const brix::SceneBounds& box, const brix::Corners<float>& radii);
-inline float rounded_box_coverage(float px, float py, const brix::SceneBounds& box,
-                                  const brix::Corners<float>& radii) {
+inline float rounded_box_coverage(float px, float py, const brix::SceneBounds& box, const brix::Corners<float>& radii) {
   return edge_coverage(rounded_box_distance(px, py, box, radii));
 }
 

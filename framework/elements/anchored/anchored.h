@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/elements/element.h"
 #include "framework/elements/anchored/anchor_placement.h"
+#include "framework/elements/element.h"
 
 namespace brix {
 

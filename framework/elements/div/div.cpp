@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/scene/snapped_quad.h"
+#include "framework/elements/div/group_hitbox_map.h"
 #include "framework/elements/div/wheel_scroll.h"
 #include "framework/focus/tab_stop.h"
-#include "framework/elements/div/group_hitbox_map.h"
+#include "framework/scene/snapped_quad.h"
 
 namespace brix {
 namespace {
@@ -17,9 +17,7 @@ ArenaRef<Interactivity> place_interactivity(std::unique_ptr<Interactivity>& owne
   return ArenaRef<Interactivity>::unchecked(owned.get());
 }
 
-const TextStyleRefinement* text_refinement(const Style& style) {
-  return style.text.is_empty() ? nullptr : &style.text;
-}
+const TextStyleRefinement* text_refinement(const Style& style) { return style.text.is_empty() ? nullptr : &style.text; }
 
 // Runs `f` with the element opacity multiplied by the style's, when it sets one.
 template <class F>
@@ -61,7 +59,8 @@ WheelScrollTarget wheel_scroll_target(const Interactivity& it, const std::option
 void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
                         base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)> listener) {
   if (!list) list = std::make_unique<std::vector<ClickListener>>();
-  list->push_back(std::make_shared<base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)>>(std::move(listener)));
+  list->push_back(
+      std::make_shared<base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)>>(std::move(listener)));
 }
 
 Div::Div() : interactivity_(place_interactivity(owned_)) {}
@@ -79,8 +78,8 @@ Div& Div::operator=(Div&& other) noexcept {
 }
 Div::~Div() = default;
 
-std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<GlobalElementId>& id,
-                                                        ElementWindow& window, App& app) {
+std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<GlobalElementId>& id, ElementWindow& window,
+                                                        App& app) {
   const Style& style = interactivity().prepare_for_layout(id, window, app);
   ChildLayoutIds child_ids;
   LayoutId layout_id;
@@ -93,7 +92,7 @@ std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<Glob
 }
 
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
-                                      ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
+                                    ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
   std::vector<Bounds<Pixels>> child_bounds;
   if (it.scroll_anchor) {

@@ -6,16 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "framework/elements/element.h"
 #include "framework/elements/div/interactivity.h"
+#include "framework/elements/element.h"
 #include "framework/support/inline_vector.h"
 
 namespace brix {
 
 // The children's bounds in child order: their layout bounds moved by the element offset in
 // force, without the element's own scroll offset.
-using ChildrenPrepaintedListener =
-    base::UniqueFunction<void(std::span<const Bounds<Pixels>>, ElementWindow&, App&)>;
+using ChildrenPrepaintedListener = base::UniqueFunction<void(std::span<const Bounds<Pixels>>, ElementWindow&, App&)>;
 // The order, as child indices, in which a div prepaints its children.
 using PrepaintOrder = base::UniqueFunction<std::vector<size_t>(ElementWindow&, App&)>;
 // A div's children, and their layout nodes in child order: most divs have one or two.
@@ -31,7 +30,7 @@ void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
 class Div {
  public:
   using RequestLayoutState = ChildLayoutIds;
-  using PrepaintState = std::optional<Hitbox>;       // when it has one
+  using PrepaintState = std::optional<Hitbox>;  // when it has one
 
   // Built inside a frame, the interactivity lives in the element arena; outside one, on the
   // heap, owned by the element.
@@ -133,10 +132,10 @@ class Div {
   Div&& on_drop(base::UniqueFunction<void(const T&, ElementWindow&, App&)> listener) && {
     auto& list = interactivity().drop_listeners;
     if (!list) list = std::make_unique<std::vector<std::pair<TypeId, DropListener>>>();
-    list->emplace_back(TypeId::of<T>(), [listener = std::move(listener)](const AnyBox& value, ElementWindow& window,
-                                                                         App& app) mutable {
-      listener(*value.get<T>(), window, app);
-    });
+    list->emplace_back(TypeId::of<T>(),
+                       [listener = std::move(listener)](const AnyBox& value, ElementWindow& window, App& app) mutable {
+                         listener(*value.get<T>(), window, app);
+                       });
     return std::move(*this);
   }
   Div&& can_drop(base::UniqueFunction<bool(const AnyBox&, ElementWindow&, App&)> predicate) && {
@@ -161,7 +160,8 @@ class Div {
   Div&& group_drag_over(SharedString group, StyleRefinement style) && {
     auto& list = interactivity().group_drag_over_styles;
     if (!list) list = std::make_unique<std::vector<std::pair<TypeId, GroupStyle>>>();
-    list->emplace_back(TypeId::of<T>(), GroupStyle{std::move(group), std::make_unique<StyleRefinement>(std::move(style))});
+    list->emplace_back(TypeId::of<T>(),
+                       GroupStyle{std::move(group), std::make_unique<StyleRefinement>(std::move(style))});
     return std::move(*this);
   }
   Div&& on_hover(HoverListener listener) && {
@@ -183,7 +183,7 @@ class Div {
   std::pair<LayoutId, ChildLayoutIds> request_layout(const std::optional<GlobalElementId>& id, ElementWindow& window,
                                                      App& app);
   std::optional<Hitbox> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
-                                   ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app);
+                                 ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app);
   void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
              std::optional<Hitbox>& hitbox, ElementWindow& window, App& app);
 

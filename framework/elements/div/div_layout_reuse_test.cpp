@@ -34,9 +34,8 @@ constexpr uint64_t kElements = 1 + 3 + 6;
 TEST(DivLayoutReuseTest, TheSameTreeDrawnAgainKeepsEveryLayoutNode) {
   testing::TestApp test;
   AppMut app = test.borrow();
-  base::Result<AnyWindowHandle> opened = app->open_window<RowsView>({}, [](Window&, App& app) {
-    return app.new_entity<RowsView>([](Context<RowsView>&) { return RowsView{}; });
-  });
+  base::Result<AnyWindowHandle> opened = app->open_window<RowsView>(
+      {}, [](Window&, App& app) { return app.new_entity<RowsView>([](Context<RowsView>&) { return RowsView{}; }); });
   ASSERT_TRUE(opened);
   ASSERT_TRUE(app->update_window(opened->id, [&](AnyView, Window& window, App& app) {
     window.paint_state().viewport_size = {Pixels(100), Pixels(100)};

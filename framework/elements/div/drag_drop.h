@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/unique_function.h"
-#include "framework/support/any_box.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/element_window.h"
+#include "framework/support/any_box.h"
 #include "framework/support/type_id.h"
 
 namespace brix {

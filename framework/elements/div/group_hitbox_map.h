@@ -5,8 +5,8 @@
 
 #include "base/fx_hash.h"
 #include "base/source_location.h"
-#include "framework/support/shared_string.h"
 #include "framework/support/inline_vector.h"
+#include "framework/support/shared_string.h"
 
 namespace brix {
 
@@ -21,8 +21,7 @@ class GroupHitboxMap {
   // Keeps the first key string stored for a name.
   static void push(const SharedString& group, uint64_t hitbox, App& app);
   // A name that was never pushed is a broken contract of the element code at `location`.
-  static void pop(const SharedString& group, App& app,
-                  base::SourceLocation location = base::SourceLocation::current());
+  static void pop(const SharedString& group, App& app, base::SourceLocation location = base::SourceLocation::current());
 
  private:
   base::FxHashMap<SharedString, InlineVector<uint64_t, 1>> groups_;

@@ -127,8 +127,8 @@ const Style& Interactivity::prepare_for_layout(const std::optional<GlobalElement
 
 bool Interactivity::has_state_styles() const {
   // A drop predicate counts: the drag-over step asks it even without styles.
-  return focus_style || in_focus_style || focus_visible_style || group_hover_style || hover_style ||
-         drag_over_styles || group_drag_over_styles || can_drop || group_active_style || active_style;
+  return focus_style || in_focus_style || focus_visible_style || group_hover_style || hover_style || drag_over_styles ||
+         group_drag_over_styles || can_drop || group_active_style || active_style;
 }
 
 bool Interactivity::should_insert_hitbox(const Style& style) const {

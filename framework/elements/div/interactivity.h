@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "base/borrow_cell.h"
-#include "framework/support/function_ref.h"
-#include "framework/elements/element_window.h"
 #include "framework/elements/div/drag_drop.h"
 #include "framework/elements/div/listeners.h"
 #include "framework/elements/div/scroll_handle.h"
 #include "framework/elements/div/tooltip.h"
-#include "framework/support/shared_string.h"
+#include "framework/elements/element_window.h"
 #include "framework/style/style.h"
+#include "framework/support/function_ref.h"
+#include "framework/support/shared_string.h"
 
 namespace brix {
 
@@ -137,14 +137,14 @@ struct Interactivity {
   // The frame's style: the base style refined, lowest first, by the in-focus, focus,
   // focus-visible, group-hover, hover, group-active and active styles that hold now. The
   // answer lives in this record until the next computation.
-  const Style& compute_style(std::optional<uint64_t> hitbox, InteractiveElementCells* state,
-                             ElementWindow& window, App& app) const;
+  const Style& compute_style(std::optional<uint64_t> hitbox, InteractiveElementCells* state, ElementWindow& window,
+                             App& app) const;
   // Whether any style but the resting one can apply, or the drag-over step has a predicate
   // to ask.
   bool has_state_styles() const;
   // Over the element's hitbox, hands `apply` the drag-over styles of the value being dragged.
-  void apply_drag_over_styles(FunctionRef<void(const StyleRefinement&)> apply, uint64_t hitbox,
-                              ElementWindow& window, App& app) const;
+  void apply_drag_over_styles(FunctionRef<void(const StyleRefinement&)> apply, uint64_t hitbox, ElementWindow& window,
+                              App& app) const;
   // The style's cursor over the hitbox, or, during a drag that carries a cursor, that one over
   // the whole window.
   void request_cursor(const Style& style, uint64_t hitbox, ElementWindow& window, App& app) const;

@@ -28,7 +28,9 @@ class PointerListenerListsOf {
     if (!list) list = std::make_unique<std::vector<PointerListener<E>>>();
     list->push_back(std::move(listener));
   }
-  bool any() const { return (... || static_cast<bool>(std::get<std::unique_ptr<std::vector<PointerListener<Es>>>>(lists_))); }
+  bool any() const {
+    return (... || static_cast<bool>(std::get<std::unique_ptr<std::vector<PointerListener<Es>>>>(lists_)));
+  }
   // Takes every list, kind by kind in order, handing each to `f(std::vector<PointerListener<E>>&&)`.
   template <class F>
   void take_each(F&& f) {

@@ -20,12 +20,12 @@ void carry_out(const PendingScroll& request, const Bounds<Pixels>& c, const Boun
   if (request.strategy == ScrollStrategy::Top) {
     offset.y = b.origin.y - c.origin.y;
   } else if (overflow.y == Overflow::Scroll) {
-    offset.y = Pixels(nearest(offset.y.value, c.origin.y.value, c.size.height.value, b.origin.y.value,
-                              b.size.height.value));
+    offset.y =
+        Pixels(nearest(offset.y.value, c.origin.y.value, c.size.height.value, b.origin.y.value, b.size.height.value));
   }
   if (overflow.x == Overflow::Scroll) {
-    offset.x = Pixels(
-        nearest(offset.x.value, c.origin.x.value, c.size.width.value, b.origin.x.value, b.size.width.value));
+    offset.x =
+        Pixels(nearest(offset.x.value, c.origin.x.value, c.size.width.value, b.origin.x.value, b.size.width.value));
   }
 }
 

@@ -74,12 +74,8 @@ void listen_for_wheel_scroll(WheelScrollTarget target, ElementWindow& window) {
     bool scroll_x = t.overflow.x == Overflow::Scroll;
     bool scroll_y = t.overflow.y == Overflow::Scroll;
     // A plain wheel turns a scroller of one axis along that axis.
-    float dx = !scroll_x                                                 ? 0
-               : delta.x == 0 && !t.restrict_scroll_to_axis && !scroll_y ? delta.y
-                                                                         : delta.x;
-    float dy = !scroll_y                                                 ? 0
-               : delta.y == 0 && !scroll_x && !t.restrict_scroll_to_axis ? delta.x
-                                                                         : delta.y;
+    float dx = !scroll_x ? 0 : delta.x == 0 && !t.restrict_scroll_to_axis && !scroll_y ? delta.y : delta.x;
+    float dy = !scroll_y ? 0 : delta.y == 0 && !scroll_x && !t.restrict_scroll_to_axis ? delta.x : delta.y;
     if (dx != 0 && dy != 0 && !t.allow_concurrent_scroll) {
       if (std::fabs(dx) > std::fabs(dy)) {
         dy = 0;

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "base/panic.h"
-#include "framework/layout/layout_engine.h"
-#include "framework/text_system/truncation.h"
 #include "framework/geometry/floats.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/text_system/text_style.h"
 #include "framework/text_system/text_system.h"
+#include "framework/text_system/truncation.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/window/window.h"
 
@@ -20,17 +20,23 @@ namespace {
 
 Pixels resolved_line_height(const TextStyle& style, Pixels font_size, Pixels rem_size) {
   switch (style.line_height.kind) {
-    case LengthKind::Fraction: return font_size * style.line_height.value;
-    case LengthKind::Rems: return Pixels(style.line_height.value * rem_size.value);
-    default: return Pixels(style.line_height.value);
+    case LengthKind::Fraction:
+      return font_size * style.line_height.value;
+    case LengthKind::Rems:
+      return Pixels(style.line_height.value * rem_size.value);
+    default:
+      return Pixels(style.line_height.value);
   }
 }
 
 TruncateFrom truncate_from(TextOverflow::Kind kind) {
   switch (kind) {
-    case TextOverflow::Kind::TruncateStart: return TruncateFrom::Start;
-    case TextOverflow::Kind::TruncateMiddle: return TruncateFrom::Middle;
-    case TextOverflow::Kind::Truncate: break;
+    case TextOverflow::Kind::TruncateStart:
+      return TruncateFrom::Start;
+    case TextOverflow::Kind::TruncateMiddle:
+      return TruncateFrom::Middle;
+    case TextOverflow::Kind::Truncate:
+      break;
   }
   return TruncateFrom::End;
 }
@@ -77,8 +83,8 @@ TextMeasure::TextMeasure(TextLayout layout, SharedString text, std::vector<TextR
       layout_(std::move(layout)) {
   // Snapped to whole device pixels, exact halves toward zero.
   float scale = window.scale_factor();
-  line_height_ = Pixels(round_half_toward_zero(resolved_line_height(*style_, font_size_, window.rem_size()).value * scale) /
-                        scale);
+  line_height_ = Pixels(
+      round_half_toward_zero(resolved_line_height(*style_, font_size_, window.rem_size()).value * scale) / scale);
 }
 
 TextMeasure::~TextMeasure() = default;
@@ -121,8 +127,8 @@ Size<Pixels> TextMeasure::measure_fast_text(const Size<std::optional<Pixels>>& k
     TruncateFrom mode = truncate_from(overflow.kind);
     LineWrapperHandle wrapper = text_system.text_system()->line_wrapper(style.font(), font_size_);
     if (style.line_clamp && wrap_width) {
-      TruncatedText first = wrapper->truncate_lines(text_, *wrap_width, *style.line_clamp, overflow.ellipsis.view(),
-                                                    runs, mode);
+      TruncatedText first =
+          wrapper->truncate_lines(text_, *wrap_width, *style.line_clamp, overflow.ellipsis.view(), runs, mode);
       TruncationLimit limit{std::max<size_t>(*style.line_clamp, 1), *wrap_width};
       shaped = truncate_to_fit(text_, runs, first, overflow.ellipsis.view(), mode, limit, font_size_, text_system);
     } else {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
-#include "framework/support/shared_string.h"
-#include "framework/layout/measured_text.h"
-#include "framework/text_system/text_layout.h"
 #include "framework/geometry/geometry.h"
+#include "framework/layout/measured_text.h"
+#include "framework/support/shared_string.h"
+#include "framework/text_system/text_layout.h"
 #include "framework/text_system/text_run.h"
 
 namespace brix {

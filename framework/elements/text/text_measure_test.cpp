@@ -48,8 +48,8 @@ TEST(TextMeasureTest, SizesFollowWrapWidthsWhiteSpaceAndParagraphs) {
       {"wrapped in the room", "hello world", WhiteSpace::Normal, std::nullopt, AvailableSpace::definite(40), 40, 40},
       {"known width wins", "hello world", WhiteSpace::Normal, 40, AvailableSpace::definite(500), 40, 40},
       {"no wrap at a known width", "hello world", WhiteSpace::Nowrap, 30, AvailableSpace::definite(30), 66, 20},
-      {"paragraphs of one, two and one lines", "ab\ncd ef\ngh", WhiteSpace::Normal, 24,
-       AvailableSpace::max_content(), 24, 80},
+      {"paragraphs of one, two and one lines", "ab\ncd ef\ngh", WhiteSpace::Normal, 24, AvailableSpace::max_content(),
+       24, 80},
   };
   in_a_test_window([&](Window& window, App&) {
     for (const Case& c : cases) {
@@ -99,9 +99,8 @@ TEST(TextMeasureTest, TheLineHeightIsSnappedToWholeDevicePixels) {
       TextStyleRefinement style;
       style.font_size = AbsoluteLength::pixels(c.font_size);
       style.line_height = c.line_height;
-      window.with_text_style(style, [&] {
-        EXPECT_EQ(text_measure(window, "a")->line_height().value, c.snapped) << c.scale_factor;
-      });
+      window.with_text_style(
+          style, [&] { EXPECT_EQ(text_measure(window, "a")->line_height().value, c.snapped) << c.scale_factor; });
     }
   });
 }

@@ -12,13 +12,12 @@ void prepaint_text_element(const TextLayout& layout, const Bounds<Pixels>& bound
     report_text_misuse("text reached prepaint unmeasured; measured there as plain text", text.view());
     TextMeasure plain(layout, text, {}, window);
     if (bounds.size.width > Pixels(0)) {
-      plain.measure_fast_text({bounds.size.width, bounds.size.height},
-                              {AvailableSpace::definite(bounds.size.width.value),
-                               AvailableSpace::definite(bounds.size.height.value)},
-                              window.text_system());
+      plain.measure_fast_text(
+          {bounds.size.width, bounds.size.height},
+          {AvailableSpace::definite(bounds.size.width.value), AvailableSpace::definite(bounds.size.height.value)},
+          window.text_system());
     } else {
-      plain.measure_fast_text({}, {AvailableSpace::max_content(), AvailableSpace::max_content()},
-                              window.text_system());
+      plain.measure_fast_text({}, {AvailableSpace::max_content(), AvailableSpace::max_content()}, window.text_system());
     }
   }
   auto cell = layout->borrow_mut();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "framework/geometry/geometry.h"
 #include "framework/support/shared_string.h"
 #include "framework/text_system/text_layout.h"
-#include "framework/geometry/geometry.h"
 
 namespace brix {
 

@@ -4,8 +4,8 @@
 
 #include "framework/elements/text/text_measure.h"
 #include "framework/testing/in_test_window.h"
-#include "framework/testing/small_text_style.h"
 #include "framework/testing/log_capture.h"
+#include "framework/testing/small_text_style.h"
 #include "framework/text_system/text_style.h"
 #include "framework/window/window.h"
 
@@ -13,8 +13,8 @@ namespace brix {
 namespace {
 
 using testing::in_a_test_window;
-using testing::small_text;
 using testing::LogCapture;
+using testing::small_text;
 
 Bounds<Pixels> bounds(float x, float y, float width, float height) {
   return {{Pixels(x), Pixels(y)}, {Pixels(width), Pixels(height)}};
@@ -30,11 +30,19 @@ TEST(TextPrepaintTest, AnUnmeasuredTextIsReportedAndMeasuredAsPlainTextInItsBoun
     std::string message;
     Size<float> measured;
   } cases[] = {
-      {"hello world", bounds(5, 5, 40, 100), base::log::Level::Error,
-       "text reached prepaint unmeasured; measured there as plain text: \"hello world\"", {40, 40}},
-      {"hello world", bounds(0, 0, 0, 0), base::log::Level::Debug,
-       "text reached prepaint unmeasured; measured there as plain text: \"hello world\"", {66, 20}},
-      {"say \"hi\"\tthen\nmore and more and more words", bounds(0, 0, 1000, 100), base::log::Level::Debug,
+      {"hello world",
+       bounds(5, 5, 40, 100),
+       base::log::Level::Error,
+       "text reached prepaint unmeasured; measured there as plain text: \"hello world\"",
+       {40, 40}},
+      {"hello world",
+       bounds(0, 0, 0, 0),
+       base::log::Level::Debug,
+       "text reached prepaint unmeasured; measured there as plain text: \"hello world\"",
+       {66, 20}},
+      {"say \"hi\"\tthen\nmore and more and more words",
+       bounds(0, 0, 1000, 100),
+       base::log::Level::Debug,
        "text reached prepaint unmeasured; measured there as plain text: "
        "\"say \\\"hi\\\"\\tthen\\nmore and more and \"\u2026",
        {168, 40}},
@@ -69,8 +77,7 @@ TEST(TextPrepaintTest, AMeasuredTextIsPlacedInItsBoundsSilently) {
     window.with_text_style(small_text(), [&] {
       TextLayout layout = new_text_layout();
       TextMeasure text(layout, SharedString("hello"), {}, window);
-      text.measure_fast_text({}, {AvailableSpace::max_content(), AvailableSpace::max_content()},
-                             window.text_system());
+      text.measure_fast_text({}, {AvailableSpace::max_content(), AvailableSpace::max_content()}, window.text_system());
       LogCapture::installed().take();
       prepaint_text_element(layout, bounds(3, 4, 30, 20), SharedString("hello"), window);
       EXPECT_TRUE(LogCapture::installed().take().empty());
