@@ -250,32 +250,17 @@ BoundsTree::GridPlacement BoundsTree::placement(const SceneBounds& b, const Edge
 }
 
 uint32_t BoundsTree::highest_in_chunks(const GridCell& cell, const EdgeKeys& edges, uint32_t count) const {
-#if defined(__SSE2__)
-  const __m128i left = _mm_set1_epi32(edges.left), right = _mm_set1_epi32(edges.right);
-  const __m128i top = _mm_set1_epi32(edges.top), bottom = _mm_set1_epi32(edges.bottom);
-  // Orders compare unsigned: biased, a signed comparison does.
-  const __m128i bias = _mm_set1_epi32(INT32_MIN);
-#endif
+  using I = ChunkLanes::I;
+  using U = ChunkLanes::U;
+  const I left = I{} + edges.left, right = I{} + edges.right, top = I{} + edges.top, bottom = I{} + edges.bottom;
   for (uint32_t at = cell.head; at != kNoEntry;) {
     const PartialChunk& chunk = partials_[at];
     if (chunk.chain_max <= count) break;
-#if defined(__SSE2__)
-    auto load = [](const auto& lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); };
-    __m128i hits = _mm_and_si128(_mm_cmplt_epi32(load(chunk.left), right), _mm_cmplt_epi32(left, load(chunk.right)));
-    hits = _mm_and_si128(hits, _mm_and_si128(_mm_cmplt_epi32(load(chunk.top), bottom), _mm_cmplt_epi32(top, load(chunk.bottom))));
-    hits = _mm_and_si128(hits, _mm_cmpgt_epi32(_mm_xor_si128(load(chunk.order), bias),
-                                               _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(count)), bias)));
-    for (unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(hits))); lanes != 0; lanes &= lanes - 1) {
+    I hits = (chunk.left < right) & (left < chunk.right) & (chunk.top < bottom) & (top < chunk.bottom) &
+             (chunk.order > U{} + count);
+    for (unsigned lanes = static_cast<unsigned>(base::lanes::sign_bits(hits)); lanes != 0; lanes &= lanes - 1) {
       count = std::max(count, chunk.order[std::countr_zero(lanes)]);
     }
-#else
-    uint32_t highest = count;
-    for (size_t slot = 0; slot < kChunkEntries; ++slot) {
-      EdgeKeys entry{chunk.left[slot], chunk.right[slot], chunk.top[slot], chunk.bottom[slot]};
-      if (chunk.order[slot] > highest && overlaps(entry, edges)) highest = chunk.order[slot];
-    }
-    count = highest;
-#endif
     at = chunk.older;
   }
   return count;
@@ -307,7 +292,7 @@ void BoundsTree::add_partial(GridCell& cell, const EdgeKeys& edges, uint32_t ord
   if (cell.head == kNoEntry || cell.head_count == kChunkEntries) {
     uint32_t older = cell.head;
     PartialChunk& chunk = partials_.emplace_back();
-    std::fill(std::begin(chunk.order), std::end(chunk.order), kNoOrder);
+    chunk.order = ChunkLanes::U{} + kNoOrder;
     chunk.older = older;
     chunk.chain_max = older == kNoEntry ? order : partials_[older].chain_max;
     cell.head = static_cast<uint32_t>(partials_.size() - 1);

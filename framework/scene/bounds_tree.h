@@ -2,14 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/lanes.h"
 #include "framework/scene/bounds_ops.h"
 
 namespace brix {
@@ -66,16 +64,17 @@ class BoundsTree {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   }
   // A cell's partial entries lie together in chunks of four, linked newest first, each edge
-  // and the orders in arrays of their own: a query tests a whole chunk in a few vector
+  // and the orders in lanes of their own: a query tests a whole chunk in a few vector
   // comparisons instead of chasing one link per entry.
-  static constexpr size_t kChunkEntries = 4;
-  struct alignas(16) PartialChunk {
+  static constexpr int kChunkEntries = 4;
+  using ChunkLanes = base::LaneVectors<kChunkEntries>;
+  struct PartialChunk {
     // Left unset: a new chunk is filled where it lies, not zeroed first.
     PartialChunk() {}
-    int32_t left[kChunkEntries], right[kChunkEntries], top[kChunkEntries], bottom[kChunkEntries];
-    uint32_t order[kChunkEntries];  // 0 in a slot not taken yet: no query takes it
-    uint32_t chain_max;             // highest order in this chunk and every older one of its cell
-    uint32_t older;                 // the cell's previous chunk, kNoEntry for its first
+    ChunkLanes::I left, right, top, bottom;
+    ChunkLanes::U order;  // 0 in a slot not taken yet: no query takes it
+    uint32_t chain_max;   // highest order in this chunk and every older one of its cell
+    uint32_t older;       // the cell's previous chunk, kNoEntry for its first
   };
   struct TreeEntry {
     SceneBounds bounds;
@@ -101,11 +100,14 @@ class BoundsTree {
 
   // Equal in all four floats, as `==` has it (NaN never equal, -0.0 equal to +0.0).
   static bool same_bounds(const SceneBounds& a, const SceneBounds& b) {
-#if defined(__SSE2__)
-    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&a.origin.x), _mm_loadu_ps(&b.origin.x))) == 0xF;
-#else
-    return a == b;
-#endif
+    return base::lanes::all(as_lanes(a) == as_lanes(b));
+  }
+  // The four floats of bounds in one vector: a comparison of all four is then one instruction.
+  static base::LaneVectors<4>::F as_lanes(const SceneBounds& bounds) {
+    base::LaneVectors<4>::F lanes;
+    static_assert(sizeof(lanes) == sizeof(bounds));
+    std::memcpy(&lanes, &bounds, sizeof(lanes));
+    return lanes;
   }
   uint32_t insert_in_any_mode(const SceneBounds& bounds);
   uint32_t insert_in_grid_mode(const SceneBounds& bounds);
@@ -165,7 +167,8 @@ class BoundsTree {
     EntryList(const EntryList&) = default;
     EntryList& operator=(const EntryList&) = default;
     EntryList(EntryList&& other) noexcept
-        : slots(std::move(other.slots)), count(std::exchange(other.count, 0)),
+        : slots(std::move(other.slots)),
+          count(std::exchange(other.count, 0)),
           previous(std::exchange(other.previous, 0)) {
       other.slots.clear();
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/lanes.h"
 #include "host/gpu/program.h"
 
 #if defined(HOST_GPU_WIDE_LANES)
@@ -57,24 +58,13 @@ inline LaneF sqrt(LaneF v) {
 #endif
 }
 
-// The sign bits of a comparison's lanes, lane 0 lowest.
-inline int sign_bits(LaneI mask) {
-#if defined(HOST_GPU_WIDE_LANES)
-  return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask)));
-#elif defined(__SSE2__)
-  return _mm_movemask_ps(_mm_castsi128_ps(__m128i(mask)));
-#else
-  int bits = 0;
-  for (int i = 0; i < lane_count; ++i) bits |= (mask[i] < 0 ? 1 : 0) << i;
-  return bits;
-#endif
-}
-
 // Whether any lane, or every lane, of a comparison's result is set.
-inline bool any(LaneI mask) { return sign_bits(mask) != 0; }
-inline bool all(LaneI mask) { return sign_bits(mask) == (1 << lane_count) - 1; }
+using base::lanes::all;
+using base::lanes::any;
 
 // mask ? a : b, per lane.
-inline LaneF select(LaneI mask, LaneF a, LaneF b) { return LaneF((LaneU(mask) & LaneU(a)) | (~LaneU(mask) & LaneU(b))); }
+inline LaneF select(LaneI mask, LaneF a, LaneF b) {
+  return LaneF((LaneU(mask) & LaneU(a)) | (~LaneU(mask) & LaneU(b)));
+}
 
 }  // namespace host::gpu::inline HOST_GPU_LANES::lanes

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "base/lanes.h"
 #include "host/gpu/descriptors.h"
 #include "host/gpu/lane_width.h"
 #include "host/gpu/objects.h"
@@ -15,21 +16,6 @@
 // that it can be written with vector types (or as a plain loop over the lanes). A pixel
 // program may come in two forms, one for each lane width the device is built for.
 namespace host::gpu {
-
-template <int Count>
-struct LaneVectors;
-template <>
-struct LaneVectors<4> {
-  using F = float __attribute__((vector_size(16)));
-  using I = int32_t __attribute__((vector_size(16)));
-  using U = uint32_t __attribute__((vector_size(16)));
-};
-template <>
-struct LaneVectors<8> {
-  using F = float __attribute__((vector_size(32)));
-  using I = int32_t __attribute__((vector_size(32)));
-  using U = uint32_t __attribute__((vector_size(32)));
-};
 
 inline constexpr int max_varyings = 32;
 inline constexpr int max_flats = 4;
@@ -136,18 +122,18 @@ struct VertexOutput {
 // computes for them.
 template <int Count>
 struct PixelLanesOf {
-  typename LaneVectors<Count>::F x, y, z;
-  typename LaneVectors<Count>::I active;
+  typename base::LaneVectors<Count>::F x, y, z;
+  typename base::LaneVectors<Count>::I active;
   int count = 0;
-  typename LaneVectors<Count>::F varying[max_varyings];
+  typename base::LaneVectors<Count>::F varying[max_varyings];
   uint32_t flat[max_flats] = {};
 };
 
 // SV_Target0 and, for dual-source blending, SV_Target1, one lane vector per channel (r, g, b, a).
 template <int Count>
 struct PixelOutputOf {
-  typename LaneVectors<Count>::F target0[4];
-  typename LaneVectors<Count>::F target1[4];
+  typename base::LaneVectors<Count>::F target0[4];
+  typename base::LaneVectors<Count>::F target1[4];
 };
 
 using VertexFunction = void (*)(const StageResources&, const VertexInput&, VertexOutput&);
@@ -201,9 +187,9 @@ class ProgramLibrary {
 
 inline namespace HOST_GPU_LANES {
 
-using LaneF = LaneVectors<lane_count>::F;
-using LaneI = LaneVectors<lane_count>::I;
-using LaneU = LaneVectors<lane_count>::U;
+using LaneF = base::LaneVectors<lane_count>::F;
+using LaneI = base::LaneVectors<lane_count>::I;
+using LaneU = base::LaneVectors<lane_count>::U;
 using PixelLanes = PixelLanesOf<lane_count>;
 using PixelOutput = PixelOutputOf<lane_count>;
 using PixelFunction = PixelFunctionOf<lane_count>;
