@@ -1,3 +1,40 @@
+// How the bounds tree is fast
+//
+// The rule: bounds get one more than the highest order among the bounds inserted before them in
+// the frame that strictly overlap them, 1 when none do. Every path below gives that order; each
+// only skips work that cannot change it.
+//
+// Figures: bench/scene_bench, 100,000 primitives a frame, CPU-time medians of 9 repetitions
+// pinned to one core, then the median over 3 to 6 runs. The machine was busy with other builds,
+// and a case's median moved by up to a half between runs of the same program: ratios near 1
+// are noise. "Off" is the time of a build with that path taken out over this one's, the two run
+// one after the other.
+// - Replay: a frame that repeats the last one takes the last order of an entry whose bounds are
+//   the same and that no damage of this frame reaches, and builds no grid; a tree of fewer than
+//   64 entries orders a changed frame by scanning them. A repeated frame (InsertAndFinish/
+//   100000/1/0, 17.9 ms) takes x0.51 of a moved one (/0/0), x0.40 stacked (/1/1 to /0/1);
+//   EmitLayerAtOffset/0 x0.45 of /1. Off: /1/0 x3.5, /1/1 x1.9, EmitLayerAtOffset/0 x1.9.
+// - Inline replay: before the frame marks damage, `insert` answers such an entry itself, where
+//   the entry lies, without a call or a copy. Off: /1/0 x1.23.
+// - Damage cells: damage is kept as 64 rows of 64-cell bits beside its rectangles, so an entry
+//   far from every change is replayed without a test against each rectangle. Part of Replay.
+// - Early hand-off: a frame that after 64 entries has marked as many damage rectangles as it has
+//   entries goes to the grid, instead of scanning every earlier entry for each new one until the
+//   budget runs out. Off: moved frames x0.94 to x1.07, noise: the budget caps the scan there.
+// - Topmost: bounds that overlap the highest entry so far take its order plus one with no
+//   query. Off: FirstFrame x0.78, moved frames x0.90, and 1.2 % fewer instructions in a first
+//   frame (cachegrind): here the bounds it answers cost more, as they miss the one-cell path.
+// - Cell maxima: a cell whose highest order is at most the answer so far is not looked into, and
+//   entries covering a whole cell answer as one number. Off: x0.99 to x1.07, noise.
+// - One cell: bounds within one cell, as most of a frame's are, are queried and filed in one
+//   visit to it. Off: x0.95 to x1.11, noise.
+// - Chunks of four: a cell's partial entries are tested four at a time in lanes, and a chain of
+//   chunks whose highest order is at most the answer so far is not read. Off (the chain's
+//   highest order): stacked moved frame /0/1 x2.15.
+// - Lazy emptying: the grid is emptied only when grid mode next takes over, the damage masks
+//   only after a frame marked them, and the damage rows are made with the first mark: a frame
+//   replayed throughout writes almost nothing. Part of Replay.
+
 #include "framework/scene/bounds_tree.h"
 
 #include <algorithm>

@@ -1,3 +1,34 @@
+// How the kind sorts are fast
+//
+// The rule: a kind's records end in the order a stable sort by draw order gives (sprites by
+// order, then atlas texture, then tile); each path below gives that order and only skips work.
+//
+// Figures: bench/scene_bench, 100,000 primitives a frame, CPU-time medians of 9 repetitions
+// pinned to one core, then the median over 3 to 6 runs, on a machine busy with other builds
+// where a case's median moved by up to a half between runs of the same program: ratios near 1
+// are noise. "Off" is the time of a build with that path taken out over this one's, the two run
+// one after the other. scene_bench's frames keep their orders, moved or not, so every sort after
+// the first repeats the one before.
+// - In order: one scan finds a kind already in order and sorts nothing. Off: InsertAndFinish/
+//   100000/1/0 x0.96, FirstFrame x0.90, noise.
+// - As before: a kind of as many records as at its last sort takes that sort's moves when they
+//   give key order, checked as it goes, instead of working the order out. Off: /1/0 x1.08,
+//   /0/0 x1.13.
+// - In place: from the second frame in a row that repeats a sort, records that own nothing move
+//   along the cycles of its moves within the kind vector, not into the spare vector, whose
+//   storage is cold by then. Off: /1/0 x1.05, /0/0 x1.08.
+// - Counting by order: a kind whose highest order is at most four times its records sorts in one
+//   counting pass, not by a comparison sort of keys. Off: FirstFrame x1.63 (x1.02 to x1.84 in
+//   three runs), with 0.5 % more instructions (cachegrind).
+// - Few sprite keys: sprites of up to four times as many (order, texture, tile) combinations as
+//   records sort in one counting pass after the scan that finds them in order; others take a
+//   radix sort that passes over the bytes every key shares. Off (the radix sort): FirstFrame
+//   x1.06, noise, and 1.8 % more instructions in a first frame (cachegrind).
+// - Short vectors: up to 20 keys, as a rounded clip's sub-scene mostly holds, sort by insertion.
+//   Off: FirstFrame x0.60 and x1.60 in two runs, noise, with the same instructions (cachegrind).
+// - Native views: one pass that finds no view placed twice ends their dedupe. scene_bench
+//   places none.
+
 #include "framework/scene/kind_sorts.h"
 
 #include <algorithm>
@@ -415,7 +446,7 @@ void dedupe_native_views(Scene& scene) {
   });
 }
 
-#define BRIX_GATHER(T)                                                                                 \
+#define BRIX_GATHER(T) \
   template void gather_primitives<T>(const std::vector<uint32_t>&, const std::vector<T>&, std::vector<T>&);
 BRIX_GATHER(Shadow)
 BRIX_GATHER(Quad)
