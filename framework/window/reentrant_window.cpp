@@ -164,7 +164,11 @@ void ReentrantWindow::drain() {
         context_.update_for_display_change();
         break;
       case Work::Input:
-        dispatch(std::move(*event));
+        // The platform was told the event was handled, so it typed nothing for it.
+        logged(context_.update_window([&event](AnyView, Window& window, App& app) {
+          window.dispatch_deferred_input(std::move(*event), app);
+        }),
+               "dispatching input", context_.window_id());
         break;
     }
   }
