@@ -204,6 +204,17 @@ TEST(WindowInputTest, InputForAClosedWindowIsLoggedAndDispatchedNowhere) {
   EXPECT_EQ(not_found, 2u);
 }
 
+TEST(WindowInputTest, AWindowClosedWhileTheAppIsBusyLeavesOnceItIsFree) {
+  InputFixture f;
+  {
+    AppMut busy = f.test.borrow();
+    f.native->on_close.call();
+  }
+  f.test.run_until_parked();
+  AppMut app = f.test.borrow();
+  EXPECT_FALSE(app->update_window(f.handle.id, [](AnyView, Window&, App&) {}));
+}
+
 TEST(WindowInputTest, TheEntryRecordsThePointerModifiersAndModalityAsEachKindSays) {
   InputFixture f;
   Modifiers shift{.shift = true};
@@ -228,6 +239,37 @@ TEST(WindowInputTest, TheEntryRecordsThePointerModifiersAndModalityAsEachKindSay
     window.dispatch_input(TouchEvent{1, GesturePhase::Began, at(50, 50)}, app);
     EXPECT_EQ(window.input_modality(), InputModality::Touch);
   });
+}
+
+TEST(WindowInputTest, AModifierPressedAndReleasedAloneIsAKeystrokeOfItsOwn) {
+  const Modifiers none;
+  const Modifiers shift{.shift = true};
+  const Modifiers control{.control = true};
+  const Modifiers both{.control = true, .shift = true};
+  struct Case {
+    const char* name;
+    std::vector<PlatformInputEvent> events;
+    Log observed;
+  };
+  const std::vector<Case> cases = {
+      {"shift alone", {ModifiersChangedEvent{shift}, ModifiersChangedEvent{none}}, {"shift"}},
+      {"shift with a key between",
+       {ModifiersChangedEvent{shift}, KeyDownEvent{Keystroke{"a", shift, "A"}}, ModifiersChangedEvent{none}},
+       {"a"}},
+      {"control, then shift too, both released",
+       {ModifiersChangedEvent{control}, ModifiersChangedEvent{both}, ModifiersChangedEvent{control},
+        ModifiersChangedEvent{none}},
+       {}},
+      {"a release without a press", {ModifiersChangedEvent{none}}, {}},
+  };
+  for (const Case& c : cases) {
+    InputFixture f;
+    Log observed;
+    Subscription subscription = f.test.borrow()->observe_keystrokes(
+        [&observed](const KeystrokeEvent& e, Window&, App&) { observed.push_back(e.keystroke.key); });
+    for (const PlatformInputEvent& event : c.events) f.input(event);
+    EXPECT_EQ(observed, c.observed) << c.name;
+  }
 }
 
 TEST(WindowInputTest, AfterThePointerLeftNothingIsHitUntilItMoves) {
