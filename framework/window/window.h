@@ -324,6 +324,8 @@ class Window final : public ElementWindow {
   // Input that waited for a busy App: what the platform would have typed for a key press it
   // was told not to handle goes to the input handler once the press went unhandled.
   void dispatch_deferred_input(PlatformInputEvent event, App& app);
+  // The part of the drawable area no inset of the platform covers.
+  Bounds<Pixels> safe_area_bounds() const;
   // The pointer left the window; nothing is hit until it comes back.
   bool pointer_left() const { return pointer_left_; }
   // Hands a recognised touch gesture to the mouse listeners as the pointer event it stands for.

@@ -1,5 +1,7 @@
 // The entry of input into a window: the pointer, modifier and modality state it keeps, file
 // drags as pointer events, and the routing to the key, mouse and touch sides.
+#include <algorithm>
+
 #include "framework/app/app.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/element.h"
@@ -134,6 +136,24 @@ void Window::dispatch_deferred_input(PlatformInputEvent event, App& app) {
   std::optional<std::string> text = key_down ? key_down->keystroke.key_char : std::nullopt;
   DispatchEventResult result = dispatch_input(std::move(event), app);
   if (text && result.propagate) type_into_input_handler(*text, app);
+}
+
+Bounds<Pixels> Window::safe_area_bounds() const {
+  auto [first, second] = platform_window_->insets();
+  auto larger = [](Pixels a, Pixels b) { return std::max(a.value, b.value); };
+  Size<Pixels> viewport = platform_window_->content_size();
+  float w = viewport.width.value;
+  float h = viewport.height.value;
+  float x0 = std::clamp(larger(first.left, second.left), 0.0f, std::max(w, 0.0f));
+  float y0 = std::clamp(larger(first.top, second.top), 0.0f, std::max(h, 0.0f));
+  float x1 = std::max(w - std::max(larger(first.right, second.right), 0.0f), x0);
+  float y1 = std::max(h - std::max(larger(first.bottom, second.bottom), 0.0f), y0);
+  Bounds<Pixels> content = platform_window_->visual_viewport();
+  float left = std::max(x0, content.origin.x.value);
+  float top = std::max(y0, content.origin.y.value);
+  float right = std::min(x1, content.origin.x.value + content.size.width.value);
+  float bottom = std::min(y1, content.origin.y.value + content.size.height.value);
+  return {{Pixels(left), Pixels(top)}, {Pixels(std::max(right - left, 0.0f)), Pixels(std::max(bottom - top, 0.0f))}};
 }
 
 void Window::draw_if_dirty(App& app) {

@@ -272,6 +272,26 @@ TEST(WindowInputTest, AModifierPressedAndReleasedAloneIsAKeystrokeOfItsOwn) {
   }
 }
 
+TEST(WindowInputTest, TheSafeAreaIsWhatNoInsetCovers) {
+  auto px = [](float top, float right, float bottom, float left) {
+    return Edges<Pixels>{Pixels(top), Pixels(right), Pixels(bottom), Pixels(left)};
+  };
+  struct Case {
+    const char* name;
+    std::pair<Edges<Pixels>, Edges<Pixels>> insets;
+    Bounds<Pixels> safe;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no insets", {}, box(0, 0, 800, 600)},
+           {"the larger of each edge", {px(10, 0, 30, 5), px(20, 8, 0, 0)}, box(5, 20, 787, 550)},
+           {"insets beyond the window", {px(700, 900, 0, 1000), {}}, box(800, 600, 0, 0)},
+       }) {
+    InputFixture f;
+    f.native->insets = c.insets;
+    f.in_window([&](Window& window, App&) { EXPECT_EQ(window.safe_area_bounds(), c.safe) << c.name; });
+  }
+}
+
 TEST(WindowInputTest, AfterThePointerLeftNothingIsHitUntilItMoves) {
   InputFixture f;
   f.input(MouseMoveEvent{at(50, 50), std::nullopt, {}});
