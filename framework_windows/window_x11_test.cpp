@@ -11,6 +11,7 @@
 #include "base/testing/temp_dir.h"
 #include "framework_windows/keyboard_events.h"
 #include "framework_windows/platform.h"
+#include "framework_windows/testing/run_loop_until.h"
 #include "framework_windows/testing/x11_window_test.h"
 #include "framework_windows/window.h"
 #include "host/win/message_loop.h"
@@ -38,20 +39,7 @@ class BrixWindowsX11WindowTest : public testing::X11WindowTest {
   }
 
   // Runs the loop as the platform does, key presses offered to the framework first.
-  bool run_until(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (auto m = win::peek_message()) {
-        if (take_key_down(*m)) continue;
-        win::translate_message(*m);
-        win::dispatch_message(*m);
-        continue;
-      }
-      win::wait_message(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
+  bool run_until(const std::function<bool()>& done) { return testing::run_loop_until(done); }
 
   template <typename Event>
   std::vector<Event> events_of() const {

@@ -13,24 +13,11 @@ namespace brix {
 class App;
 class ElementWindow;
 
-// The pointer left the window.
-struct MouseExitEvent {
-  Point<Pixels> position;
-  std::optional<MouseButton> pressed_button;
-  Modifiers modifiers;
-};
-
-// A finger held on the screen: `phase` 0 when the hold is recognised, 1 while it lasts, 2 and
-// 3 when it ends (lifted or cancelled).
-struct LongPressEvent {
-  Point<Pixels> position;
-  uint8_t phase = 0;
-};
-
 // Every pointer event the window hands its frame's mouse listeners; each listener acts on
 // the kinds it knows and ignores the others.
-using MouseEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent,
-                                PinchEvent, FileDropEvent, LongPressEvent>;
+using MouseEvent =
+    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent, PinchEvent,
+                 FileDropEvent, LongPressEvent, MousePressureEvent, TouchDragEvent, GestureEvent>;
 
 // A listener of the frame being built: it hears every pointer event of the frame, first in
 // the capture phase (in registration order), then in the bubble phase (in reverse).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,8 +83,9 @@ struct PinchEvent {
 };
 
 // Files dragged from another program over a window: entered with their paths, pending while
-// the drag moves, submitted when dropped, exited when the drag leaves.
-enum class FileDropPhase : uint8_t { Entered = 0, Pending = 1, Submit = 2, Exited = 3 };
+// the drag moves, submitted when dropped, exited when the drag leaves, ended when the source
+// gave the drag up elsewhere.
+enum class FileDropPhase : uint8_t { Entered = 0, Pending = 1, Submit = 2, Exited = 3, Ended = 4 };
 
 struct FileDropEvent {
   FileDropPhase phase = FileDropPhase::Exited;
@@ -91,9 +93,56 @@ struct FileDropEvent {
   std::vector<std::string> paths;  // with entered only
 };
 
+// A force-sensing touchpad's press: how hard, and the click stage that reached.
+struct MousePressureEvent {
+  float pressure = 0;
+  uint8_t stage = 0;
+  Point<Pixels> position;
+  Modifiers modifiers;
+};
+
+// The pointer left the window.
+struct MouseExitEvent {
+  Point<Pixels> position;
+  std::optional<MouseButton> pressed_button;
+  Modifiers modifiers;
+};
+
+// Where a touch gesture is.
+enum class GesturePhase : uint8_t { Began = 0, Changed = 1, Ended = 2, Cancelled = 3 };
+
+// A finger held on the screen: `phase` 0 when the hold is recognised, 1 while it lasts, 2 and
+// 3 when it ends (lifted or cancelled). `start_position` is where the finger came down.
+struct LongPressEvent {
+  Point<Pixels> position;
+  uint8_t phase = 0;
+  Point<Pixels> start_position;
+};
+
+// A touch a listener claimed for dragging: where it is now and where it started.
+struct TouchDragEvent {
+  Point<Pixels> position;
+  Point<Pixels> start_position;
+  GesturePhase phase = GesturePhase::Began;
+};
+
+// A gesture the platform recognised itself, carried to the listeners as it came.
+struct GestureEvent {
+  Point<Pixels> position;
+  std::array<uint8_t, 8> data{};
+};
+
+// One finger's contact with a touch screen.
+struct TouchEvent {
+  uint64_t touch_id = 0;
+  GesturePhase phase = GesturePhase::Began;
+  Point<Pixels> position;  // client area, logical pixels
+};
+
 // An input event a native window hands to the framework.
 using PlatformInputEvent = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, FileDropEvent, MouseDownEvent,
-                                        MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent>;
+                                        MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, PinchEvent, MousePressureEvent,
+                                        MouseExitEvent, LongPressEvent, TouchDragEvent, GestureEvent, TouchEvent>;
 
 // What the dispatch of an input event tells the platform.
 struct DispatchEventResult {

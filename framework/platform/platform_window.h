@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -124,6 +125,9 @@ class PlatformWindow {
   virtual Size<Pixels> content_size() const = 0;
   // The drawable area seen from itself: its origin is (0, 0).
   Bounds<Pixels> visual_viewport() const { return {{}, content_size()}; }
+  // What the system's own decorations cover of the drawable area, edge by edge (top, right,
+  // bottom, left), in two sets whose larger edge counts; nothing on a desktop.
+  virtual std::pair<Edges<Pixels>, Edges<Pixels>> insets() const { return {}; }
   virtual float scale_factor() const = 0;
   virtual bool is_active() const = 0;
   // The modifier keys held and whether caps lock is on, as the keyboard says now.

@@ -45,6 +45,7 @@ struct TestWindowState {
   Point<Pixels> mouse_position;
   std::optional<DisplayId> display;
   Size<Pixels> content_size{Pixels(800), Pixels(600)};
+  std::pair<Edges<Pixels>, Edges<Pixels>> insets;
   float scale_factor = 1;
   bool active = true;
   Modifiers modifiers;
@@ -105,6 +106,7 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Point<Pixels> mouse_position() const override { return state_->mouse_position; }
   std::optional<DisplayId> display() const override { return state_->display; }
   Size<Pixels> content_size() const override { return state_->content_size; }
+  std::pair<Edges<Pixels>, Edges<Pixels>> insets() const override { return state_->insets; }
   float scale_factor() const override { return state_->scale_factor; }
   bool is_active() const override { return state_->active; }
   Modifiers modifiers() const override { return state_->modifiers; }
@@ -162,7 +164,9 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {
     register_callback("on_resize", state_->on_resize, std::move(callback));
   }
-  void on_moved(base::UniqueFunction<void()> callback) override { register_callback("on_moved", state_->on_moved, std::move(callback)); }
+  void on_moved(base::UniqueFunction<void()> callback) override {
+    register_callback("on_moved", state_->on_moved, std::move(callback));
+  }
   void on_display_change(base::UniqueFunction<void()> callback) override {
     register_callback("on_display_change", state_->on_display_change, std::move(callback));
   }
@@ -172,7 +176,9 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void on_hit_test_window_control(base::UniqueFunction<std::optional<WindowControlArea>()> callback) override {
     register_callback("on_hit_test_window_control", state_->on_hit_test_window_control, std::move(callback));
   }
-  void on_close(base::UniqueFunction<void()> callback) override { register_callback("on_close", state_->on_close, std::move(callback)); }
+  void on_close(base::UniqueFunction<void()> callback) override {
+    register_callback("on_close", state_->on_close, std::move(callback));
+  }
 
  private:
   template <class Slot, class Callback>

@@ -299,5 +299,12 @@ TEST(InputBurstTrackerTest, SixDirtyingInputsWithinAHundredMillisecondsStartASec
   EXPECT_FALSE(quick.burst_active(Instant{11, 100'000'000}));
 }
 
+TEST(InputBurstTrackerTest, AFloodOfInputAtOneInstantKeepsOnlyWhatDecidesTheBurst) {
+  InputBurstTracker tracker(Instant{10, 0});
+  for (int i = 0; i < 10'000; ++i) tracker.record_input(Instant{10, 5});
+  EXPECT_EQ(tracker.recent_inputs.size(), 6u);
+  EXPECT_TRUE(tracker.burst_active(Instant{10, 6}));
+}
+
 }  // namespace
 }  // namespace brix

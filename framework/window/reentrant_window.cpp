@@ -30,17 +30,6 @@ void logged(const base::Result<void>& result, std::string_view what, WindowId wi
   }
 }
 
-// Runs `work` once on the context's foreground executor, between platform messages.
-template <class F>
-void spawn_detached(const AsyncWindowContext& context, F work) {
-  context.foreground_executor()
-      .spawn(poll_fn([work = std::move(work)](const Waker&) mutable {
-        work();
-        return Poll<Unit>(Unit{});
-      }))
-      .detach();
-}
-
 // The handles of the windows whose frame request waits for the App: one replay each.
 base::BorrowCell<std::vector<AnyWindowHandle>>& deferred_frame_requests() {
   thread_local base::BorrowCell<std::vector<AnyWindowHandle>> requests;
@@ -51,7 +40,7 @@ void replay_frame_request(AsyncWindowContext context, AnyWindowHandle handle) {
   std::shared_ptr<AppCell> cell = context.app().lock();
   if (cell && cell->is_borrowed()) {
     // Still busy: try again later; new requests keep coalescing into this one.
-    spawn_detached(context, [context, handle] { replay_frame_request(context, handle); });
+    spawn_local_task(context, [context, handle] { replay_frame_request(context, handle); });
     return;
   }
   {
@@ -65,6 +54,15 @@ void replay_frame_request(AsyncWindowContext context, AnyWindowHandle handle) {
 }
 
 }  // namespace
+
+void spawn_local_task(const AsyncWindowContext& context, base::UniqueFunction<void()> work) {
+  context.foreground_executor()
+      .spawn(poll_fn([work = std::move(work)](const Waker&) mutable {
+        work();
+        return Poll<Unit>(Unit{});
+      }))
+      .detach();
+}
 
 void ReentrantWindow::install(PlatformWindow& platform_window, AsyncWindowContext context) {
   auto record = std::make_shared<ReentrantWindow>(std::move(context));
@@ -164,7 +162,11 @@ void ReentrantWindow::drain() {
         context_.update_for_display_change();
         break;
       case Work::Input:
-        dispatch(std::move(*event));
+        // The platform was told the event was handled, so it typed nothing for it.
+        logged(context_.update_window([&event](AnyView, Window& window, App& app) {
+          window.dispatch_deferred_input(std::move(*event), app);
+        }),
+               "dispatching input", context_.window_id());
         break;
     }
   }
@@ -173,7 +175,7 @@ void ReentrantWindow::drain() {
 void ReentrantWindow::schedule_replay() {
   if (replay_scheduled_) return;
   replay_scheduled_ = true;
-  spawn_detached(context_, [self = shared_from_this()] {
+  spawn_local_task(context_, [self = shared_from_this()] {
     self->replay_scheduled_ = false;
     if (!self->context_.app().expired()) self->drain();
   });
@@ -188,7 +190,7 @@ bool ReentrantWindow::defer_frame_request(const AnyWindowHandle& handle, const A
     if (std::find(requests->begin(), requests->end(), handle) != requests->end()) return true;
     requests->push_back(handle);
   }
-  spawn_detached(context, [context, handle] { replay_frame_request(context, handle); });
+  spawn_local_task(context, [context, handle] { replay_frame_request(context, handle); });
   return true;
 }
 

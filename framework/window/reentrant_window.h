@@ -5,11 +5,16 @@
 #include <optional>
 
 #include "base/borrow_cell.h"
+#include "base/unique_function.h"
 #include "framework/app/async_context.h"
 #include "framework/platform/platform_window.h"
 #include "framework/platform/window_id.h"
 
 namespace brix {
+
+// Runs `work` once on the context's foreground executor, between platform messages, which
+// the platform drains only while the App is free.
+void spawn_local_task(const AsyncWindowContext& context, base::UniqueFunction<void()> work);
 
 // The way a native window's callbacks enter the App. The platform calls them from inside
 // its own message handling, which may happen while the App is borrowed (an update moved

@@ -110,11 +110,17 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
 
 void Window::install_callbacks(App& app, FrameIntervals intervals) {
   AsyncWindowContext context(id(), app.async_handle());
+  // The native window is going away, maybe in the middle of an update: the window leaves the
+  // App once the App is free.
   platform_window_->on_close([context] {
-    WindowId id = context.window_id();
-    base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
-    if (closed) closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
-    base::log_failure(kWindowLog, fmt::format("handling close for window {}", id), closed);
+    spawn_local_task(context, [context] {
+      WindowId id = context.window_id();
+      base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
+      if (closed) {
+        closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
+      }
+      base::log_failure(kWindowLog, fmt::format("handling close for window {}", id), closed);
+    });
   });
   platform_window_->on_request_frame(
       FrameRequestCallback(handle_, context, intervals, frame_cycle_, invalidator_,

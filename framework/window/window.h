@@ -28,6 +28,7 @@
 #include "framework/window/frame.h"
 #include "framework/window/frame_cycle.h"
 #include "framework/window/frame_request_callback.h"
+#include "framework/window/gesture_recognizer.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hit_testing.h"
 #include "framework/window/hitbox.h"
@@ -317,7 +318,24 @@ class Window final : public ElementWindow {
   // The window may have moved to another display: re-reads it and tells the display
   // observers, each step in an update of the window.
   static void display_changed(WindowId id, App& app);
+  // The one door of input: records the pointer, the modifiers and the input modality, turns
+  // file drags into pointer events and routes the event to the key, mouse or touch side.
   DispatchEventResult dispatch_input(PlatformInputEvent event, App& app);
+  // Input that waited for a busy App: what the platform would have typed for a key press it
+  // was told not to handle goes to the input handler once the press went unhandled.
+  void dispatch_deferred_input(PlatformInputEvent event, App& app);
+  // The part of the drawable area no inset of the platform covers.
+  Bounds<Pixels> safe_area_bounds() const;
+  // The pointer left the window; nothing is hit until it comes back.
+  bool pointer_left() const { return pointer_left_; }
+  // Hands a recognised touch gesture to the mouse listeners as the pointer event it stands for.
+  void dispatch_gesture_output(const GestureOutput& output, App& app);
+  // The long-press timer's step: fires the long press of the touch it was started for, when
+  // that touch is still held and has not fired yet.
+  void fire_long_press(uint64_t touch_id, App& app);
+  // Moves momentum scrolling on by one frame.
+  void momentum_step(App& app);
+  const GestureState& gesture_state() const { return gesture_state_; }
   // A change of modality redraws the window: hover and focus-visible styles follow it.
   InputModality input_modality() const { return input_modality_; }
   // Drops the keystrokes that wait for the rest of a binding, and tells the pending-input
@@ -403,8 +421,20 @@ class Window final : public ElementWindow {
   // offer whose check accepts it where it is placed; answers its element, to paint after the
   // deferred draws.
   std::optional<AnyElement> prepaint_overlay(App& app);
-  // Hands a pointer event to the rendered frame's mouse listeners, at its position.
-  bool dispatch_mouse_event(const MouseEvent& event, App& app);
+  // Hands a pointer event to the rendered frame's mouse listeners at the recorded pointer
+  // position: capture in registration order, then bubble in reverse; then the drag, the
+  // pointer capture and the cursor follow.
+  void dispatch_mouse_listeners(const MouseEvent& event, App& app);
+  // Stores the pointer position and modifiers the event carries, and turns a file drag into
+  // the pointer event it stands for.
+  PlatformInputEvent record_input_state(PlatformInputEvent event, App& app);
+  // The key side of an event: answers whether it was consumed.
+  bool dispatch_key_input(const PlatformInputEvent& event, App& app);
+  // Hands the touch to the gesture recogniser and its outputs to the mouse listeners.
+  void dispatch_touch(const TouchEvent& touch, App& app);
+  void request_momentum_frame();
+  // Draws at once when something changed since the last frame.
+  void draw_if_dirty(App& app);
   void present_rendered_frame();
   // The platform window's text-input handler goes back to the rendered frame at the start of
   // a draw; at its end the last one the new frame registered goes to the platform window.
@@ -448,8 +478,9 @@ class Window final : public ElementWindow {
   // without a handler nothing accepts text.
   bool input_handler_accepts_text(App& app);
   void type_into_input_handler(std::string_view text, App& app);
-  // Follows modifier presses; a lone tap comes back as its keystroke.
-  std::optional<Keystroke> lone_modifier_tap(const Modifiers& modifiers);
+  // Follows modifier presses; a modifier pressed and released alone comes back as its
+  // keystroke.
+  std::optional<Keystroke> modifier_only_keystroke(const Modifiers& modifiers);
 
   AnyWindowHandle handle_;
   std::shared_ptr<PlatformWindow> platform_window_;
@@ -499,8 +530,14 @@ class Window final : public ElementWindow {
   ActionListeners action_listeners_;
   std::optional<PendingInput> pending_input_;
   Modifiers held_modifiers_;
+  // The modifiers as the last modifier change reported them, and whether a key or a second
+  // modifier came since the one modifier was pressed.
+  Modifiers pending_modifier_;
+  bool saw_keystroke_ = false;
   InputModality input_modality_ = InputModality::Mouse;
-  std::optional<Keystroke> lone_modifier_;
+  bool pointer_left_ = false;
+  GestureState gesture_state_;
+  std::optional<Task<void>> long_press_task_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
   // The handler the last draw gave the platform window, and the element it came from.
   const PlatformInputHandler* installed_input_handler_ = nullptr;

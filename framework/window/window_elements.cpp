@@ -4,6 +4,7 @@
 
 #include "base/panic.h"
 #include "framework/app/app.h"
+#include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
@@ -40,13 +41,12 @@ void Window::draw_roots(App& app) {
   ++frames_drawn_;
 }
 
-bool Window::dispatch_mouse_event(const MouseEvent& event, App& app) {
-  std::visit(
-      [&](const auto& e) {
-        if constexpr (requires { e.position; }) mouse_position_ = e.position;
-      },
-      event);
-  hit_test(rendered_frame_.hitboxes, mouse_position_, hit_test_);
+void Window::dispatch_mouse_listeners(const MouseEvent& event, App& app) {
+  if (pointer_left_) {
+    hit_test_ = HitTest{};
+  } else {
+    hit_test(rendered_frame_.hitboxes, mouse_position_, hit_test_);
+  }
   // Taken out for the passes: a listener may register listeners or draw.
   std::vector<MouseListener> listeners = std::move(rendered_frame_.mouse_listeners);
   brix::dispatch_mouse_event(listeners, event, *this, app);
@@ -59,7 +59,6 @@ bool Window::dispatch_mouse_event(const MouseEvent& event, App& app) {
   }
   if (released) pointer_capture_.reset();
   apply_cursor_style(app);
-  return !app.propagating();
 }
 
 void Window::set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox) {
@@ -68,6 +67,10 @@ void Window::set_cursor_style(CursorStyle style, std::optional<uint64_t> hitbox)
 
 void Window::apply_cursor_style(App& app) {
   if (!hovered_) return;
+  if (const ActiveDrag* drag = app.active_drag() ? active_drag(app) : nullptr; drag && drag->cursor_style) {
+    app.platform().set_cursor_style(*drag->cursor_style);
+    return;
+  }
   std::optional<CursorStyle> hovered_request;
   const std::vector<CursorStyleRequest>& requests = rendered_frame_.cursor_styles;
   for (auto request = requests.rbegin(); request != requests.rend(); ++request) {

@@ -57,62 +57,43 @@ DispatchPath Window::focused_path() const {
   return node ? rendered_frame_.dispatch_tree.dispatch_path(*node) : DispatchPath();
 }
 
-void Window::note_input_modality(const PlatformInputEvent& event) {
-  std::optional<InputModality> modality;
-  if (std::holds_alternative<KeyDownEvent>(event)) modality = InputModality::Keyboard;
-  if (std::holds_alternative<MouseDownEvent>(event) || std::holds_alternative<MouseMoveEvent>(event)) {
-    modality = InputModality::Mouse;
-  }
-  if (!modality || *modality == input_modality_) return;
-  input_modality_ = *modality;
-  refresh();
-}
-
-DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
-  note_input_modality(event);
-  default_prevented_ = false;
-  bool consumed = false;
-  if (auto* key_down = std::get_if<KeyDownEvent>(&event)) {
-    lone_modifier_.reset();
-    consumed = dispatch_keystroke(*key_down, app);
+bool Window::dispatch_key_input(const PlatformInputEvent& event, App& app) {
+  if (const auto* key_down = std::get_if<KeyDownEvent>(&event)) {
+    saw_keystroke_ = true;
+    bool consumed = dispatch_keystroke(*key_down, app);
     // A key that types text goes on to the platform, which types it.
     bool types_text = key_down->keystroke.key_char && !consumed;
     if (types_text && app.after_action_setting() != App::AfterActionSetting::Never) app.run_after_action_hook(*this);
-  } else if (auto* changed = std::get_if<ModifiersChangedEvent>(&event)) {
-    std::optional<Keystroke> tap = lone_modifier_tap(changed->modifiers);
-    app.set_propagate_event(true);
-    dispatch_key_to_listeners(event, std::nullopt, focused_path(), app);
-    consumed = !app.propagating();
-    if (tap) consumed = dispatch_keystroke(KeyDownEvent{*tap, false}, app) || consumed;
-  } else {
-    app.set_propagate_event(true);
-    if (std::optional<MouseEvent> mouse = as_mouse_event(event)) dispatch_mouse_event(*mouse, app);
-    if (app.propagating()) dispatch_key_listeners(event, focused_path(), app);
-    consumed = !app.propagating();
+    return consumed;
   }
-  return DispatchEventResult{.propagate = !consumed, .default_prevented = default_prevented_};
+  std::optional<Keystroke> alone;
+  if (const auto* changed = std::get_if<ModifiersChangedEvent>(&event))
+    alone = modifier_only_keystroke(changed->modifiers);
+  app.set_propagate_event(true);
+  dispatch_key_to_listeners(event, std::nullopt, focused_path(), app);
+  bool consumed = !app.propagating();
+  if (alone) consumed = dispatch_keystroke(KeyDownEvent{*alone, false}, app) || consumed;
+  return consumed;
 }
 
-std::optional<Keystroke> Window::lone_modifier_tap(const Modifiers& modifiers) {
-  const Modifiers before = std::exchange(held_modifiers_, modifiers);
-  int held = modifiers.control + modifiers.alt + modifiers.shift + modifiers.platform + modifiers.function;
-  if (held == 0) {
-    std::optional<Keystroke> tap = std::move(lone_modifier_);
-    lone_modifier_.reset();
-    return tap;
+std::optional<Keystroke> Window::modifier_only_keystroke(const Modifiers& modifiers) {
+  auto count = [](const Modifiers& m) { return m.control + m.alt + m.shift + m.platform + m.function; };
+  const Modifiers before = std::exchange(pending_modifier_, modifiers);
+  int held = count(modifiers);
+  int held_before = count(before);
+  std::optional<Keystroke> alone;
+  if (held == 0 && held_before == 1 && !saw_keystroke_) {
+    const char* name = before.shift      ? "shift"
+                       : before.control  ? "control"
+                       : before.alt      ? "alt"
+                       : before.platform ? "platform"
+                                         : "function";
+    alone = Keystroke{.key = name, .modifiers = {}, .key_char = std::nullopt};
   }
-  bool first_press = !before.any() && held == 1;
-  if (!first_press) {
-    lone_modifier_.reset();
-    return std::nullopt;
-  }
-  const char* name = modifiers.shift      ? "shift"
-                     : modifiers.control  ? "control"
-                     : modifiers.alt      ? "alt"
-                     : modifiers.platform ? "platform"
-                                          : "function";
-  lone_modifier_ = Keystroke{.key = name, .modifiers = {}, .key_char = std::nullopt};
-  return std::nullopt;
+  // A second modifier held makes a chord, never a modifier alone.
+  if (held_before == 0 && held == 1) saw_keystroke_ = false;
+  if (held >= 2) saw_keystroke_ = true;
+  return alone;
 }
 
 bool Window::dispatch_keystroke(const KeyDownEvent& event, App& app) {
