@@ -74,6 +74,22 @@ TEST(TextElementTest, ALeafTextIsMeasuredInTheRoomTheLayoutGives) {
   }
 }
 
+TEST(TextElementTest, AStringChildOfADivIsATextInTheDivsStyle) {
+  in_a_test_window([](Window& window, App& app) {
+    Arena arena{kElementArenaChunkSize};
+    ElementArenaScope scope{arena};
+    Div column = div();
+    column.style().display = Display::Flex;
+    column.style().flex_direction = FlexDirection::Column;
+    column.style().text = small_text();
+    column.style().text.font_size = AbsoluteLength::pixels(20);
+    AnyElement element(std::move(column).child("Title").child("Description"));
+    Size<Pixels> size = element.measure({AvailableSpace::max_content(), AvailableSpace::max_content()}, window, app);
+    EXPECT_EQ(size.width.value, 11 * 12);
+    EXPECT_EQ(size.height.value, 40);
+  });
+}
+
 TEST(TextElementTest, OverflowCutsTheTextWithItsEllipsisAndAClampBoundsItsLines) {
   struct Case {
     const char* name;

@@ -35,8 +35,10 @@ base::Result<void> paint_text_glyph(Window& window, Point<Pixels> origin, FontId
                            .subpixel = false};
   Bounds<DevicePixels> raster = TRY(text->glyph_raster_bounds(params));
   if (raster.size.width.value == 0 || raster.size.height.value == 0) return {};
-  std::optional<AtlasTile> tile = TRY(window.sprite_atlas()->get_or_insert_with(
-      AtlasKey{glyph_atlas_key(params)}, [&]() { return glyph_tile(*text, params); }));
+  const std::shared_ptr<PlatformAtlas>& atlas = window.sprite_atlas();
+  if (!atlas) base::fatal("a glyph was painted in a window without a sprite atlas");
+  std::optional<AtlasTile> tile =
+      TRY(atlas->get_or_insert_with(AtlasKey{glyph_atlas_key(params)}, [&]() { return glyph_tile(*text, params); }));
   if (!tile) base::fatal("a glyph's atlas tile is always built");
   MonochromeSprite sprite;
   sprite.tile = *tile;
