@@ -116,6 +116,12 @@ TEST(LinePaintTest, NeighbouringRunsShareAnUnderlineOnlyWhenTheyNameTheSameOne) 
         return runs;
       });
       EXPECT_EQ(strokes(scene), c.underlines) << c.name;
+      // An underline that names no colour takes its run's text colour.
+      if (!c.first->color) {
+        ASSERT_EQ(scene.underlines.size(), 2u);
+        EXPECT_EQ(scene.underlines[0].color, window.text_style()->color) << c.name;
+        EXPECT_EQ(scene.underlines[1].color, kRunBlue) << c.name;
+      }
     });
   }
 }
