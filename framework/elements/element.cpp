@@ -2,6 +2,7 @@
 
 #include "base/panic.h"
 #include "framework/style/style.h"
+#include "framework/window/window.h"
 
 namespace brix {
 namespace detail {
@@ -26,7 +27,9 @@ void compute_layout_in_window(LayoutId node, const LayoutSpace& space, ElementWi
   std::unique_ptr<LayoutEngine> engine = std::move(window.layout_engine_slot());
   if (!engine)
     base::fatal("the window's layout engine is taken: a layout was measured from inside its own computation");
-  engine->compute_layout(node, space, window.scale_factor(), nullptr, &app);
+  // Measured leaves (texts) shape with the window's text system: they get the window when
+  // it is one.
+  engine->compute_layout(node, space, window.scale_factor(), dynamic_cast<Window*>(&window), &app);
   window.layout_engine_slot() = std::move(engine);
 }
 

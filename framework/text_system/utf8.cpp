@@ -1,5 +1,7 @@
 #include "framework/text_system/utf8.h"
 
+#include <string>
+
 #include "framework/text_system/unicode_chars.h"
 
 namespace brix {
@@ -61,6 +63,28 @@ std::string_view trim_end_white_space_and_punctuation(std::string_view head) {
     end = start;
   }
   return head.substr(0, end);
+}
+
+SharedString with_invalid_utf8_replaced(SharedString text) {
+  std::string_view bytes = text.view();
+  auto invalid_at = [&](size_t offset) {
+    DecodedChar c = decode_char(bytes.substr(offset));
+    return c.value == 0xFFFD && c.length == 1;
+  };
+  size_t offset = 0;
+  while (offset < bytes.size() && !invalid_at(offset)) offset += decode_char(bytes.substr(offset)).length;
+  if (offset == bytes.size()) return text;
+  std::string repaired(bytes.substr(0, offset));
+  while (offset < bytes.size()) {
+    DecodedChar c = decode_char(bytes.substr(offset));
+    if (c.value == 0xFFFD && c.length == 1) {
+      repaired += "\uFFFD";
+    } else {
+      repaired += bytes.substr(offset, c.length);
+    }
+    offset += c.length;
+  }
+  return SharedString(repaired);
 }
 
 }  // namespace brix

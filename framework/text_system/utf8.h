@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "framework/support/shared_string.h"
+
 namespace brix {
 
 // Walks the characters (Unicode scalar values) of UTF-8 text, decoded as decode_char does.
@@ -47,9 +49,12 @@ size_t encode_utf8(char32_t character, char out[4]);
 
 // U+0021..U+002F, U+003A..U+0040, U+005B..U+0060, U+007B..U+007E.
 constexpr bool is_ascii_punctuation(char32_t c) {
-  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-         (c >= 0x7B && c <= 0x7E);
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
+// The text as it is when it is valid UTF-8; else a copy in which every byte that starts no
+// valid character is U+FFFD, so that nothing that walks it reads past a character.
+SharedString with_invalid_utf8_replaced(SharedString text);
+
 // The head without its trailing white space and ASCII punctuation.
 std::string_view trim_end_white_space_and_punctuation(std::string_view head);
 

@@ -9,6 +9,7 @@
 
 #include "framework/geometry/geometry.h"
 #include "framework/support/shared_string.h"
+#include "framework/text_system/glyph_box_cache.h"
 #include "framework/text_system/line.h"
 #include "framework/text_system/line_layout_cache.h"
 #include "framework/text_system/text_run.h"
@@ -29,6 +30,8 @@ class WindowTextSystem {
 
   const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
   LineLayoutCache& line_layout_cache() { return line_layout_cache_; }
+  // The glyph boxes the window's line painting looked up last.
+  GlyphBoxCache& glyph_box_cache() { return glyph_box_cache_; }
 
   // One line, for labels and inputs; line feeds are shaped as they are.
   ShapedLine shape_line(SharedString text, Pixels font_size, std::span<const TextRun> runs,
@@ -52,6 +55,7 @@ class WindowTextSystem {
   std::shared_ptr<TextSystem> text_system_;
   std::shared_ptr<PlatformTextSystem> platform_text_system_;
   LineLayoutCache line_layout_cache_;
+  GlyphBoxCache glyph_box_cache_;
   std::vector<FontRun> font_runs_scratch_;
 };
 

@@ -298,6 +298,7 @@ class Window final : public ElementWindow {
   static void paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window);
   // The sprite atlas the window's glyphs, images and icons go to.
   void set_sprite_atlas(std::shared_ptr<PlatformAtlas> atlas) { sprite_atlas_ = std::move(atlas); }
+  const std::shared_ptr<PlatformAtlas>& sprite_atlas() const { return sprite_atlas_; }
 
   // Where frames are presented: the platform window's renderer.
   void set_presenter(std::shared_ptr<CompositionPresenter> presenter) { presenter_ = std::move(presenter); }

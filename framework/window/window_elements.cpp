@@ -1,6 +1,7 @@
 // The window as the element phases see it: the root pass of a draw, and the services the
 // phases and the frame's mouse listeners call back.
 #include <algorithm>
+#include <cmath>
 
 #include "base/panic.h"
 #include "framework/app/app.h"
@@ -133,13 +134,14 @@ void Window::push_content_mask(const Bounds<Pixels>& mask) {
 float Window::line_height() const {
   const TextStyle& style = *text_style_stack_.text_style();
   const DefiniteLength& line = style.line_height;
+  // Whole pixels, halves away from zero: scrolling by lines moves by whole pixels.
   switch (line.kind) {
     case LengthKind::Rems:
-      return line.value * paint_.rem_size().value;
+      return std::round(line.value * paint_.rem_size().value);
     case LengthKind::Fraction:
-      return line.value * style.font_size.to_pixels(paint_.rem_size()).value;
+      return std::round(line.value * style.font_size.to_pixels(paint_.rem_size()).value);
     default:
-      return line.value;
+      return std::round(line.value);
   }
 }
 

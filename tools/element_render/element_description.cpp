@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -137,35 +138,99 @@ const Names<brix::AlignItems> kAlignItems{
     {"flex-start", brix::AlignItems::FlexStart}, {"flex-end", brix::AlignItems::FlexEnd},
     {"center", brix::AlignItems::Center},        {"baseline", brix::AlignItems::Baseline},
     {"stretch", brix::AlignItems::Stretch}};
-const Names<brix::AlignContent> kAlignContent{
-    {"start", brix::AlignContent::Start},
-    {"end", brix::AlignContent::End},
-    {"flex-start", brix::AlignContent::FlexStart},
-    {"flex-end", brix::AlignContent::FlexEnd},
-    {"center", brix::AlignContent::Center},
-    {"stretch", brix::AlignContent::Stretch},
-    {"space-between", brix::AlignContent::SpaceBetween},
-    {"space-evenly", brix::AlignContent::SpaceEvenly},
-    {"space-around", brix::AlignContent::SpaceAround}};
+const Names<brix::AlignContent> kAlignContent{{"start", brix::AlignContent::Start},
+                                              {"end", brix::AlignContent::End},
+                                              {"flex-start", brix::AlignContent::FlexStart},
+                                              {"flex-end", brix::AlignContent::FlexEnd},
+                                              {"center", brix::AlignContent::Center},
+                                              {"stretch", brix::AlignContent::Stretch},
+                                              {"space-between", brix::AlignContent::SpaceBetween},
+                                              {"space-evenly", brix::AlignContent::SpaceEvenly},
+                                              {"space-around", brix::AlignContent::SpaceAround}};
 const Names<brix::Overflow> kOverflow{{"visible", brix::Overflow::Visible},
                                       {"clip", brix::Overflow::Clip},
                                       {"hidden", brix::Overflow::Hidden},
                                       {"scroll", brix::Overflow::Scroll}};
 
+// {"thickness": pixels, "color": colour, "wavy": bool}; the colour may be left out.
+template <class S>
+base::Result<S> stroke(const JsonValue& value, std::string_view key) {
+  if (!value.is_object()) return base::Error(fmt::format("{} must be an object", key));
+  S style;
+  style.thickness = brix::Pixels(TRY(scene_render::number_or(value, "thickness", 1)));
+  if (const JsonValue* c = value.find("color")) style.color = TRY(colour(*c, key));
+  if constexpr (requires { style.wavy; }) style.wavy = scene_render::flag(value, "wavy");
+  return style;
+}
+
+// The text fields of a style: the text style its text and the texts inside it take.
+base::Result<bool> read_text_field(brix::TextStyleRefinement& t, std::string_view key, const JsonValue& v) {
+  if (key == "font_family") {
+    if (!v.is_string()) return base::Error("font_family must be a text");
+    t.font_family = brix::SharedString(v.as_string());
+  } else if (key == "font_size") {
+    t.font_size = TRY(length<brix::AbsoluteLength>(v, key));
+  } else if (key == "font_weight") {
+    t.font_weight = brix::FontWeight{TRY(number(v, key))};
+  } else if (key == "font_style") {
+    t.font_style = TRY(named<brix::FontStyle>(v, key,
+                                              {{"normal", brix::FontStyle::Normal},
+                                               {"italic", brix::FontStyle::Italic},
+                                               {"oblique", brix::FontStyle::Oblique}}));
+  } else if (key == "color") {
+    t.color = TRY(colour(v, key));
+  } else if (key == "line_height") {
+    t.line_height = TRY(length<brix::DefiniteLength>(v, key));
+  } else if (key == "white_space") {
+    t.white_space = TRY(
+        named<brix::WhiteSpace>(v, key, {{"normal", brix::WhiteSpace::Normal}, {"nowrap", brix::WhiteSpace::Nowrap}}));
+  } else if (key == "text_overflow") {
+    brix::TextOverflow::Kind kind =
+        TRY(named<brix::TextOverflow::Kind>(v, key,
+                                            {{"truncate", brix::TextOverflow::Kind::Truncate},
+                                             {"truncate_start", brix::TextOverflow::Kind::TruncateStart},
+                                             {"truncate_middle", brix::TextOverflow::Kind::TruncateMiddle}}));
+    t.text_overflow = brix::TextOverflow{kind, brix::SharedString("\u2026")};
+  } else if (key == "line_clamp") {
+    float lines = TRY(number(v, key));
+    if (!(lines >= 0 && lines <= 1e6f) || lines != std::floor(lines)) {
+      return base::Error("line_clamp must be a whole number of lines");
+    }
+    t.line_clamp = static_cast<uint64_t>(lines);
+  } else if (key == "text_align") {
+    t.text_align = TRY(named<brix::TextAlign>(
+        v, key,
+        {{"left", brix::TextAlign::Left}, {"center", brix::TextAlign::Center}, {"right", brix::TextAlign::Right}}));
+  } else if (key == "text_background") {
+    t.background_color = TRY(colour(v, key));
+  } else if (key == "underline") {
+    t.underline = TRY(stroke<brix::UnderlineStyle>(v, key));
+  } else if (key == "strikethrough") {
+    t.strikethrough = TRY(stroke<brix::StrikethroughStyle>(v, key));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 base::Result<void> read_field(brix::StyleRefinement& s, std::string_view key, const JsonValue& v) {
+  if (TRY(read_text_field(s.text, key, v))) return {};
   if (key == "display") {
-    s.display = TRY(named<brix::Display>(v, key, {{"block", brix::Display::Block}, {"flex", brix::Display::Flex},
-                                                  {"grid", brix::Display::Grid}, {"none", brix::Display::None}}));
+    s.display = TRY(named<brix::Display>(v, key,
+                                         {{"block", brix::Display::Block},
+                                          {"flex", brix::Display::Flex},
+                                          {"grid", brix::Display::Grid},
+                                          {"none", brix::Display::None}}));
   } else if (key == "visibility") {
-    s.visibility =
-        TRY(named<brix::Visibility>(v, key, {{"visible", brix::Visibility::Visible}, {"hidden", brix::Visibility::Hidden}}));
+    s.visibility = TRY(named<brix::Visibility>(
+        v, key, {{"visible", brix::Visibility::Visible}, {"hidden", brix::Visibility::Hidden}}));
   } else if (key == "overflow") {
     bool pair = v.is_array() && v.as_array().size() == 2;
     s.overflow.x = TRY(named(pair ? v.as_array()[0] : v, key, kOverflow));
     s.overflow.y = TRY(named(pair ? v.as_array()[1] : v, key, kOverflow));
   } else if (key == "position") {
-    s.position = TRY(named<brix::Position>(v, key, {{"relative", brix::Position::Relative},
-                                                    {"absolute", brix::Position::Absolute}}));
+    s.position = TRY(named<brix::Position>(
+        v, key, {{"relative", brix::Position::Relative}, {"absolute", brix::Position::Absolute}}));
   } else if (key == "inset") {
     s.inset = TRY(edges<brix::Length>(v, key));
   } else if (key == "size") {
@@ -193,12 +258,16 @@ base::Result<void> read_field(brix::StyleRefinement& s, std::string_view key, co
   } else if (key == "gap") {
     s.gap = TRY(size<brix::DefiniteLength>(v, key));
   } else if (key == "flex_direction") {
-    s.flex_direction = TRY(named<brix::FlexDirection>(
-        v, key, {{"row", brix::FlexDirection::Row}, {"column", brix::FlexDirection::Column},
-                 {"row-reverse", brix::FlexDirection::RowReverse}, {"column-reverse", brix::FlexDirection::ColumnReverse}}));
+    s.flex_direction = TRY(named<brix::FlexDirection>(v, key,
+                                                      {{"row", brix::FlexDirection::Row},
+                                                       {"column", brix::FlexDirection::Column},
+                                                       {"row-reverse", brix::FlexDirection::RowReverse},
+                                                       {"column-reverse", brix::FlexDirection::ColumnReverse}}));
   } else if (key == "flex_wrap") {
-    s.flex_wrap = TRY(named<brix::FlexWrap>(v, key, {{"nowrap", brix::FlexWrap::NoWrap}, {"wrap", brix::FlexWrap::Wrap},
-                                                     {"wrap-reverse", brix::FlexWrap::WrapReverse}}));
+    s.flex_wrap = TRY(named<brix::FlexWrap>(v, key,
+                                            {{"nowrap", brix::FlexWrap::NoWrap},
+                                             {"wrap", brix::FlexWrap::Wrap},
+                                             {"wrap-reverse", brix::FlexWrap::WrapReverse}}));
   } else if (key == "flex_basis") {
     s.flex_basis = TRY(length<brix::Length>(v, key));
   } else if (key == "flex_grow") {
@@ -210,7 +279,8 @@ base::Result<void> read_field(brix::StyleRefinement& s, std::string_view key, co
   } else if (key == "border_color") {
     s.border_color = TRY(colour(v, key));
   } else if (key == "border_style") {
-    s.border_style = TRY(named<brix::BorderStyle>(v, key, {{"solid", brix::BorderStyle{0}}, {"dashed", brix::BorderStyle{1}}}));
+    s.border_style =
+        TRY(named<brix::BorderStyle>(v, key, {{"solid", brix::BorderStyle{0}}, {"dashed", brix::BorderStyle{1}}}));
   } else if (key == "corner_radii") {
     s.corner_radii = TRY(corners(v));
   } else if (key == "box_shadow") {
@@ -229,6 +299,11 @@ base::Result<DivDescription> read_div(const JsonValue& value) {
   if (const JsonValue* style = value.find("style")) {
     if (!style->is_object()) return base::Error("style must be an object");
     for (const json::JsonMember& field : style->as_object()) TRY(read_field(div.style, field.key, field.value));
+  }
+  if (const JsonValue* text = value.find("text")) {
+    if (!text->is_string()) return base::Error("text must be a text");
+    if (value.find("children")) return base::Error("a text has no children");
+    div.text = text->as_string();
   }
   if (const JsonValue* children = value.find("children")) {
     if (!children->is_array()) return base::Error("children must be a list");
@@ -255,6 +330,7 @@ base::Result<ElementDescription> read_element_description(const std::string& jso
   }
   description.transparent = scene_render::flag(document, "transparent");
   description.root = TRY(read_div(*root));
+  if (description.root.text) return base::Error("the root must be a div");
   return description;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,12 @@
 
 namespace element_render {
 
-// One div of the tree: its resting style and its children.
+// One node of the tree: a div with its resting style and its children, or, when `text` is
+// set, a text in the text style of the divs around it.
 struct DivDescription {
   brix::StyleRefinement style;
   std::vector<DivDescription> children;
+  std::optional<std::string> text;
 };
 
 // A window of `width` × `height` logical pixels at `scale` device pixels per pixel, whose

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "framework/elements/div/div.h"
+#include "framework/elements/text/text_element.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 #include "framework_windows/directx_atlas.h"
@@ -18,11 +19,23 @@
 namespace element_render {
 namespace {
 
+brix::AnyElement build_node(const DivDescription& description);
+
 brix::Div build(const DivDescription& description) {
   brix::Div div = brix::div();
   div.style() = description.style;
-  for (const DivDescription& child : description.children) div.children().emplace_back(build(child));
+  for (const DivDescription& child : description.children) div.children().push_back(build_node(child));
   return div;
+}
+
+// A text takes its style from the divs around it; its own style fields refine it.
+brix::AnyElement build_node(const DivDescription& description) {
+  if (!description.text) return brix::AnyElement(build(description));
+  brix::AnyElement text = brix::text(brix::SharedString(*description.text));
+  if (description.style.text.is_empty()) return text;
+  brix::Div styled = brix::div();
+  styled.style().text = description.style.text;
+  return brix::AnyElement(std::move(styled).child(std::move(text)));
 }
 
 // The window's root view: the described tree.
@@ -45,10 +58,9 @@ base::Result<scene_render::Picture> render_elements(const std::string& json, Pai
 
   brix::testing::TestApp test;
   brix::AppMut app = test.borrow();
-  const brix::AnyWindowHandle window =
-      TRY(app->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
-        return app.new_entity<TreeView>([&](brix::Context<TreeView>&) { return TreeView{&description.root}; });
-      }));
+  const brix::AnyWindowHandle window = TRY(app->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
+    return app.new_entity<TreeView>([&](brix::Context<TreeView>&) { return TreeView{&description.root}; });
+  }));
   base::Result<void> presented;
   TRY(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App& app) {
     w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};

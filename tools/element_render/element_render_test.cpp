@@ -17,7 +17,8 @@ const std::string testdata = ELEMENT_RENDER_TESTDATA;
 // renderer's pixels are the same on every machine, and the tolerance leaves room for the PNG
 // round trip of premultiplied pixels.
 TEST(ElementRender, TreesDrawTheirReferencePictures) {
-  for (const char* name : {"settings_card", "settings_card_scale2"}) {
+  for (const char* name :
+       {"settings_card", "settings_card_scale2", "settings_card_text", "settings_card_text_scale2"}) {
     base::Result<Picture> drawn = render_elements_file(testdata + "/" + name + ".json");
     ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
     scene_render::expect_reference_picture(drawn.value(), testdata + "/" + name + ".png", name, 1);
@@ -48,14 +49,13 @@ TEST(ElementRender, SkippingBoxesTheMaskHidesChangesNoPixel) {
 TEST(ElementRender, BoxesLookAsChromiumDrawsThem) {
   struct Case {
     const char* name;
-    int tolerance;            // per channel
-    double share_over;        // of the channel values, at most this share differs by more
-    int limit;                // and none differs by more than this
+    int tolerance;      // per channel
+    double share_over;  // of the channel values, at most this share differs by more
+    int limit;          // and none differs by more than this
   };
   const Case cases[] = {
-      {"backgrounds", 2, 0, 2},      {"borders", 2, 0, 2},
-      {"radii", 32, 0.002, 128},     {"radii_scale2", 32, 0.002, 128},
-      {"shadows", 16, 0.001, 64},    {"shadows_scale2", 16, 0.001, 64},
+      {"backgrounds", 2, 0, 2},         {"borders", 2, 0, 2},       {"radii", 32, 0.002, 128},
+      {"radii_scale2", 32, 0.002, 128}, {"shadows", 16, 0.001, 64}, {"shadows_scale2", 16, 0.001, 64},
   };
   for (const Case& c : cases) {
     const std::string path = testdata + "/chromium/" + c.name;
@@ -86,6 +86,11 @@ TEST(ElementRender, ABrokenDescriptionSaysWhatIsWrong) {
       {R"({"width": 8, "height": 8, "root": {"style": {"border_widths": "50%"}}})",
        "border_widths cannot be a percentage"},
       {R"({"width": 8, "height": 8, "root": {"style": {"display": "inline"}}})", "display has no value inline"},
+      {R"({"width": 8, "height": 8, "root": {"text": "a"}})", "the root must be a div"},
+      {R"({"width": 8, "height": 8, "root": {"children": [{"text": "a", "children": []}]}})", "a text has no children"},
+      {R"({"width": 8, "height": 8, "root": {"style": {"line_clamp": 1.5}}})",
+       "line_clamp must be a whole number of lines"},
+      {R"({"width": 8, "height": 8, "root": {"style": {"text_overflow": "clip"}}})", "text_overflow has no value clip"},
   };
   for (const Case& c : cases) {
     base::Result<Picture> drawn = render_elements(c.json);

@@ -8,6 +8,7 @@
 
 #include "framework/elements/div/interactivity.h"
 #include "framework/elements/element.h"
+#include "framework/elements/text/text_element.h"
 #include "framework/support/inline_vector.h"
 
 namespace brix {
@@ -50,6 +51,8 @@ class Div {
     children_.push_back(std::move(child));
     return std::move(*this);
   }
+  // A string child is a text in the text style in effect where the div stands.
+  Div&& child(SharedString string) && { return std::move(*this).child(text(std::move(string))); }
   // The resting style, to refine in place.
   StyleRefinement& style() { return interactivity().base_style; }
   Div&& hover(StyleRefinement style) && {
