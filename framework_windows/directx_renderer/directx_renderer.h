@@ -13,6 +13,7 @@
 #include "framework_windows/directx_renderer/bound_state_cache.h"
 #include "framework_windows/directx_renderer/render_pipelines.h"
 #include "framework_windows/fast/layers/tile_cache.h"
+#include "framework_windows/fast/partial/partial_present.h"
 #include "framework_windows/shaders/gpu_params.h"
 #include "host/gpu/descriptors.h"
 #include "host/win/types.h"
@@ -92,11 +93,6 @@ struct FastFrameState {
   bool overdraw_culling_disabled = false;
 };
 
-struct PartialPresentState {
-  bool enabled = false;
-  static PartialPresentState create(const host::gpu::Adapter* adapter);
-};
-
 // Whether large opaque rectangles hide what lies under them from the draws.
 bool overdraw_culling_enabled(const host::gpu::Adapter* adapter);
 
@@ -126,6 +122,9 @@ class DirectXRenderer {
 
   // The whole scene into the back buffer.
   base::Result<void> draw(const brix::Scene& scene, bool transparent);
+  // The scene over the kept canvas where it changed, then into the back buffer; false when
+  // nothing was done and the frame is to be drawn whole.
+  base::Result<bool> draw_partial(const brix::Scene& scene, bool transparent);
   base::Result<void> begin_frame(const std::array<float, 4>& clear_color, float depth_scale);
   base::Result<void> upload_instances(const brix::Scene& scene);
   base::Result<void> draw_opaque_quads(size_t quad_count);
@@ -174,6 +173,7 @@ class DirectXRenderer {
   base::Result<void> draw_sprites(const PipelineState& pipeline, brix::AtlasTextureId texture, size_t start,
                                   size_t count);
   base::Result<void> draw_annotated_batches(const brix::Scene& scene, float depth_scale);
+  base::Result<bool> draw_partial_frame(PartialPresentState& state, const brix::Scene& scene, bool transparent);
 
   FastFrameState fast_;
   PartialPresentState partial_present_;
