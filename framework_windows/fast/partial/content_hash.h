@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // SipHash over a byte stream, fed value by value: the partial present's content hash of a
@@ -22,16 +21,12 @@ class SipHasher {
 
   void write(const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    length_ += size;
-    while (size > 0) {
-      tail_ |= uint64_t(*bytes++) << (8 * tail_bytes_);
-      --size;
-      if (++tail_bytes_ == 8) {
-        compress(tail_);
-        tail_ = 0;
-        tail_bytes_ = 0;
-      }
+    for (; size >= 8; bytes += 8, size -= 8) {
+      uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word |= uint64_t(bytes[i]) << (8 * i);
+      append(word, 8);
     }
+    for (; size > 0; ++bytes, --size) append(*bytes, 1);
   }
   void write_u8(uint8_t v) { write(&v, 1); }
   void write_u32(uint32_t v) { write_le(v); }
@@ -55,9 +50,21 @@ class SipHasher {
  private:
   template <class T>
   void write_le(T v) {
-    uint8_t bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = uint8_t(v >> (8 * i));
-    write(bytes, sizeof bytes);
+    append(uint64_t(v), int(sizeof(T)));
+  }
+  // Adds the low `count` bytes of `v`, least significant first, to the stream.
+  void append(uint64_t v, int count) {
+    length_ += uint64_t(count);
+    const int room = 8 - tail_bytes_;
+    if (count < room) {
+      tail_ |= v << (8 * tail_bytes_);
+      tail_bytes_ += count;
+      return;
+    }
+    compress(tail_ | (v << (8 * tail_bytes_)));
+    const int left = count - room;
+    tail_ = left > 0 ? v >> (8 * room) : 0;
+    tail_bytes_ = left;
   }
   void compress(uint64_t m) {
     v3_ ^= m;

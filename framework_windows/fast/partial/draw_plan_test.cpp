@@ -21,6 +21,17 @@ TEST(ContentHash, SipHashGivesThePublishedVectors) {
   SipHasher<2, 4> fifteen(k0, k1);
   for (uint8_t b = 0; b < 15; ++b) fifteen.write_u8(b);
   EXPECT_EQ(fifteen.finish(), 0xa129ca6149be45e5ull);
+  // Words and runs of bytes feed the same stream as single bytes.
+  const uint8_t bytes[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  SipHasher<2, 4> run(k0, k1);
+  run.write(bytes, sizeof bytes);
+  EXPECT_EQ(run.finish(), 0xa129ca6149be45e5ull);
+  SipHasher<2, 4> words(k0, k1);
+  words.write_u8(0);
+  words.write_u32(0x04030201);
+  words.write_u64(0x0c0b0a0908070605ull);
+  words.write(bytes + 13, 2);
+  EXPECT_EQ(words.finish(), 0xa129ca6149be45e5ull);
 }
 
 brix::Scene finished_scene(brix::Scene scene) {
