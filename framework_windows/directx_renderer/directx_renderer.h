@@ -83,6 +83,14 @@ struct GlobalParamsUpload {
   GlobalParams params;
 };
 
+// While a partial frame draws one of its rectangles: the scene, its plan's items and the
+// rectangle. Instances of that scene that reach none of the rectangle are left out.
+struct FrameDrawRegion {
+  const brix::Scene* scene = nullptr;
+  const std::vector<PlanItem>* items = nullptr;
+  PlanRect rect;
+};
+
 struct FastFrameState {
   BoundStateCache bound_state;
   brix::PathBatch path_scratch;
@@ -90,6 +98,7 @@ struct FastFrameState {
   FastClipBinding fast_clip;
   GlobalParamsUpload global_params;
   LayerTileCache layer_tiles;
+  std::optional<FrameDrawRegion> draw_region;
   bool overdraw_culling_disabled = false;
 };
 
@@ -126,6 +135,8 @@ class DirectXRenderer {
   // nothing was done and the frame is to be drawn whole.
   base::Result<bool> draw_partial(const brix::Scene& scene, bool transparent);
   base::Result<void> begin_frame(const std::array<float, 4>& clear_color, float depth_scale);
+  // The same, drawing over what the target holds.
+  base::Result<void> begin_frame_over_target(float depth_scale);
   base::Result<void> upload_instances(const brix::Scene& scene);
   base::Result<void> draw_opaque_quads(size_t quad_count);
   base::Result<void> draw_shadows(size_t start, size_t count);

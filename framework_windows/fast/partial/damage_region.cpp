@@ -4,9 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
-#include "base/fx_hash.h"
 #include "base/numeric.h"
 #include "framework_windows/fast/partial/dirty_rects.h"
 
@@ -25,15 +25,7 @@ bool near_whole(float v) { return std::fabs(v - std::round(v)) < kEpsilon; }
 
 struct Key {
   uint64_t words[5] = {};
-  friend bool operator==(const Key&, const Key&) = default;
-};
-
-struct KeyHash {
-  size_t operator()(const Key& key) const {
-    base::FxHasher hasher;
-    for (uint64_t w : key.words) hasher.add_word(w);
-    return hasher.finish();
-  }
+  friend auto operator<=>(const Key&, const Key&) = default;
 };
 
 uint64_t bits(float a, float b) { return uint64_t(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b); }
@@ -55,7 +47,28 @@ Key shape_key(const PlanItem& item) {
   return key;
 }
 
-using KeyIndex = std::unordered_map<Key, std::vector<size_t>, KeyHash>;
+// Items by key, each key's items in ascending order: one sorted list, which a frame of a few
+// thousand items builds faster than a hash map of lists.
+class KeyIndex {
+ public:
+  struct Entry {
+    Key key;
+    size_t item;
+  };
+  void add(const Key& key, size_t item) { entries_.push_back({key, item}); }
+  void sort() {
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.item < b.item; });
+  }
+  std::span<const Entry> find(const Key& key) const {
+    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), Entry{key, 0},
+                                          [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return {first, last};
+  }
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 struct OrderPair {
   uint32_t previous, current;
@@ -103,20 +116,18 @@ class Comparison {
  private:
   void match_exactly() {
     KeyIndex index;
-    for (size_t i = 0; i < prev_.size(); ++i) index[exact_key(prev_[i])].push_back(i);
-    std::unordered_map<Key, size_t, KeyHash> taken;
+    for (size_t i = 0; i < prev_.size(); ++i) index.add(exact_key(prev_[i]), i);
+    index.sort();
     prev_matched_.assign(prev_.size(), false);
     match_.assign(cur_.size(), npos);
     for (size_t c = 0; c < cur_.size(); ++c) {
       if (cur_[c].forced_dirty) continue;
-      const Key key = exact_key(cur_[c]);
-      auto found = index.find(key);
-      if (found == index.end()) continue;
-      size_t& next = taken[key];
-      if (next >= found->second.size()) continue;
-      const size_t p = found->second[next++];
-      match_[c] = p;
-      prev_matched_[p] = true;
+      for (const KeyIndex::Entry& e : index.find(exact_key(cur_[c]))) {
+        if (prev_matched_[e.item]) continue;
+        match_[c] = e.item;
+        prev_matched_[e.item] = true;
+        break;
+      }
     }
     for (size_t c = 0; c < cur_.size(); ++c) {
       if (match_[c] == npos) {
@@ -131,14 +142,14 @@ class Comparison {
   }
 
   void count_votes() {
-    for (size_t p : prev_unmatched_) by_shape_[shape_key(prev_[p])].push_back(p);
+    for (size_t p : prev_unmatched_) by_shape_.add(shape_key(prev_[p]), p);
+    by_shape_.sort();
     std::unordered_map<int32_t, size_t> slot;
     std::vector<std::pair<int32_t, int>> votes;  // in the order offsets were first met
     for (size_t c : cur_unmatched_) {
       if (cur_[c].forced_dirty) continue;
-      auto found = by_shape_.find(shape_key(cur_[c]));
-      if (found == by_shape_.end()) continue;
-      for (size_t p : found->second) {
+      for (const KeyIndex::Entry& e : by_shape_.find(shape_key(cur_[c]))) {
+        const size_t p = e.item;
         const float d = cur_[c].bounds.min_y - prev_[p].bounds.min_y;
         const float r = std::round(d);
         if (r == 0) continue;
@@ -177,10 +188,10 @@ class Comparison {
     std::optional<PlanRect> moved_clips;
     for (size_t c : cur_unmatched_) {
       if (cur_[c].forced_dirty) continue;
-      auto found = by_shape_.find(shape_key(cur_[c]));
-      if (found == by_shape_.end()) continue;
-      const bool moved = std::any_of(found->second.begin(), found->second.end(),
-                                     [&](size_t p) { return near(cur_[c].bounds.min_y - prev_[p].bounds.min_y, dy); });
+      const std::span<const KeyIndex::Entry> found = by_shape_.find(shape_key(cur_[c]));
+      const bool moved = std::any_of(found.begin(), found.end(), [&](const KeyIndex::Entry& e) {
+        return near(cur_[c].bounds.min_y - prev_[e.item].bounds.min_y, dy);
+      });
       if (moved) moved_clips = moved_clips ? rect_union(*moved_clips, cur_[c].clip) : cur_[c].clip;
     }
     if (!moved_clips) return std::nullopt;
@@ -200,7 +211,8 @@ class Comparison {
     const PlanRect scrolled{left, top, right, bottom};
 
     KeyIndex by_shifted;
-    for (size_t p : prev_unmatched_) by_shifted[shape_key(prev_[p], prev_[p].bounds.min_y + dy)].push_back(p);
+    for (size_t p : prev_unmatched_) by_shifted.add(shape_key(prev_[p], prev_[p].bounds.min_y + dy), p);
+    by_shifted.sort();
     std::vector<bool> prev_moved(prev_.size(), false), cur_moved(cur_.size(), false);
     const auto band_clip = [&](const PlanRect& clip, float shift) {
       return PlanRect{std::fmax(clip.min_x, left), std::fmax(clip.min_y + shift, dst_top), std::fmin(clip.max_x, right),
@@ -209,11 +221,10 @@ class Comparison {
     for (size_t c : cur_unmatched_) {
       const PlanItem& ci = cur_[c];
       if (ci.forced_dirty || !(ci.clip.empty() || within(ci.clip, scrolled))) continue;
-      auto found = by_shifted.find(shape_key(ci, ci.bounds.min_y));
-      if (found == by_shifted.end()) continue;
-      std::vector<size_t>& candidates = found->second;
-      for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-        const PlanItem& pi = prev_[*it];
+      // A previous item taken by an earlier current one has left its key's list.
+      for (const KeyIndex::Entry& e : by_shifted.find(shape_key(ci, ci.bounds.min_y))) {
+        if (prev_moved[e.item]) continue;
+        const PlanItem& pi = prev_[e.item];
         const PlanRect shifted{pi.bounds.min_x, pi.bounds.min_y + dy, pi.bounds.max_x, pi.bounds.max_y + dy};
         if (!ci.bounds.empty() || !shifted.empty()) {
           if (!near(pi.bounds.min_x, ci.bounds.min_x) || !near(shifted.min_y, ci.bounds.min_y) ||
@@ -226,10 +237,9 @@ class Comparison {
         const bool agree = (pc.empty() && cc.empty()) || (near(pc.min_x, cc.min_x) && near(pc.min_y, cc.min_y) &&
                                                           near(pc.max_x, cc.max_x) && near(pc.max_y, cc.max_y));
         if (!agree) continue;
-        prev_moved[*it] = true;
+        prev_moved[e.item] = true;
         cur_moved[c] = true;
         pairs_.push_back({pi.order, ci.order});
-        candidates.erase(it);
         break;
       }
     }

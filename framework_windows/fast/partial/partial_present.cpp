@@ -150,13 +150,23 @@ base::Result<bool> DirectXRenderer::draw_partial_frame(PartialPresentState& stat
       canvas.current = next;
       drawn = TRY(draw_fast_frame(scene));
       canvas.changed.reset();
+      canvas.stale.reset();
     } else if (region->rects.empty() && !region->scroll) {
       canvas.changed.emplace();
     } else {
       if (!resources_) return base::Error("resources missing");
-      TRY(begin_frame(clear, depth_scale));
+      // The canvas is not cleared: it becomes a copy of the kept frame, and only where it
+      // differs from that frame is copied.
+      TRY(begin_frame_over_target(depth_scale));
       const host::gpu::Texture& kept = *canvas.canvases[canvas.current].texture;
-      context.copy_resource(*target.texture, kept);
+      if (!canvas.stale) {
+        context.copy_resource(*target.texture, kept);
+      } else {
+        for (const host::gpu::Rect& r : *canvas.stale) {
+          const host::gpu::Box box{uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom)};
+          context.copy_subresource_region(*target.texture, uint32_t(r.left), uint32_t(r.top), kept, &box);
+        }
+      }
       std::vector<host::gpu::Rect> changed_rects = rects_to_device_rects(region->rects);
       if (region->scroll) {
         const ScrollCopy& scroll = *region->scroll;
@@ -174,13 +184,17 @@ base::Result<bool> DirectXRenderer::draw_partial_frame(PartialPresentState& stat
           if (!drawn) continue;
           // A retained layer's tiles use the instance buffers for their own records.
           if (i > 0 && !scene.layer_tiles.empty()) TRY(upload_instances(scene));
-          drawn = TRY(draw_fast_frame(scene));
+          fast_.draw_region = FrameDrawRegion{&scene, &plan->items, region->rects[i]};
+          base::Result<bool> rect_drawn = draw_fast_frame(scene);
+          fast_.draw_region.reset();
+          drawn = TRY(std::move(rect_drawn));
         }
       }
       if (region->scroll) {
         changed_rects.push_back(rects_to_device_rects({region->scroll->destination}).front());
       }
       canvas.current = next;
+      canvas.stale = changed_rects;
       canvas.changed = std::move(changed_rects);
     }
   }

@@ -35,6 +35,9 @@ struct PartialCanvas {
   // The back-buffer pixels the last frame changed: none for an unchanged frame, all of them
   // when absent.
   std::optional<std::vector<host::gpu::Rect>> changed;
+  // Where the other canvas differs from the current one (everywhere when absent): all a copy
+  // has to bring over to make it the current frame again.
+  std::optional<std::vector<host::gpu::Rect>> stale;
 };
 
 struct PartialPresentState {
