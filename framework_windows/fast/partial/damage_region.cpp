@@ -101,9 +101,9 @@ std::optional<DamageRegion> limited(std::vector<PlanRect> rects, const PlanRect&
   return DamageRegion{std::move(rects), scroll};
 }
 
-class Comparison {
+class PlanComparison {
  public:
-  Comparison(const DrawPlan& previous, const DrawPlan& current, const PlanRect& viewport)
+  PlanComparison(const DrawPlan& previous, const DrawPlan& current, const PlanRect& viewport)
       : prev_(previous.items), cur_(current.items), viewport_(viewport) {}
 
   std::optional<DamageRegion> run() {
@@ -309,7 +309,7 @@ class Comparison {
 
 std::optional<DamageRegion> DamageRegion::compute(const DrawPlan& previous, const DrawPlan& current,
                                                   const PlanRect& viewport) {
-  return Comparison(previous, current, viewport).run();
+  return PlanComparison(previous, current, viewport).run();
 }
 
 }  // namespace brix_windows

@@ -28,12 +28,12 @@ PlanRect corners_of(const brix::SceneBounds& b) {
 }
 
 // The bounds grown by the margin and cut to the clip; a NaN clip edge yields to the bounds.
-PlanRect visible_rect(const PlanRect& grown, const PlanRect& clip) {
+PlanRect reach_within_clip(const PlanRect& grown, const PlanRect& clip) {
   return {std::fmax(grown.min_x, clip.min_x), std::fmax(grown.min_y, clip.min_y), std::fmin(grown.max_x, clip.max_x),
           std::fmin(grown.max_y, clip.max_y)};
 }
 
-PlanRect grown(const PlanRect& r, float margin) {
+PlanRect grown_by(const PlanRect& r, float margin) {
   return {r.min_x - margin, r.min_y - margin, r.max_x + margin, r.max_y + margin};
 }
 
@@ -136,7 +136,7 @@ class PlanBuilder {
     PlanItem item;
     item.bounds = corners_of(bounds);
     item.clip = corners_of(mask.bounds);
-    item.visible = visible_rect(grown(reach, margin), item.clip);
+    item.visible = reach_within_clip(grown_by(reach, margin), item.clip);
     item.hash = hash;
     item.order = order;
     return item;

@@ -60,29 +60,29 @@ class TwoWindows {
 };
 
 // How a partial frame reached the back buffer.
-enum class Drawn { whole, in_rects, unchanged };
+enum class FrameDrawn { whole, in_rects, unchanged };
 
-struct Step {
+struct FrameStep {
   const char* name;
   void (*change)(ChangingFrame&);
-  Drawn drawn;  // with the panel painted straight into the window
+  FrameDrawn drawn;  // with the panel painted straight into the window
 };
 
-const Step kSteps[] = {
-    {"first", [](ChangingFrame&) {}, Drawn::whole},
-    {"hover", [](ChangingFrame& f) { f.hovered = 2; }, Drawn::in_rects},
-    {"hover_next", [](ChangingFrame& f) { f.hovered = 3; }, Drawn::in_rects},
-    {"hover_off", [](ChangingFrame& f) { f.hovered = -1; }, Drawn::in_rects},
-    {"scroll_down", [](ChangingFrame& f) { f.scroll = 40; }, Drawn::in_rects},
-    {"scroll_more", [](ChangingFrame& f) { f.scroll = 80; }, Drawn::in_rects},
-    {"scroll_up", [](ChangingFrame& f) { f.scroll = 50; }, Drawn::in_rects},
-    {"text_edit", [](ChangingFrame& f) { f.label = "Wallpaper settingz"; }, Drawn::in_rects},
-    {"image_swap", [](ChangingFrame& f) { f.image = 1; }, Drawn::in_rects},
-    {"panel_moved", [](ChangingFrame& f) { f.panel_x = 12, f.panel_y = 9; }, Drawn::in_rects},
-    {"unchanged", [](ChangingFrame&) {}, Drawn::unchanged},
-    {"resized", [](ChangingFrame& f) { f.width = 700, f.height = 430; }, Drawn::whole},
-    {"hover_after_resize", [](ChangingFrame& f) { f.hovered = 5; }, Drawn::in_rects},
-    {"scroll_after_resize", [](ChangingFrame& f) { f.scroll = 90; }, Drawn::in_rects},
+const FrameStep kFrameSteps[] = {
+    {"first", [](ChangingFrame&) {}, FrameDrawn::whole},
+    {"hover", [](ChangingFrame& f) { f.hovered = 2; }, FrameDrawn::in_rects},
+    {"hover_next", [](ChangingFrame& f) { f.hovered = 3; }, FrameDrawn::in_rects},
+    {"hover_off", [](ChangingFrame& f) { f.hovered = -1; }, FrameDrawn::in_rects},
+    {"scroll_down", [](ChangingFrame& f) { f.scroll = 40; }, FrameDrawn::in_rects},
+    {"scroll_more", [](ChangingFrame& f) { f.scroll = 80; }, FrameDrawn::in_rects},
+    {"scroll_up", [](ChangingFrame& f) { f.scroll = 50; }, FrameDrawn::in_rects},
+    {"text_edit", [](ChangingFrame& f) { f.label = "Wallpaper settingz"; }, FrameDrawn::in_rects},
+    {"image_swap", [](ChangingFrame& f) { f.image = 1; }, FrameDrawn::in_rects},
+    {"panel_moved", [](ChangingFrame& f) { f.panel_x = 12, f.panel_y = 9; }, FrameDrawn::in_rects},
+    {"unchanged", [](ChangingFrame&) {}, FrameDrawn::unchanged},
+    {"resized", [](ChangingFrame& f) { f.width = 700, f.height = 430; }, FrameDrawn::whole},
+    {"hover_after_resize", [](ChangingFrame& f) { f.hovered = 5; }, FrameDrawn::in_rects},
+    {"scroll_after_resize", [](ChangingFrame& f) { f.scroll = 90; }, FrameDrawn::in_rects},
 };
 
 // Every partial present shows exactly what a whole redraw of the same frame shows, byte for
@@ -94,7 +94,7 @@ TEST(PartialPresent, EveryFrameEqualsItsWholeRedraw) {
     ChangingFrame frame;
     frame.panel_as_layer = panel_as_layer;
     TwoWindows windows(frame);
-    for (const Step& step : kSteps) {
+    for (const FrameStep& step : kFrameSteps) {
       step.change(frame);
       windows.present(frame, std::string(step.name) + (panel_as_layer ? "_layer" : ""));
       const std::optional<PartialCanvas>& canvas = windows.state().canvas;
@@ -104,14 +104,14 @@ TEST(PartialPresent, EveryFrameEqualsItsWholeRedraw) {
       }
       ASSERT_TRUE(canvas) << step.name;
       switch (step.drawn) {
-        case Drawn::whole:
+        case FrameDrawn::whole:
           EXPECT_FALSE(canvas->changed) << step.name;
           break;
-        case Drawn::unchanged:
+        case FrameDrawn::unchanged:
           ASSERT_TRUE(canvas->changed) << step.name;
           EXPECT_TRUE(canvas->changed->empty()) << step.name;
           break;
-        case Drawn::in_rects:
+        case FrameDrawn::in_rects:
           ASSERT_TRUE(canvas->changed) << step.name;
           EXPECT_FALSE(canvas->changed->empty()) << step.name;
           break;
