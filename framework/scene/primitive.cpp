@@ -96,8 +96,8 @@ void clip_record_mask(T& record, const DeviceContentMasks& masks) {
   mask.bounds = clip_to(mask.bounds, std::is_same_v<T, Path> ? masks.path_pixels : masks.pixels);
 }
 
-#define BRIX_RECORD_OPERATIONS(T)                                  \
-  template void translate_record<T>(T&, float, float);             \
+#define BRIX_RECORD_OPERATIONS(T)                      \
+  template void translate_record<T>(T&, float, float); \
   template void clip_record_mask<T>(T&, const DeviceContentMasks&);
 BRIX_RECORD_OPERATIONS(Shadow)
 BRIX_RECORD_OPERATIONS(Quad)
@@ -125,11 +125,13 @@ PaintBounds paint_bounds(const Primitive& primitive) {
       [](const auto& record) {
         using T = std::decay_t<decltype(record)>;
         if constexpr (std::is_same_v<T, Shadow>) {
-          if (record.inset) return PaintBounds{record.shape_bounds, record.content_mask};
+          // An inset shadow paints inside its box, around the hole.
+          if (record.inset) return PaintBounds{record.bounds, record.content_mask};
           float grow = 3 * (record.blur_radius > 0 ? record.blur_radius : 0.0f);
           SceneBounds b = record.bounds;
-          return PaintBounds{{{b.origin.x - grow, b.origin.y - grow}, {b.size.width + 2 * grow, b.size.height + 2 * grow}},
-                             record.content_mask};
+          return PaintBounds{
+              {{b.origin.x - grow, b.origin.y - grow}, {b.size.width + 2 * grow, b.size.height + 2 * grow}},
+              record.content_mask};
         } else if constexpr (kTransformed<T>) {
           return PaintBounds{record.transformation.apply_to_bounds(record.bounds), record.content_mask};
         } else {

@@ -61,5 +61,25 @@ TEST(SurfaceScenesTest, TileScenesTakeWhatTouchesTheTileMovedToItsOrigin) {
   EXPECT_TRUE(scene_for_layer_tile(record, 1, 0).ops.empty());
 }
 
+// An inset shadow paints its box around the hole: a tile that holds only part of the ring
+// takes the shadow, though the hole lies in another tile.
+TEST(SurfaceScenesTest, TileScenesTakeAnInsetShadowWhoseRingReachesThem) {
+  Scene layer;
+  Shadow ring = shadow(rect(120, 10, 100, 100));
+  ring.inset = 1;
+  ring.shape_bounds = rect(130, 20, 80, 80);
+  layer.insert_primitive(ring);
+  LayerTileRecord record;
+  record.id = 3;
+  record.tile_size = 128;
+  record.paint_states = new_paint_state(std::move(layer));
+
+  Scene left = scene_for_layer_tile(record, 0, 0);
+  ASSERT_EQ(left.shadows.size(), 1u);
+  EXPECT_EQ(left.shadows[0].bounds, rect(120, 10, 100, 100));
+  EXPECT_EQ(scene_for_layer_tile(record, 1, 0).shadows.size(), 1u);
+  EXPECT_TRUE(scene_for_layer_tile(record, 0, 1).ops.empty());
+}
+
 }  // namespace
 }  // namespace brix

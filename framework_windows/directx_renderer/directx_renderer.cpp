@@ -121,8 +121,16 @@ base::Result<void> DirectXRenderer::set_up_devices(const DirectXDevices& devices
 
 base::Result<void> DirectXRenderer::present_swap_chain(const brix::Scene& scene, bool transparent) {
   if (presents_suspended_ || !devices_ || !resources_ || !resources_->render_target_view) return {};
-  TRY(draw(scene, transparent));
-  const host::gpu::Status presented = resources_->swap_chain->present(0, 0);
+  const bool partial = TRY(draw_partial(scene, transparent));
+  if (!partial) TRY(draw(scene, transparent));
+  // A partial frame shows only what it changed; an unchanged one sends nothing.
+  static constexpr host::gpu::Rect nothing{};
+  std::span<const host::gpu::Rect> changed;
+  if (partial && partial_present_.canvas && partial_present_.canvas->changed) {
+    const std::vector<host::gpu::Rect>& rects = *partial_present_.canvas->changed;
+    changed = rects.empty() ? std::span<const host::gpu::Rect>(&nothing, 1) : std::span<const host::gpu::Rect>(rects);
+  }
+  const host::gpu::Status presented = resources_->swap_chain->present1(0, 0, changed);
   if (!host::gpu::succeeded(presented)) {
     return host::gpu::status_error(presented).context("Presenting swap chain failed");
   }

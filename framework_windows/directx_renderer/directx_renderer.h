@@ -13,6 +13,7 @@
 #include "framework_windows/directx_renderer/bound_state_cache.h"
 #include "framework_windows/directx_renderer/render_pipelines.h"
 #include "framework_windows/fast/layers/tile_cache.h"
+#include "framework_windows/fast/partial/partial_present.h"
 #include "framework_windows/shaders/gpu_params.h"
 #include "host/gpu/descriptors.h"
 #include "host/win/types.h"
@@ -82,6 +83,14 @@ struct GlobalParamsUpload {
   GlobalParams params;
 };
 
+// While a partial frame draws one of its rectangles: the scene, its plan's items and the
+// rectangle. Instances of that scene that reach none of the rectangle are left out.
+struct FrameDrawRegion {
+  const brix::Scene* scene = nullptr;
+  const std::vector<PlanItem>* items = nullptr;
+  PlanRect rect;
+};
+
 struct FastFrameState {
   BoundStateCache bound_state;
   brix::PathBatch path_scratch;
@@ -89,12 +98,8 @@ struct FastFrameState {
   FastClipBinding fast_clip;
   GlobalParamsUpload global_params;
   LayerTileCache layer_tiles;
+  std::optional<FrameDrawRegion> draw_region;
   bool overdraw_culling_disabled = false;
-};
-
-struct PartialPresentState {
-  bool enabled = false;
-  static PartialPresentState create(const host::gpu::Adapter* adapter);
 };
 
 // Whether large opaque rectangles hide what lies under them from the draws.
@@ -126,7 +131,12 @@ class DirectXRenderer {
 
   // The whole scene into the back buffer.
   base::Result<void> draw(const brix::Scene& scene, bool transparent);
+  // The scene over the kept canvas where it changed, then into the back buffer; false when
+  // nothing was done and the frame is to be drawn whole.
+  base::Result<bool> draw_partial(const brix::Scene& scene, bool transparent);
   base::Result<void> begin_frame(const std::array<float, 4>& clear_color, float depth_scale);
+  // The same, drawing over what the target holds.
+  base::Result<void> begin_frame_over_target(float depth_scale);
   base::Result<void> upload_instances(const brix::Scene& scene);
   base::Result<void> draw_opaque_quads(size_t quad_count);
   base::Result<void> draw_shadows(size_t start, size_t count);
@@ -174,6 +184,7 @@ class DirectXRenderer {
   base::Result<void> draw_sprites(const PipelineState& pipeline, brix::AtlasTextureId texture, size_t start,
                                   size_t count);
   base::Result<void> draw_annotated_batches(const brix::Scene& scene, float depth_scale);
+  base::Result<bool> draw_partial_frame(PartialPresentState& state, const brix::Scene& scene, bool transparent);
 
   FastFrameState fast_;
   PartialPresentState partial_present_;

@@ -22,7 +22,8 @@
 // pixels (lanes, spans, bands, sampling, shadows) must leave every byte of these frames as it
 // was. Each frame is compared by a 64-bit FNV-1a hash of its BGRA bytes, drawn on one thread
 // and in row bands on eight, on four lanes and (where the processor has AVX2) on eight. A
-// frame that differs is written as a PNG to look at.
+// frame that differs is written as a PNG to look at. Each hash is also that of the frame drawn
+// with overdraw culling off.
 namespace brix_windows {
 namespace {
 
@@ -125,7 +126,7 @@ const PinnedFrame pinned_frames[] = {
     {"settings_frame", testing::settings_width, testing::settings_height, testing::settings_scene,
      0x07fb8a3ecab5bca7ull},
     {"sample_frame", 200, 150, testing::sample_scene, 0x57b6debe9d2e6306ull},
-    {"scattered_frame", 640, 400, scattered_scene, 0xcacdfee4f23aedc3ull},
+    {"scattered_frame", 640, 400, scattered_scene, 0xdd27ee15cc1cff38ull},
 };
 
 TEST(RendererPixels, FramesKeepEveryByteOnOneThreadAndOnEight) {

@@ -149,12 +149,20 @@ base::Result<void> DirectXRenderer::begin_frame(const std::array<float, 4>& clea
   if (!resources_) return base::Error("resources missing");
   if (!devices_) return base::Error("devices missing");
   if (!globals_) return base::Error("global elements missing");
+  if (!resources_->render_target_view) return base::Error("missing render target view");
+  devices_->device_context->clear_render_target_view(*resources_->render_target_view, clear_color.data());
+  return begin_frame_over_target(depth_scale);
+}
+
+base::Result<void> DirectXRenderer::begin_frame_over_target(float depth_scale) {
+  if (!resources_) return base::Error("resources missing");
+  if (!devices_) return base::Error("devices missing");
+  if (!globals_) return base::Error("global elements missing");
   const host::gpu::Viewport& viewport = resources_->viewport;
   TRY(upload_global_params(globals_->global_params_buffer,
                            global_params(viewport.width, viewport.height, depth_scale, 0)));
   host::gpu::Context& context = *devices_->device_context;
   if (!resources_->render_target_view) return base::Error("missing render target view");
-  context.clear_render_target_view(*resources_->render_target_view, clear_color.data());
   if (!resources_->depth_stencil_view) return base::Error("missing depth stencil view");
   context.clear_depth_stencil_view(*resources_->depth_stencil_view, 0.0f);
   context.set_render_target(resources_->render_target_view, resources_->depth_stencil_view);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -171,6 +172,71 @@ TEST_F(WindowPresentX11Test, PartialRedrawAndCullingSwitchesNeverChangeWhatAFram
       close_window();
     }
   }
+}
+
+// The window's pixels as xwd dumps them (B, G, R and a spare byte per pixel), or empty when
+// xwd fails or writes another layout than 32-bit pixels, least significant byte first.
+std::vector<uint8_t> xwd_window_pixels(const std::string& display, uint32_t x_window, int32_t width, int32_t height) {
+  const std::string command = "xwd -silent -display " + display + " -id " + std::to_string(x_window);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::vector<uint8_t> dump;
+  uint8_t chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) dump.insert(dump.end(), chunk, chunk + n);
+  if (pclose(pipe) != 0 || dump.size() < 100) return {};
+  // The header: 25 big-endian words, then the window's name, then ncolors colour entries.
+  const auto word = [&](size_t i) {
+    return uint32_t(dump[i * 4]) << 24 | uint32_t(dump[i * 4 + 1]) << 16 | uint32_t(dump[i * 4 + 2]) << 8 |
+           dump[i * 4 + 3];
+  };
+  const uint32_t header = word(0), byte_order = word(7), bits_per_pixel = word(11), bytes_per_line = word(12);
+  const uint32_t ncolors = word(19), dumped_width = word(4), dumped_height = word(5);
+  if (byte_order != 0 || bits_per_pixel != 32 || int32_t(dumped_width) < width || int32_t(dumped_height) < height) {
+    return {};
+  }
+  const size_t start = size_t(header) + size_t(ncolors) * 12;
+  if (dump.size() < start + size_t(bytes_per_line) * size_t(height)) return {};
+  std::vector<uint8_t> pixels;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = dump.data() + start + size_t(y) * bytes_per_line;
+    pixels.insert(pixels.end(), row, row + size_t(width) * 4);
+  }
+  return pixels;
+}
+
+// A partial present sends the X window only the rectangles that changed: a mark the test
+// drew into the window elsewhere stays, and the changed part shows the new frame, as xwd
+// reads it back.
+TEST_F(WindowPresentX11Test, APartialPresentSendsTheWindowOnlyWhatChanged) {
+  host::shell::testing::ScopedEnv partial_redraw("BRIX_PARTIAL_REDRAW", "1");
+  start_platform();
+  open_window(width, height);
+  const std::vector<uint8_t> first = offscreen_frame(width, height, 0);
+  ASSERT_TRUE(shows(first, width, height));
+  // A mark in a corner the banner of the next frame does not reach.
+  const uint32_t x_window = win::native_surface(window->state()->hwnd)->x_window;
+  const xcb_gcontext_t gc = xcb_generate_id(peer);
+  const uint32_t magenta = 0xFF00FF;
+  xcb_create_gc(peer, gc, x_window, XCB_GC_FOREGROUND, &magenta);
+  const xcb_rectangle_t mark{2, 2, 10, 10};
+  xcb_poly_fill_rectangle(peer, x_window, gc, 1, &mark);
+  xcb_free_gc(peer, gc);
+  free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+
+  frame_shown = 1;
+  const int drawn = frames;
+  ASSERT_TRUE(win::testing::pump_until([&] { return frames >= drawn + 3; }));
+  const std::vector<uint8_t> dumped = xwd_window_pixels(server->display(), x_window, width, height);
+  ASSERT_EQ(dumped.size(), size_t(width) * height * 4) << "xwd gave no picture of the window";
+  testing::save_png("window_partial_present_xwd", dumped, width, height);
+  std::vector<uint8_t> expected = offscreen_frame(width, height, 1);
+  for (int32_t y = 2; y < 12; ++y) {
+    for (int32_t x = 2; x < 12; ++x) {
+      uint8_t* p = &expected[(size_t(y) * width + x) * 4];
+      p[0] = 0xFF, p[1] = 0x00, p[2] = 0xFF;
+    }
+  }
+  EXPECT_EQ(testing::differing_colour_bytes(dumped, expected, 0), 0u);
 }
 
 TEST_F(WindowPresentX11Test, AfterTheDeviceIsLostTheWindowDrawsOnNewDevices) {

@@ -48,14 +48,53 @@ struct BatchDraw {
   DirectXRenderer& renderer;
   const brix::Scene& scene;
   const std::vector<Occluder>& occluders;
+  const FrameDrawRegion* region;  // the rectangle a partial frame draws, or none
 };
+
+// Where a kind's instances start among the plan's items, which list quads, shadows,
+// underlines, monochrome, subpixel and polychrome sprites in that order.
+size_t plan_items_start(const brix::Scene& scene, brix::BatchKind kind) {
+  size_t start = 0;
+  for (const auto& [k, count] : {std::pair{brix::BatchKind::Quads, scene.quads.size()},
+                                 {brix::BatchKind::Shadows, scene.shadows.size()},
+                                 {brix::BatchKind::Underlines, scene.underlines.size()},
+                                 {brix::BatchKind::MonochromeSprites, scene.monochrome_sprites.size()},
+                                 {brix::BatchKind::SubpixelSprites, scene.subpixel_sprites.size()}}) {
+    if (k == kind) return start;
+    start += count;
+  }
+  return start;
+}
+
+// The runs of the batch that the occluders leave, less the instances that reach none of the
+// rectangle a partial frame draws: they could not change a pixel of it.
+template <class Cull>
+std::vector<InstanceRun> kept_instances(const BatchDraw& b, const brix::PrimitiveBatch& batch, Cull&& cull) {
+  std::vector<InstanceRun> runs = b.occluders.empty() ? std::vector<InstanceRun>{{batch.start, batch.end}}
+                                                      : cull(batch.start, batch.end, b.occluders, b.scene);
+  if (b.region == nullptr) return runs;
+  const std::vector<PlanItem>& items = *b.region->items;
+  const PlanRect& r = b.region->rect;
+  const size_t first = plan_items_start(b.scene, batch.kind);
+  std::vector<InstanceRun> within;
+  for (const InstanceRun& run : runs) {
+    size_t start = run.start;
+    for (size_t i = run.start; i < run.end; ++i) {
+      const PlanRect& v = items[first + i].visible;
+      if (v.min_x < r.max_x && v.max_x > r.min_x && v.min_y < r.max_y && v.max_y > r.min_y) continue;
+      if (start < i) within.push_back({start, i});
+      start = i + 1;
+    }
+    if (start < run.end) within.push_back({start, run.end});
+  }
+  return within;
+}
 
 template <class Cull>
 base::Result<void> draw_culled(BatchDraw& b, const PipelineState& pipeline, const PlacedBatch& placed, Cull&& cull) {
   const brix::PrimitiveBatch& batch = placed.batch;
-  if (b.occluders.empty()) return draw_instances(b.draw, pipeline, batch.start, placed.count);
-  const std::vector<InstanceRun> runs = cull(batch.start, batch.end, b.occluders, b.scene);
-  return draw_instance_runs(runs, b.draw, pipeline);
+  if (b.occluders.empty() && b.region == nullptr) return draw_instances(b.draw, pipeline, batch.start, placed.count);
+  return draw_instance_runs(kept_instances(b, batch, cull), b.draw, pipeline);
 }
 
 // A retained layer's sprites, run by run of one tile each, from the tiles' textures with the
@@ -85,9 +124,10 @@ base::Result<void> draw_culled_sprites(BatchDraw& b, const PipelineState& pipeli
   const brix::PrimitiveBatch& batch = placed.batch;
   const std::shared_ptr<host::gpu::ShaderResourceView> view = b.renderer.sprite_texture(batch.texture_id);
   if (!view) return {};
-  if (b.occluders.empty()) return draw_instances(b.draw, pipeline, batch.start, placed.count, view);
-  const std::vector<InstanceRun> runs = cull(batch.start, batch.end, b.occluders, b.scene);
-  return draw_sprite_instance_runs(runs, b.draw, pipeline, view);
+  if (b.occluders.empty() && b.region == nullptr) {
+    return draw_instances(b.draw, pipeline, batch.start, placed.count, view);
+  }
+  return draw_sprite_instance_runs(kept_instances(b, batch, cull), b.draw, pipeline, view);
 }
 
 base::Result<void> draw_batch(BatchDraw& b, const PlacedBatch& placed) {
@@ -277,7 +317,8 @@ base::Result<void> draw_scene_batches(const FrameDrawContext& context, DirectXRe
 
   InstanceDrawContext draw{device_context, fast.bound_state, context.global_elements->batch_params_buffer,
                            context.global_elements->sampler};
-  BatchDraw batch_draw{draw, pipelines, renderer, scene, occluders};
+  const FrameDrawRegion* region = fast.draw_region && fast.draw_region->scene == &scene ? &*fast.draw_region : nullptr;
+  BatchDraw batch_draw{draw, pipelines, renderer, scene, occluders, region};
   FastBatches batches(context, batch_draw, clip_view, depth_mode ? &saved : nullptr);
   TRY(draw_batches_in_order(scene, context.depth_step, batches));
   fast.current_batch_depth.reset();

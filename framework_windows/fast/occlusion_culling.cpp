@@ -140,7 +140,9 @@ std::vector<InstanceRun> cull_shadows(size_t start, size_t end, const std::vecto
                                       const brix::Scene& scene) {
   return kept_runs(start, end, [&](size_t i) {
     const brix::Shadow& s = scene.shadows[i];
-    if (s.inset == 1) return hidden(visible_rect(s.shape_bounds, s.content_mask), s.order, occluders);
+    // An inset shadow paints its box outside the hole, so a cover of the hole alone hides none
+    // of it.
+    if (s.inset == 1) return hidden(visible_rect(s.bounds, s.content_mask), s.order, occluders);
     Rectangle r = visible_rect(s.bounds, s.content_mask);
     const float grow = 3.0f * std::fmax(s.blur_radius, 0.0f);
     r = {r.left - grow, r.top - grow, r.right + grow, r.bottom + grow};

@@ -52,8 +52,10 @@ TEST_F(Culling, OnlyLargeOpaqueSquareQuadsBecomeOccluders) {
 }
 
 TEST_F(Culling, SpritesOccludeOnlyWithOpaqueTilesAndFullOpacity) {
-  const brix::AtlasTile solid = testing::atlas_tile(atlas, {brix::AtlasImageKey{1, 0}}, 16, 16, testing::checker(16, true));
-  const brix::AtlasTile holed = testing::atlas_tile(atlas, {brix::AtlasImageKey{2, 0}}, 16, 16, testing::checker(16, false));
+  const brix::AtlasTile solid =
+      testing::atlas_tile(atlas, {brix::AtlasImageKey{1, 0}}, 16, 16, testing::checker(16, true));
+  const brix::AtlasTile holed =
+      testing::atlas_tile(atlas, {brix::AtlasImageKey{2, 0}}, 16, 16, testing::checker(16, false));
   brix::PolychromeSprite sprite = brix::testing::image(rect(0, 0, 160, 160));
   sprite.tile = solid;
   sprite.order = 3;
@@ -80,10 +82,10 @@ TEST_F(Culling, TheSixteenLargestOccludersAreKeptInStableOrder) {
 
 TEST_F(Culling, InstancesUnderALaterOccluderAreLeftOut) {
   brix::Scene scene;
-  scene.quads = {ordered(filled(rect(10, 10, 20, 20), opaque), 1),     // under the occluder
-                 ordered(filled(rect(90, 10, 20, 20), opaque), 1),     // beside it
-                 ordered(filled(rect(10, 10, 20, 20), opaque), 5),     // above it
-                 ordered(filled(rect(10, 10, 20, 20), opaque), 2)};    // under it again
+  scene.quads = {ordered(filled(rect(10, 10, 20, 20), opaque), 1),   // under the occluder
+                 ordered(filled(rect(90, 10, 20, 20), opaque), 1),   // beside it
+                 ordered(filled(rect(10, 10, 20, 20), opaque), 5),   // above it
+                 ordered(filled(rect(10, 10, 20, 20), opaque), 2)};  // under it again
   const std::vector<Occluder> occluders{{0, 0, 80, 80, 3}};
   EXPECT_EQ(cull_quads(0, 4, occluders, scene), (std::vector<InstanceRun>{{1, 3}}));
   EXPECT_EQ(cull_quads(1, 3, occluders, scene), (std::vector<InstanceRun>{{1, 3}}));
@@ -122,12 +124,25 @@ TEST_F(Culling, SpritesAndShadowsUseTheirOwnRectangles) {
   blurred.order = 1;
   brix::Shadow inset = blurred;
   inset.inset = 1;
-  inset.bounds = rect(0, 0, 200, 200);
+  inset.bounds = rect(10, 10, 40, 40);
   inset.shape_bounds = rect(20, 20, 20, 20);
   scene.shadows = {blurred, inset};
-  // Grown by 12 on every side: 8..52 fits 8..52, not 9..52.
+  // Grown by 12 on every side: 8..52 fits 8..52, not 9..52. The inset one is its box, 10..50.
   EXPECT_EQ(cull_shadows(0, 2, {{8, 8, 52, 52, 2}}, scene), (std::vector<InstanceRun>{}));
   EXPECT_EQ(cull_shadows(0, 2, {{9, 8, 52, 52, 2}}, scene), (std::vector<InstanceRun>{{0, 1}}));
+}
+
+// An inset shadow paints inside its box and outside its hole: a later cover of the hole
+// alone leaves the ring to be drawn; one of the whole box hides it.
+TEST_F(Culling, AnInsetShadowIsHiddenOnlyWithItsWholeBox) {
+  brix::Scene scene;
+  brix::Shadow ring = brix::testing::shadow(rect(10, 10, 100, 100));
+  ring.inset = 1;
+  ring.shape_bounds = rect(20, 20, 80, 80);
+  ring.order = 1;
+  scene.shadows = {ring};
+  EXPECT_EQ(cull_shadows(0, 1, {{15, 15, 105, 105, 2}}, scene), (std::vector<InstanceRun>{{0, 1}}));
+  EXPECT_EQ(cull_shadows(0, 1, {{10, 10, 110, 110, 2}}, scene), (std::vector<InstanceRun>{}));
 }
 
 }  // namespace

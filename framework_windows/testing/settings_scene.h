@@ -32,8 +32,7 @@ inline brix::Quad quad(float x, float y, float w, float h, brix::Hsla color, flo
 }
 
 // A tile of made-up pixels: glyph masks (one byte) or colour icons (BGRA).
-inline brix::AtlasTile tile(DirectXAtlas& atlas, brix::AtlasKey key, int32_t w, int32_t h, uint32_t seed,
-                            bool colour) {
+inline brix::AtlasTile tile(DirectXAtlas& atlas, brix::AtlasKey key, int32_t w, int32_t h, uint32_t seed, bool colour) {
   std::vector<uint8_t> pixels(size_t(w) * h * (colour ? 4 : 1));
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 37 + seed * 101) % 251);
   auto made = atlas.get_or_insert_with(key, [&]() -> base::Result<std::optional<brix::AtlasImage>> {
@@ -44,7 +43,8 @@ inline brix::AtlasTile tile(DirectXAtlas& atlas, brix::AtlasKey key, int32_t w, 
 
 }  // namespace settings_parts
 
-inline brix::Scene settings_scene(DirectXAtlas& atlas) {
+// `hovered` is the rail item under the pointer, drawn with a half-tinted background.
+inline brix::Scene settings_scene(DirectXAtlas& atlas, int hovered) {
   using namespace settings_parts;
   constexpr float width = settings_width, height = settings_height;
   brix::Scene scene;
@@ -54,7 +54,8 @@ inline brix::Scene settings_scene(DirectXAtlas& atlas) {
   scene.insert_primitive(quad(0, 0, 240, height, {0.6f, 0.1f, 0.93f, 1}, 0, 1, border));
   size_t quads = 2;
   for (int i = 0; i < 18; ++i, ++quads) {
-    scene.insert_primitive(quad(12, 60 + i * 38.0f, 216, 32, {0.6f, 0.5f, 0.9f, i == 2 ? 1.0f : 0.0f}, 8, 0, border));
+    const float alpha = i == 2 ? 1.0f : i == hovered ? 0.5f : 0.0f;
+    scene.insert_primitive(quad(12, 60 + i * 38.0f, 216, 32, {0.6f, 0.5f, 0.9f, alpha}, 8, 0, border));
   }
   // Cards with shadows, each holding rows with controls.
   std::vector<brix::AtlasTile> glyphs;
@@ -109,5 +110,7 @@ inline brix::Scene settings_scene(DirectXAtlas& atlas) {
   brix::RoundedClipScene::build(scene);
   return scene;
 }
+
+inline brix::Scene settings_scene(DirectXAtlas& atlas) { return settings_scene(atlas, -1); }
 
 }  // namespace brix_windows::testing

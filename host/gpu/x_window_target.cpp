@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "base/log.h"
@@ -41,6 +42,18 @@ class XPresentConnection {
     xcb_atom_t state = XCB_ATOM_NONE;
     xcb_atom_t hidden = XCB_ATOM_NONE;
   };
+  // Exposures the server reported for the targets' windows: a window that lost pixels is
+  // sent whole at its next present, whatever rectangles that present names.
+  void note_event(const xcb_generic_event_t* event) {
+    if ((event->response_type & 0x7F) != XCB_EXPOSE) return;
+    std::lock_guard lock(exposed_mutex_);
+    exposed_.insert(reinterpret_cast<const xcb_expose_event_t*>(event)->window);
+  }
+  bool take_exposed(xcb_window_t window) {
+    std::lock_guard lock(exposed_mutex_);
+    return exposed_.erase(window) > 0;
+  }
+
   const StateAtoms& state_atoms() {
     std::call_once(atoms_once_, [&] {
       auto state = intern("_NET_WM_STATE");
@@ -61,6 +74,8 @@ class XPresentConnection {
   }
 
   xcb_connection_t* connection_;
+  std::mutex exposed_mutex_;
+  std::unordered_set<xcb_window_t> exposed_;
   std::once_flag atoms_once_;
   StateAtoms atoms_;
 };
@@ -175,9 +190,9 @@ struct XWindowTarget::State {
 
   // Shows the rectangle of a picture that fills the segment from its start.
   void put_shared(xcb_shm_seg_t segment, const ImageView& image, const Rect& r) {
-    xcb_shm_put_image(c(), window, gc, uint16_t(image.width), uint16_t(image.height), uint16_t(r.left),
-                      uint16_t(r.top), uint16_t(r.right - r.left), uint16_t(r.bottom - r.top), int16_t(r.left),
-                      int16_t(r.top), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+    xcb_shm_put_image(c(), window, gc, uint16_t(image.width), uint16_t(image.height), uint16_t(r.left), uint16_t(r.top),
+                      uint16_t(r.right - r.left), uint16_t(r.bottom - r.top), int16_t(r.left), int16_t(r.top), depth,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
   }
 
   void put_banded(const ImageView& image, const Rect& r) {
@@ -214,9 +229,37 @@ struct XWindowTarget::State {
       if (event->response_type == 0 && first_error == 0) {
         first_error = reinterpret_cast<xcb_generic_error_t*>(event)->error_code;
       }
+      connection->note_event(event);
       std::free(event);
     }
     return first_error;
+  }
+
+  // Takes in what the server sent so far without waiting for more.
+  void read_events() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c())) {
+      connection->note_event(event);
+      std::free(event);
+    }
+  }
+
+  void put(const ImageView& image, std::span<const Rect> rects) {
+    std::shared_ptr<Segment> lent_segment = lent.lock();
+    const bool direct = lent_segment && image.pixels == lent_segment->memory && image.row_pitch == image.width * 4 &&
+                        !makes_opaque(image);
+    if (shared_memory && !direct) ensure_segment(uint64_t{image.width} * image.height * 4);
+    for (const Rect& asked : rects) {
+      Rect r = clip_rect(asked, std::min<uint32_t>(image.width, 0x7FFF), std::min<uint32_t>(image.height, 0x7FFF));
+      if (rect_empty(r)) continue;
+      if (direct) {
+        put_shared(lent_segment->id, image, r);
+      } else if (shared_memory) {
+        copy_to_segment(image, r);
+        put_shared(copy_segment->id, image, r);
+      } else {
+        put_banded(image, r);
+      }
+    }
   }
 };
 
@@ -246,23 +289,16 @@ Status XWindowTarget::present(const ImageView& image, std::span<const Rect> rect
   // An empty picture changes nothing (and a segment of no bytes cannot be made).
   if (image.width == 0 || image.height == 0) return Status::ok;
   const Rect whole{0, 0, int32_t(image.width), int32_t(image.height)};
-  if (rects.empty()) rects = {&whole, 1};
-  std::shared_ptr<Segment> lent = s.lent.lock();
-  const bool direct = lent && image.pixels == lent->memory && image.row_pitch == image.width * 4 && !s.makes_opaque(image);
-  if (s.shared_memory && !direct) s.ensure_segment(uint64_t{image.width} * image.height * 4);
-  for (const Rect& asked : rects) {
-    Rect r = clip_rect(asked, std::min<uint32_t>(image.width, 0x7FFF), std::min<uint32_t>(image.height, 0x7FFF));
-    if (rect_empty(r)) continue;
-    if (direct) {
-      s.put_shared(lent->id, image, r);
-    } else if (s.shared_memory) {
-      s.copy_to_segment(image, r);
-      s.put_shared(s.copy_segment->id, image, r);
-    } else {
-      s.put_banded(image, r);
-    }
+  s.read_events();
+  if (rects.empty() || s.connection->take_exposed(s.window)) rects = {&whole, 1};
+  s.put(image, rects);
+  uint8_t error = s.sync();
+  // The window lost pixels while these went out: the server has now said so, so send the rest.
+  if (error == 0 && s.connection->take_exposed(s.window) && rects.data() != &whole) {
+    s.put(image, {&whole, 1});
+    error = s.sync();
   }
-  if (uint8_t error = s.sync()) {
+  if (error) {
     LOG_ERROR("host::gpu", "presenting into X window {:#x} failed: X error {}", s.window, error);
     return Status::fail;
   }
@@ -291,6 +327,9 @@ base::Result<std::shared_ptr<XWindowTarget>> create_x_window_target(std::shared_
   state->gc = xcb_generate_id(c);
   const uint32_t no_exposures = 0;
   xcb_create_gc(c, state->gc, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  // This connection's own interest in the window: it learns when the window loses pixels.
+  const uint32_t exposures = XCB_EVENT_MASK_EXPOSURE;
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &exposures);
   const uint64_t server_max = uint64_t{xcb_get_maximum_request_length(c)} * 4;
   state->max_request_bytes = options.max_request_bytes ? std::min(options.max_request_bytes, server_max) : server_max;
   if (options.shared_memory) {

@@ -31,7 +31,8 @@ class XWindowTarget final : public PresentTarget {
   ~XWindowTarget() override;
 
   // Sends the rectangles and waits until the server has taken them, so the caller may draw
-  // into the image at once; fail when the server reported an error for them.
+  // into the image at once; fail when the server reported an error for them. The whole
+  // picture goes out instead when the window lost pixels (was exposed) since the last present.
   Status present(const ImageView& image, std::span<const Rect> rects) override;
   // A shared-memory segment the server reads the back buffer from, when shared memory is used.
   std::shared_ptr<uint8_t> lend_buffer(uint32_t width, uint32_t height) override;

@@ -25,6 +25,16 @@ TEST(ElementRender, TreesDrawTheirReferencePictures) {
   }
 }
 
+// An inset shadow paints inside its box around the hole: a later opaque box that covers the
+// hole, square or rounded, leaves the ring it does not cover to be drawn.
+TEST(ElementRender, AnInsetShadowWhoseHoleIsCoveredKeepsItsRing) {
+  for (const char* name : {"inset_shadow_covered_hole", "inset_shadow_covered_hole_rounded"}) {
+    base::Result<Picture> drawn = render_elements_file(testdata + "/" + name + ".json");
+    ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
+    scene_render::expect_reference_picture(drawn.value(), testdata + "/" + name + ".png", name, 1);
+  }
+}
+
 // A clipped card whose rows run out of it above and below, shadows cast into it and into the
 // window from boxes they hide, boxes past the window's edge, at a scale that puts edges
 // between device pixels: skipping the hidden boxes leaves every pixel as it was.

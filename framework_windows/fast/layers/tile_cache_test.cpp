@@ -43,8 +43,7 @@ class LayerTileCacheTest : public ::testing::Test {
 TEST_F(LayerTileCacheTest, OnlyStaleOrMissingTilesArePlannedInOrder) {
   const std::vector<brix::LayerTileRef> refs{{7, 0, 0}, {7, -1, 0}, {7, 0, 0}, {9, 0, 0}, {3, 1, 0}};
   // Layer 3 has no record: its reference plans nothing. Duplicates collapse; x is signed.
-  EXPECT_EQ(frame({layer(7, 1), layer(9, 1)}, refs),
-            (std::vector<PlannedTile>{{0, -1, 0}, {0, 0, 0}, {1, 0, 0}}));
+  EXPECT_EQ(frame({layer(7, 1), layer(9, 1)}, refs), (std::vector<PlannedTile>{{0, -1, 0}, {0, 0, 0}, {1, 0, 0}}));
   // The same generation again: everything is cached.
   EXPECT_TRUE(frame({layer(7, 1), layer(9, 1)}, refs).empty());
   // Two tiles with the same coordinate in different layers are different entries.
@@ -89,6 +88,46 @@ TEST_F(LayerTileCacheTest, TheBudgetNeverEvictsTheFramesOwnTiles) {
   frame({layer(7, 1)}, {{7, 1, 0}});
   EXPECT_EQ(cache.tiles.size(), 1u);
   EXPECT_TRUE(cache.tiles.contains({7, 1, 0}));
+}
+
+TEST_F(LayerTileCacheTest, TheBudgetIsSixtyFourMebibytes) {
+  EXPECT_EQ(LayerTileCache().budget_bytes, 64u << 20);
+  // 1024 tiles of 128 x 128 fill it; the 1025th, named alone, evicts the oldest of them.
+  std::vector<brix::LayerTileRef> refs;
+  for (int32_t x = 0; x < 1024; ++x) refs.push_back({7, x, 0});
+  frame({layer(7, 1, 128)}, refs);
+  EXPECT_EQ(cache.tiles.size(), 1024u);
+  frame({layer(7, 1, 128)}, {{7, 1024, 0}});
+  EXPECT_EQ(cache.tiles.size(), 1024u);
+  EXPECT_FALSE(cache.tiles.contains({7, 0, 0}));
+}
+
+// Over the budget, free textures go first, then the tiles unused for longest, ties broken by
+// layer and coordinate.
+TEST_F(LayerTileCacheTest, EvictionTakesFreeTexturesThenTheOldestTiles) {
+  constexpr uint64_t tile = 64 * 64 * 4;
+  frame({layer(7, 1)}, {{7, 1, 0}});
+  frame({layer(7, 1), layer(9, 1)}, {{9, 0, 0}, {7, 0, 0}});
+  frame({layer(3, 1)}, {{3, 0, 0}});
+  // Layer 3 goes stale and hands its texture to the free list.
+  for (int i = 0; i < 121; ++i) frame({layer(7, 1), layer(9, 1)}, {{9, 0, 0}, {7, 0, 0}, {7, 1, 0}});
+  ASSERT_EQ(cache.free_textures.size(), 1u);
+  ASSERT_EQ(cache.tiles.size(), 3u);
+
+  cache.budget_bytes = 3 * tile;
+  frame({layer(7, 1), layer(9, 1)}, {{9, 0, 0}});
+  EXPECT_TRUE(cache.free_textures.empty());
+  EXPECT_EQ(cache.tiles.size(), 3u);
+
+  // (7, 0, 0), (7, 1, 0) and (9, 0, 0) were last named together; 9 was named since.
+  cache.budget_bytes = 2 * tile;
+  frame({layer(7, 1), layer(9, 1)}, {{9, 0, 0}});
+  EXPECT_FALSE(cache.tiles.contains({7, 0, 0}));
+  EXPECT_TRUE(cache.tiles.contains({7, 1, 0}));
+  cache.budget_bytes = tile;
+  frame({layer(7, 1), layer(9, 1)}, {{9, 0, 0}});
+  EXPECT_EQ(cache.tiles.size(), 1u);
+  EXPECT_TRUE(cache.tiles.contains({9, 0, 0}));
 }
 
 TEST_F(LayerTileCacheTest, ATextureTheDeviceDoesNotReturnIsAnError) {
