@@ -53,6 +53,9 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   // got yet: those two menu entries change nothing.
   if (auto tray = tray::start(args.shared, tray::TrayStore{}); tray.ok()) {
     keep.tray = std::move(tray).take();
+    if (!keep.tray->icon->has_tray_host()) {
+      LOG_INFO(kLogTarget, "tray start: no system tray yet; the icon docks when one starts");
+    }
   } else {
     LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
   }
