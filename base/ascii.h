@@ -21,6 +21,10 @@ constexpr bool starts_with_ignoring_ascii_case(std::string_view text, std::strin
   return text.size() >= prefix.size() && equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
+constexpr bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && equal_ignoring_ascii_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
 // The text without ASCII white space (blank, tab, line feed, vertical tab, form feed, carriage
 // return) at either end.
 constexpr std::string_view trim_ascii_whitespace(std::string_view text) {

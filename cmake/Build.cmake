@@ -12,10 +12,15 @@ if(KIVORA_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The program proper is a shared library (src/main says why): everything that goes into it is
+# position independent, and, as in an executable, calls within it are not open to
+# interposition, so the optimiser still inlines them.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
 add_library(kivora_options INTERFACE)
 # Every program here is threaded. -pthread on every file (not only on those whose libraries ask
 # for it) also gives all of them one set of predefined macros, which the precompiled header needs.
-target_compile_options(kivora_options INTERFACE -Wall -Wextra -pthread)
+target_compile_options(kivora_options INTERFACE -Wall -Wextra -pthread -fno-semantic-interposition)
 target_link_options(kivora_options INTERFACE -pthread)
 target_include_directories(kivora_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(KIVORA_SANITIZE)
@@ -89,6 +94,8 @@ function(kivora_test_program name)
   cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
   if(NOT TARGET kivora_test_pch)
     add_library(kivora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    # Compiled like the test programs that start from it, which are not position independent.
+    set_target_properties(kivora_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_link_libraries(kivora_test_pch PRIVATE kivora_options GTest::gmock)
     target_precompile_headers(kivora_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   endif()
@@ -102,6 +109,7 @@ function(kivora_test_program name)
   endif()
   # Each test runs in a process of its own: linked without position independence, a test
   # program starts without the loader first relocating its hundreds of thousands of pointers.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_options(${name} PRIVATE -no-pie)
   # Through the precompiled header, g++ 12 no longer treats the standard library's string
   # copies as system code and, optimising, reports its known false positives on concatenated

@@ -33,13 +33,18 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+// The device is the host layer's software rasteriser: the line names it, and the feature
+// level it offers, as what it is.
 const char* feature_level_text(host::gpu::FeatureLevel level) {
   switch (level) {
-    case host::gpu::FeatureLevel::level_11_1: return "Created device with Direct3D 11.1 feature level.";
-    case host::gpu::FeatureLevel::level_11_0: return "Created device with Direct3D 11.0 feature level.";
-    case host::gpu::FeatureLevel::level_10_1: return "Created device with Direct3D 10.1 feature level.";
+    case host::gpu::FeatureLevel::level_11_1:
+      return "Created the software graphics device with feature level 11.1.";
+    case host::gpu::FeatureLevel::level_11_0:
+      return "Created the software graphics device with feature level 11.0.";
+    case host::gpu::FeatureLevel::level_10_1:
+      return "Created the software graphics device with feature level 10.1.";
   }
-  return "Created device with an unknown feature level.";
+  return "Created the software graphics device with an unknown feature level.";
 }
 
 // Device creation and the structured-buffer check on one adapter.
@@ -143,23 +148,30 @@ base::Result<GpuDescription> gpu_driver_info(const DirectXRendererDevices* devic
   GpuDescription info;
   info.device_name = adapter_name(desc.description);
   switch (desc.vendor_id) {
-    case 0x1002: info.vendor_name = "AMD Corporation"; break;
-    case 0x10DE: info.vendor_name = "NVIDIA Corporation"; break;
-    case 0x8086: info.vendor_name = "Intel Corporation"; break;
-    default: info.vendor_name = fmt::format("Unknown Vendor (ID: 0x{:X})", desc.vendor_id);
+    case 0x1002:
+      info.vendor_name = "AMD Corporation";
+      break;
+    case 0x10DE:
+      info.vendor_name = "NVIDIA Corporation";
+      break;
+    case 0x8086:
+      info.vendor_name = "Intel Corporation";
+      break;
+    default:
+      info.vendor_name = fmt::format("Unknown Vendor (ID: 0x{:X})", desc.vendor_id);
   }
   uint64_t version = 0;
   const host::gpu::Status versioned = devices->adapter->driver_version(version);
   if (host::gpu::succeeded(versioned)) {
-    info.driver_version = fmt::format("{}.{}.{}.{}", version >> 48, (version >> 32) & 0xFFFF,
-                                      (version >> 16) & 0xFFFF, version & 0xFFFF);
+    info.driver_version =
+        fmt::format("{}.{}.{}.{}", version >> 48, (version >> 32) & 0xFFFF, (version >> 16) & 0xFFFF, version & 0xFFFF);
   } else {
     LOG_ERROR(kDevicesLog, "{}",
               host::gpu::status_error(versioned).context("Failed to get gpu driver info").to_string());
     info.driver_version = "Unknown Driver";
   }
-  info.is_software_adapter = (desc.flags & host::gpu::adapter_flag_software) != 0 ||
-                             (desc.vendor_id == 0x1414 && desc.device_id == 0x8C);
+  info.is_software_adapter =
+      (desc.flags & host::gpu::adapter_flag_software) != 0 || (desc.vendor_id == 0x1414 && desc.device_id == 0x8C);
   return info;
 }
 

@@ -46,7 +46,7 @@ TEST(DirectXDevicesTest, RefusedAdaptersAreLoggedAndTheNextOneIsUsed) {
   auto lines = log.take();
   EXPECT_EQ(messages(lines, base::log::Level::Info),
             (std::vector<std::string>{"Using GPU: Broken", "Using GPU: Old", "Using GPU: Modest",
-                                      "Created device with Direct3D 10.1 feature level."}));
+                                      "Created the software graphics device with feature level 10.1."}));
   auto errors = messages(lines, base::log::Level::Error);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[1], "Required feature StructuredBuffer is not supported by GPU/driver");
@@ -128,10 +128,8 @@ TEST(DirectXDevicesTest, TheDisplayGammaChoosesTheRatioRow) {
     float gamma;
     float row[4];
   } cases[] = {
-      {1.8f, {0.036725f, -0.222775f, 0.3661f, -0.08085f}},
-      {0.9f, {0, 0, 0, 0}},
-      {2.5f, {0.050775f, -0.3466f, 0.496275f, -0.087525f}},
-      {NAN, {0, 0, 0, 0}},
+      {1.8f, {0.036725f, -0.222775f, 0.3661f, -0.08085f}},  {0.9f, {0, 0, 0, 0}},
+      {2.5f, {0.050775f, -0.3466f, 0.496275f, -0.087525f}}, {NAN, {0, 0, 0, 0}},
       {1.25f, {0.013575f, -0.070525f, 0.15755f, -0.0469f}},  // 12.5 rounds away from zero
   };
   for (const auto& c : cases) {

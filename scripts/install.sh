@@ -2,7 +2,8 @@
 # Lays out an installation of kivora that its update framework recognises:
 #
 #   <folder>/kivora-install.json   {"version":"<version>"}
-#   <folder>/app/kivora            the program
+#   <folder>/app/kivora            the program's first stage
+#   <folder>/app/kivora-program.so the program proper, which the first stage loads
 #   <folder>/updates/              where verified updates wait to replace app/
 #
 # Usage: scripts/install.sh <folder> [<built program>]
@@ -20,8 +21,9 @@ program="${2:-$repo/build/src/kivora}"
 project_version="$(sed -n 's/^project(kivora VERSION \([^ )]*\).*/\1/p' "$repo/CMakeLists.txt")"
 version="${KIVORA_VERSION:-$project_version}"
 
-if [ ! -x "$program" ]; then
-  echo "no built program at $program" >&2
+library="$(dirname "$program")/kivora-program.so"
+if [ ! -x "$program" ] || [ ! -f "$library" ]; then
+  echo "no built program at $program (with kivora-program.so beside it)" >&2
   exit 1
 fi
 if ! [[ "$version" =~ ^[0-9]+(\.[0-9]+)*$ ]]; then
@@ -31,6 +33,8 @@ fi
 
 mkdir -p "$root/app" "$root/updates"
 # Each file goes in whole: a temporary copy beside it, then a rename over the old one.
+install -m 0755 "$library" "$root/app/.kivora-program.so.tmp"
+mv -f "$root/app/.kivora-program.so.tmp" "$root/app/kivora-program.so"
 install -m 0755 "$program" "$root/app/.kivora.tmp"
 mv -f "$root/app/.kivora.tmp" "$root/app/kivora"
 printf '{"version":"%s"}' "$version" > "$root/.kivora-install.json.tmp"

@@ -35,7 +35,8 @@ Reply<T> reply(T* raw) {
 }
 
 xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
-  auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+  auto r =
+      reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
   return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -55,8 +56,7 @@ struct OpenMenu {
 
 class TrayIcon::Impl {
  public:
-  Impl(xcb_connection_t* c, int screen_number, TrayIcon::Options options)
-      : c_(c), options_(std::move(options)) {
+  Impl(xcb_connection_t* c, int screen_number, TrayIcon::Options options) : c_(c), options_(std::move(options)) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
     for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
     screen_ = it.data;
@@ -85,13 +85,13 @@ class TrayIcon::Impl {
 
   base::Result<void> start() {
     if (!screen_ || selection_ == XCB_ATOM_NONE) return base::Error("no X screen");
-    xcb_window_t owner = selection_owner();
-    if (owner == XCB_WINDOW_NONE) return base::Error("no system tray");
-    create_icon_window();
-    // The MANAGER announcement of a tray host that starts later arrives on the root window.
+    // The MANAGER announcement of a tray host that starts later (a panel that comes up after
+    // the program at login) arrives on the root window. Listening before looking for the
+    // owner leaves no moment in which a host could start unseen.
     const uint32_t root_events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &root_events);
-    dock(owner);
+    create_icon_window();
+    if (xcb_window_t owner = selection_owner(); owner != XCB_WINDOW_NONE) dock(owner);
     xcb_flush(c_);
     wake_fd_ = UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake_fd_) return base::Error("eventfd failed");
@@ -109,6 +109,8 @@ class TrayIcon::Impl {
 
   uint32_t window() const { return icon_; }
 
+  bool has_tray_host() const { return owner_ != XCB_WINDOW_NONE; }
+
  private:
   void wake() {
     const uint64_t one = 1;
@@ -123,8 +125,8 @@ class TrayIcon::Impl {
   void find_escape_keycode() {
     const xcb_setup_t* setup = xcb_get_setup(c_);
     const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    auto map = reply(xcb_get_keyboard_mapping_reply(
-        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr));
+    auto map =
+        reply(xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr));
     if (!map) return;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int total = xcb_get_keyboard_mapping_keysyms_length(map.get());
@@ -149,9 +151,8 @@ class TrayIcon::Impl {
 
   void create_icon_window() {
     icon_ = xcb_generate_id(c_);
-    const uint32_t values[] = {kIconBackground,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+    const uint32_t values[] = {kIconBackground, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, icon_, screen_->root, 0, 0, kInitialIconSize, kInitialIconSize, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                       values);
@@ -299,8 +300,8 @@ class TrayIcon::Impl {
 
   void open_menu(MenuRequest request) {
     if (menu_) close_menu(0);
-    menu_.emplace(OpenMenu{tray_detail::Popup(std::move(request.items)), XCB_WINDOW_NONE, -1,
-                           std::move(request.on_closed)});
+    menu_.emplace(
+        OpenMenu{tray_detail::Popup(std::move(request.items)), XCB_WINDOW_NONE, -1, std::move(request.on_closed)});
     const int32_t width = menu_->popup.width();
     const int32_t height = menu_->popup.height();
     auto pointer = reply(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
@@ -374,7 +375,8 @@ class TrayIcon::Impl {
   xcb_gcontext_t gc_ = 0;
   uint16_t icon_width_ = 0;
   uint16_t icon_height_ = 0;
-  xcb_window_t owner_ = XCB_WINDOW_NONE;
+  // Written by the event thread, read by the owner of the icon.
+  std::atomic<xcb_window_t> owner_{XCB_WINDOW_NONE};
   std::optional<OpenMenu> menu_;  // the event thread's alone
 
   UniqueFd wake_fd_;
@@ -404,5 +406,7 @@ void TrayIcon::show_menu(std::vector<TrayMenuItem> items, std::function<void(uin
 }
 
 uint32_t TrayIcon::window() const { return impl_->window(); }
+
+bool TrayIcon::has_tray_host() const { return impl_->has_tray_host(); }
 
 }  // namespace host::shell

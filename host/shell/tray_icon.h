@@ -36,8 +36,8 @@ class TrayIcon {
   };
 
   // Docks the icon with the tray host that owns _NET_SYSTEM_TRAY_S{n} of the default screen.
-  // Fails with "no system tray" when no tray host runs. A tray host that starts later, or
-  // replaces this one, gets the icon docked again.
+  // When no tray host runs yet, the icon waits for one: a tray host that starts later, or
+  // replaces this one, gets the icon docked.
   static base::Result<std::unique_ptr<TrayIcon>> create(Options options);
 
   // Undocks the icon and closes any open menu.
@@ -51,6 +51,9 @@ class TrayIcon {
 
   // The icon's X window.
   uint32_t window() const;
+
+  // Whether a tray host was found and asked to dock the icon.
+  bool has_tray_host() const;
 
   class Impl;
   class Passkey {

@@ -21,14 +21,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace host::shell {
 namespace {
 
-TEST(TrayIconTest, WithoutATrayHostTheIconFails) {
-  auto server = host::win::testing::PrivateXServer::start();
-  ASSERT_TRUE(server);
-  auto icon = TrayIcon::create({PixelBuffer{1, 1, 4, {0, 0, 0, 255}}, "kivora", nullptr});
-  ASSERT_FALSE(icon);
-  EXPECT_EQ(icon.error().outermost(), "no system tray");
-}
-
 // A tray host played by the test on a connection of its own: its windows take the system-tray
 // selection and count the dock requests they receive.
 class PlayedTrayHost {
@@ -112,6 +104,20 @@ TEST(TrayIconTest, EachHostIsAskedToDockTheIconOnce) {
   EXPECT_EQ(tray_host.dock_requests(first), 1);
 }
 
+// Without a tray host the icon waits: the host that announces itself later is asked to dock it.
+TEST(TrayIconTest, AnIconMadeBeforeAnyTrayHostIsDockedByTheFirstToStart) {
+  auto server = host::win::testing::PrivateXServer::start();
+  KIVORA_REQUIRE_PEER(server, "Xvfb");
+  auto icon = TrayIcon::create({PixelBuffer{1, 1, 4, {0, 0, 0, 255}}, "kivora", nullptr});
+  ASSERT_TRUE(icon) << icon.error().to_string();
+  EXPECT_FALSE((*icon)->has_tray_host());
+  PlayedTrayHost tray_host(server->display());
+  const xcb_window_t window = tray_host.take_selection();
+  tray_host.announce(window);
+  ASSERT_TRUE(testing::eventually([&] { return tray_host.dock_requests(window) == 1; }));
+  EXPECT_TRUE((*icon)->has_tray_host());
+}
+
 TEST(TrayPopupTest, OnlyEnabledItemsCanBeHit) {
   tray_detail::Popup popup({{.label = "One", .id = 512},
                             {.label = "Two", .id = 513, .enabled = false},
@@ -121,10 +127,10 @@ TEST(TrayPopupTest, OnlyEnabledItemsCanBeHit) {
   EXPECT_EQ(popup.height(), 1 + 26 + 26 + 9 + 26 + 1);
   EXPECT_EQ(popup.item_at(10, 1), 0);
   EXPECT_EQ(popup.item_at(10, 26), 0);
-  EXPECT_EQ(popup.item_at(10, 27), -1);       // disabled
+  EXPECT_EQ(popup.item_at(10, 27), -1);          // disabled
   EXPECT_EQ(popup.item_at(10, 1 + 52 + 4), -1);  // separator
   EXPECT_EQ(popup.item_at(10, 1 + 52 + 9), 3);
-  EXPECT_EQ(popup.item_at(0, 10), -1);           // the frame
+  EXPECT_EQ(popup.item_at(0, 10), -1);  // the frame
   EXPECT_EQ(popup.item_at(10, popup.height()), -1);
   EXPECT_EQ(popup.draw(0).size(), static_cast<size_t>(popup.width()) * popup.height());
 }

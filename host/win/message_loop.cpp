@@ -8,6 +8,7 @@
 
 #include "base/panic.h"
 #include "host/win/messages.h"
+#include "host/win/session_end_signals.h"
 #include "host/win/thread_queue.h"
 #include "host/win/window_registry.h"
 
@@ -81,9 +82,12 @@ int64_t dispatch_message(const Message& message) {
 
 bool translate_message(const Message& message) {
   uint32_t kind;
-  if (message.message == msg::key_down) kind = msg::character;
-  else if (message.message == msg::sys_key_down) kind = msg::sys_character;
-  else return false;
+  if (message.message == msg::key_down)
+    kind = msg::character;
+  else if (message.message == msg::sys_key_down)
+    kind = msg::sys_character;
+  else
+    return false;
   if (message.text_length == 0) return false;
   auto& q = queue();
   for (uint8_t i = 0; i < message.text_length && i < message.text.size(); ++i)
@@ -102,30 +106,12 @@ bool kill_timer(WindowHandle window, uint64_t id) {
   return queue().kill_timer(window, id);
 }
 
-namespace {
-
-sigset_t session_end_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  return set;
-}
-
-}  // namespace
-
-base::Result<void> hold_session_end_signals() {
-  const sigset_t set = session_end_signals();
-  if (int err = pthread_sigmask(SIG_BLOCK, &set, nullptr); err != 0)
-    return base::Error::from_errno(err).context("block the session-end signals");
-  return {};
-}
-
 base::Result<void> watch_session_end_signals() {
   auto& q = queue();
   if (session_signal_fd >= 0) return {};
-  TRY(hold_session_end_signals());
   const sigset_t set = session_end_signals();
+  if (int err = pthread_sigmask(SIG_BLOCK, &set, nullptr); err != 0)
+    return base::Error::from_errno(err).context("block the session-end signals");
   int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) return base::Error::from_errno(errno).context("watch the session-end signals");
   auto watched = q.watch(fd, kSessionSignalWatch, [fd, &q](bool readable) {

@@ -67,11 +67,6 @@ base::Result<void> set_timer(WindowHandle window, uint64_t id, std::chrono::mill
 // Returns whether the timer existed.
 bool kill_timer(WindowHandle window, uint64_t id);
 
-// Holds SIGTERM and SIGINT (blocks them in the calling thread) so that one that arrives before
-// the loop watches them waits for it, pending, instead of ending the process at once. Call it
-// first thing in main, before any other thread starts.
-base::Result<void> hold_session_end_signals();
-
 // Ends the loop on SIGTERM and SIGINT like a session end: every top-level window of the
 // calling thread receives end_session with wparam 1; a thread without such windows receives
 // it as a thread message. Blocks both signals in the calling thread, so call it on the main

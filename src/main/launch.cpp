@@ -53,6 +53,9 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   // got yet: those two menu entries change nothing.
   if (auto tray = tray::start(args.shared, tray::TrayStore{}); tray.ok()) {
     keep.tray = std::move(tray).take();
+    if (!keep.tray->icon->has_tray_host()) {
+      LOG_INFO(kLogTarget, "tray start: no system tray yet; the icon docks when one starts");
+    }
   } else {
     LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
   }
@@ -68,7 +71,7 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
 
 void run_desktop_ui(LaunchArgs args, const ShutDown& shut_down) {
   base::Result<std::unique_ptr<brix_windows::WindowsPlatform>> made = brix_windows::WindowsPlatform::create(false);
-  if (!made.ok()) base::fatal("failed to initialize Windows platform: " + made.error().to_string());
+  if (!made.ok()) base::fatal("failed to initialize the X11 platform: " + made.error().to_string());
   std::shared_ptr<brix_windows::WindowsPlatform> platform = std::move(made).take();
   std::shared_ptr<brix::AppCell> cell =
       brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);

@@ -1,24 +1,44 @@
-#include <cstdio>
-#include <string>
-#include <vector>
+// The program's first stage. Loading the program's hundred-odd libraries keeps the dynamic
+// loader busy for about a tenth of a second after exec, and a SIGTERM in that time (a session
+// that ends while the program starts at login) would end the process by the signal's default
+// action. This stage needs nothing but the C library, so it reaches main within a
+// millisecond: it holds the session-end signals there, and only then loads the program, whose
+// message loop later takes a signal that came meanwhile and quits in order.
 
-#include "host/shell/allocator.h"
-#include "host/shell/image_library.h"
-#include "host/win/message_loop.h"
-#include "src/main/launch.h"
-#include "src/main/run.h"
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "host/win/session_end_signals.h"
+#include "src/main/program_library.h"
 
 int main(int argc, char** argv) {
-  // A session end that comes while the program is still starting waits for the message loop,
-  // which then ends the program the orderly way.
-  if (base::Result<void> held = host::win::hold_session_end_signals(); !held.ok()) {
-    std::fprintf(stderr, "Error: %s\n", held.error().to_string().c_str());
+  const sigset_t signals = host::win::session_end_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // The program library beside this file: its folder, then the library's name.
+  char library[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", library, sizeof library - 1);
+  library[length > 0 ? length : 0] = '\0';
+  const char* slash = std::strrchr(library, '/');
+  const size_t folder = slash != nullptr ? static_cast<size_t>(slash - library) + 1 : 0;
+  if (folder == 0 || folder + std::strlen(kivora::kProgramLibrary) >= sizeof library) {
+    std::fprintf(stderr, "Error: the program's own file cannot be read\n");
+    return 1;
   }
-  // Both before the first thread starts.
-  host::shell::tune_allocator_for_a_resident_program();
-  host::shell::keep_image_modules_on_demand();
-  base::Result<void> ran = kivora::run(std::vector<std::string>(argv, argv + argc), kivora::desktop_hooks());
-  if (ran.ok()) return 0;
-  std::fprintf(stderr, "Error: %s\n", ran.error().debug_string().c_str());
-  return 1;
+  std::strcpy(library + folder, kivora::kProgramLibrary);
+  void* program = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (program == nullptr) {
+    std::fprintf(stderr, "Error: %s\n", dlerror());
+    return 1;
+  }
+  auto* entry = reinterpret_cast<kivora::ProgramEntry*>(dlsym(program, kivora::kProgramEntry));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "Error: %s\n", dlerror());
+    return 1;
+  }
+  return entry(argc, argv);
 }

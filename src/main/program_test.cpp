@@ -80,12 +80,9 @@ TEST(KivoraProgramTest, ASecondStartHandsOffAndTheSessionEndQuitsTheFirstWithIts
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(line_index(lines, "INFO  kivora: kivora 0.1.10 starting (brix-kit)"), 0) << ::testing::PrintToString(lines);
   EXPECT_NE(line_index(lines, "INFO  kivora: quit"), -1) << ::testing::PrintToString(lines);
-  for (const std::string& line : lines) {
-    // No tray host runs beside the tests.
-    if (line.rfind("ERROR", 0) == 0) {
-      EXPECT_EQ(line, "ERROR kivora: tray start: no system tray");
-    }
-  }
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+  // No tray host runs beside the tests: the icon waits for one.
+  EXPECT_NE(line_index(lines, "INFO  kivora: tray start: no system tray yet; the icon docks when one starts"), -1);
   EXPECT_NE(read_file(folders.state_file()).find("\"telemetry\""), std::string::npos);
 }
 
@@ -104,7 +101,7 @@ TEST(KivoraProgramTest, InstalledByTheScriptTheProgramRunsWithUpdatesOn) {
   const pid_t program = start_program(folders, installation / "app" / "kivora");
   ASSERT_GT(program, 0);
   // The launch has run once the tray was tried.
-  ASSERT_TRUE(eventually([&] { return line_index(folders.log_lines(), "ERROR kivora: tray start: ") >= 0; }))
+  ASSERT_TRUE(eventually([&] { return line_index(folders.log_lines(), "INFO  kivora: tray start: ") >= 0; }))
       << ::testing::PrintToString(folders.log_lines());
   ASSERT_EQ(kill(program, SIGTERM), 0);
   EXPECT_EQ(exit_code(program), 0);

@@ -37,6 +37,9 @@ base::Error start_up_failed(base::Error error) {
 // Without a session the account's copies in the state are stale; with one, the stored
 // status seeds the client until the service confirms it.
 void clean_up_account(State& state, account::AccountClient& account) {
+  // A session store that has not answered yet says nothing of the member's data: the late
+  // answer is handled as an account change.
+  if (!account.session_known()) return;
   if (!account.is_signed_in()) {
     state.account.reset();
     state.custom_subscriptions.clear();
@@ -128,6 +131,8 @@ base::Result<void> run(const std::vector<std::string>& arguments, const RunHooks
       .services = program_services(account.account, save_lock, updates, update_ui),
   });
   update_ui->attach(shared);
+  account.account->on_late_session(
+      [commands = shared->commands] { commands.send(app::AppCommand{app::command::AccountChanged{}}); });
 
   runtime->handle().spawn(app::app_coordinator_loop(shared, std::move(command_receiver))).detach();
   runtime->handle().spawn(update::update_loop(updates, update_ui)).detach();

@@ -13,8 +13,8 @@
 #include "base/result.h"
 #include "host/shell/tray_icon.h"
 #include "host/win/types.h"
-#include "src/app/tray_model.h"
 #include "src/app/tray/menu.h"
+#include "src/app/tray_model.h"
 
 namespace kivora::app {
 struct AppShared;
@@ -62,7 +62,8 @@ void set_tray_menu_model(app::TrayMenuModel model);
 app::TrayMenuModel tray_menu_model_copy();
 
 // On the UI thread: stores the model, creates the host window "kivora_tray_host" and docks
-// the icon. Fails when the window cannot be made or no system tray runs.
+// the icon, or leaves it waiting for a system tray that starts later. Fails when the window
+// cannot be made.
 base::Result<std::unique_ptr<TrayHandle>> tray_create(app::TrayMenuModel model, TrayCallbacks callbacks);
 
 // Undocks the icon and destroys the host window.

@@ -106,22 +106,37 @@ TEST_F(TrayTest, ANewTrayHostTakesTheIconAgain) {
   tray_host_ = host::shell::testing::TrayHost::start();
   ASSERT_TRUE(tray_host_);
   std::optional<host::shell::testing::ScreenBounds> docked;
-  ASSERT_TRUE(host::win::testing::pump_until([&] {
-    return desktop_->parent(icon) != first_parent && (docked = desktop_->docked_in_view(icon)).has_value();
-  }));
+  ASSERT_TRUE(host::win::testing::pump_until(
+      [&] { return desktop_->parent(icon) != first_parent && (docked = desktop_->docked_in_view(icon)).has_value(); }));
   icon_ = *docked;
   host::shell::testing::ScreenBounds menu = open_menu();
   desktop_->click(menu.x + 40, menu.y + 14, 1);
   EXPECT_TRUE(host::win::testing::pump_until([&] { return calls_.next_wallpaper == 1; }));
 }
 
-TEST(TrayStartTest, WithoutATrayHostCreationFails) {
+// At login the panel that hosts the tray often starts after the program: the icon waits for it
+// and docks when it comes, and its menu works.
+TEST(TrayStartTest, ATrayHostThatStartsLaterTakesTheIcon) {
+  ASSERT_TRUE(host::win::use_window_system(host::win::WindowSystem::headless));
   auto server = host::win::testing::PrivateXServer::start();
   ASSERT_TRUE(server);
   Calls calls;
   auto created = tray_create({}, counting(calls));
-  ASSERT_FALSE(created);
-  EXPECT_EQ(created.error().outermost(), "no system tray");
+  ASSERT_TRUE(created) << created.error().to_string();
+  std::unique_ptr<TrayHandle> handle = std::move(*created);
+  EXPECT_FALSE(handle->icon->has_tray_host());
+  host::shell::testing::ScreenUser desktop;
+  const xcb_window_t icon = handle->icon->window();
+  EXPECT_FALSE(desktop.viewable(icon)) << "undocked, the icon shows no window of its own";
+
+  auto tray_host = host::shell::testing::TrayHost::start();
+  ASSERT_TRUE(tray_host) << "trayer did not take the system tray";
+  std::optional<host::shell::testing::ScreenBounds> docked;
+  ASSERT_TRUE(host::win::testing::pump_until([&] { return (docked = desktop.docked_in_view(icon)).has_value(); }));
+  EXPECT_TRUE(handle->icon->has_tray_host());
+  desktop.click(docked->centre_x(), docked->centre_y(), 1);
+  EXPECT_TRUE(host::win::testing::pump_until([&] { return calls.open_settings == 1; }));
+  tray_remove(std::move(handle));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct MarkupText {
   TextKind kind = TextKind::html;
   // What an image address inside it is resolved against.
   std::string base;
-  // Written in base64 (an Atom 0.3 mode): decoded when the element ends.
+  // Written in base64 (an Atom 0.3 mode, or an Atom media type neither textual nor XML): decoded
+  // when the element ends.
   bool base64 = false;
   bool present = false;
 

@@ -200,6 +200,18 @@ TextKind atom_text_kind(const Attributes& attributes) {
   return TextKind::text;
 }
 
+// A media type whose content is neither text nor XML, such as application/octet-stream.
+bool names_opaque_media_type(std::string_view type) {
+  type = base::trim_ascii_whitespace(type);
+  std::size_t slash = type.find('/');
+  if (slash == std::string_view::npos) return false;
+  if (base::starts_with_ignoring_ascii_case(type, "text/")) return false;
+  std::string_view subtype = type.substr(slash + 1);
+  std::size_t parameters = subtype.find(';');
+  subtype = base::trim_ascii_whitespace(subtype.substr(0, parameters));
+  return !base::equal_ignoring_ascii_case(subtype, "xml") && !base::ends_with_ignoring_ascii_case(subtype, "+xml");
+}
+
 // An enclosure or link that names a picture: by its type, or by its file name when it has no type.
 bool names_image(std::string_view type, std::string_view address) {
   type = base::trim_ascii_whitespace(type);
@@ -244,8 +256,7 @@ void append_capped(std::string& out, std::string_view text) {
 class FeedParser {
  public:
   // `parse_error` is where the parser's error handler puts its first error.
-  FeedParser(xmlTextReaderPtr reader, std::string_view feed_address, const std::string& parse_error,
-             size_t max_items)
+  FeedParser(xmlTextReaderPtr reader, std::string_view feed_address, const std::string& parse_error, size_t max_items)
       : reader_(reader), parse_error_(parse_error), items_(max_items) {
     bases_.emplace_back(feed_address);
   }
@@ -424,10 +435,9 @@ class FeedParser {
       return Role::entry;
     }
     if ((rss || atom) && name == "title")
-      return open_markup(channel_.title, atom ? atom_text_kind(attributes_) : TextKind::html);
-    if ((rss && name == "description") || (atom && (name == "subtitle" || name == "tagline"))) {
-      return open_markup(channel_.description, atom ? atom_text_kind(attributes_) : TextKind::html);
-    }
+      return atom ? open_atom_markup(channel_.title) : open_markup(channel_.title, TextKind::html);
+    if (atom && (name == "subtitle" || name == "tagline")) return open_atom_markup(channel_.description);
+    if (rss && name == "description") return open_markup(channel_.description, TextKind::html);
     if ((rss || vocabulary == Vocabulary::dublin_core) && name == "language") return open_text(channel_.language);
     if (rss && name == "image") return Role::channel_image;
     if (atom && name == "icon") return open_address(channel_.icon);
@@ -450,10 +460,10 @@ class FeedParser {
         if (name == "enclosure") offer_first(entry_.enclosure_image, attributes_.url, attributes_.type);
         return std::nullopt;
       case Vocabulary::atom:
-        if (name == "title") return open_markup(entry_.title, atom_text_kind(attributes_));
-        if (name == "summary") return open_markup(entry_.summary, atom_text_kind(attributes_));
+        if (name == "title") return open_atom_markup(entry_.title);
+        if (name == "summary") return open_atom_markup(entry_.summary);
         // Content given by reference is not fetched.
-        if (name == "content" && !attributes_.src) return open_markup(entry_.content, atom_text_kind(attributes_));
+        if (name == "content" && !attributes_.src) return open_atom_markup(entry_.content);
         if (name == "id") return open_text(entry_.atom_id);
         if (name == "published" || name == "issued" || name == "created") return open_text(entry_.published);
         if (name == "updated" || name == "modified") return open_text(entry_.updated);
@@ -530,6 +540,17 @@ class FeedParser {
     markup.base = *element_base_;
     field_ = Field{.target = Target::markup, .text = &markup.raw, .markup = &markup};
     return Role::field;
+  }
+
+  // Atom writes a text whose type is a media type neither textual nor XML in base64, unless an
+  // Atom 0.3 mode says otherwise; what it decodes to is read as HTML, as feed readers do.
+  std::optional<Role> open_atom_markup(MarkupText& markup) {
+    std::optional<Role> role = open_markup(markup, atom_text_kind(attributes_));
+    if (role && base::trim_ascii_whitespace(attributes_.mode).empty() && names_opaque_media_type(attributes_.type)) {
+      markup.base64 = true;
+      markup.kind = TextKind::html;
+    }
+    return role;
   }
 
   // An element inside a field written back as a tag, for HTML and XHTML texts: its name (so
@@ -639,8 +660,7 @@ class FeedParser {
 
 base::Error no_images_error() { return base::Error::with_kind(NoImages{}, "the feed has no entries with an image"); }
 
-base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_address, bool strict,
-                                    size_t max_items) {
+base::Result<XmlFeed> read_xml_feed(ByteSource& source, std::string_view feed_address, bool strict, size_t max_items) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
 

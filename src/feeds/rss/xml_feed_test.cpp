@@ -221,8 +221,8 @@ TEST(XmlFeedTest, Atom03TextModes) {
        R"(<content type="text/html" mode="base64">PGI+Qm9sZDwvYj4gd29yZHM=
          </content>)",
        "Plain", "Bold words"},
-      {R"(<title mode="escaped">A &amp;amp; B</title>)", R"(<content type="text/html" mode="escaped">&lt;p&gt;Esc&lt;/p&gt;</content>)",
-       "A &amp; B", "Esc"},
+      {R"(<title mode="escaped">A &amp;amp; B</title>)",
+       R"(<content type="text/html" mode="escaped">&lt;p&gt;Esc&lt;/p&gt;</content>)", "A &amp; B", "Esc"},
       {R"(<title>X</title>)",
        R"(<content type="text/html" mode="xml"><div xmlns="http://www.w3.org/1999/xhtml"><p>In &lt;b&gt; line</p></div></content>)",
        "X", "In <b> line"},
@@ -236,6 +236,30 @@ TEST(XmlFeedTest, Atom03TextModes) {
     FeedItem item = only_item(feed);
     EXPECT_EQ(item.title, c.want_title) << c.title;
     EXPECT_EQ(item.content_text, c.want_text) << c.content;
+  }
+}
+
+// Atom 1.0 writes a text whose type is neither textual nor XML in base64, as feed readers read it.
+TEST(XmlFeedTest, AtomOpaqueTypesAreBase64) {
+  struct Case {
+    const char* title;
+    const char* want_title;
+  };
+  const Case cases[] = {
+      {R"(<title type="application/octet-stream">PHA+RW50cnkgVGl0bGU8L3A+</title>)", "Entry Title"},
+      {R"(<title type=" Application/Octet-Stream ">RW50cnkgVGl0bGU=</title>)", "Entry Title"},
+      {R"(<title type="text/plain">RW50cnkgVGl0bGU=</title>)", "RW50cnkgVGl0bGU="},
+      {R"(<title type="image/svg+xml">RW50cnkgVGl0bGU=</title>)", "RW50cnkgVGl0bGU="},
+      {R"(<title type="application/xml; charset=utf-8">RW50cnkgVGl0bGU=</title>)", "RW50cnkgVGl0bGU="},
+      {R"(<title type="text">RW50cnkgVGl0bGU=</title>)", "RW50cnkgVGl0bGU="},
+      {R"(<title type="application/octet-stream" mode="escaped">RW50cnkgVGl0bGU=</title>)", "RW50cnkgVGl0bGU="},
+      {R"(<title type="application/octet-stream">not base64!</title>)", ""},
+  };
+  for (const Case& c : cases) {
+    XmlFeed feed = read(std::string(R"(<feed xmlns="http://www.w3.org/2005/Atom"><title>F</title><entry><id>e</id>
+<link rel="enclosure" type="image/png" href="https://a10.example/e.png"/>)") +
+                        c.title + "</entry></feed>");
+    EXPECT_EQ(only_item(feed).title, c.want_title) << c.title;
   }
 }
 

@@ -6,22 +6,53 @@
 #include "src/service/account/service_address.h"
 
 namespace kivora::account {
+namespace {
+
+// A keyring answers within milliseconds; one that takes longer is not waited for.
+constexpr std::chrono::milliseconds kSessionReadWait{1000};
+
+}  // namespace
 
 AccountClient::AccountClient(std::string base_url, std::shared_ptr<net::HttpClient> http,
                              std::unique_ptr<host::shell::SessionStore> session_store)
     : base_url_(std::move(base_url)),
       http_(std::move(http)),
       session_store_(std::move(session_store)),
-      session_(session_store_->read()) {}
+      session_read_(SessionRead::start(session_store_, kSessionReadWait)) {
+  std::optional<SessionRead::Answer> answer = session_read_->answer();
+  session_pending_ = !answer.has_value();
+  if (answer) session_ = std::move(*answer);
+  if (session_pending_) LOG_INFO(kLogTarget, "the session store has not answered yet; going on signed out");
+}
+
+void AccountClient::take_late_session() const {
+  if (!session_pending_) return;
+  std::optional<SessionRead::Answer> answer = session_read_->answer();
+  if (!answer) return;
+  session_pending_ = false;
+  session_ = std::move(*answer);
+}
 
 bool AccountClient::is_signed_in() const {
   std::lock_guard lock(session_mutex_);
+  take_late_session();
   return session_.has_value();
 }
 
 std::optional<std::string> AccountClient::session_token() const {
   std::lock_guard lock(session_mutex_);
+  take_late_session();
   return session_;
+}
+
+bool AccountClient::session_known() const {
+  std::lock_guard lock(session_mutex_);
+  take_late_session();
+  return !session_pending_;
+}
+
+void AccountClient::on_late_session(std::function<void()> handler) {
+  session_read_->on_late_answer(std::move(handler));
 }
 
 std::vector<std::string> AccountClient::account_summary() const {
@@ -65,6 +96,7 @@ void AccountClient::end_member_session() {
   {
     std::lock_guard lock(session_mutex_);
     session_.reset();
+    session_pending_ = false;
   }
   {
     std::lock_guard lock(tiers_mutex_);
@@ -87,6 +119,7 @@ void AccountClient::start_session(std::string session_token) {
   }
   std::lock_guard lock(session_mutex_);
   session_ = std::move(session_token);
+  session_pending_ = false;
 }
 
 void AccountClient::confirm_tiers(std::vector<std::string> tiers) {
@@ -111,8 +144,7 @@ rt::Async<void> AccountClient::set_access_token(std::optional<AccessToken> token
 rt::Async<void> AccountClient::forget_access_token() { co_await set_access_token(std::nullopt); }
 
 bool AccountClient::is_members_only(std::string_view url) const {
-  return url.size() >= base_url_.size() + 3 && url.starts_with(base_url_) &&
-         url.substr(base_url_.size(), 3) == "/m/";
+  return url.size() >= base_url_.size() + 3 && url.starts_with(base_url_) && url.substr(base_url_.size(), 3) == "/m/";
 }
 
 base::Result<AccountClients> new_account_client(uint32_t concurrency, std::string base_url,
@@ -125,7 +157,8 @@ base::Result<AccountClients> new_account_client(uint32_t concurrency, std::strin
 }
 
 base::Result<AccountClients> new_account_client(uint32_t concurrency) {
-  return new_account_client(concurrency, signin_base_url(), host::shell::secret_service_session_store("kivora/session"));
+  return new_account_client(concurrency, signin_base_url(),
+                            host::shell::secret_service_session_store("kivora/session"));
 }
 
 }  // namespace kivora::account

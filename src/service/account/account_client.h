@@ -11,6 +11,7 @@
 // reaches a log line or an error text.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,10 +20,11 @@
 
 #include "base/result.h"
 #include "host/shell/session_store.h"
+#include "src/core/service_records/account_status.h"
+#include "src/runtime/mutex.h"
+#include "src/service/account/session_read.h"
 #include "src/service/net/http_client.h"
 #include "src/service/net/net_clients.h"
-#include "src/runtime/mutex.h"
-#include "src/core/service_records/account_status.h"
 
 namespace kivora::account {
 
@@ -33,7 +35,8 @@ struct AccessToken {
 
 class AccountClient final : public net::Authorizer {
  public:
-  // Reads the stored session token: present means signed in.
+  // Reads the stored session token: present means signed in. A store that has not answered
+  // within a second leaves the client signed out until it does.
   AccountClient(std::string base_url, std::shared_ptr<net::HttpClient> http,
                 std::unique_ptr<host::shell::SessionStore> session_store);
 
@@ -43,6 +46,12 @@ class AccountClient final : public net::Authorizer {
 
   bool is_signed_in() const;
   std::optional<std::string> session_token() const;
+  // False while the stored session is still being read: signed out then says nothing about
+  // the member's data.
+  bool session_known() const;
+  // Runs `handler` (on a thread of the store's) when the stored session is read after the
+  // start went on without it; a sign-in or sign-out in the meantime wins over what it read.
+  void on_late_session(std::function<void()> handler);
   // The tier slugs as last known; empty when signed out.
   std::vector<std::string> account_summary() const;
   // The tier slugs the service confirmed during this run: an empty list when signed out, none
@@ -83,10 +92,15 @@ class AccountClient final : public net::Authorizer {
 
   const std::string base_url_;
   const std::shared_ptr<net::HttpClient> http_;
-  const std::unique_ptr<host::shell::SessionStore> session_store_;
+  // With the session lock held: takes up a stored session that was read after the start.
+  void take_late_session() const;
+
+  const std::shared_ptr<host::shell::SessionStore> session_store_;
+  const std::shared_ptr<SessionRead> session_read_;
 
   mutable std::mutex session_mutex_;
-  std::optional<std::string> session_;
+  mutable std::optional<std::string> session_;
+  mutable bool session_pending_ = false;
   rt::Mutex<std::optional<AccessToken>> access_token_;
   mutable std::mutex tiers_mutex_;
   std::vector<std::string> tiers_;

@@ -1,6 +1,7 @@
 #include "src/service/account/account_client.h"
 
 #include <cstdlib>
+#include <future>
 #include <random>
 
 #include "host/shell/testing/required_peer.h"
@@ -83,7 +84,8 @@ TEST_F(AccountTest, FailedSessionWriteLastsForThisRunAndIsLoggedWithoutTheToken)
   store_->fail_writes = true;
   client.start_session("secret-session-token");
   EXPECT_TRUE(client.is_signed_in());
-  EXPECT_EQ(log_lines(), std::vector<std::string>{"ERROR kivora::account: saving the member session: the keyring is locked"});
+  EXPECT_EQ(log_lines(),
+            std::vector<std::string>{"ERROR kivora::account: saving the member session: the keyring is locked"});
 }
 
 // The desktop's keyring keeps the session from one run to the next.
@@ -101,6 +103,52 @@ TEST_F(AccountTest, SessionSurvivesARestartInTheKeyring) {
   second->account->end_member_session();
   auto third = new_account_client(1, service_->url(), host::shell::secret_service_session_store(entry));
   EXPECT_FALSE(third->account->is_signed_in());
+}
+
+// A keyring that answers only when the test lets it: one whose bus hangs.
+class HeldSessionStore final : public host::shell::SessionStore {
+ public:
+  explicit HeldSessionStore(std::shared_future<std::optional<std::string>> answer) : answer_(std::move(answer)) {}
+  std::optional<std::string> read() override { return answer_.get(); }
+  base::Result<void> write(std::string_view) override { return {}; }
+  void remove() override {}
+
+ private:
+  std::shared_future<std::optional<std::string>> answer_;
+};
+
+// The start does not wait for a keyring that hangs: the client goes on signed out, knowing it
+// does not know yet, and takes the session up when the answer comes, unless a sign-in or a
+// sign-out came first.
+TEST_F(AccountTest, AKeyringThatAnswersLateIsNotWaitedForAndItsSessionIsTakenUp) {
+  struct Case {
+    const char* name;
+    bool sign_in_first;
+    bool sign_out_first;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"late answer taken up", false, false, "late-token"},
+      {"a sign-in in the meantime wins", true, false, "new-token"},
+      {"a sign-out in the meantime wins", false, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::promise<std::optional<std::string>> keyring;
+    auto clients =
+        new_account_client(1, service_->url(), std::make_unique<HeldSessionStore>(keyring.get_future().share()));
+    ASSERT_TRUE(clients.ok());
+    AccountClient& client = *clients->account;
+    EXPECT_FALSE(client.is_signed_in()) << c.name;
+    EXPECT_FALSE(client.session_known()) << c.name;
+    std::promise<void> told;
+    client.on_late_session([&told] { told.set_value(); });
+    if (c.sign_in_first) client.start_session("new-token");
+    if (c.sign_out_first) client.end_member_session();
+    keyring.set_value("late-token");
+    told.get_future().wait();
+    EXPECT_TRUE(client.session_known()) << c.name;
+    EXPECT_EQ(client.session_token(), c.want) << c.name;
+  }
 }
 
 }  // namespace
