@@ -93,7 +93,8 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
   if (base::Result<bool> saver = power_events->battery_saver(); saver.ok()) {
     params.state->battery_saver = *saver;
   } else {
-    LOG_WARN(kPlatformLog, "Failed to query Windows battery saver status: {}", saver.error().to_string());
+    LOG_WARN(kPlatformLog, "Failed to query the battery saver status from power-profiles-daemon: {}",
+             saver.error().to_string());
   }
   params.state->composition_disabled = composition_disabled_by_environment();
   return std::make_unique<WindowsPlatform>(

@@ -12,6 +12,7 @@
 #include "framework_windows/events.h"
 #include "framework_windows/ime_events.h"
 #include "framework_windows/log_targets.h"
+#include "framework_windows/system_settings.h"
 #include "framework_windows/window_creation_context.h"
 #include "host/a11y/atspi/bridge.h"
 #include "host/win/drop_target.h"
@@ -146,10 +147,7 @@ SystemAppearance appearance_from_foreground(uint8_t red, uint8_t green, uint8_t 
   return 5 * green + 2 * red + blue > 1024 ? SystemAppearance::Dark : SystemAppearance::Light;
 }
 
-base::Result<SystemAppearance> system_appearance() {
-  // The desktop publishes no text colour that the window layer reads yet.
-  return base::Error("the desktop reports no text colour");
-}
+base::Result<SystemAppearance> system_appearance() { return read_system_appearance(); }
 
 base::Result<BorderSize> window_border_size(win::WindowHandle window) {
   std::optional<win::Rect> outer = win::window_rect(window);
