@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/appearance_watch.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
@@ -108,7 +109,14 @@ WindowsPlatform::WindowsPlatform(Parts parts)
       windows_(std::move(parts.windows)),
       background_executor_(state_->dispatcher),
       foreground_executor_(state_->dispatcher),
-      power_events_(std::move(parts.power_events)) {}
+      power_events_(std::move(parts.power_events)) {
+  if (headless_) return;
+  if (auto watch = watch_color_scheme(windows_); watch.ok()) {
+    color_scheme_watch_ = std::move(*watch);
+  } else {
+    LOG_INFO(kPlatformLog, "windows will not follow the desktop's color scheme: {}", watch.error().to_string());
+  }
+}
 
 WindowsPlatform::~WindowsPlatform() {
   if (frame_thread_stop_) stop_frame_thread(std::exchange(frame_thread_stop_, nullptr), *state_->frame_request);

@@ -16,6 +16,7 @@
 #include "framework_windows/platform_state.h"
 #include "framework_windows/system_notifications.h"
 #include "framework_windows/window_handle_list.h"
+#include "host/shell/desktop_settings.h"
 #include "host/shell/power_events.h"
 #include "host/win/types.h"
 
@@ -191,6 +192,8 @@ class WindowsPlatform final : public brix::Platform {
   std::optional<host::shell::PowerEvents::Watch> suspend_resume_registration_;
   std::optional<host::shell::PowerEvents::Watch> power_setting_registration_;
   SystemNotifications notifications_{foreground_executor_};
+  // Windows follow the desktop's dark or light choice while it lives.
+  std::unique_ptr<host::shell::DesktopSettingsWatch> color_scheme_watch_;
 };
 
 }  // namespace brix_windows

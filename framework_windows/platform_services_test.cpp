@@ -170,10 +170,10 @@ TEST_F(BrixWindowsPlatformServicesTest, TheJumpListSkipsRemovedEntriesAndAnswers
   EXPECT_EQ(read_file(data / "applications/kivora.desktop"),
             "[Desktop Entry]\nType=Application\nName=kivora\nExec=" + exe +
                 "\nActions=task-0;task-1;\n"
-                "\n[Desktop Action task-0]\nName=New Window\nComment=Opens a new window\nExec=" +
+                "\n[Desktop Action task-0]\nName=New Window\nExec=" +
                 exe +
                 " \"--dock-action\" \"0\"\n"
-                "\n[Desktop Action task-1]\nName=Refresh now\nComment=Refresh now\nExec=" +
+                "\n[Desktop Action task-1]\nName=Refresh now\nExec=" +
                 exe + " \"--dock-action\" \"1\"\n");
   const std::string store = read_file(data / "kivora/jump_list.json");
   EXPECT_NE(store.find("\"a, b\""), std::string::npos) << store;

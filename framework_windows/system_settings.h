@@ -4,8 +4,7 @@
 
 namespace brix_windows {
 
-// What the user chose for applications: the desktop portal's color scheme; without a
-// choice there, the registry store's AppsUseLightTheme (0 means dark); else light.
+// What the user chose for applications (host::shell::dark_appearance_chosen).
 SystemAppearance read_system_appearance();
 
 // Whether the desktop shows scroll bars only while scrolling (GNOME's overlay scrolling, as

@@ -416,6 +416,22 @@ std::shared_ptr<brix::PlatformAtlas> WindowsWindow::sprite_atlas() {
   return state_->renderer ? state_->renderer->sprite_atlas() : nullptr;
 }
 
+base::Result<void> WindowsWindow::composition_enabled() const {
+  if (state_->renderer && state_->renderer->has_composition()) return {};
+  return base::Error("DirectComposition is disabled");
+}
+
+std::optional<brix::GpuDescription> WindowsWindow::gpu_description() const {
+  base::Result<brix::GpuDescription> described =
+      state_->renderer ? state_->renderer->gpu_description()
+                       : base::Result<brix::GpuDescription>(base::Error("devices missing"));
+  if (!described.ok()) {
+    LOG_ERROR(kWindowLog, "unable to describe the window's graphics device: {}", described.error().to_string());
+    return std::nullopt;
+  }
+  return std::move(*described);
+}
+
 std::unique_ptr<brix::PlatformInputHandler> WindowsWindow::take_input_handler() {
   return std::move(state_->input_handler);
 }

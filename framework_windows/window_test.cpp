@@ -534,6 +534,14 @@ TEST(JumpTasksTest, ActionItemsBecomeTasks) {
   EXPECT_EQ(separator.error().to_string(), "Only `MenuItem::Action` is supported for dock menu on Linux.");
 }
 
+TEST_F(BrixWindowsWindowTest, ARendererThatDoesNotComposeOrDescribeItsDeviceIsReported) {
+  WindowsWindow& window = open(request());
+  base::Result<void> composition = window.composition_enabled();
+  ASSERT_FALSE(composition.ok());
+  EXPECT_EQ(composition.error().to_string(), "DirectComposition is disabled");
+  EXPECT_FALSE(window.gpu_description().has_value());
+}
+
 TEST(SystemAppearanceTest, ALightTextColourMeansADarkTheme) {
   EXPECT_EQ(appearance_from_foreground(255, 255, 255), SystemAppearance::Dark);
   EXPECT_EQ(appearance_from_foreground(0, 0, 0), SystemAppearance::Light);

@@ -8,6 +8,7 @@
 #include "host/shell/dbus_bus.h"
 #include "host/shell/glib_thread.h"
 #include "host/shell/known_folders.h"
+#include "host/shell/registry.h"
 
 namespace host::shell {
 
@@ -110,6 +111,18 @@ base::Result<bool> portal_flag(const std::string& name_space, const std::string&
   OwnedVariant value{TRY(read_setting(name_space, key))};
   if (!g_variant_is_of_type(value.value, G_VARIANT_TYPE_BOOLEAN)) return base::Error(key + " is not true or false");
   return static_cast<bool>(g_variant_get_boolean(value.value));
+}
+
+bool dark_appearance_chosen() {
+  if (base::Result<ColorScheme> scheme = portal_color_scheme(); scheme.ok() && *scheme != ColorScheme::no_preference) {
+    return *scheme == ColorScheme::dark;
+  }
+  std::optional<Registry> registry = Registry::for_current_user();
+  if (!registry) return false;
+  std::optional<uint32_t> light =
+      registry->read_dword(RegistryRoot::CurrentUser,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "AppsUseLightTheme");
+  return light == 0u;
 }
 
 bool animations_enabled() {

@@ -31,6 +31,10 @@ base::Result<std::optional<AccentColor>> portal_accent_color();
 // "enable-animations".
 base::Result<bool> portal_flag(const std::string& name_space, const std::string& key);
 
+// Whether the user chose dark applications: the portal's color scheme; without a choice
+// there, the registry store's AppsUseLightTheme being 0.
+bool dark_appearance_chosen();
+
 // Whether the desktop animates: the portal's "enable-animations", else GTK's own
 // "gtk-enable-animations" in $XDG_CONFIG_HOME/gtk-3.0/settings.ini, else true.
 bool animations_enabled();

@@ -67,8 +67,8 @@ std::string desktop_entry_text(const std::filesystem::path& executable, const st
   std::string text = "[Desktop Entry]\nType=Application\nName=kivora\nExec=" + exec_line(executable, {}) + "\n";
   if (!actions.empty()) text += "Actions=" + actions + "\n";
   for (size_t i = 0; i < tasks.size(); ++i) {
-    text += fmt::format("\n[Desktop Action task-{}]\nName={}\nComment={}\nExec={}\n", i, entry_value(tasks[i].title),
-                        entry_value(tasks[i].description), exec_line(executable, tasks[i].arguments));
+    text += fmt::format("\n[Desktop Action task-{}]\nName={}\nExec={}\n", i, entry_value(tasks[i].title),
+                        exec_line(executable, tasks[i].arguments));
   }
   return text;
 }

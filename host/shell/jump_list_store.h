@@ -22,7 +22,8 @@ struct JumpListLink {
 // removed, live in a store ("jump_list.json": {"recent": [links], "removed": [links]}, links
 // as {"title", "description", "arguments"}) that is written whole, to a temporary file renamed
 // over it. The tasks become the Actions of the program's desktop entry, which docks and
-// launchers list; each starts the program with the task's arguments.
+// launchers list by their titles; each starts the program with the task's arguments. An
+// action has no place for a description, so a task's is not written.
 class JumpListStore {
  public:
   // `store` is the JSON file, `desktop_entry` the program's entry, `executable` what every

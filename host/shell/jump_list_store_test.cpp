@@ -17,14 +17,14 @@ TEST(HostShellJumpListStoreTest, WritesTheTasksAsTheDesktopEntrysActions) {
                       "/opt/My Apps/kivora");
   ASSERT_TRUE(store
                   .commit({}, {{"Refresh now", "Refresh now", {"--dock-action", "0"}},
-                               {"Two\nlines", "back\\slash", {"--dock-action", "1"}}})
+                               {"Two\nlines\\with a backslash", "", {"--dock-action", "1"}}})
                   .ok());
   EXPECT_EQ(read_file(store.desktop_entry()),
             "[Desktop Entry]\nType=Application\nName=kivora\nExec=\"/opt/My Apps/kivora\"\n"
             "Actions=task-0;task-1;\n"
-            "\n[Desktop Action task-0]\nName=Refresh now\nComment=Refresh now\n"
+            "\n[Desktop Action task-0]\nName=Refresh now\n"
             "Exec=\"/opt/My Apps/kivora\" \"--dock-action\" \"0\"\n"
-            "\n[Desktop Action task-1]\nName=Two\\nlines\nComment=back\\\\slash\n"
+            "\n[Desktop Action task-1]\nName=Two\\nlines\\\\with a backslash\n"
             "Exec=\"/opt/My Apps/kivora\" \"--dock-action\" \"1\"\n");
   ASSERT_TRUE(store.commit({}, {}).ok());
   EXPECT_EQ(read_file(store.desktop_entry()),

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ base::Result<pid_t> restart_after_exit(const std::filesystem::path& executable,
     while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
     ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    // As spawn_program starts its children: no signal blocked, broken pipes not ignored.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
     ::execve(path.c_str(), program_argv, program_envp);
     ::_exit(127);
   }

@@ -125,6 +125,17 @@ class DesktopPortalSettings {
   void announce_change(const std::string& name_space, const std::string& key, GVariant* value) {
     peer_.emit("SettingChanged", g_variant_new("(ssv)", name_space.c_str(), key.c_str(), value));
   }
+  // Gives the setting a new value (taken over), then announces it.
+  void change(const std::string& name_space, const std::string& key, GVariant* value) {
+    g_variant_ref_sink(value);
+    peer_.inspect([&] {
+      GVariant*& slot = values_[name_space + " " + key];
+      if (slot) g_variant_unref(slot);
+      slot = g_variant_ref(value);
+    });
+    announce_change(name_space, key, value);
+    g_variant_unref(value);
+  }
 
  private:
   GVariant* read(GVariant* parameters, GDBusMethodInvocation* invocation) {
