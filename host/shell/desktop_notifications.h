@@ -20,7 +20,7 @@ struct DesktopNotification {
   // The server's id of the notification this one takes the place of; 0 for a new one.
   uint32_t replaces_id = 0;
   std::string summary;
-  // Plain text: the server's markup characters are escaped before it is sent.
+  // Plain text: escaped for a server that reads markup in bodies.
   std::string body;
   // Keys and labels of the buttons, in order; the key "default" is the notification itself.
   std::vector<std::pair<std::string, std::string>> actions;

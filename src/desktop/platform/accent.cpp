@@ -105,8 +105,9 @@ Rgb entry(const std::vector<uint8_t>& palette, size_t index) {
 std::optional<std::pair<Rgb, Rgb>> portal_accents() {
   base::Result<std::optional<host::shell::AccentColor>> accent = host::shell::portal_accent_color();
   if (!accent.ok() || !*accent) return std::nullopt;
-  auto byte = [](double component) { return static_cast<uint8_t>(std::lround(component * 255)); };
-  Rgb colour{byte((*accent)->red), byte((*accent)->green), byte((*accent)->blue)};
+  const host::shell::AccentColor& chosen = **accent;
+  Rgb colour{to_byte(static_cast<float>(chosen.red * 255)), to_byte(static_cast<float>(chosen.green * 255)),
+             to_byte(static_cast<float>(chosen.blue * 255))};
   return std::pair{colour, colour};
 }
 
