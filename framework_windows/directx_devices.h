@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "framework/platform/platform_window.h"
 
 namespace host::gpu {
 class Adapter;
@@ -46,12 +47,7 @@ struct DirectXRendererDevices {
   static base::Result<DirectXRendererDevices> create(const DirectXDevices& devices, bool composition_disabled);
 };
 
-struct GpuDescription {
-  std::string device_name;
-  std::string vendor_name;
-  std::string driver_version;
-  bool is_software_adapter = false;
-};
+using GpuDescription = brix::GpuDescription;
 
 // The adapter of a renderer's devices; "devices missing" when the renderer has none.
 base::Result<GpuDescription> gpu_driver_info(const DirectXRendererDevices* devices);

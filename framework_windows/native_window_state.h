@@ -107,6 +107,9 @@ class WindowRenderer {
   virtual std::shared_ptr<brix::PlatformAtlas> sprite_atlas() = 0;
   // Rebuilds the renderer on the process's new devices after a device loss.
   virtual base::Result<void> handle_device_lost(const DirectXDevices& devices) = 0;
+  // Whether it presents through a composition visual (not switched off).
+  virtual bool has_composition() const { return false; }
+  virtual base::Result<brix::GpuDescription> gpu_description() const { return base::Error("devices missing"); }
 };
 
 // The framework's callbacks, each called by taking it out of its slot and putting it back.

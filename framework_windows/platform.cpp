@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/appearance_watch.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
@@ -93,7 +94,8 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
   if (base::Result<bool> saver = power_events->battery_saver(); saver.ok()) {
     params.state->battery_saver = *saver;
   } else {
-    LOG_WARN(kPlatformLog, "Failed to query Windows battery saver status: {}", saver.error().to_string());
+    LOG_WARN(kPlatformLog, "Failed to query the battery saver status from power-profiles-daemon: {}",
+             saver.error().to_string());
   }
   params.state->composition_disabled = composition_disabled_by_environment();
   return std::make_unique<WindowsPlatform>(
@@ -107,7 +109,14 @@ WindowsPlatform::WindowsPlatform(Parts parts)
       windows_(std::move(parts.windows)),
       background_executor_(state_->dispatcher),
       foreground_executor_(state_->dispatcher),
-      power_events_(std::move(parts.power_events)) {}
+      power_events_(std::move(parts.power_events)) {
+  if (headless_) return;
+  if (auto watch = watch_color_scheme(windows_); watch.ok()) {
+    color_scheme_watch_ = std::move(*watch);
+  } else {
+    LOG_INFO(kPlatformLog, "windows will not follow the desktop's color scheme: {}", watch.error().to_string());
+  }
+}
 
 WindowsPlatform::~WindowsPlatform() {
   if (frame_thread_stop_) stop_frame_thread(std::exchange(frame_thread_stop_, nullptr), *state_->frame_request);

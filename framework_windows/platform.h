@@ -11,9 +11,12 @@
 #include "framework/platform/platform.h"
 #include "framework/platform/platform_display.h"
 #include "framework/scheduler/executor.h"
+#include "framework_windows/destination_list.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/platform_state.h"
+#include "framework_windows/system_notifications.h"
 #include "framework_windows/window_handle_list.h"
+#include "host/shell/desktop_settings.h"
 #include "host/shell/power_events.h"
 #include "host/win/types.h"
 
@@ -109,6 +112,36 @@ class WindowsPlatform final : public brix::Platform {
   void on_notice_c(base::UniqueFunction<void(uint8_t)>) override {}
   void on_notice_d(base::UniqueFunction<void()>) override {}
 
+  // Restarts through a helper that waits for this process to end; this process then quits.
+  void restart(std::optional<std::filesystem::path> executable, std::vector<std::string> arguments) override;
+  // Web addresses (http, https) only, and the program's own files and folders.
+  void open_url(std::string_view url) override;
+  void open_with_system(const std::filesystem::path& path) override;
+  void reveal_path(const std::filesystem::path& path) override;
+  void on_open_urls(base::UniqueFunction<void(std::vector<std::string>)> callback) override {
+    state_->open_urls.set(std::move(callback));
+  }
+  base::Result<std::filesystem::path> app_path() const override;
+  void set_dock_menu(std::vector<brix::MenuItem> items) override;
+  brix::Task<std::vector<brix::JumpListEntry>> update_jump_list(std::vector<brix::MenuItem> items,
+                                                                std::vector<brix::JumpListEntry> entries) override;
+  void perform_dock_menu_action(size_t index) override;
+  base::Result<std::unique_ptr<brix::PowerRequest>> set_power_request(std::string_view reason) override;
+  void set_app_identity(std::string_view id, std::string_view display_name) override {
+    notifications_.set_app_identity(id, display_name);
+  }
+  void show_notification(brix::SystemNotification notification) override {
+    notifications_.show(std::move(notification));
+  }
+  void dismiss_notification(std::string_view id) override { notifications_.dismiss(id); }
+  void on_notification_activated(base::UniqueFunction<void(brix::NotificationActivation)> callback) override {
+    notifications_.on_activated(std::move(callback));
+  }
+  uint8_t window_appearance() const override;
+  bool should_auto_hide_scrollbars() const override;
+  void hide_cursor() override;
+  bool is_cursor_visible() const override { return state_->cursor_visible->load(); }
+
   // Runs the main thread's loop until quit: starts the frame thread unless headless, calls
   // `on_finish_launching` once, and after the loop the quit callback.
   void run(base::UniqueFunction<void()> on_finish_launching);
@@ -138,6 +171,9 @@ class WindowsPlatform final : public brix::Platform {
   base::Result<void> start_frame_thread();
   // What every native window of this platform is given.
   WindowCreationInfo window_creation_info() const;
+  // Converts the items and stores them as the dock actions; answers the builder's texts.
+  std::vector<DockTaskText> store_dock_actions(std::vector<brix::MenuItem> items);
+  brix::Task<std::vector<brix::JumpListEntry>> spawn_jump_list_builder(std::vector<DockTaskText> tasks);
   // Fills an empty registration slot; a failure leaves it empty for the next try.
   void register_power_watch(std::optional<host::shell::PowerEvents::Watch>& registration,
                             base::Result<host::shell::PowerEvents::Watch> (host::shell::PowerEvents::*watch)(),
@@ -155,6 +191,9 @@ class WindowsPlatform final : public brix::Platform {
   std::unique_ptr<host::shell::PowerEvents> power_events_;
   std::optional<host::shell::PowerEvents::Watch> suspend_resume_registration_;
   std::optional<host::shell::PowerEvents::Watch> power_setting_registration_;
+  SystemNotifications notifications_{foreground_executor_};
+  // Windows follow the desktop's dark or light choice while it lives.
+  std::unique_ptr<host::shell::DesktopSettingsWatch> color_scheme_watch_;
 };
 
 }  // namespace brix_windows

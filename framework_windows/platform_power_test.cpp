@@ -19,11 +19,11 @@ namespace brix_windows {
 namespace {
 
 namespace win = host::win;
+using brix::testing::LogCapture;
 using host::shell::testing::PowerServices;
 using host::shell::testing::PrivateSystemBus;
-using brix::testing::LogCapture;
 
-constexpr const char* kQueryWarning = "Failed to query Windows battery saver status: ";
+constexpr const char* kQueryWarning = "Failed to query the battery saver status from power-profiles-daemon: ";
 
 class BrixWindowsPlatformPowerTest : public ::testing::Test {
  protected:

@@ -7,10 +7,12 @@
 
 #include "base/unique_function.h"
 #include "framework/keymap/action.h"
+#include "framework/platform/dock_menu.h"
 #include "framework/scheduler/queue.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/frame_request.h"
+#include "framework_windows/jump_tasks.h"
 #include "framework_windows/platform_callback.h"
 #include "framework_windows/window_handle_list.h"
 #include "host/win/cursor.h"
@@ -38,6 +40,7 @@ struct WindowsPlatformState {
   // BRIX_DISABLE_DIRECT_COMPOSITION, read once at start.
   bool composition_disabled = false;
 
+  PlatformCallback<void(std::vector<std::string>)> open_urls;
   PlatformCallback<bool()> quit;  // answers whether the application's quit ran
   PlatformCallback<void()> reopen;
   PlatformCallback<void()> keyboard_layout;
@@ -48,6 +51,12 @@ struct WindowsPlatformState {
   PlatformCallback<void(const brix::Action&)> app_menu_action;
   PlatformCallback<void()> will_open_app_menu;
   PlatformCallback<bool(const brix::Action&)> validate_app_menu_command;
+
+  // The dock menu: its actions by index, and the recent entries last given, shared with the
+  // jump list's builder.
+  std::vector<JumpTask> dock_actions;
+  std::shared_ptr<const std::vector<brix::JumpListEntry>> jump_list_entries =
+      std::make_shared<const std::vector<brix::JumpListEntry>>();
 
   bool battery_saver = false;
   uint64_t validation_number;

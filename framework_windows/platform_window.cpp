@@ -60,6 +60,16 @@ int64_t handle_platform_message(WindowsPlatformState& state, uint32_t message, i
     case kRunMainThreadTasks:
       state.dispatcher->drain(state.main_receiver);
       return 0;
+    case kDockAction: {
+      const size_t index = static_cast<size_t>(lparam);
+      if (index >= state.dock_actions.size() || !state.dock_actions[index].action) {
+        LOG_ERROR(kPlatformLog, "Dock menu for index {} not found", index);
+        return 1;
+      }
+      std::unique_ptr<brix::Action> action = state.dock_actions[index].action->boxed_clone();
+      state.app_menu_action.call(*action);
+      return 0;
+    }
     case kKeyboardLayoutChanged:
       state.keyboard_layout.call();
       return 0;
@@ -73,8 +83,8 @@ int64_t handle_platform_message(WindowsPlatformState& state, uint32_t message, i
 
 // Checks the validation number, then defers the message while the App is busy or handles
 // it; none when the message is not acted on.
-std::optional<int64_t> defer_or_handle(WindowsPlatformState& state, win::WindowHandle platform_window,
-                                       uint32_t message, uint64_t wparam, int64_t lparam) {
+std::optional<int64_t> defer_or_handle(WindowsPlatformState& state, win::WindowHandle platform_window, uint32_t message,
+                                       uint64_t wparam, int64_t lparam) {
   if (wparam != state.validation_number) {
     LOG_ERROR(kBorrowTarget, "Wrong validation number while processing message: {}", message);
     return std::nullopt;
@@ -113,7 +123,8 @@ base::Result<std::shared_ptr<WindowsPlatformState>> build_state(win::WindowHandl
 
 int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_t wparam, int64_t lparam) {
   if (message == win::msg::nc_create) {
-    auto* params = static_cast<PlatformWindowCreateParams*>(reinterpret_cast<const win::CreateInfo*>(lparam)->create_param);
+    auto* params =
+        static_cast<PlatformWindowCreateParams*>(reinterpret_cast<const win::CreateInfo*>(lparam)->create_param);
     params->ran = true;
     auto state = build_state(window, *params);
     if (!state.ok()) {
@@ -146,6 +157,7 @@ int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_
       return 0;
     case kWindowClosed:
     case kRunMainThreadTasks:
+    case kDockAction:
     case kKeyboardLayoutChanged:
     case kDisplaysChanged:
       if (std::optional<int64_t> result = defer_or_handle(*state, window, message, wparam, lparam)) return *result;
@@ -185,9 +197,8 @@ base::Result<win::WindowHandle> create_platform_window(PlatformWindowCreateParam
   if (!win::is_class_registered(kPlatformWindowClass)) {
     (void)win::register_class({kPlatformWindowClass, platform_window_proc});
   }
-  auto window = win::create_window({.class_name = kPlatformWindowClass,
-                                    .ex_style = win::ex_style::tool_window,
-                                    .create_param = &params});
+  auto window = win::create_window(
+      {.class_name = kPlatformWindowClass, .ex_style = win::ex_style::tool_window, .create_param = &params});
   if (!params.ran) return base::Error("CreateWindowExW did not run correctly");
   if (params.failure) return *std::exchange(params.failure, std::nullopt);
   return window;

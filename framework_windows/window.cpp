@@ -12,6 +12,7 @@
 #include "framework_windows/events.h"
 #include "framework_windows/ime_events.h"
 #include "framework_windows/log_targets.h"
+#include "framework_windows/system_settings.h"
 #include "framework_windows/window_creation_context.h"
 #include "host/a11y/atspi/bridge.h"
 #include "host/win/drop_target.h"
@@ -146,10 +147,7 @@ SystemAppearance appearance_from_foreground(uint8_t red, uint8_t green, uint8_t 
   return 5 * green + 2 * red + blue > 1024 ? SystemAppearance::Dark : SystemAppearance::Light;
 }
 
-base::Result<SystemAppearance> system_appearance() {
-  // The desktop publishes no text colour that the window layer reads yet.
-  return base::Error("the desktop reports no text colour");
-}
+base::Result<SystemAppearance> system_appearance() { return read_system_appearance(); }
 
 base::Result<BorderSize> window_border_size(win::WindowHandle window) {
   std::optional<win::Rect> outer = win::window_rect(window);
@@ -416,6 +414,22 @@ std::shared_ptr<brix::CompositionPresenter> WindowsWindow::presenter() {
 
 std::shared_ptr<brix::PlatformAtlas> WindowsWindow::sprite_atlas() {
   return state_->renderer ? state_->renderer->sprite_atlas() : nullptr;
+}
+
+base::Result<void> WindowsWindow::composition_enabled() const {
+  if (state_->renderer && state_->renderer->has_composition()) return {};
+  return base::Error("DirectComposition is disabled");
+}
+
+std::optional<brix::GpuDescription> WindowsWindow::gpu_description() const {
+  base::Result<brix::GpuDescription> described =
+      state_->renderer ? state_->renderer->gpu_description()
+                       : base::Result<brix::GpuDescription>(base::Error("devices missing"));
+  if (!described.ok()) {
+    LOG_ERROR(kWindowLog, "unable to describe the window's graphics device: {}", described.error().to_string());
+    return std::nullopt;
+  }
+  return std::move(*described);
 }
 
 std::unique_ptr<brix::PlatformInputHandler> WindowsWindow::take_input_handler() {

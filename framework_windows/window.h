@@ -117,6 +117,10 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   // Frames go to the window's renderer; none without one.
   std::shared_ptr<brix::CompositionPresenter> presenter() override;
   std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override;
+  // "DirectComposition is disabled" without a renderer that composes.
+  base::Result<void> composition_enabled() const override;
+  // A failure is logged and gives none.
+  std::optional<brix::GpuDescription> gpu_description() const override;
   std::unique_ptr<brix::PlatformInputHandler> take_input_handler() override;
 
   void on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) override;

@@ -229,10 +229,12 @@ TEST_F(BrixWindowsWindowTest, AMoveOntoAnotherMonitorChangesTheDisplayLater) {
   int moves = 0, display_changes = 0;
   w.on_moved([&] { ++moves; });
   w.on_display_change([&] { ++display_changes; });
-  ASSERT_TRUE(win::set_window_pos(w.state()->hwnd, win::ZOrder::unchanged, {200, 50, 800, 600}, {.no_size = true}).ok());
+  ASSERT_TRUE(
+      win::set_window_pos(w.state()->hwnd, win::ZOrder::unchanged, {200, 50, 800, 600}, {.no_size = true}).ok());
   EXPECT_EQ(moves, 1);
   EXPECT_EQ(w.display(), brix::DisplayId{1});
-  ASSERT_TRUE(win::set_window_pos(w.state()->hwnd, win::ZOrder::unchanged, {2000, 50, 800, 600}, {.no_size = true}).ok());
+  ASSERT_TRUE(
+      win::set_window_pos(w.state()->hwnd, win::ZOrder::unchanged, {2000, 50, 800, 600}, {.no_size = true}).ok());
   EXPECT_EQ(moves, 2);
   EXPECT_EQ(w.display(), brix::DisplayId{2});
   EXPECT_EQ(display_changes, 0);
@@ -367,7 +369,8 @@ TEST_F(BrixWindowsWindowTest, TheMousePositionIsInTheClientAreaAndOnTheScreenOnc
   w.state()->scale_factor = 2;
   win::Point at = win::cursor_position();
   win::Point client = *win::screen_to_client(w.state()->hwnd, at);
-  EXPECT_EQ(w.mouse_position(), (brix::Point<brix::Pixels>{brix::Pixels(client.x / 2.0f), brix::Pixels(client.y / 2.0f)}));
+  EXPECT_EQ(w.mouse_position(),
+            (brix::Point<brix::Pixels>{brix::Pixels(client.x / 2.0f), brix::Pixels(client.y / 2.0f)}));
   ASSERT_TRUE(win::destroy_window(w.state()->hwnd).ok());
   EXPECT_EQ(w.mouse_position(), (brix::Point<brix::Pixels>{brix::Pixels(at.x / 2.0f), brix::Pixels(at.y / 2.0f)}));
 }
@@ -404,8 +407,8 @@ std::vector<std::string> drop_log(const std::vector<brix::PlatformInputEvent>& e
   std::vector<std::string> out;
   for (const auto& e : events) {
     const auto& drop = std::get<brix::FileDropEvent>(e);
-    std::string line = std::to_string(static_cast<int>(drop.phase)) + " " +
-                       std::to_string(drop.position.x.value) + "," + std::to_string(drop.position.y.value);
+    std::string line = std::to_string(static_cast<int>(drop.phase)) + " " + std::to_string(drop.position.x.value) +
+                       "," + std::to_string(drop.position.y.value);
     for (const std::string& p : drop.paths) line += " " + p;
     out.push_back(line);
   }
@@ -430,8 +433,8 @@ TEST_F(BrixWindowsWindowTest, TheDropTargetTurnsADragIntoFileDropEvents) {
   EXPECT_EQ(target->drag_enter(files, {400, 250}), win::DropEffect::copy);
   EXPECT_EQ(target->drag_over({402, 252}), win::DropEffect::copy);
   EXPECT_EQ(target->drop(files, {402, 252}), win::DropEffect::copy);
-  EXPECT_EQ(drop_log(events), (std::vector<std::string>{"0 150.000000,100.000000 /a /b /c",
-                                                         "1 151.000000,101.000000", "2 151.000000,101.000000"}));
+  EXPECT_EQ(drop_log(events), (std::vector<std::string>{"0 150.000000,100.000000 /a /b /c", "1 151.000000,101.000000",
+                                                        "2 151.000000,101.000000"}));
 
   // Text alone: refused at the entry, moves still answered, leaving reported.
   events.clear();
@@ -464,7 +467,8 @@ struct ForwardActions final : host::a11y::ActionHandler {
 
 host::a11y::TreeUpdate a11y_tree(std::string name) {
   host::a11y::Node root{host::a11y::Role::window, std::move(name), host::a11y::Rect{0, 0, 800, 600}, {2}, {}};
-  host::a11y::Node button{host::a11y::Role::button, "Save", host::a11y::Rect{10, 10, 90, 40}, {}, {host::a11y::Action::click}};
+  host::a11y::Node button{
+      host::a11y::Role::button, "Save", host::a11y::Rect{10, 10, 90, 40}, {}, {host::a11y::Action::click}};
   return host::a11y::TreeUpdate{{{1, root}, {2, button}}, host::a11y::NodeId{1}, 2};
 }
 
@@ -519,15 +523,23 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
 }
 
 TEST(JumpTasksTest, ActionItemsBecomeTasks) {
-  EXPECT_EQ(dock_menu_to_jump_tasks(DockMenuAction{"New Window", nullptr})->description, "Opens a new window");
-  EXPECT_EQ(dock_menu_to_jump_tasks(DockMenuAction{"new window", nullptr})->description, "new window");
-  base::Result<JumpTask> task = dock_menu_to_jump_tasks(DockMenuAction{"Refresh now", nullptr});
+  EXPECT_EQ(dock_menu_to_jump_tasks(brix::MenuAction{"New Window", nullptr})->description, "Opens a new window");
+  EXPECT_EQ(dock_menu_to_jump_tasks(brix::MenuAction{"new window", nullptr})->description, "new window");
+  base::Result<JumpTask> task = dock_menu_to_jump_tasks(brix::MenuAction{"Refresh now", nullptr});
   ASSERT_TRUE(task.ok());
   EXPECT_EQ(task->title, "Refresh now");
   EXPECT_EQ(task->description, "Refresh now");
-  base::Result<JumpTask> separator = dock_menu_to_jump_tasks(DockMenuSeparator{});
+  base::Result<JumpTask> separator = dock_menu_to_jump_tasks(brix::MenuSeparator{});
   ASSERT_FALSE(separator.ok());
-  EXPECT_EQ(separator.error().to_string(), "Only `MenuItem::Action` is supported for dock menu on Windows.");
+  EXPECT_EQ(separator.error().to_string(), "Only `MenuItem::Action` is supported for dock menu on Linux.");
+}
+
+TEST_F(BrixWindowsWindowTest, ARendererThatDoesNotComposeOrDescribeItsDeviceIsReported) {
+  WindowsWindow& window = open(request());
+  base::Result<void> composition = window.composition_enabled();
+  ASSERT_FALSE(composition.ok());
+  EXPECT_EQ(composition.error().to_string(), "DirectComposition is disabled");
+  EXPECT_FALSE(window.gpu_description().has_value());
 }
 
 TEST(SystemAppearanceTest, ALightTextColourMeansADarkTheme) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,14 +10,23 @@
 #include "base/unique_function.h"
 #include "framework/keymap/action.h"
 #include "framework/platform/cursor_style.h"
+#include "framework/platform/dock_menu.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_keyboard.h"
 #include "framework/platform/platform_window.h"
+#include "framework/platform/system_notification.h"
 #include "framework/platform/window_id.h"
 #include "framework/scheduler/executor.h"
+#include "framework/scheduler/task.h"
 #include "framework/text_system/platform_text_system.h"
 
 namespace brix {
+
+// Keeps the system awake while it lives.
+class PowerRequest {
+ public:
+  virtual ~PowerRequest() = default;
+};
 
 // The operating system as the framework sees it. The App holds it for its whole life and
 // calls it on the main thread only. Each `on_*` registration stores one callback of its
@@ -63,6 +73,46 @@ class Platform {
   virtual void on_notice_b(base::UniqueFunction<void()> callback) = 0;
   virtual void on_notice_c(base::UniqueFunction<void(uint8_t)> callback) = 0;
   virtual void on_notice_d(base::UniqueFunction<void()> callback) = 0;
+
+  // Platforms without these services leave them as they are here: nothing happens, and the
+  // queries answer what a plain desktop would.
+
+  // Starts the application again once this process has ended: `executable` (the running one
+  // when none is given) with `arguments`.
+  virtual void restart(std::optional<std::filesystem::path> /*executable*/, std::vector<std::string> /*arguments*/) {}
+  // Open a web address, or a file or folder with the program the desktop chose for it; show a
+  // path selected in its folder. Each returns at once.
+  virtual void open_url(std::string_view /*url*/) {}
+  virtual void open_with_system(const std::filesystem::path& /*path*/) {}
+  virtual void reveal_path(const std::filesystem::path& /*path*/) {}
+  // The web addresses the system asks the application to open.
+  virtual void on_open_urls(base::UniqueFunction<void(std::vector<std::string>)> /*callback*/) {}
+  virtual base::Result<std::filesystem::path> app_path() const { return base::Error("not supported"); }
+  // The actions of the application's dock menu.
+  virtual void set_dock_menu(std::vector<MenuItem> /*items*/) {}
+  // As set_dock_menu, and the recent entries; answers the entries the user removed.
+  virtual Task<std::vector<JumpListEntry>> update_jump_list(std::vector<MenuItem> /*items*/,
+                                                            std::vector<JumpListEntry> /*entries*/) {
+    return Task<std::vector<JumpListEntry>>::ready({});
+  }
+  // Performs the dock menu's action at `index` through the app-menu-action callback.
+  virtual void perform_dock_menu_action(size_t /*index*/) {}
+  // Keeps the system from sleeping until the answered request is dropped.
+  virtual base::Result<std::unique_ptr<PowerRequest>> set_power_request(std::string_view /*reason*/) {
+    return base::Error("not supported");
+  }
+  // Who the application's notifications come from: an id and the name users see.
+  virtual void set_app_identity(std::string_view /*id*/, std::string_view /*display_name*/) {}
+  // Shows it, in place of one shown under the same id.
+  virtual void show_notification(SystemNotification /*notification*/) {}
+  virtual void dismiss_notification(std::string_view /*id*/) {}
+  virtual void on_notification_activated(base::UniqueFunction<void(NotificationActivation)> /*callback*/) {}
+  // 0 light, 2 dark: what the user chose for applications.
+  virtual uint8_t window_appearance() const { return 0; }
+  virtual bool should_auto_hide_scrollbars() const { return false; }
+  // Hides the mouse cursor until it moves again.
+  virtual void hide_cursor() {}
+  virtual bool is_cursor_visible() const { return true; }
 };
 
 }  // namespace brix

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,6 +96,14 @@ struct WindowParams {
   std::optional<Duration> pressure_frame_interval;
 };
 
+// The graphics device a window's renderer draws with.
+struct GpuDescription {
+  std::string device_name;
+  std::string vendor_name;
+  std::string driver_version;
+  bool is_software_adapter = false;
+};
+
 // Why the platform asks a window for a frame.
 struct FrameRequest {
   // Present this frame even when nothing changed, without waiting for the frame interval.
@@ -164,6 +173,10 @@ class PlatformWindow {
                                     base::UniqueFunction<void()> deactivation) = 0;
   // Dropped before set_up_accessibility, and while no assistive tool listens.
   virtual void update_accessibility(host::a11y::TreeUpdate update) = 0;
+  // Succeeds while the window composes its surfaces through a composition tree.
+  virtual base::Result<void> composition_enabled() const { return base::Error("composition is not supported"); }
+  // The renderer's device, when it can tell.
+  virtual std::optional<GpuDescription> gpu_description() const { return std::nullopt; }
   // Shows the window for the first time, once its callbacks are registered.
   virtual base::Result<void> map() = 0;
   virtual bool tab_bar_visible() const = 0;

@@ -30,6 +30,10 @@ class DirectXWindowRenderer final : public WindowRenderer {
   base::Result<void> handle_device_lost(const DirectXDevices& devices) override {
     return renderer_->handle_device_lost(devices);
   }
+  bool has_composition() const override { return renderer_->composition().has_value(); }
+  base::Result<brix::GpuDescription> gpu_description() const override {
+    return gpu_driver_info(renderer_->devices() ? &*renderer_->devices() : nullptr);
+  }
 
  private:
   std::unique_ptr<DirectXRenderer> renderer_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework_windows/directx_renderer/directx_renderer.h"
+#include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/testing/offscreen_renderer.h"
 #include "framework_windows/testing/png_files.h"
 #include "framework_windows/testing/private_x_server_test.h"
@@ -16,8 +17,8 @@
 namespace brix_windows {
 namespace {
 
-constexpr int32_t width = 200;
-constexpr int32_t height = 150;
+constexpr int32_t window_width = 200;
+constexpr int32_t window_height = 150;
 
 class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::TestWithParam<bool>> {
  protected:
@@ -27,7 +28,7 @@ class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::Test
     auto made = host::win::create_window({.class_name = host::win::testing::recording_class(recorder),
                                           .title = "renderer",
                                           .style = host::win::style::visible | host::win::style::overlapped_window,
-                                          .bounds = {40, 30, width, height}});
+                                          .bounds = {40, 30, window_width, window_height}});
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     window = *made;
     ASSERT_TRUE(host::win::testing::pump_until([&] { return recorder->count(host::win::msg::paint) > 0; }));
@@ -41,7 +42,7 @@ class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::Test
     PrivateXServerTest::TearDown();
   }
 
-  std::vector<uint8_t> read_window() { return testing::read_window_pixels(peer, window, width, height); }
+  std::vector<uint8_t> read_window() { return testing::read_window_pixels(peer, window, window_width, window_height); }
 
   std::shared_ptr<host::win::testing::Recorder> recorder = std::make_shared<host::win::testing::Recorder>();
   host::win::WindowHandle window;
@@ -54,19 +55,31 @@ TEST_P(WindowRendererX11Test, TheWindowShowsWhatTheRendererDrawsOffscreen) {
   auto made = DirectXRenderer::create(window, devices, composition_disabled);
   ASSERT_TRUE(made.ok()) << made.error().to_string();
   renderer = std::move(made).take();
-  ASSERT_TRUE(renderer->resize(width, height).ok());
+  ASSERT_TRUE(renderer->resize(window_width, window_height).ok());
 
   brix::Scene scene = testing::sample_scene(*renderer->atlas());
   ASSERT_TRUE(renderer->present_swap_chain(scene, false).ok());
   std::vector<uint8_t> shown = read_window();
 
-  testing::OffscreenRenderer offscreen(width, height);
+  testing::OffscreenRenderer offscreen(window_width, window_height);
   brix::Scene offscreen_scene = testing::sample_scene(offscreen);
   const std::vector<uint8_t> expected = offscreen.draw(offscreen_scene);
   ASSERT_EQ(shown.size(), expected.size());
-  testing::save_png(composition_disabled ? "x11_window_direct" : "x11_window_composed", shown, width, height);
+  testing::save_png(composition_disabled ? "x11_window_direct" : "x11_window_composed", shown, window_width,
+                    window_height);
   // The server keeps no alpha in a window of depth 24: the colour bytes must match.
   EXPECT_EQ(testing::differing_colour_bytes(shown, expected, 0), 0u);
+}
+
+TEST_P(WindowRendererX11Test, TheWindowsRendererTellsWhetherItComposesAndItsDevice) {
+  const bool composition_disabled = GetParam();
+  auto made = make_window_renderer(window, DirectXDevices::create().value(), composition_disabled);
+  ASSERT_TRUE(made.ok()) << made.error().to_string();
+  EXPECT_EQ((*made)->has_composition(), !composition_disabled);
+  base::Result<brix::GpuDescription> device = (*made)->gpu_description();
+  ASSERT_TRUE(device.ok()) << device.error().to_string();
+  EXPECT_TRUE(device->is_software_adapter);
+  EXPECT_FALSE(device->device_name.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Composition, WindowRendererX11Test, ::testing::Values(false, true));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/temp_dir.h"
+#include "host/shell/testing/desktop_peers.h"
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/scoped_env.h"
 
@@ -60,6 +61,42 @@ TEST(ShellOpenTest, AMissingOpenerIsAnError) {
   auto missing = open_with_desktop("https://example.test/");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().outermost(), "start xdg-open");
+}
+
+TEST(ShellOpenTest, ShowsAnItemThroughTheFileManagerElseOpensItsFolder) {
+  testing::PrivateSessionBus bus;
+  RecordingOpener opener;
+  ASSERT_TRUE(show_in_file_manager("/srv/my files/a.log").ok());
+  EXPECT_EQ(opener.arguments(), "1\n/srv/my files\n") << "no file manager runs";
+  testing::RecordingFileManager manager(bus.address());
+  ASSERT_TRUE(manager.ready());
+  ASSERT_TRUE(show_in_file_manager("/srv/my files/a.log").ok());
+  EXPECT_EQ(manager.shown(), std::vector<std::string>{"file:///srv/my%20files/a.log"});
+}
+
+TEST(ShellOpenTest, AllowsOnlyExistingPathsInsideTheGivenFolders) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "own/logs");
+  std::filesystem::create_directories(dir / "other");
+  write_file(dir / "own/logs/a.log", "x");
+  std::filesystem::create_directory_symlink(dir / "other", dir / "own/escape");
+  const std::filesystem::path folders[] = {dir / "own"};
+  struct Case {
+    std::string path;
+    PathKind kind;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {(dir / "own").string(), PathKind::folder, true},
+      {(dir / "own/logs").string(), PathKind::folder, true},
+      {(dir / "own/logs/a.log").string(), PathKind::folder, false},
+      {(dir / "own/logs/a.log").string(), PathKind::file_or_folder, true},
+      {(dir / "own/escape").string(), PathKind::file_or_folder, false},
+      {(dir / "own/logs/../../other").string(), PathKind::folder, false},
+      {(dir / "own/missing").string(), PathKind::file_or_folder, false},
+      {"own/logs", PathKind::folder, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_inside_folders(c.path, folders, c.kind), c.allowed) << c.path;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/shell/desktop_settings.h"
 #include "src/desktop/platform/registry.h"
 
 namespace kivora::platform {
@@ -12,7 +13,6 @@ namespace kivora::platform {
 namespace {
 
 constexpr std::string_view kAccentKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Accent";
-constexpr std::string_view kPersonalizeKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr int kHalvings = 14;
 
 uint8_t to_byte(float value) { return static_cast<uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f)); }
@@ -60,12 +60,24 @@ Rgb from_hsv(float h, float s, float v) {
   float m = v - chroma;
   float r = 0, g = 0, b = 0;
   switch (sector) {
-    case 0: r = chroma, g = x; break;
-    case 1: r = x, g = chroma; break;
-    case 2: g = chroma, b = x; break;
-    case 3: g = x, b = chroma; break;
-    case 4: r = x, b = chroma; break;
-    default: r = chroma, b = x; break;
+    case 0:
+      r = chroma, g = x;
+      break;
+    case 1:
+      r = x, g = chroma;
+      break;
+    case 2:
+      g = chroma, b = x;
+      break;
+    case 3:
+      g = x, b = chroma;
+      break;
+    case 4:
+      r = x, b = chroma;
+      break;
+    default:
+      r = chroma, b = x;
+      break;
   }
   return {to_byte((r + m) * 255), to_byte((g + m) * 255), to_byte((b + m) * 255)};
 }
@@ -87,6 +99,16 @@ Rgb darken_into_band(const Colour& colour_of, float upper) {
 
 Rgb entry(const std::vector<uint8_t>& palette, size_t index) {
   return {palette[4 * index], palette[4 * index + 1], palette[4 * index + 2]};
+}
+
+// The accent the user chose on the desktop, as both shades.
+std::optional<std::pair<Rgb, Rgb>> portal_accents() {
+  base::Result<std::optional<host::shell::AccentColor>> accent = host::shell::portal_accent_color();
+  if (!accent.ok() || !*accent) return std::nullopt;
+  const host::shell::AccentColor& chosen = **accent;
+  Rgb colour{to_byte(static_cast<float>(chosen.red * 255)), to_byte(static_cast<float>(chosen.green * 255)),
+             to_byte(static_cast<float>(chosen.blue * 255))};
+  return std::pair{colour, colour};
 }
 
 std::optional<std::pair<Rgb, Rgb>> registry_accents() {
@@ -127,7 +149,8 @@ float relative_luminance(Rgb colour) {
 }
 
 AccentPalette accent_palette() {
-  auto accents = registry_accents();
+  auto accents = portal_accents();
+  if (!accents) accents = registry_accents();
   if (!accents) return kFallbackAccentPalette;
   return accent_colors(accents->first, accents->second);
 }
@@ -176,11 +199,6 @@ Rgb deep_accent(Rgb colour) {
   return darken_into_band(colour_of, hsv.v);
 }
 
-bool apps_use_dark_theme() {
-  auto registry = host::shell::Registry::for_current_user();
-  if (!registry) return false;
-  auto light = registry->read_dword(RegistryRoot::CurrentUser, kPersonalizeKey, "AppsUseLightTheme");
-  return light && *light == 0;
-}
+bool apps_use_dark_theme() { return host::shell::dark_appearance_chosen(); }
 
 }  // namespace kivora::platform

@@ -27,8 +27,9 @@ inline constexpr AccentPalette kFallbackAccentPalette = {
 // Relative luminance over the linearised channels, in single precision.
 float relative_luminance(Rgb colour);
 
-// The palette from the registry's "AccentPalette" (entry 1 primary, the secondary by the
-// value's length), else "AccentColorMenu", else the fallback palette.
+// The palette from the accent the user chose on the desktop (the desktop portal's
+// accent-color, as both shades), else the registry's "AccentPalette" (entry 1 primary, the
+// secondary by the value's length), else "AccentColorMenu", else the fallback palette.
 AccentPalette accent_palette();
 
 // The palette from a primary and a secondary accent colour.
@@ -37,8 +38,8 @@ AccentPalette accent_colors(Rgb primary, Rgb secondary);
 // The colour, in its hue, with a luminance between 0.06 and 0.2 (readable on light surfaces).
 Rgb deep_accent(Rgb colour);
 
-// Whether the user chose the dark app theme ("AppsUseLightTheme" is 0); a missing value
-// means light.
+// Whether the user chose the dark app theme: the desktop portal's color scheme, else
+// "AppsUseLightTheme" being 0; a missing value means light.
 bool apps_use_dark_theme();
 
 }  // namespace kivora::platform

@@ -4,6 +4,7 @@
 
 #include "base/testing/temp_dir.h"
 #include "host/shell/registry.h"
+#include "host/shell/testing/desktop_peers.h"
 #include "host/shell/testing/scoped_env.h"
 
 namespace kivora::platform {
@@ -122,6 +123,20 @@ TEST(ThemeTest, DarkOnlyWhenAppsUseLightThemeIsZero) {
   EXPECT_TRUE(apps_use_dark_theme());
   ASSERT_TRUE(user.registry.write(RegistryRoot::CurrentUser, key, "AppsUseLightTheme", 1u).ok());
   EXPECT_FALSE(apps_use_dark_theme());
+}
+
+TEST(ThemeTest, TheDesktopPortalsChoicesComeBeforeTheRegistrysValues) {
+  FreshUser user;
+  constexpr std::string_view key = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  ASSERT_TRUE(user.registry.write(RegistryRoot::CurrentUser, key, "AppsUseLightTheme", 0u).ok());
+  ASSERT_TRUE(user.registry.write(RegistryRoot::CurrentUser, kAccentKey, "AccentColorMenu", 0xFF9E5A00u).ok());
+  host::shell::testing::PrivateSessionBus bus;
+  host::shell::testing::DesktopPortalSettings portal(
+      bus.address(), {{"org.freedesktop.appearance color-scheme", g_variant_new_uint32(2)},
+                      {"org.freedesktop.appearance accent-color", g_variant_new("(ddd)", 0.6, 0.92, 1.0)}});
+  ASSERT_TRUE(portal.ready());
+  EXPECT_FALSE(apps_use_dark_theme());
+  EXPECT_EQ(accent_palette(), accent_colors(kOne, kOne));
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "host/shell/restart.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "base/testing/temp_dir.h"
+#include "host/shell/testing/eventually.h"
+
+namespace host::shell {
+namespace {
+
+using base::testing::read_file;
+using base::testing::TempDir;
+using base::testing::write_file;
+
+TEST(HostShellRestartTest, QuotesArgumentsAsOneCommandLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{""}, "\"\""},
+      {{"a b", "say \"hi\""}, "\"a b\" \"say \\\"hi\\\"\""},
+      {{"C:\\dir\\"}, "\"C:\\dir\\\\\""},
+      {{"two\\\\\"q"}, "\"two\\\\\\\\\\\"q\""},
+      {{"plain\\path"}, "\"plain\\path\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quote_restart_arguments(c.arguments), c.line) << c.line;
+}
+
+// A program that records, once started, its arguments, whether the process it replaces
+// still existed, and the restart variables it was left.
+TEST(HostShellRestartTest, StartsTheProgramAgainOnceThisProcessHasEnded) {
+  TempDir dir;
+  const std::filesystem::path record = dir / "record";
+  const std::filesystem::path program = dir / "program";
+  write_file(program,
+             "#!/bin/sh\n"
+             "old=$(cat \"" +
+                 (dir / "old").string() +
+                 "\")\n"
+                 "{ printf '%s\\n' \"$#\" \"$@\"; kill -0 \"$old\" 2>/dev/null && echo old-alive || echo old-gone;"
+                 " env | grep VESK_RESTART || echo no-variables; } > \"" +
+                 record.string() +
+                 ".tmp\"\n"
+                 "mv \"" +
+                 record.string() + ".tmp\" \"" + record.string() + "\"\n");
+  ::chmod(program.c_str(), 0755);
+  ::setenv(kRestartPidVariable, "1", 1);
+  const pid_t old = ::fork();
+  ASSERT_GE(old, 0);
+  if (old == 0) {
+    write_file(dir / "old", std::to_string(::getpid()));
+    base::Result<pid_t> helper = restart_after_exit(program, {"a b", "--autostart"});
+    // Lingers a little: a helper that did not wait would start the program while this
+    // process still exists, which the program records.
+    ::usleep(200 * 1000);
+    ::_exit(helper.ok() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(old, &status, 0), old);
+  ::unsetenv(kRestartPidVariable);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  testing::eventually([&] { return std::filesystem::exists(record); });
+  EXPECT_EQ(read_file(record), "2\na b\n--autostart\nold-gone\nno-variables\n");
+}
+
+}  // namespace
+}  // namespace host::shell
