@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/elements/div/a11y_node.h"
 #include "framework/elements/div/group_hitbox_map.h"
 #include "framework/elements/div/wheel_scroll.h"
 #include "framework/focus/tab_stop.h"
@@ -94,6 +95,8 @@ std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<Glob
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                     ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
+  // Opened before the focus registers, so that the focus can claim it.
+  std::optional<A11yNodeId> a11y_node = it.push_a11y_node(id, bounds, window);
   std::vector<Bounds<Pixels>> child_bounds;
   if (it.scroll_anchor) {
     Point<Pixels> offset = window.element_offset();
@@ -121,35 +124,40 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
       recorded = prepaint_listener_ ? child_bounds : std::move(child_bounds);
     }
   }
-  if (it.tracked_focus_handle) window.register_focusable(it.tracked_focus_handle->id());
+  std::optional<A11yNodeId> node_id = id ? std::optional(a11y_node_id(*id)) : std::nullopt;
+  if (it.tracked_focus_handle) a11y_register_element(window, it.tracked_focus_handle->id(), node_id);
+  if (it.a11y_active_descendant && node_id && window.a11y_tree()) window.a11y_tree()->set_active_descendant(*node_id);
 
-  return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
-    if (id && !state) state.emplace();
-    InteractiveElementCells* s = state ? state->cells.get() : nullptr;
-    const Style& style = it.compute_style(std::nullopt, s, window, app);
-    if (s) {
-      if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
-      if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
-        s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
-      }
-      it.prepaint_tooltip(*s, window);
-    }
-    std::optional<Hitbox> hitbox;
-    window.with_text_style(text_refinement(style), [&] {
-      with_overflow_mask(style, bounds, window, [&] {
-        if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
-        Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
-        if (style.display == Display::None) return;
-        with_style_opacity(style, window, [&] {
-          if (!prepaint_order_) return prepaint_children(scroll, children_, window, app);
-          std::vector<size_t> order = prepaint_order_(window, app);
-          prepaint_children_in_order(scroll, children_, order, window, app);
+  std::optional<Hitbox> prepainted =
+      with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
+        if (id && !state) state.emplace();
+        InteractiveElementCells* s = state ? state->cells.get() : nullptr;
+        const Style& style = it.compute_style(std::nullopt, s, window, app);
+        if (s) {
+          if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
+          if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
+            s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
+          }
+          it.prepaint_tooltip(*s, window);
+        }
+        std::optional<Hitbox> hitbox;
+        window.with_text_style(text_refinement(style), [&] {
+          with_overflow_mask(style, bounds, window, [&] {
+            if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
+            Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
+            if (style.display == Display::None) return;
+            with_style_opacity(style, window, [&] {
+              if (!prepaint_order_) return prepaint_children(scroll, children_, window, app);
+              std::vector<size_t> order = prepaint_order_(window, app);
+              prepaint_children_in_order(scroll, children_, order, window, app);
+            });
+            if (prepaint_listener_) prepaint_listener_(child_bounds, window, app);
+          });
         });
-        if (prepaint_listener_) prepaint_listener_(child_bounds, window, app);
+        return std::pair(hitbox, std::move(state));
       });
-    });
-    return std::pair(hitbox, std::move(state));
-  });
+  if (a11y_node) it.pop_a11y_node(id, window);
+  return prepainted;
 }
 
 void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
@@ -181,6 +189,7 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
               listen_for_wheel_scroll(wheel_scroll_target(it, id, *hitbox, style, window), window);
             }
           }
+          it.register_a11y_action_handlers(id, window);
           if (style.display != Display::None) {
             for (AnyElement& child : children_) child.paint(window, app);
           }
