@@ -60,21 +60,6 @@ class BrixWindowsAccessibilityTest : public testing::X11WindowTest {
     X11WindowTest::TearDown();
   }
 
-  // Runs the loop until the tool reports the line; the first answers wait for the
-  // accessibility bus and its registry to start.
-  bool tool_says(const std::string& line) {
-    for (int round = 0; round < 3; ++round) {
-      if (win::testing::pump_until([&] { return tool->said(line); })) return true;
-    }
-    return false;
-  }
-
-  std::string report() {
-    std::string all;
-    for (const std::string& l : tool->lines()) all += l + "\n";
-    return all;
-  }
-
   std::string script;
   std::unique_ptr<testing::AssistiveTool> tool;
 };
@@ -90,7 +75,7 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
 
   tool = testing::AssistiveTool::start(script);
   ASSERT_TRUE(tool);
-  ASSERT_TRUE(tool_says("listening")) << report();
+  ASSERT_TRUE(tool->pump_until_said("listening")) << tool->report();
   std::optional<win::Point> origin = win::client_to_screen(window->state()->hwnd, {0, 0});
   ASSERT_TRUE(origin);
   auto at = [&](int x, int y, int w, int h) {
@@ -119,10 +104,10 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
   update.nodes.push_back({4, a11y::Node{a11y::Role::button, "Cancel", a11y::Rect{100, 10, 180, 40}, {}, {}}});
   update.focus = 3;
   window->update_accessibility(update);
-  ASSERT_TRUE(tool_says("event\tadded\tCancel")) << report();
-  ASSERT_TRUE(tool_says("event\trenamed\tKivora preferences")) << report();
-  ASSERT_TRUE(tool_says("event\tfocused\tAutostart")) << report();
-  ASSERT_TRUE(tool_says("event\tfocus\tAutostart")) << report();
+  ASSERT_TRUE(tool->pump_until_said("event\tadded\tCancel")) << tool->report();
+  ASSERT_TRUE(tool->pump_until_said("event\trenamed\tKivora preferences")) << tool->report();
+  ASSERT_TRUE(tool->pump_until_said("event\tfocused\tAutostart")) << tool->report();
+  ASSERT_TRUE(tool->pump_until_said("event\tfocus\tAutostart")) << tool->report();
 }
 
 }  // namespace

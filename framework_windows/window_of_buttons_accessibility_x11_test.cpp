@@ -108,21 +108,6 @@ class WindowOfButtonsAccessibilityTest : public testing::PrivateXServerTest<> {
         opened->id, [&](brix::AnyView, brix::Window& window, brix::App& app) { f(window, app); }));
   }
 
-  // Runs the loop until the tool reports the line; the first answers wait for the
-  // accessibility bus and its registry to start.
-  bool tool_says(const std::string& line) {
-    for (int round = 0; round < 3; ++round) {
-      if (win::testing::pump_until([&] { return tool->said(line); })) return true;
-    }
-    return false;
-  }
-
-  std::string report() {
-    std::string all;
-    for (const std::string& l : tool->lines()) all += l + "\n";
-    return all;
-  }
-
   std::string script;
   std::shared_ptr<WindowsPlatform> platform;
   std::shared_ptr<brix::AppCell> app;
@@ -153,7 +138,7 @@ TEST_F(WindowOfButtonsAccessibilityTest, AToolReadsTheButtonsMovesTheFocusAndCli
 
   tool = testing::AssistiveTool::start(script);
   ASSERT_TRUE(tool);
-  ASSERT_TRUE(tool_says("focused\tCancel")) << report();
+  ASSERT_TRUE(tool->pump_until_said("focused\tCancel")) << tool->report();
   std::vector<std::string> expected{
       "window\tKivora buttons\tframe",
       "node\t0\tWallpaper settings\tlabel\t0,0,120,30\t\tshowing",

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/pass_key.h"
+#include "host/win/test_support.h"
 
 namespace brix_windows::testing {
 
@@ -55,6 +56,22 @@ class AssistiveTool {
       lines_.push_back(partial_.substr(0, end));
     }
     return lines_;
+  }
+
+  // Every line reported so far, one a line.
+  std::string report() {
+    std::string all;
+    for (const std::string& l : lines()) all += l + "\n";
+    return all;
+  }
+
+  // Runs the loop until the tool reports the line; the first answers wait for the
+  // accessibility bus and its registry to start.
+  bool pump_until_said(const std::string& line) {
+    for (int round = 0; round < 3; ++round) {
+      if (host::win::testing::pump_until([&] { return said(line); })) return true;
+    }
+    return false;
   }
 
   bool said(const std::string& line) {
