@@ -358,5 +358,41 @@ TEST(A11yTreeBuilderTest, ReusedContentCarriesItsActionHandlersOver) {
   EXPECT_EQ(b.builder.take_action_handlers(1).size(), 2u);
 }
 
+TEST(A11yTreeBuilderTest, AnElementThatReordersItsChildrenIsNotedAtThePop) {
+  struct Case {
+    const char* name;
+    bool reorder;
+    uint8_t flag;
+  };
+  for (const Case& c : std::vector<Case>{{"children added through the hold", false, 0},
+                                         {"children reordered by the element", true, 1}}) {
+    Builder b;
+    b.frame([&](A11yTreeBuilder& builder) {
+      builder.push_node(1, node(Role::list, "List"));
+      {
+        A11ySubtreeBuilder hold(builder);
+        hold.node().name = "Renamed";
+        EXPECT_TRUE(hold.add_child(2, node(Role::list_item, "a")));
+        EXPECT_TRUE(hold.add_child(3, node(Role::list_item, "b")));
+        EXPECT_FALSE(hold.add_child(3, node(Role::list_item, "again")));
+        if (c.reorder) std::swap(hold.node().children[0], hold.node().children[1]);
+      }
+      builder.pop_node();
+    });
+    EXPECT_EQ(b.builder.previous_recording().back().flag, c.flag) << c.name;
+    EXPECT_EQ(b.builder.last_update()->update.nodes[2].second.name, "Renamed") << c.name;
+  }
+}
+
+TEST(A11yTreeBuilderDeathTest, AHoldWithoutAnOpenNodeIsABrokenContract) {
+  Builder b;
+  EXPECT_DEATH(
+      {
+        A11ySubtreeBuilder hold(b.builder);
+        hold.node();
+      },
+      "A11ySubtreeBuilder exists only while its element's node is on the stack");
+}
+
 }  // namespace
 }  // namespace brix
