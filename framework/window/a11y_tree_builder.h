@@ -126,7 +126,8 @@ class A11yTreeBuilder {
   // ---- The window's side
   void set_title(std::optional<SharedString> title) { title_ = std::move(title); }
   const std::optional<SharedString>& title() const { return title_; }
-  // The node's children list on top of the stack: for an element that edits its own node.
+  // The open node on top of the stack, for an element that edits its own node; none when no
+  // node is open.
   A11yNode* current_node() { return node_stack_.empty() ? nullptr : &node_stack_.back(); }
   void set_children_set_by_element(bool set) { children_set_by_element_ = set; }
   std::optional<FocusId> focus_for(A11yNodeId id) const;

@@ -97,6 +97,17 @@ void Interactivity::pop_a11y_node(const std::optional<GlobalElementId>& id, Elem
   a11y.pop_node();
 }
 
+A11yNodeScope::A11yNodeScope(Interactivity& interactivity, const std::optional<GlobalElementId>& id,
+                             const Bounds<Pixels>& bounds, ElementWindow& window)
+    : interactivity_(interactivity),
+      id_(id),
+      window_(window),
+      opened_(interactivity.push_a11y_node(id, bounds, window).has_value()) {}
+
+A11yNodeScope::~A11yNodeScope() {
+  if (opened_) interactivity_.pop_a11y_node(id_, window_);
+}
+
 void Interactivity::register_a11y_action_handlers(const std::optional<GlobalElementId>& id, ElementWindow& window) {
   A11yTreeBuilder* a11y = window.a11y_tree();
   if (!a11y || !id || !a11y_action_handlers) return;

@@ -7,6 +7,8 @@
 
 namespace brix {
 
+struct Interactivity;
+
 // The node id of the element with this global id.
 inline A11yNodeId a11y_node_id(const GlobalElementId& id) { return id.hash; }
 
@@ -14,5 +16,21 @@ inline A11yNodeId a11y_node_id(const GlobalElementId& id) { return id.hash; }
 // dispatch tree, and, while a tool listens, as the focusable (and maybe focused) element its
 // node stands for.
 void a11y_register_element(ElementWindow& window, FocusId focus, std::optional<A11yNodeId> node);
+
+// An element's node, open while the scope lasts when the element has one this frame.
+class A11yNodeScope {
+ public:
+  A11yNodeScope(Interactivity& interactivity, const std::optional<GlobalElementId>& id, const Bounds<Pixels>& bounds,
+                ElementWindow& window);
+  A11yNodeScope(const A11yNodeScope&) = delete;
+  A11yNodeScope& operator=(const A11yNodeScope&) = delete;
+  ~A11yNodeScope();
+
+ private:
+  Interactivity& interactivity_;
+  const std::optional<GlobalElementId>& id_;
+  ElementWindow& window_;
+  bool opened_;
+};
 
 }  // namespace brix

@@ -95,8 +95,9 @@ std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<Glob
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                     ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
-  // Opened before the focus registers, so that the focus can claim it.
-  std::optional<A11yNodeId> a11y_node = it.push_a11y_node(id, bounds, window);
+  // Opened before the focus registers, so that the focus can claim it; closed once the
+  // element and its children are prepainted.
+  A11yNodeScope a11y_node(it, id, bounds, window);
   std::vector<Bounds<Pixels>> child_bounds;
   if (it.scroll_anchor) {
     Point<Pixels> offset = window.element_offset();
@@ -128,36 +129,33 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
   if (it.tracked_focus_handle) a11y_register_element(window, it.tracked_focus_handle->id(), node_id);
   if (it.a11y_active_descendant && node_id && window.a11y_tree()) window.a11y_tree()->set_active_descendant(*node_id);
 
-  std::optional<Hitbox> prepainted =
-      with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
-        if (id && !state) state.emplace();
-        InteractiveElementCells* s = state ? state->cells.get() : nullptr;
-        const Style& style = it.compute_style(std::nullopt, s, window, app);
-        if (s) {
-          if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
-          if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
-            s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
-          }
-          it.prepaint_tooltip(*s, window);
-        }
-        std::optional<Hitbox> hitbox;
-        window.with_text_style(text_refinement(style), [&] {
-          with_overflow_mask(style, bounds, window, [&] {
-            if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
-            Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
-            if (style.display == Display::None) return;
-            with_style_opacity(style, window, [&] {
-              if (!prepaint_order_) return prepaint_children(scroll, children_, window, app);
-              std::vector<size_t> order = prepaint_order_(window, app);
-              prepaint_children_in_order(scroll, children_, order, window, app);
-            });
-            if (prepaint_listener_) prepaint_listener_(child_bounds, window, app);
-          });
+  return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
+    if (id && !state) state.emplace();
+    InteractiveElementCells* s = state ? state->cells.get() : nullptr;
+    const Style& style = it.compute_style(std::nullopt, s, window, app);
+    if (s) {
+      if (s->clicked_state) it.active = s->clicked_state->borrow()->element;
+      if ((it.hover_style || it.group_hover_style) && !s->hover_state) {
+        s->hover_state = std::make_shared<base::BorrowCell<ElementHoverState>>();
+      }
+      it.prepaint_tooltip(*s, window);
+    }
+    std::optional<Hitbox> hitbox;
+    window.with_text_style(text_refinement(style), [&] {
+      with_overflow_mask(style, bounds, window, [&] {
+        if (it.should_insert_hitbox(style)) hitbox = window.insert_hitbox(bounds, it.hitbox_behavior);
+        Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
+        if (style.display == Display::None) return;
+        with_style_opacity(style, window, [&] {
+          if (!prepaint_order_) return prepaint_children(scroll, children_, window, app);
+          std::vector<size_t> order = prepaint_order_(window, app);
+          prepaint_children_in_order(scroll, children_, order, window, app);
         });
-        return std::pair(hitbox, std::move(state));
+        if (prepaint_listener_) prepaint_listener_(child_bounds, window, app);
       });
-  if (a11y_node) it.pop_a11y_node(id, window);
-  return prepainted;
+    });
+    return std::pair(hitbox, std::move(state));
+  });
 }
 
 void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
