@@ -1,17 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/pass_key.h"
+#include "framework_windows/testing/assistive_tool.h"
 #include "framework_windows/testing/x11_window_test.h"
 #include "host/a11y/adapter.h"
 #include "host/win/messages.h"
@@ -47,63 +42,6 @@ struct RecordedActions final : a11y::ActionHandler {
   std::vector<a11y::ActionRequest>* done;
 };
 
-// An assistive tool in a process of its own: the script that reads the tree, its report read
-// line by line as it comes.
-class AssistiveTool {
- public:
-  static std::unique_ptr<AssistiveTool> start(const std::string& script) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string pid = std::to_string(getpid());
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), pid.c_str(), nullptr};
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      return nullptr;
-    }
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    return std::make_unique<AssistiveTool>(base::PassKey<AssistiveTool>(), child, out[0]);
-  }
-
-  AssistiveTool(base::PassKey<AssistiveTool>, pid_t pid, int out) : pid_(pid), out_(out) {}
-
-  ~AssistiveTool() {
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) kill(pid_, SIGTERM);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    close(out_);
-  }
-
-  // Every whole line the tool reported so far.
-  const std::vector<std::string>& lines() {
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out_, buffer, sizeof buffer)) > 0) partial_.append(buffer, static_cast<size_t>(got));
-    for (size_t end; (end = partial_.find('\n')) != std::string::npos; partial_.erase(0, end + 1)) {
-      lines_.push_back(partial_.substr(0, end));
-    }
-    return lines_;
-  }
-
-  bool said(const std::string& line) {
-    for (const std::string& l : lines()) {
-      if (l == line) return true;
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_;
-  int out_;
-  std::string partial_;
-  std::vector<std::string> lines_;
-};
-
 class BrixWindowsAccessibilityTest : public testing::X11WindowTest {
  protected:
   void SetUp() override {
@@ -122,23 +60,8 @@ class BrixWindowsAccessibilityTest : public testing::X11WindowTest {
     X11WindowTest::TearDown();
   }
 
-  // Runs the loop until the tool reports the line; the first answers wait for the
-  // accessibility bus and its registry to start.
-  bool tool_says(const std::string& line) {
-    for (int round = 0; round < 3; ++round) {
-      if (win::testing::pump_until([&] { return tool->said(line); })) return true;
-    }
-    return false;
-  }
-
-  std::string report() {
-    std::string all;
-    for (const std::string& l : tool->lines()) all += l + "\n";
-    return all;
-  }
-
   std::string script;
-  std::unique_ptr<AssistiveTool> tool;
+  std::unique_ptr<testing::AssistiveTool> tool;
 };
 
 TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges) {
@@ -150,9 +73,9 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
   win::send_message(window->state()->hwnd, win::msg::activate, win::msg::active, 0);
   EXPECT_EQ(tree->asked, 0) << "no tree is built while no tool asked for one";
 
-  tool = AssistiveTool::start(script);
+  tool = testing::AssistiveTool::start(script);
   ASSERT_TRUE(tool);
-  ASSERT_TRUE(tool_says("listening")) << report();
+  ASSERT_TRUE(tool->pump_until_said("listening")) << tool->report();
   std::optional<win::Point> origin = win::client_to_screen(window->state()->hwnd, {0, 0});
   ASSERT_TRUE(origin);
   auto at = [&](int x, int y, int w, int h) {
@@ -181,10 +104,10 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
   update.nodes.push_back({4, a11y::Node{a11y::Role::button, "Cancel", a11y::Rect{100, 10, 180, 40}, {}, {}}});
   update.focus = 3;
   window->update_accessibility(update);
-  ASSERT_TRUE(tool_says("event\tadded\tCancel")) << report();
-  ASSERT_TRUE(tool_says("event\trenamed\tKivora preferences")) << report();
-  ASSERT_TRUE(tool_says("event\tfocused\tAutostart")) << report();
-  ASSERT_TRUE(tool_says("event\tfocus\tAutostart")) << report();
+  ASSERT_TRUE(tool->pump_until_said("event\tadded\tCancel")) << tool->report();
+  ASSERT_TRUE(tool->pump_until_said("event\trenamed\tKivora preferences")) << tool->report();
+  ASSERT_TRUE(tool->pump_until_said("event\tfocused\tAutostart")) << tool->report();
+  ASSERT_TRUE(tool->pump_until_said("event\tfocus\tAutostart")) << tool->report();
 }
 
 }  // namespace

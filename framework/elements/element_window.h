@@ -23,6 +23,7 @@
 
 namespace brix {
 
+class A11yTreeBuilder;
 class AnyElement;
 struct DeferredDraw;
 class LayoutEngine;
@@ -141,6 +142,8 @@ class ElementWindow {
   virtual void register_window_control(WindowControlArea area, uint64_t hitbox) = 0;
   // The opacity the element phases multiply; quad_paint_context reads it.
   virtual void set_element_opacity(float opacity) = 0;
+  // The accessibility tree this frame builds while an assistive tool listens; none otherwise.
+  virtual A11yTreeBuilder* a11y_tree() { return nullptr; }
 
   // ---- Input: the listeners the frame registers and what they do to the window
   virtual void on_mouse_event(MouseListener listener) = 0;

@@ -102,6 +102,7 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   window->rendered_frame_.dispatch_tree.set_keymap(app.keymap());
   window->next_frame_.dispatch_tree.set_keymap(app.keymap());
   window->install_callbacks(app, intervals);
+  window->install_accessibility(app);
   if (base::Result<void> mapped = native.map(); !mapped) {
     base::fatal(fmt::format("mapping window {} failed: {}", id, mapped.error().to_string()));
   }

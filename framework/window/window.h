@@ -23,6 +23,7 @@
 #include "framework/support/arena.h"
 #include "framework/text_system/text_run.h"
 #include "framework/text_system/text_style_stack.h"
+#include "framework/window/a11y_tree_builder.h"
 #include "framework/window/any_view.h"
 #include "framework/window/element_id.h"
 #include "framework/window/frame.h"
@@ -236,6 +237,13 @@ class Window final : public ElementWindow {
   // Where an action on an accessibility node acts in the rendered frame, given the bounds the
   // accessibility state holds for the node: none when it holds none.
   std::optional<Point<Pixels>> accessibility_action_point(const std::optional<Bounds<Pixels>>& node_bounds) const;
+  A11yTreeBuilder* a11y_tree() override { return a11y_->active_this_frame() ? a11y_.get() : nullptr; }
+  A11yTreeBuilder& accessibility() { return *a11y_; }
+  // An assistive tool's request: the node's handlers for the action, else the window's own
+  // click (at the node's click point) or focus.
+  void perform_a11y_action(const host::a11y::ActionRequest& request, App& app);
+  // The title the window bar and assistive tools show.
+  void set_title(std::string_view title);
   Point<Pixels> mouse_position() const override { return mouse_position_; }
   void register_focusable(FocusId id) override { set_focus_id(id); }
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
@@ -416,6 +424,11 @@ class Window final : public ElementWindow {
 
  private:
   void install_callbacks(App& app, FrameIntervals intervals);
+  // What the platform's accessibility reaches the window through: its first tree, the
+  // actions tools ask for and their going away, each handled in an update of the window.
+  void install_accessibility(App& app);
+  // The frame's tree to the platform window, while a tool still listens.
+  void send_a11y_update();
   // Lays out, prepaints and paints the root view and the deferred draws into the next frame.
   void draw_roots(App& app);
   // Prepaints the view of the drag in progress under the pointer, or else the last tooltip
@@ -518,6 +531,8 @@ class Window final : public ElementWindow {
   // The App that owns the window, for the element phases' calls that carry none.
   App* app_ = nullptr;
   std::shared_ptr<FocusMap> focus_map_;
+  std::unique_ptr<A11yTreeBuilder> a11y_ =
+      std::make_unique<A11yTreeBuilder>(std::make_shared<std::atomic<bool>>(false), false);
   std::vector<DeferredDraw> deferred_draws_;
   uint64_t next_tooltip_id_ = 0;
   std::optional<ShownTooltip> shown_tooltip_;

@@ -18,6 +18,7 @@ namespace brix {
 void Window::draw_roots(App& app) {
   // A window draws nothing until its root view is built.
   if (!root_view_) return;
+  bool a11y_active = a11y_->start_draw();
   invalidator_->set_draw_phase(DrawPhase::Prepaint);
   AnyElement root(ViewElement(*root_view_, *this));
   root.request_layout(*this, app);
@@ -37,6 +38,7 @@ void Window::draw_roots(App& app) {
   // The draws live in the element arena, which the caller clears after the present.
   deferred_draws_.clear();
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root paint");
+  if (a11y_active) send_a11y_update();
   set_window_controls(next_frame_.window_controls);
   path_hashes_.start_frame();
   ++frames_drawn_;

@@ -12,7 +12,20 @@ namespace host::a11y {
 using NodeId = uint64_t;
 
 // What a node is, as assistive tools announce it.
-enum class Role : uint8_t { unknown, window, group, button, check_box, label, text_input, list, list_item, image };
+// A generic container is a box that only groups: it is never exposed as a node of its own.
+enum class Role : uint8_t {
+  unknown,
+  window,
+  group,
+  button,
+  check_box,
+  label,
+  text_input,
+  list,
+  list_item,
+  image,
+  generic_container
+};
 
 // What an assistive tool may ask a node to do.
 enum class Action : uint8_t { click, focus };
@@ -23,12 +36,28 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+enum class Orientation : uint8_t { horizontal, vertical };
+enum class Toggled : uint8_t { off, on, mixed };
+
+// What an element declares of itself besides its role and name; unset ones say nothing.
+struct Properties {
+  std::optional<double> numeric_value, min_numeric_value, max_numeric_value, numeric_value_step;
+  std::optional<uint64_t> level, position_in_set, size_of_set;
+  std::optional<uint64_t> row_index, column_index, row_count, column_count;
+  std::optional<std::string> author_id, description, keyboard_shortcut, value, placeholder;
+  std::optional<bool> selected, expanded;
+  std::optional<Orientation> orientation;
+  std::optional<Toggled> toggled;
+  friend bool operator==(const Properties&, const Properties&) = default;
+};
+
 struct Node {
   Role role = Role::unknown;
-  std::string name;
+  std::string name;  // the label
   std::optional<Rect> bounds;
   std::vector<NodeId> children;
   std::vector<Action> actions;
+  Properties properties;
   friend bool operator==(const Node&, const Node&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/elements/div/a11y_node.h"
 #include "framework/elements/div/group_hitbox_map.h"
 #include "framework/elements/div/wheel_scroll.h"
 #include "framework/focus/tab_stop.h"
@@ -94,6 +95,9 @@ std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<Glob
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                     ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
   Interactivity& it = interactivity();
+  // Opened before the focus registers, so that the focus can claim it; closed once the
+  // element and its children are prepainted.
+  A11yNodeScope a11y_node(it, id, bounds, window);
   std::vector<Bounds<Pixels>> child_bounds;
   if (it.scroll_anchor) {
     Point<Pixels> offset = window.element_offset();
@@ -121,7 +125,9 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
       recorded = prepaint_listener_ ? child_bounds : std::move(child_bounds);
     }
   }
-  if (it.tracked_focus_handle) window.register_focusable(it.tracked_focus_handle->id());
+  std::optional<A11yNodeId> node_id = id ? std::optional(a11y_node_id(*id)) : std::nullopt;
+  if (it.tracked_focus_handle) a11y_register_element(window, it.tracked_focus_handle->id(), node_id);
+  if (it.a11y_active_descendant && node_id && window.a11y_tree()) window.a11y_tree()->set_active_descendant(*node_id);
 
   return with_element_state<InteractiveElementState>(window, id, [&](std::optional<InteractiveElementState> state) {
     if (id && !state) state.emplace();
@@ -181,6 +187,7 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
               listen_for_wheel_scroll(wheel_scroll_target(it, id, *hitbox, style, window), window);
             }
           }
+          it.register_a11y_action_handlers(id, window);
           if (style.display != Display::None) {
             for (AnyElement& child : children_) child.paint(window, app);
           }

@@ -63,6 +63,11 @@ class Div {
     interactivity().active_style = std::make_unique<StyleRefinement>(std::move(style));
     return std::move(*this);
   }
+  // Styles, focuses and registers the element by a handle its owner keeps.
+  Div&& track_focus(const FocusHandle& handle) && {
+    interactivity().tracked_focus_handle = handle;
+    return std::move(*this);
+  }
   Div&& focusable() && {
     interactivity().focusable = true;
     return std::move(*this);
@@ -167,6 +172,34 @@ class Div {
                        GroupStyle{std::move(group), std::make_unique<StyleRefinement>(std::move(style))});
     return std::move(*this);
   }
+  // What the element is to assistive tools; with an id, it gets a node of its own.
+  Div&& role(host::a11y::Role role) && {
+    interactivity().role = role;
+    return std::move(*this);
+  }
+  Div&& a11y_label(SharedString label) && {
+    a11y_props().label = std::move(label);
+    return std::move(*this);
+  }
+  Div&& a11y(A11yProps props) && {
+    interactivity().a11y_props = std::make_unique<A11yProps>(std::move(props));
+    return std::move(*this);
+  }
+  // Runs when an assistive tool asks the element's node for the action.
+  Div&& on_a11y_action(A11yAction action, A11yActionHandler handler) && {
+    auto& list = interactivity().a11y_action_handlers;
+    if (!list) list = std::make_unique<std::vector<std::pair<A11yAction, A11yActionHandler>>>();
+    list->emplace_back(action, std::move(handler));
+    return std::move(*this);
+  }
+  Div&& a11y_node_hook(base::UniqueFunction<void(A11ySubtreeBuilder&)> hook) && {
+    interactivity().a11y_node_hook = std::move(hook);
+    return std::move(*this);
+  }
+  Div&& a11y_active_descendant() && {
+    interactivity().a11y_active_descendant = true;
+    return std::move(*this);
+  }
   Div&& on_hover(HoverListener listener) && {
     interactivity().hover_listener = std::move(listener);
     return std::move(*this);
@@ -191,6 +224,11 @@ class Div {
              std::optional<Hitbox>& hitbox, ElementWindow& window, App& app);
 
  private:
+  A11yProps& a11y_props() {
+    if (!interactivity().a11y_props) interactivity().a11y_props = std::make_unique<A11yProps>();
+    return *interactivity().a11y_props;
+  }
+
   // Declared first: the constructor fills it while placing the interactivity.
   std::unique_ptr<Interactivity> owned_;  // outside a frame
   ArenaRef<Interactivity> interactivity_;

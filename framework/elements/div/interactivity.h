@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/borrow_cell.h"
+#include "framework/elements/div/a11y_props.h"
 #include "framework/elements/div/drag_drop.h"
 #include "framework/elements/div/listeners.h"
 #include "framework/elements/div/scroll_handle.h"
@@ -13,6 +14,7 @@
 #include "framework/style/style.h"
 #include "framework/support/function_ref.h"
 #include "framework/support/shared_string.h"
+#include "framework/window/a11y_tree_builder.h"
 
 namespace brix {
 
@@ -118,6 +120,16 @@ struct Interactivity {
   std::unique_ptr<std::vector<ClickListener>> aux_click_listeners;
   HoverListener hover_listener;
   std::unique_ptr<TooltipSource> tooltip_builder;
+  // What assistive tools may ask of the element's node, besides the click and focus its
+  // listeners and focus handle give it.
+  std::unique_ptr<std::vector<std::pair<A11yAction, A11yActionHandler>>> a11y_action_handlers;
+  // Edits the element's node once, after the element prepainted.
+  base::UniqueFunction<void(A11ySubtreeBuilder&)> a11y_node_hook;
+  std::unique_ptr<A11yProps> a11y_props;
+  // An element with an id and a role (other than the generic container) has a node.
+  std::optional<host::a11y::Role> role;
+  // The node claims to be the active descendant of the focused node.
+  bool a11y_active_descendant = false;
   // The hover listener judges hover by the raw hit test.
   bool hover_by_hit_test = false;
   bool focusable = false;
@@ -163,6 +175,15 @@ struct Interactivity {
   // While the element's group hitbox is painted, tells the view when its hover changes,
   // so that group-hover styles follow (also for a hidden element).
   void watch_group_hover(ElementWindow& window, App& app) const;
+  // Sets the node's declared properties and the actions it offers.
+  void build_a11y_node(A11yNode& node) const;
+  // Opens the element's node while a tool listens; answers its id when it opened.
+  std::optional<A11yNodeId> push_a11y_node(const std::optional<GlobalElementId>& id, const Bounds<Pixels>& bounds,
+                                           ElementWindow& window) const;
+  // Runs the node hook, then closes the node push_a11y_node opened.
+  void pop_a11y_node(const std::optional<GlobalElementId>& id, ElementWindow& window);
+  // Files the element's action handlers for its node, consuming them.
+  void register_a11y_action_handlers(const std::optional<GlobalElementId>& id, ElementWindow& window);
   // Offers the tooltip shown from the state to the window for this frame, or drops the state's
   // tooltip when the element has none any more.
   void prepaint_tooltip(InteractiveElementCells& state, ElementWindow& window);

@@ -228,7 +228,9 @@ class NodeAnswers final : public Answers {
       if (name == "Name") return g_variant_new_string(node_.name.c_str());
       if (name == "Parent") return parent_reference();
       if (name == "ChildCount") return g_variant_new_int32(static_cast<int32_t>(children().size()));
-      if (name == "Description" || name == "Locale" || name == "AccessibleId" || name == "HelpText") {
+      if (name == "Description") return g_variant_new_string(node_.properties.description.value_or("").c_str());
+      if (name == "AccessibleId") return g_variant_new_string(node_.properties.author_id.value_or("").c_str());
+      if (name == "Locale" || name == "HelpText") {
         return empty_string();
       }
     } else if (interface == kAction && name == "NActions") {
@@ -374,6 +376,19 @@ class NodeAnswers final : public Answers {
     }
     if (view_.window_focused && view_.focus == id_) set.push_back(State::focused);
     if (view_.window_focused && view_.root == id_) set.push_back(State::active);
+    const Properties& p = node_.properties;
+    if (p.selected) set.push_back(State::selectable);
+    if (p.selected.value_or(false)) set.push_back(State::selected);
+    if (p.expanded) {
+      set.push_back(State::expandable);
+      set.push_back(*p.expanded ? State::expanded : State::collapsed);
+    }
+    if (p.toggled) {
+      set.push_back(State::checkable);
+      if (*p.toggled == Toggled::on) set.push_back(State::checked);
+      if (*p.toggled == Toggled::mixed) set.push_back(State::indeterminate);
+    }
+    if (p.orientation) set.push_back(*p.orientation == Orientation::horizontal ? State::horizontal : State::vertical);
     return state_set(set);
   }
 

@@ -36,6 +36,7 @@ uint32_t role_number(Role role) {
     case Role::list: return 31;
     case Role::list_item: return 32;
     case Role::image: return 27;
+    case Role::generic_container: return 39;
   }
   return 67;
 }
@@ -52,6 +53,7 @@ const char* role_name(Role role) {
     case Role::list: return "list";
     case Role::list_item: return "list item";
     case Role::image: return "image";
+    case Role::generic_container: return "panel";
   }
   return "unknown";
 }

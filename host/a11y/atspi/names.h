@@ -33,12 +33,22 @@ const char* action_name(Action action);
 // State bits, as numbered on the bus.
 enum class State : uint32_t {
   active = 1,
+  checked = 4,
+  collapsed = 5,
   enabled = 8,
+  expandable = 9,
+  expanded = 10,
   focusable = 11,
   focused = 12,
+  horizontal = 14,
+  selectable = 22,
+  selected = 23,
   sensitive = 24,
   showing = 25,
+  vertical = 29,
   visible = 30,
+  indeterminate = 32,
+  checkable = 41,
 };
 
 }  // namespace host::a11y::atspi
