@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/shell/glib_error.h"
 #include "host/shell/glib_thread.h"
 
 namespace host::shell {
@@ -20,12 +21,6 @@ constexpr const char* kProfilesPath = "/net/hadess/PowerProfiles";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr int kCallTimeoutMs = 2000;
 
-base::Error take_error(GError* error) {
-  base::Error taken(error->message);
-  g_error_free(error);
-  return taken;
-}
-
 }  // namespace
 
 // Everything here but the constructor's arguments is touched on the thread only.
@@ -36,30 +31,30 @@ struct PowerEvents::Bus {
     if (connection) return connection;
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-    if (!address) return take_error(error);
+    if (!address) return take_glib_error(error);
     connection = g_dbus_connection_new_for_address_sync(
         address,
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     g_free(address);
-    if (!connection) return take_error(error);
+    if (!connection) return take_glib_error(error);
     return connection;
   }
 
   base::Result<bool> battery_saver() {
     GDBusConnection* bus = TRY(connected());
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, kProfiles, kProfilesPath, kProperties, "Get",
-                                                  g_variant_new("(ss)", kProfiles, "ActiveProfile"),
-                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                  nullptr, &error);
-    if (!reply) return take_error(error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, kProfiles, kProfilesPath, kProperties, "Get", g_variant_new("(ss)", kProfiles, "ActiveProfile"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+    if (!reply) return take_glib_error(error);
     GVariant* profile = nullptr;
     g_variant_get(reply, "(v)", &profile);
     g_variant_unref(reply);
     base::Result<bool> saver = base::Error("the active power profile is not a name");
-    if (g_variant_is_of_type(profile, G_VARIANT_TYPE_STRING)) saver = is_power_saver(g_variant_get_string(profile, nullptr));
+    if (g_variant_is_of_type(profile, G_VARIANT_TYPE_STRING))
+      saver = is_power_saver(g_variant_get_string(profile, nullptr));
     g_variant_unref(profile);
     return saver;
   }
@@ -69,15 +64,15 @@ struct PowerEvents::Bus {
   base::Result<Watch> subscribe(const char* sender, const char* interface, const char* member, const char* path,
                                 const char* arg0, GDBusSignalCallback handler) {
     GDBusConnection* bus = TRY(connected());
-    guint id = g_dbus_connection_signal_subscribe(bus, sender, interface, member, path, arg0,
-                                                  G_DBUS_SIGNAL_FLAGS_NONE, handler, this, nullptr);
+    guint id = g_dbus_connection_signal_subscribe(bus, sender, interface, member, path, arg0, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                  handler, this, nullptr);
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
                                                   G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     if (!reply) {
       g_dbus_connection_signal_unsubscribe(bus, id);
-      return take_error(error);
+      return take_glib_error(error);
     }
     g_variant_unref(reply);
     watches.push_back(id);
@@ -142,7 +137,8 @@ base::Result<bool> PowerEvents::battery_saver() {
 base::Result<PowerEvents::Watch> PowerEvents::watch_sleep() {
   base::Result<Watch> watch = Watch{};
   bus_->thread.run([&] {
-    watch = bus_->subscribe(kLogind, kLogindManager, "PrepareForSleep", kLogindPath, nullptr, Bus::on_prepare_for_sleep);
+    watch =
+        bus_->subscribe(kLogind, kLogindManager, "PrepareForSleep", kLogindPath, nullptr, Bus::on_prepare_for_sleep);
   });
   return watch;
 }
