@@ -406,7 +406,7 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
 }  // namespace
 
 NativeWindowState::NativeWindowState(win::WindowHandle window, WindowsDisplay window_display)
-    : display(std::move(window_display)), hwnd(window) {}
+    : display(std::move(window_display)), hwnd(window), dialog_owner(std::make_shared<DialogOwner>(window)) {}
 
 NativeWindowState::~NativeWindowState() = default;
 

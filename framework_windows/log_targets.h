@@ -8,6 +8,7 @@ inline constexpr const char* kKeyboardLog = "brix_windows::keyboard";
 inline constexpr const char* kEventsLog = "brix_windows::events";
 inline constexpr const char* kWindowLog = "brix_windows::window";
 inline constexpr const char* kDisplayLog = "brix_windows::display";
+inline constexpr const char* kClipboardLog = "brix_windows::clipboard";
 inline constexpr const char* kDeviceRecoveryLog = "brix_windows::fast::device_recovery";
 inline constexpr const char* kAtlasLog = "brix_windows::directx_atlas";
 inline constexpr const char* kDevicesLog = "brix_windows::directx_devices";

@@ -16,6 +16,7 @@
 #include "framework/platform/platform_window.h"
 #include "framework/platform/window_id.h"
 #include "framework/scheduler/executor.h"
+#include "framework_windows/dialog.h"
 #include "framework_windows/display.h"
 #include "framework_windows/frame_request.h"
 #include "framework_windows/platform_callback.h"
@@ -184,6 +185,8 @@ struct NativeWindowState {
   std::optional<brix::ForegroundExecutor> main_thread;
   std::function<void()> run_main_thread_tasks;  // while the desktop holds a modal loop
   host::win::WindowHandle hwnd;
+  // The window's file dialogs: one at a time, closed with the window.
+  std::shared_ptr<DialogOwner> dialog_owner;
   WheelScrollSettings wheel_settings;
   uint64_t platform_validation_number = 0;
   host::win::WindowHandle platform_hwnd{};

@@ -11,6 +11,8 @@
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
 #include "framework_windows/appearance_watch.h"
+#include "framework_windows/clipboard.h"
+#include "framework_windows/credentials.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
@@ -267,6 +269,42 @@ base::Result<std::unique_ptr<brix::PlatformWindow>> WindowsPlatform::open_window
   const std::shared_ptr<NativeWindowState>& state = window->state();
   add_window(std::make_unique<WindowHandleEntry>(state, state->frame_request_handle, state->hwnd));
   return std::unique_ptr<brix::PlatformWindow>(std::move(window));
+}
+
+std::optional<brix::ClipboardContent> WindowsPlatform::read_from_clipboard() { return read_clipboard(); }
+
+void WindowsPlatform::write_to_clipboard(brix::ClipboardContent content) {
+  write_clipboard(platform_window_, std::move(content));
+}
+
+brix::OneshotReceiver<PathsAnswer> WindowsPlatform::prompt_for_paths(brix::OpenDialogOptions options) {
+  return brix_windows::prompt_for_paths(foreground_executor_, dialogs_, active_dialog_owner(), std::move(options));
+}
+
+brix::OneshotReceiver<PathAnswer> WindowsPlatform::prompt_for_new_path(std::string directory,
+                                                                       std::optional<std::string> suggested_name) {
+  return brix_windows::prompt_for_new_path(foreground_executor_, dialogs_, active_dialog_owner(), std::move(directory),
+                                           std::move(suggested_name));
+}
+
+std::shared_ptr<DialogOwner> WindowsPlatform::active_dialog_owner() const {
+  std::shared_ptr<NativeWindowState> state = window_state(host::win::active_window());
+  return state ? state->dialog_owner : nullptr;
+}
+
+brix::Task<base::Result<void>> WindowsPlatform::write_credentials(std::string url, std::string username,
+                                                                  std::vector<uint8_t> password) {
+  return brix_windows::write_credentials(background_executor_, std::move(url), std::move(username),
+                                         std::move(password));
+}
+
+brix::Task<base::Result<std::optional<std::pair<std::string, std::vector<uint8_t>>>>> WindowsPlatform::read_credentials(
+    std::string url) {
+  return brix_windows::read_credentials(background_executor_, std::move(url));
+}
+
+brix::Task<base::Result<void>> WindowsPlatform::delete_credentials(std::string url) {
+  return brix_windows::delete_credentials(background_executor_, std::move(url));
 }
 
 void WindowsPlatform::add_window(std::unique_ptr<WindowHandleEntry> entry) {

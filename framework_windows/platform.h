@@ -12,6 +12,7 @@
 #include "framework/platform/platform_display.h"
 #include "framework/scheduler/executor.h"
 #include "framework_windows/destination_list.h"
+#include "framework_windows/dialog.h"
 #include "framework_windows/dispatcher.h"
 #include "framework_windows/platform_state.h"
 #include "framework_windows/system_notifications.h"
@@ -84,6 +85,20 @@ class WindowsPlatform final : public brix::Platform {
   void quit() override;
   base::Result<std::unique_ptr<brix::PlatformWindow>> open_window(brix::AnyWindowHandle handle,
                                                                   brix::WindowParams params) override;
+  std::optional<brix::ClipboardContent> read_from_clipboard() override;
+  // The platform window holds the clipboard and its loop serves other programs.
+  void write_to_clipboard(brix::ClipboardContent content) override;
+  // Owned by the active window, if it is one of ours.
+  brix::OneshotReceiver<PathsAnswer> prompt_for_paths(brix::OpenDialogOptions options) override;
+  brix::OneshotReceiver<PathAnswer> prompt_for_new_path(std::string directory,
+                                                        std::optional<std::string> suggested_name) override;
+  // What shows the file dialogs (tests script one).
+  void set_dialog_backend(std::shared_ptr<DialogBackend> backend) { dialogs_ = std::move(backend); }
+  brix::Task<base::Result<void>> write_credentials(std::string url, std::string username,
+                                                   std::vector<uint8_t> password) override;
+  brix::Task<base::Result<std::optional<std::pair<std::string, std::vector<uint8_t>>>>> read_credentials(
+      std::string url) override;
+  brix::Task<base::Result<void>> delete_credentials(std::string url) override;
 
   void on_keyboard_layout_change(base::UniqueFunction<void()> callback) override {
     state_->keyboard_layout.set(std::move(callback));
@@ -169,6 +184,8 @@ class WindowsPlatform final : public brix::Platform {
 
  private:
   base::Result<void> start_frame_thread();
+  // The dialog owner of the active window when it is one of ours.
+  std::shared_ptr<DialogOwner> active_dialog_owner() const;
   // What every native window of this platform is given.
   WindowCreationInfo window_creation_info() const;
   // Converts the items and stores them as the dock actions; answers the builder's texts.
@@ -194,6 +211,7 @@ class WindowsPlatform final : public brix::Platform {
   SystemNotifications notifications_{foreground_executor_};
   // Windows follow the desktop's dark or light choice while it lives.
   std::unique_ptr<host::shell::DesktopSettingsWatch> color_scheme_watch_;
+  std::shared_ptr<DialogBackend> dialogs_ = desktop_dialogs();
 };
 
 }  // namespace brix_windows

@@ -272,12 +272,20 @@ WindowsWindow::~WindowsWindow() {
   state->handle_record->closed = true;
   if (!state->destroyed) win::show_window(state->hwnd, win::ShowCommand::hide);
   state->callbacks.visibility_change.take();
-  post_to_main_thread(*state, [state] {
-    // Whoever still works with the handle on another thread finishes first.
-    { std::lock_guard wait(state->handle_record->in_use); }
-    if (!state->destroyed)
-      base::log_failure(kWindowLog, "unable to destroy the window", win::destroy_window(state->hwnd));
-  });
+  // Its dialogs close within their next check; the window goes once the last has ended.
+  state->dialog_owner->closed->store(true);
+  if (!state->main_thread) return;
+  state->main_thread
+      ->spawn(brix::poll_fn([state, acquire = brix::AsyncLock::acquire(state->dialog_owner->dialog_lock)](
+                                const brix::Waker& waker) mutable -> brix::Poll<brix::Unit> {
+        if (!acquire.poll(waker)) return std::nullopt;
+        // Whoever still works with the handle on another thread finishes first.
+        { std::lock_guard wait(state->handle_record->in_use); }
+        if (!state->destroyed)
+          base::log_failure(kWindowLog, "unable to destroy the window", win::destroy_window(state->hwnd));
+        return brix::Unit{};
+      }))
+      .detach();
 }
 
 brix::WindowBounds WindowsWindow::window_bounds() const {

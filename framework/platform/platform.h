@@ -4,19 +4,24 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "base/unique_function.h"
 #include "framework/keymap/action.h"
+#include "framework/platform/clipboard_content.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/platform/dock_menu.h"
+#include "framework/platform/open_dialog_options.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_keyboard.h"
 #include "framework/platform/platform_window.h"
 #include "framework/platform/system_notification.h"
 #include "framework/platform/window_id.h"
 #include "framework/scheduler/executor.h"
+#include "framework/scheduler/oneshot.h"
 #include "framework/scheduler/task.h"
 #include "framework/text_system/platform_text_system.h"
 
@@ -55,6 +60,24 @@ class Platform {
   // Asks the run loop to end; returns at once.
   virtual void quit() = 0;
   virtual base::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) = 0;
+
+  // The system clipboard; reading answers none when nothing on it can be read.
+  virtual std::optional<ClipboardContent> read_from_clipboard() = 0;
+  virtual void write_to_clipboard(ClipboardContent content) = 0;
+  // The system's file dialogs; each answers at once with where its answer will arrive: none
+  // when the user cancelled.
+  virtual OneshotReceiver<base::Result<std::optional<std::vector<std::string>>>> prompt_for_paths(
+      OpenDialogOptions options) = 0;
+  virtual OneshotReceiver<base::Result<std::optional<std::string>>> prompt_for_new_path(
+      std::string directory, std::optional<std::string> suggested_name) = 0;
+  // A user name and a secret per URL in the system's credential store; the store is called
+  // off the main thread.
+  virtual Task<base::Result<void>> write_credentials(std::string url, std::string username,
+                                                     std::vector<uint8_t> password) = 0;
+  // None when nothing is stored for the URL.
+  virtual Task<base::Result<std::optional<std::pair<std::string, std::vector<uint8_t>>>>> read_credentials(
+      std::string url) = 0;
+  virtual Task<base::Result<void>> delete_credentials(std::string url) = 0;
 
   virtual void on_keyboard_layout_change(base::UniqueFunction<void()> callback) = 0;
   virtual void on_displays_changed(base::UniqueFunction<void()> callback) = 0;

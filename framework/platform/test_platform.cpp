@@ -27,4 +27,36 @@ base::Result<std::unique_ptr<PlatformWindow>> TestPlatform::open_window(AnyWindo
   return std::unique_ptr<PlatformWindow>(std::make_unique<TestPlatformWindow>(std::move(state)));
 }
 
+OneshotReceiver<base::Result<std::optional<std::vector<std::string>>>> TestPlatform::prompt_for_paths(
+    OpenDialogOptions) {
+  auto [sender, receiver] = oneshot<base::Result<std::optional<std::vector<std::string>>>>();
+  sender.send(std::optional<std::vector<std::string>>());
+  return std::move(receiver);
+}
+
+OneshotReceiver<base::Result<std::optional<std::string>>> TestPlatform::prompt_for_new_path(
+    std::string, std::optional<std::string>) {
+  auto [sender, receiver] = oneshot<base::Result<std::optional<std::string>>>();
+  sender.send(std::optional<std::string>());
+  return std::move(receiver);
+}
+
+Task<base::Result<void>> TestPlatform::write_credentials(std::string url, std::string username,
+                                                         std::vector<uint8_t> password) {
+  credentials_[std::move(url)] = {std::move(username), std::move(password)};
+  return Task<base::Result<void>>::ready(base::Result<void>());
+}
+
+Task<base::Result<std::optional<std::pair<std::string, std::vector<uint8_t>>>>> TestPlatform::read_credentials(
+    std::string url) {
+  using Found = std::optional<std::pair<std::string, std::vector<uint8_t>>>;
+  auto found = credentials_.find(url);
+  return Task<base::Result<Found>>::ready(found == credentials_.end() ? Found() : Found(found->second));
+}
+
+Task<base::Result<void>> TestPlatform::delete_credentials(std::string url) {
+  if (credentials_.erase(url) == 0) return Task<base::Result<void>>::ready(base::Error("no credentials for " + url));
+  return Task<base::Result<void>>::ready(base::Result<void>());
+}
+
 }  // namespace brix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,19 @@ class TestPlatform final : public Platform {
   std::optional<AnyWindowHandle> active_window() const override { return active_window_; }
   void quit() override { ++quit_requests_; }
   base::Result<std::unique_ptr<PlatformWindow>> open_window(AnyWindowHandle handle, WindowParams params) override;
+  std::optional<ClipboardContent> read_from_clipboard() override { return clipboard_; }
+  void write_to_clipboard(ClipboardContent content) override { clipboard_ = std::move(content); }
+  // Answered at once, as by a user who cancels.
+  OneshotReceiver<base::Result<std::optional<std::vector<std::string>>>> prompt_for_paths(
+      OpenDialogOptions options) override;
+  OneshotReceiver<base::Result<std::optional<std::string>>> prompt_for_new_path(
+      std::string directory, std::optional<std::string> suggested_name) override;
+  // Kept in memory, answered at once.
+  Task<base::Result<void>> write_credentials(std::string url, std::string username,
+                                             std::vector<uint8_t> password) override;
+  Task<base::Result<std::optional<std::pair<std::string, std::vector<uint8_t>>>>> read_credentials(
+      std::string url) override;
+  Task<base::Result<void>> delete_credentials(std::string url) override;
 
   void on_keyboard_layout_change(base::UniqueFunction<void()> callback) override {
     keep("on_keyboard_layout_change", keyboard_layout_changed, std::move(callback));
@@ -171,6 +185,8 @@ class TestPlatform final : public Platform {
   std::shared_ptr<CompositionPresenter> presenter_;
   std::vector<std::string> registrations_;
   std::vector<std::shared_ptr<TestWindowState>> windows_;
+  std::optional<ClipboardContent> clipboard_;
+  std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> credentials_;
 };
 
 }  // namespace brix

@@ -2,26 +2,22 @@
 
 #include <gio/gio.h>
 
-namespace host::shell {
+#include "host/shell/glib_error.h"
 
-base::Error take_gerror(GError* error) {
-  base::Error taken(error ? error->message : "unknown D-Bus failure");
-  if (error) g_error_free(error);
-  return taken;
-}
+namespace host::shell {
 
 base::Result<GDBusConnection*> connect_to_bus(MessageBus bus) {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(bus == MessageBus::session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM,
                                                    nullptr, &error);
-  if (!address) return take_gerror(error);
+  if (!address) return take_glib_error(error);
   GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
   g_free(address);
-  if (!connection) return take_gerror(error);
+  if (!connection) return take_glib_error(error);
   return connection;
 }
 

@@ -5,7 +5,6 @@
 #include "base/result.h"
 
 typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GError GError;
 
 namespace host::shell {
 
@@ -15,9 +14,6 @@ enum class MessageBus : uint8_t { session, system };
 // DBUS_SYSTEM_BUS_ADDRESS), never GIO's process-wide one, so that it follows the address it
 // was opened for and closing it touches no one else. The caller owns the reference.
 base::Result<GDBusConnection*> connect_to_bus(MessageBus bus);
-
-// The error's message as an Error; frees it.
-base::Error take_gerror(GError* error);
 
 // Whether a well-known name has an owner on the connection's bus now.
 bool bus_name_has_owner(GDBusConnection* connection, const char* name);

@@ -6,6 +6,7 @@
 
 #include "base/xml_escape.h"
 #include "host/shell/dbus_bus.h"
+#include "host/shell/glib_error.h"
 #include "host/shell/glib_thread.h"
 
 namespace host::shell {
@@ -70,7 +71,7 @@ struct DesktopNotifications::Connection {
         g_variant_new("(susssasa{sv}i)", notification.app_name.c_str(), notification.replaces_id, "",
                       notification.summary.c_str(), body.c_str(), &actions, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
-    if (!reply) return take_gerror(error);
+    if (!reply) return take_glib_error(error);
     uint32_t id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
@@ -83,7 +84,7 @@ struct DesktopNotifications::Connection {
     GVariant* reply = g_dbus_connection_call_sync(connection, kServer, kServerPath, kServer, "CloseNotification",
                                                   g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                   kBusCallTimeoutMs, nullptr, &error);
-    if (!reply) return take_gerror(error);
+    if (!reply) return take_glib_error(error);
     g_variant_unref(reply);
     return {};
   }

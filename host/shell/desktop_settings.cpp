@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/shell/dbus_bus.h"
+#include "host/shell/glib_error.h"
 #include "host/shell/glib_thread.h"
 #include "host/shell/known_folders.h"
 #include "host/shell/registry.h"
@@ -29,7 +30,7 @@ base::Result<GVariant*> read_setting(const std::string& name_space, const std::s
       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
   g_dbus_connection_close_sync(connection, nullptr, nullptr);
   g_object_unref(connection);
-  if (!reply) return take_gerror(error);
+  if (!reply) return take_glib_error(error);
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
   g_variant_unref(reply);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/shell/dbus_bus.h"
+#include "host/shell/glib_error.h"
 #include "host/shell/glib_thread.h"
 
 namespace host::shell {
@@ -38,7 +39,7 @@ struct PowerEvents::Bus {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, kProfiles, kProfilesPath, kProperties, "Get", g_variant_new("(ss)", kProfiles, "ActiveProfile"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
-    if (!reply) return take_gerror(error);
+    if (!reply) return take_glib_error(error);
     GVariant* profile = nullptr;
     g_variant_get(reply, "(v)", &profile);
     g_variant_unref(reply);
@@ -62,7 +63,7 @@ struct PowerEvents::Bus {
                                                   G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
     if (!reply) {
       g_dbus_connection_signal_unsubscribe(bus, id);
-      return take_gerror(error);
+      return take_glib_error(error);
     }
     g_variant_unref(reply);
     watches.push_back(id);

@@ -1,27 +1,15 @@
 #include "host/shell/session_store.h"
 
-#include <libsecret/secret.h>
-
 #include <mutex>
 
+#include <glib.h>
+
 #include "base/log.h"
+#include "host/shell/secret_service.h"
 
 namespace host::shell {
 
 namespace {
-
-const SecretSchema kSchema = {
-    "org.kivora.Credential",
-    SECRET_SCHEMA_NONE,
-    {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
-
-std::string take_message(GError* error) {
-  std::string message = error->message != nullptr ? error->message : "unknown error";
-  g_error_free(error);
-  return message;
-}
 
 class SecretServiceStore final : public SessionStore {
  public:
@@ -30,32 +18,23 @@ class SecretServiceStore final : public SessionStore {
   std::optional<std::string> read() override {
     std::lock_guard lock(mutex_);
     if (in_memory_) return memory_;
-    GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(&kSchema, nullptr, &error, "target",
-                                                            entry_.c_str(), nullptr);
-    if (error != nullptr) {
-      keep_in_memory(take_message(error));
+    base::Result<std::optional<StoredSecret>> found = lookup_secret(entry_);
+    if (!found.ok()) {
+      keep_in_memory(found.error().to_string());
       return memory_;
     }
-    if (value == nullptr) return std::nullopt;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    std::optional<std::string> token;
-    if (g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) token.emplace(bytes, length);
-    secret_value_unref(value);
-    return token;
+    if (!*found) return std::nullopt;
+    std::string& token = (*found)->secret;
+    if (!g_utf8_validate(token.data(), static_cast<gssize>(token.size()), nullptr)) return std::nullopt;
+    return std::move(token);
   }
 
   base::Result<void> write(std::string_view token) override {
     std::lock_guard lock(mutex_);
     if (!in_memory_) {
-      SecretValue* value = secret_value_new(token.data(), static_cast<gssize>(token.size()), "text/plain");
-      GError* error = nullptr;
-      secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, entry_.c_str(), value, nullptr,
-                                        &error, "target", entry_.c_str(), nullptr);
-      secret_value_unref(value);
-      if (error == nullptr) return {};
-      keep_in_memory(take_message(error));
+      base::Result<void> stored = store_secret(entry_, "", token);
+      if (stored.ok()) return {};
+      keep_in_memory(stored.error().to_string());
     }
     memory_ = std::string(token);
     return {};
@@ -64,17 +43,14 @@ class SecretServiceStore final : public SessionStore {
   void remove() override {
     std::lock_guard lock(mutex_);
     memory_.reset();
-    if (in_memory_) return;
-    GError* error = nullptr;
-    secret_password_clear_sync(&kSchema, nullptr, &error, "target", entry_.c_str(), nullptr);
-    if (error != nullptr) g_error_free(error);
+    if (!in_memory_) (void)delete_secret(entry_);
   }
 
  private:
   void keep_in_memory(const std::string& cause) {
     in_memory_ = true;
-    LOG_WARN("host::shell", "no Secret Service reachable ({}); a session for \"{}\" lasts for this run only",
-             cause, entry_);
+    LOG_WARN("host::shell", "no Secret Service reachable ({}); a session for \"{}\" lasts for this run only", cause,
+             entry_);
   }
 
   std::mutex mutex_;

@@ -11,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "host/shell/dbus_bus.h"
+#include "host/shell/glib_error.h"
 #include "host/shell/known_folders.h"
 #include "host/shell/spawn_program.h"
 
@@ -42,7 +43,7 @@ base::Result<void> show_items(const fs::path& path) {
       g_variant_unref(reply);
       shown = {};
     } else {
-      shown = take_gerror(error);
+      shown = take_glib_error(error);
     }
   }
   g_dbus_connection_close_sync(connection, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include <gio/gunixfdlist.h>
 
 #include "host/shell/dbus_bus.h"
+#include "host/shell/glib_error.h"
 
 namespace host::shell {
 
@@ -17,13 +18,13 @@ base::Result<UniqueFd> inhibit_sleep(const std::string& who, const std::string& 
       G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &descriptors, nullptr, &error);
   g_dbus_connection_close_sync(connection, nullptr, nullptr);
   g_object_unref(connection);
-  if (!reply) return take_gerror(error);
+  if (!reply) return take_glib_error(error);
   int32_t index = -1;
   g_variant_get(reply, "(h)", &index);
   g_variant_unref(reply);
   int fd = descriptors ? g_unix_fd_list_get(descriptors, index, &error) : -1;
   if (descriptors) g_object_unref(descriptors);
-  if (fd < 0) return error ? take_gerror(error) : base::Error("logind sent no inhibitor descriptor");
+  if (fd < 0) return error ? take_glib_error(error) : base::Error("logind sent no inhibitor descriptor");
   return UniqueFd(fd);
 }
 

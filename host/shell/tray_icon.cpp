@@ -16,6 +16,7 @@
 
 #include "host/shell/tray_popup.h"
 #include "host/shell/unique_fd.h"
+#include "host/shell/xcb_reply.h"
 
 namespace host::shell {
 namespace {
@@ -26,17 +27,9 @@ constexpr uint32_t kIconBackground = 0x2B2B2B;
 constexpr uint16_t kInitialIconSize = 24;
 constexpr uint32_t kEscapeKeysym = 0xFF1B;
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* raw) {
-  return Reply<T>(raw, &std::free);
-}
-
 xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
-  auto r =
-      reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+  auto r = xcb_reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
   return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -118,7 +111,7 @@ class TrayIcon::Impl {
   }
 
   xcb_window_t selection_owner() {
-    auto r = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr));
+    auto r = xcb_reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr));
     return r ? r->owner : xcb_window_t{XCB_WINDOW_NONE};
   }
 
@@ -126,7 +119,7 @@ class TrayIcon::Impl {
     const xcb_setup_t* setup = xcb_get_setup(c_);
     const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
     auto map =
-        reply(xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr));
+        xcb_reply(xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr));
     if (!map) return;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int total = xcb_get_keyboard_mapping_keysyms_length(map.get());
@@ -304,7 +297,7 @@ class TrayIcon::Impl {
         OpenMenu{tray_detail::Popup(std::move(request.items)), XCB_WINDOW_NONE, -1, std::move(request.on_closed)});
     const int32_t width = menu_->popup.width();
     const int32_t height = menu_->popup.height();
-    auto pointer = reply(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
+    auto pointer = xcb_reply(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
     int32_t x = pointer ? pointer->root_x : 0;
     int32_t y = pointer ? pointer->root_y : 0;
     // The menu's bottom sits at the pointer when it fits above it, as a tray at the bottom of

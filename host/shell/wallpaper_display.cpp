@@ -10,27 +10,28 @@
 #include <string>
 #include <utility>
 
+#include "host/shell/xcb_reply.h"
+
 namespace host::shell {
 namespace {
 
 const char* describe_connection_error(int code) {
   switch (code) {
-    case XCB_CONN_ERROR: return "the server cannot be reached or refused the connection";
-    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "an extension is not supported";
-    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "out of memory";
-    case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "request too long";
-    case XCB_CONN_CLOSED_PARSE_ERR: return "the display name cannot be read";
-    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
-    default: return "the connection failed";
+    case XCB_CONN_ERROR:
+      return "the server cannot be reached or refused the connection";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+      return "an extension is not supported";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+      return "out of memory";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+      return "request too long";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      return "the display name cannot be read";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      return "the display has no such screen";
+    default:
+      return "the connection failed";
   }
-}
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* raw) {
-  return Reply<T>(raw, &std::free);
 }
 
 }  // namespace
@@ -62,7 +63,9 @@ const xcb_screen_t* WallpaperDisplay::screen() const {
 
 uint32_t WallpaperDisplay::root() const { return screen()->root; }
 
-ScreenSize WallpaperDisplay::root_size() const { return ScreenSize{screen()->width_in_pixels, screen()->height_in_pixels}; }
+ScreenSize WallpaperDisplay::root_size() const {
+  return ScreenSize{screen()->width_in_pixels, screen()->height_in_pixels};
+}
 
 std::vector<MonitorArea> WallpaperDisplay::monitors() const {
   xcb_connection_t* c = connection_;
@@ -70,9 +73,9 @@ std::vector<MonitorArea> WallpaperDisplay::monitors() const {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (randr && randr->present) {
     // Monitors arrived with RandR 1.5.
-    auto version = reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    auto version = xcb_reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (version && (version->major_version > 1 || version->minor_version >= 5)) {
-      auto monitors = reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root(), 1), nullptr));
+      auto monitors = xcb_reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root(), 1), nullptr));
       if (monitors) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
              xcb_randr_monitor_info_next(&it)) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "base/result.h"
+#include "host/win/clipboard.h"
 #include "host/win/cursor.h"
 #include "host/win/monitors.h"
 #include "host/win/window.h"
@@ -46,6 +48,8 @@ class Backend {
   virtual base::Result<std::vector<Monitor>> monitors() = 0;
   // Lets the calling thread's queue hear the window system's events.
   virtual base::Result<void> watch_from_current_thread() = 0;
+  virtual base::Result<void> set_clipboard(WindowRecord& owner, std::vector<ClipboardTargetData> targets) = 0;
+  virtual base::Result<std::unique_ptr<ClipboardReading>> open_clipboard() = 0;
 };
 
 // The current back end, alive for as long as the caller holds it even when use_window_system
@@ -77,6 +81,13 @@ class HeadlessBackend final : public Backend {
   uint32_t dpi() override;
   base::Result<std::vector<Monitor>> monitors() override;
   base::Result<void> watch_from_current_thread() override { return {}; }
+  // The clipboard of this process alone.
+  base::Result<void> set_clipboard(WindowRecord& owner, std::vector<ClipboardTargetData> targets) override;
+  base::Result<std::unique_ptr<ClipboardReading>> open_clipboard() override;
+
+ private:
+  std::mutex clipboard_mutex_;
+  std::vector<ClipboardTargetData> clipboard_;
 };
 
 }  // namespace host::win::detail

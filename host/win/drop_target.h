@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "host/win/types.h"
+#include "host/win/uri_list.h"
 
 // Files dragged onto a window from other programs (XDND under X11). A window that registers
 // a target hears each drag that enters it; the target's calls run on the window's thread.
@@ -41,10 +42,5 @@ base::Result<void> register_drag_drop(WindowHandle window, std::shared_ptr<DropT
 base::Result<void> revoke_drag_drop(WindowHandle window);
 // The window's target, if any (any thread).
 std::shared_ptr<DropTarget> drop_target(WindowHandle window);
-
-// The local paths named by a text/uri-list: file URIs whose host is empty or "localhost",
-// strictly percent-decoded. Comments, other schemes, other hosts and URIs that do not decode
-// to an absolute path without NUL are left out.
-std::vector<std::string> local_paths_from_uri_list(std::string_view uri_list);
 
 }  // namespace host::win

@@ -13,12 +13,11 @@
 namespace host::win::detail {
 namespace {
 
-constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                                XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
-                                XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                                XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 // X sizes are 16-bit and at least 1.
 uint16_t x_size(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 1, 65535)); }
@@ -48,8 +47,8 @@ class X11Backend final : public Backend {
     }
     Rect b = record.bounds;
     xcb_void_cookie_t made = xcb_create_window_checked(c, depth, window, screen->root, static_cast<int16_t>(b.x),
-                                                      static_cast<int16_t>(b.y), x_size(b.width), x_size(b.height), 0,
-                                                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values.data());
+                                                       static_cast<int16_t>(b.y), x_size(b.width), x_size(b.height), 0,
+                                                       XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values.data());
     if (xcb_generic_error_t* error = xcb_request_check(c, made)) {
       uint8_t code = error->error_code;
       free(error);
@@ -69,8 +68,8 @@ class X11Backend final : public Backend {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     constexpr std::string_view wm_class("kivora\0kivora\0", 14);
     xcb_icccm_set_wm_class(c, window, wm_class.size(), wm_class.data());
-    if (const auto& icon = record.window_class->icon; icon && icon->width && icon->height &&
-                                                       icon->pixels.size() == size_t{icon->width} * icon->height) {
+    if (const auto& icon = record.window_class->icon;
+        icon && icon->width && icon->height && icon->pixels.size() == size_t{icon->width} * icon->height) {
       std::vector<uint32_t> data{icon->width, icon->height};
       data.insert(data.end(), icon->pixels.begin(), icon->pixels.end());
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a.net_wm_icon, XCB_ATOM_CARDINAL, 32,
@@ -90,8 +89,10 @@ class X11Backend final : public Backend {
   }
 
   void set_mapped(WindowRecord& record, bool mapped) override {
-    if (mapped) xcb_map_window(x_->raw(), record.x_window);
-    else xcb_unmap_window(x_->raw(), record.x_window);
+    if (mapped)
+      xcb_map_window(x_->raw(), record.x_window);
+    else
+      xcb_unmap_window(x_->raw(), record.x_window);
     xcb_flush(x_->raw());
   }
 
@@ -165,8 +166,8 @@ class X11Backend final : public Backend {
 
     // Decorations only for windows with a title bar: a caption, or an overlapped window, as
     // long as the application does not draw the frame itself.
-    bool decorated = !app_drawn_frame &&
-                     ((window_style & style::caption) == style::caption || !(window_style & style::popup));
+    bool decorated =
+        !app_drawn_frame && ((window_style & style::caption) == style::caption || !(window_style & style::popup));
     const uint32_t motif[5] = {2, 0, decorated ? 1u : 0u, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.motif_wm_hints, a.motif_wm_hints, 32, 5, motif);
 
@@ -281,8 +282,7 @@ class X11Backend final : public Backend {
     event.data.data32[2] = static_cast<uint32_t>(edge);
     event.data.data32[3] = 1;  // the left button
     event.data.data32[4] = 1;  // asked by an application
-    xcb_send_event(x_->raw(), 0, x_->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(x_->raw(), 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(x_->raw());
     return true;
@@ -304,6 +304,13 @@ class X11Backend final : public Backend {
   uint32_t dpi() override { return x_->dpi(); }
 
   base::Result<std::vector<Monitor>> monitors() override { return x_->monitors(); }
+
+  base::Result<void> set_clipboard(WindowRecord& owner, std::vector<ClipboardTargetData> targets) override {
+    if (!owner.x_window) return base::Error("the window has no X window to hold the clipboard");
+    return x_->clipboard().offer(owner.x_window, std::move(targets));
+  }
+
+  base::Result<std::unique_ptr<ClipboardReading>> open_clipboard() override { return x_->clipboard().open(); }
 
   base::Result<void> watch_from_current_thread() override {
     ThreadQueue* queue = TRY(current_queue());
@@ -336,7 +343,8 @@ class X11Backend final : public Backend {
     auto checked = [&](xcb_window_t window) -> xcb_window_t {
       Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
           x_->raw(), xcb_get_property(x_->raw(), 0, window, supporting_wm_check_, XCB_ATOM_WINDOW, 0, 1), nullptr));
-      std::optional<std::vector<uint32_t>> named = property_words(reply.get(), XCB_ATOM_WINDOW, "_NET_SUPPORTING_WM_CHECK");
+      std::optional<std::vector<uint32_t>> named =
+          property_words(reply.get(), XCB_ATOM_WINDOW, "_NET_SUPPORTING_WM_CHECK");
       return named && !named->empty() ? named->front() : xcb_window_t{XCB_NONE};
     };
     xcb_window_t check = checked(x_->root());

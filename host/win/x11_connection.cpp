@@ -64,6 +64,7 @@ base::Result<std::shared_ptr<XConnection>> XConnection::open() {
   x->find_argb_visual();
   x->set_up_extensions();
   x->xdnd_ = std::make_unique<XdndReceiver>(connection);
+  x->clipboard_ = std::make_unique<X11Clipboard>(connection);
   x->last_dpi_ = x->dpi();
   if (auto keymap = x->load_keymap(); !keymap.ok()) LOG_WARN(kX11Log, "keyboard: {}", keymap.error().to_string());
   XConnection* self = x.get();
@@ -286,8 +287,16 @@ void XConnection::handle(const xcb_generic_event_t* event) {
     case XCB_CONFIGURE_NOTIFY:
       handle_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(event));
       break;
-    case XCB_PROPERTY_NOTIFY:
-      handle_property(reinterpret_cast<const xcb_property_notify_event_t*>(event));
+    case XCB_PROPERTY_NOTIFY: {
+      auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (!clipboard_->handle_property(*e)) handle_property(e);
+      break;
+    }
+    case XCB_SELECTION_REQUEST:
+      clipboard_->handle_selection_request(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+      break;
+    case XCB_SELECTION_CLEAR:
+      clipboard_->handle_selection_clear(*reinterpret_cast<const xcb_selection_clear_event_t*>(event));
       break;
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:

@@ -17,6 +17,7 @@
 #include "host/win/cursor.h"
 #include "host/win/monitors.h"
 #include "host/win/types.h"
+#include "host/win/x11_clipboard.h"
 #include "host/win/x11_cursors.h"
 #include "host/win/x11_drag_drop.h"
 #include "host/win/x11_input2.h"
@@ -78,6 +79,7 @@ class XConnection {
   // The pointer through XInput 2 when the server has it (smooth scrolling); else null.
   const XInput2* input2() const { return input2_.get(); }
   XdndReceiver& drag_drop() { return *xdnd_; }
+  X11Clipboard& clipboard() { return *clipboard_; }
 
   xcb_cursor_t cursor(Cursor cursor);
   uint32_t dpi();
@@ -121,6 +123,7 @@ class XConnection {
   int32_t keyboard_device_ = -1;
   uint32_t last_dpi_ = 96;  // read by the event handler only
   std::unique_ptr<XdndReceiver> xdnd_;
+  std::unique_ptr<X11Clipboard> clipboard_;
   std::unique_ptr<XInput2> input2_;  // its state under event_mutex_
   std::unique_ptr<XimClient> xim_;   // none when no input method is named
 
