@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
@@ -96,8 +97,10 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
     LOG_WARN(kPlatformLog, "Failed to query Windows battery saver status: {}", saver.error().to_string());
   }
   params.state->composition_disabled = composition_disabled_by_environment();
-  return std::make_unique<WindowsPlatform>(
-      Parts{headless, window, std::move(params.state), std::move(windows), std::move(power_events)});
+  std::shared_ptr<brix::PlatformTextSystem> text_system = std::make_shared<brix::HeadlessTextSystem>();
+  if (!headless) text_system = TRY(DirectWriteTextSystem::create().context("Error creating DirectWriteTextSystem"));
+  return std::make_unique<WindowsPlatform>(Parts{headless, window, std::move(params.state), std::move(windows),
+                                                 std::move(power_events), std::move(text_system)});
 }
 
 WindowsPlatform::WindowsPlatform(Parts parts)
@@ -105,6 +108,7 @@ WindowsPlatform::WindowsPlatform(Parts parts)
       platform_window_(parts.platform_window),
       state_(std::move(parts.state)),
       windows_(std::move(parts.windows)),
+      text_system_(std::move(parts.text_system)),
       background_executor_(state_->dispatcher),
       foreground_executor_(state_->dispatcher),
       power_events_(std::move(parts.power_events)) {}

@@ -16,8 +16,8 @@
 namespace brix_windows {
 namespace {
 
-constexpr int32_t width = 200;
-constexpr int32_t height = 150;
+constexpr int32_t kWindowWidth = 200;
+constexpr int32_t kWindowHeight = 150;
 
 class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::TestWithParam<bool>> {
  protected:
@@ -27,7 +27,7 @@ class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::Test
     auto made = host::win::create_window({.class_name = host::win::testing::recording_class(recorder),
                                           .title = "renderer",
                                           .style = host::win::style::visible | host::win::style::overlapped_window,
-                                          .bounds = {40, 30, width, height}});
+                                          .bounds = {40, 30, kWindowWidth, kWindowHeight}});
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     window = *made;
     ASSERT_TRUE(host::win::testing::pump_until([&] { return recorder->count(host::win::msg::paint) > 0; }));
@@ -41,7 +41,7 @@ class WindowRendererX11Test : public testing::PrivateXServerTest<::testing::Test
     PrivateXServerTest::TearDown();
   }
 
-  std::vector<uint8_t> read_window() { return testing::read_window_pixels(peer, window, width, height); }
+  std::vector<uint8_t> read_window() { return testing::read_window_pixels(peer, window, kWindowWidth, kWindowHeight); }
 
   std::shared_ptr<host::win::testing::Recorder> recorder = std::make_shared<host::win::testing::Recorder>();
   host::win::WindowHandle window;
@@ -54,17 +54,18 @@ TEST_P(WindowRendererX11Test, TheWindowShowsWhatTheRendererDrawsOffscreen) {
   auto made = DirectXRenderer::create(window, devices, composition_disabled);
   ASSERT_TRUE(made.ok()) << made.error().to_string();
   renderer = std::move(made).take();
-  ASSERT_TRUE(renderer->resize(width, height).ok());
+  ASSERT_TRUE(renderer->resize(kWindowWidth, kWindowHeight).ok());
 
   brix::Scene scene = testing::sample_scene(*renderer->atlas());
   ASSERT_TRUE(renderer->present_swap_chain(scene, false).ok());
   std::vector<uint8_t> shown = read_window();
 
-  testing::OffscreenRenderer offscreen(width, height);
+  testing::OffscreenRenderer offscreen(kWindowWidth, kWindowHeight);
   brix::Scene offscreen_scene = testing::sample_scene(offscreen);
   const std::vector<uint8_t> expected = offscreen.draw(offscreen_scene);
   ASSERT_EQ(shown.size(), expected.size());
-  testing::save_png(composition_disabled ? "x11_window_direct" : "x11_window_composed", shown, width, height);
+  testing::save_png(composition_disabled ? "x11_window_direct" : "x11_window_composed", shown, kWindowWidth,
+                    kWindowHeight);
   // The server keeps no alpha in a window of depth 24: the colour bytes must match.
   EXPECT_EQ(testing::differing_colour_bytes(shown, expected, 0), 0u);
 }
