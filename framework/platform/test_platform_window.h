@@ -50,6 +50,7 @@ struct TestWindowState {
   Modifiers modifiers;
   bool capslock = false;
   bool needs_full_redraw = false;
+  uint8_t background_appearance = 0;
   bool tab_bar_visible = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows;
 
@@ -110,6 +111,7 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Modifiers modifiers() const override { return state_->modifiers; }
   bool capslock() const override { return state_->capslock; }
   bool needs_full_redraw() const override { return state_->needs_full_redraw; }
+  uint8_t background_appearance() const override { return state_->background_appearance; }
   void request_frame() override { ++*frame_requests_; }
   std::function<void()> frame_request_handle() override { return state_->frame_requests.raiser(); }
   void activate() override { ++state_->activations; }
@@ -162,7 +164,9 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void on_resize(base::UniqueFunction<void(Size<Pixels>, float)> callback) override {
     register_callback("on_resize", state_->on_resize, std::move(callback));
   }
-  void on_moved(base::UniqueFunction<void()> callback) override { register_callback("on_moved", state_->on_moved, std::move(callback)); }
+  void on_moved(base::UniqueFunction<void()> callback) override {
+    register_callback("on_moved", state_->on_moved, std::move(callback));
+  }
   void on_display_change(base::UniqueFunction<void()> callback) override {
     register_callback("on_display_change", state_->on_display_change, std::move(callback));
   }
@@ -172,7 +176,9 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void on_hit_test_window_control(base::UniqueFunction<std::optional<WindowControlArea>()> callback) override {
     register_callback("on_hit_test_window_control", state_->on_hit_test_window_control, std::move(callback));
   }
-  void on_close(base::UniqueFunction<void()> callback) override { register_callback("on_close", state_->on_close, std::move(callback)); }
+  void on_close(base::UniqueFunction<void()> callback) override {
+    register_callback("on_close", state_->on_close, std::move(callback));
+  }
 
  private:
   template <class Slot, class Callback>
