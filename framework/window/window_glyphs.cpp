@@ -12,14 +12,14 @@ namespace brix {
 
 namespace {
 
-bool same_color_bits(const Hsla& a, const Hsla& b) {
+bool same_hsla_bits(const Hsla& a, const Hsla& b) {
   return std::bit_cast<uint32_t>(a.h) == std::bit_cast<uint32_t>(b.h) &&
          std::bit_cast<uint32_t>(a.s) == std::bit_cast<uint32_t>(b.s) &&
          std::bit_cast<uint32_t>(a.l) == std::bit_cast<uint32_t>(b.l) &&
          std::bit_cast<uint32_t>(a.a) == std::bit_cast<uint32_t>(b.a);
 }
 
-bool overlaps(const Bounds<float>& a, const Bounds<float>& b) {
+bool sprite_overlaps_mask(const Bounds<float>& a, const Bounds<float>& b) {
   float w = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - std::max(a.origin.x, b.origin.x);
   float h = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - std::max(a.origin.y, b.origin.y);
   return w > 0 && h > 0;
@@ -29,7 +29,7 @@ bool overlaps(const Bounds<float>& a, const Bounds<float>& b) {
 
 base::Result<void> Window::paint_glyph_run_cached_mode(GlyphRunMode& mode, Point<Pixels> origin, FontId font_id,
                                                        GlyphId glyph_id, Pixels font_size, Hsla color) {
-  if (!mode.subpixel || !(mode.font_id == font_id) || !same_color_bits(mode.color, color)) {
+  if (!mode.subpixel || !(mode.font_id == font_id) || !same_hsla_bits(mode.color, color)) {
     PlatformTextSystem& platform = *text_system_->text_system()->platform();
     bool subpixel =
         platform_window_->can_show_subpixel_text() && platform_window_->background_appearance() == 0 &&
@@ -77,7 +77,7 @@ base::Result<void> Window::paint_monochrome_glyph(Point<Pixels> origin, FontId f
   std::optional<AtlasTile> tile = found->tile;
   if (!tile) {
     // A glyph seen in an earlier frame and out of sight now costs no atlas request.
-    if (found->had_tile && !overlaps(device, content_mask)) return {};
+    if (found->had_tile && !sprite_overlaps_mask(device, content_mask)) return {};
     tile = TRY(sprite_atlas_->get_or_insert_with(AtlasKey{glyph_atlas_key(params)},
                                                  [&]() { return glyph_tile(text, params); }));
     if (!tile) base::fatal("Callback above only errors or returns Some");

@@ -132,6 +132,11 @@ const FontRecord& DirectWriteTextSystem::record(brix::FontId font_id) const {
   return state_.fonts[font_id.value];
 }
 
+std::shared_ptr<const host::text::Face> DirectWriteTextSystem::face(brix::FontId font_id) {
+  brix::SharedLockGuard guard(lock_);
+  return record(font_id).face;
+}
+
 void DirectWriteTextSystem::noop() {}
 
 brix::FontMetrics DirectWriteTextSystem::font_metrics(brix::FontId font_id) {

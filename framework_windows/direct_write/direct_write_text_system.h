@@ -60,6 +60,8 @@ class DirectWriteTextSystem final : public brix::PlatformTextSystem {
   uint8_t antialias_mode(brix::FontId font_id, brix::Pixels font_size) override;
   bool text_color_flag(brix::Hsla color) override;
 
+  // The face an id draws.
+  std::shared_ptr<const host::text::Face> face(brix::FontId font_id);
   const std::string& ui_font_family() const { return ui_font_family_; }
   const std::string& locale() const { return locale_; }
 
