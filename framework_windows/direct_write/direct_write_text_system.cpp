@@ -1,6 +1,7 @@
 #include "framework_windows/direct_write/direct_write_text_system.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/panic.h"
 #include "framework_windows/fast/font_fallback.h"
@@ -20,6 +21,11 @@ std::string ui_family_of(const FontLibrary& library) {
     return "Segoe UI";
   }
   return family;
+}
+
+uint64_t next_serial() {
+  static std::atomic<uint64_t> serial{1};
+  return serial++;
 }
 
 brix::FontStyle style_of(const host::text::Face& face) {
@@ -49,7 +55,10 @@ base::Result<std::shared_ptr<DirectWriteTextSystem>> DirectWriteTextSystem::crea
 }
 
 DirectWriteTextSystem::DirectWriteTextSystem(std::unique_ptr<FontLibrary> library, Fixed fixed)
-    : locale_(std::move(fixed.locale)), ui_font_family_(std::move(fixed.ui_font_family)), cleartype_(fixed.cleartype) {
+    : locale_(std::move(fixed.locale)),
+      ui_font_family_(std::move(fixed.ui_font_family)),
+      cleartype_(fixed.cleartype),
+      serial_(next_serial()) {
   state_.library = std::move(library);
 }
 

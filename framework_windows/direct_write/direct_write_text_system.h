@@ -85,6 +85,8 @@ class DirectWriteTextSystem final : public brix::PlatformTextSystem {
   std::string locale_;
   std::string ui_font_family_;
   bool cleartype_;
+  // Tells this object's rasters from those of another made at the same address.
+  uint64_t serial_;
 };
 
 }  // namespace brix_windows

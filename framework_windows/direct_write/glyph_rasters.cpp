@@ -32,6 +32,23 @@ RasterMode mode_of(const brix::RenderGlyphParams& params) {
 
 bool is_empty(const GlyphRaster& r) { return r.width <= 0 || r.height <= 0; }
 
+// The atlas asks for a glyph's bounds and then at once for its pixels: the outline rendered
+// for the bounds is kept for that second call, by the text system it was made for.
+struct LastOutline {
+  uint64_t text_system = 0;
+  std::optional<brix::RenderGlyphParams> params;
+  GlyphRaster raster;
+};
+
+base::Result<GlyphRaster> outline_of(uint64_t text_system, const GlyphRequest& g,
+                                     const brix::RenderGlyphParams& params) {
+  thread_local LastOutline last;
+  if (last.text_system == text_system && last.params && *last.params == params) return last.raster;
+  GlyphRaster raster = TRY(host::text::rasterize_outline(g.face, g.glyph, g.em, g.offset_x, mode_of(params)));
+  last = {text_system, params, raster};
+  return raster;
+}
+
 // The union of the rasters' boxes that are not empty; all zero when every one is.
 brix::Bounds<brix::DevicePixels> union_of(std::span<const GlyphRaster> rasters) {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -157,7 +174,7 @@ base::Result<brix::Bounds<brix::DevicePixels>> DirectWriteTextSystem::glyph_rast
         return bounds_of(bitmap.value());
     }
   }
-  GlyphRaster raster = TRY(host::text::rasterize_outline(g.face, g.glyph, g.em, g.offset_x, mode_of(params)));
+  GlyphRaster raster = TRY(outline_of(serial_, g, params));
   return bounds_of(raster);
 }
 
@@ -197,7 +214,7 @@ base::Result<brix::RasterizedGlyph> DirectWriteTextSystem::rasterize_glyph(
     for (size_t i = 0; i < pixels; ++i) glyph.bytes[i * 4 + 3] = coverage[i];
     return glyph;
   }
-  GlyphRaster raster = TRY(host::text::rasterize_outline(g.face, g.glyph, g.em, g.offset_x, mode_of(params)));
+  GlyphRaster raster = TRY(outline_of(serial_, g, params));
   if (params.subpixel) {
     // Three coverage bytes and a zero per pixel.
     glyph.bytes.assign(pixels * 4, 0);

@@ -138,7 +138,9 @@ brix::LineLayout DirectWriteTextSystem::layout_segment(std::string_view text, fl
 
   // Items: each run split where the face that has the characters changes, where the script
   // changes, and around tabs. Marks, joiners and selectors stay with their base character.
-  std::vector<Item> items;
+  // Scratch kept across calls, which the write lock serialises.
+  thread_local std::vector<Item> items;
+  items.clear();
   size_t run_start = 0;
   for (const brix::FontRun& run : runs) {
     const FontRecord& font = state_.fonts[run.font_id.value];
@@ -184,12 +186,13 @@ brix::LineLayout DirectWriteTextSystem::layout_segment(std::string_view text, fl
     items.push_back({run_end, run_end, nullptr, 0, true});
   }
 
-  std::vector<host::text::PlacedGlyph> placed;
+  thread_local std::vector<host::text::PlacedGlyph> placed;
   float pen = 0;
   float ascent = 0, descent = 0;
   size_t run_index = 0;
   size_t next_run_start = runs[0].len;
-  std::vector<const Face*> measured;
+  thread_local std::vector<const Face*> measured;
+  measured.clear();
   for (const Item& item : items) {
     if (!item.face) {
       // The end of a framework run.

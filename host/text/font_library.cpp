@@ -397,7 +397,11 @@ const std::vector<const FontLibrary::Entry*>& FontLibrary::fallback_order(const 
 }
 
 std::shared_ptr<const Face> FontLibrary::fallback_face(char32_t c, const std::string& language, bool color) const {
-  std::string key = fmt::format("{:x}|{}|{}", static_cast<uint32_t>(c), language, color);
+  // Text asks this for most characters that are not Latin: the key takes no allocation.
+  auto known = std::find(languages_.begin(), languages_.end(), language);
+  if (known == languages_.end()) known = languages_.insert(languages_.end(), language);
+  uint64_t key = static_cast<uint64_t>(c) | static_cast<uint64_t>(color) << 21 |
+                 static_cast<uint64_t>(known - languages_.begin()) << 22;
   if (auto found = fallback_faces_.find(key); found != fallback_faces_.end()) return found->second;
   std::shared_ptr<const Face> face;
   for (bool colour_pass : {color, false}) {

@@ -75,7 +75,9 @@ class FontLibrary {
   std::vector<std::shared_ptr<const class FontBytes>> added_bytes_;
   mutable std::unordered_map<std::string, std::shared_ptr<const Face>> faces_;
   mutable std::unordered_map<std::string, std::vector<const Entry*>> fallback_orders_;
-  mutable std::unordered_map<std::string, std::shared_ptr<const Face>> fallback_faces_;
+  // By character, colour wish and language, the language as its index in `languages_`.
+  mutable std::unordered_map<uint64_t, std::shared_ptr<const Face>> fallback_faces_;
+  mutable std::vector<std::string> languages_;
   mutable std::unordered_map<std::string, std::shared_ptr<const FontBytes>> mapped_files_;
 };
 

@@ -32,8 +32,8 @@ void shape(const Face& face, std::string_view text, size_t start, size_t length,
     hb_buffer_set_language(buffer, hb_language_from_string(language.data(), static_cast<int>(language.size())));
   hb_buffer_guess_segment_properties(buffer);
 
-  std::vector<hb_feature_t> settings;
-  settings.reserve(features.size());
+  thread_local std::vector<hb_feature_t> settings;
+  settings.clear();
   for (const Feature& f : features)
     settings.push_back(
         {HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
