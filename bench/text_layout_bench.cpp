@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mixed_script_words.h"
 #include "framework/text_system/platform_text_system.h"
 #include "framework/text_system/text_system.h"
 #include "framework/text_system/window_text_system.h"
@@ -22,12 +23,9 @@ constexpr std::array<float, 3> kWidths = {180, 320, 560};
 constexpr Pixels kFontSize(14);
 
 std::vector<SharedString> make_paragraphs() {
-  const std::array<std::string_view, 12> english = {"wallpaper", "the",   "feed",     "of",      "news",  "channel",
-                                                    "image",     "today", "designer", "rotates", "every", "hour"};
-  const std::array<std::string_view, 10> chinese = {"壁纸", "新闻",   "频道", "今天", "设计师",
-                                                    "图片", "每小时", "更新", "订阅", "桌面"};
-  const std::array<std::string_view, 10> japanese = {"壁紙", "ニュース", "チャンネル", "今日は",   "デザイナー",
-                                                     "画像", "毎時間",   "更新します", "ちょっと", "ラーメン"};
+  const auto& english = bench_words::kEnglish;
+  const auto& chinese = bench_words::kChinese;
+  const auto& japanese = bench_words::kJapanese;
   std::mt19937 rng(33);
   std::vector<SharedString> paragraphs;
   paragraphs.reserve(kParagraphs);

@@ -13,6 +13,7 @@
 #include "framework_windows/appearance_watch.h"
 #include "framework_windows/clipboard.h"
 #include "framework_windows/credentials.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/directx_renderer/window_renderer.h"
 #include "framework_windows/display.h"
 #include "framework_windows/events.h"
@@ -100,8 +101,10 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
              saver.error().to_string());
   }
   params.state->composition_disabled = composition_disabled_by_environment();
-  return std::make_unique<WindowsPlatform>(
-      Parts{headless, window, std::move(params.state), std::move(windows), std::move(power_events)});
+  std::shared_ptr<brix::PlatformTextSystem> text_system = std::make_shared<brix::HeadlessTextSystem>();
+  if (!headless) text_system = TRY(DirectWriteTextSystem::create().context("Error creating DirectWriteTextSystem"));
+  return std::make_unique<WindowsPlatform>(Parts{headless, window, std::move(params.state), std::move(windows),
+                                                 std::move(power_events), std::move(text_system)});
 }
 
 WindowsPlatform::WindowsPlatform(Parts parts)
@@ -109,6 +112,7 @@ WindowsPlatform::WindowsPlatform(Parts parts)
       platform_window_(parts.platform_window),
       state_(std::move(parts.state)),
       windows_(std::move(parts.windows)),
+      text_system_(std::move(parts.text_system)),
       background_executor_(state_->dispatcher),
       foreground_executor_(state_->dispatcher),
       power_events_(std::move(parts.power_events)) {

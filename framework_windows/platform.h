@@ -62,6 +62,7 @@ class WindowsPlatform final : public brix::Platform {
     std::shared_ptr<WindowHandleList> windows;
     // Reports to the platform window.
     std::unique_ptr<host::shell::PowerEvents> power_events;
+    std::shared_ptr<brix::PlatformTextSystem> text_system;
   };
   explicit WindowsPlatform(Parts parts);
   // Stops the frame thread, ends the power watches and destroys the platform window.
@@ -200,7 +201,7 @@ class WindowsPlatform final : public brix::Platform {
   host::win::WindowHandle platform_window_;
   std::shared_ptr<WindowsPlatformState> state_;
   std::shared_ptr<WindowHandleList> windows_;
-  std::shared_ptr<brix::PlatformTextSystem> text_system_ = std::make_shared<brix::HeadlessTextSystem>();
+  std::shared_ptr<brix::PlatformTextSystem> text_system_;
   brix::BackgroundExecutor background_executor_;
   brix::ForegroundExecutor foreground_executor_;
   std::optional<WindowingMode> windowing_request_;

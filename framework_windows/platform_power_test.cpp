@@ -7,6 +7,7 @@
 
 #include "base/testing/log_level.h"
 #include "framework/testing/log_capture.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/platform.h"
 #include "host/shell/testing/system_bus_peers.h"
 #include "host/win/message_loop.h"
@@ -52,9 +53,12 @@ class BrixWindowsPlatformPowerTest : public ::testing::Test {
     EXPECT_TRUE(answer.ok());
     return answer.ok() ? *answer : 0;
   }
+  // What the platform logged, without the text system's line naming the UI font.
   static std::vector<std::string> logged_messages() {
     std::vector<std::string> messages;
-    for (auto& line : LogCapture::installed().take()) messages.push_back(line.target + " " + line.message);
+    for (auto& line : LogCapture::installed().take()) {
+      if (line.target != kDirectWriteLog) messages.push_back(line.target + " " + line.message);
+    }
     return messages;
   }
 

@@ -142,6 +142,10 @@ class PlatformWindow {
   // The modifier keys held and whether caps lock is on, as the keyboard says now.
   virtual Modifiers modifiers() const = 0;
   virtual bool capslock() const = 0;
+  // Whether the window's picture can show subpixel-antialiased text.
+  virtual bool can_show_subpixel_text() const { return true; }
+  // How the window's background shows: 0 opaque, anything else lets what lies behind through.
+  virtual uint8_t background_appearance() const { return 0; }
   // Whether the platform lost the window's picture, so that the next frame must draw it all.
   virtual bool needs_full_redraw() const = 0;
   // The display the window is on, when the platform knows it.

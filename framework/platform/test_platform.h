@@ -53,6 +53,8 @@ class TestPlatform final : public Platform {
   BackgroundExecutor background_executor() const override { return background_; }
   ForegroundExecutor foreground_executor() const override { return foreground_; }
   std::shared_ptr<PlatformTextSystem> text_system() const override { return text_system_; }
+  // Before the App is made: the text system it shapes and rasterises with.
+  void set_text_system(std::shared_ptr<PlatformTextSystem> text) { text_system_ = std::move(text); }
   std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() const override;
   std::shared_ptr<PlatformKeyboardMapper> keyboard_mapper() const override { return keyboard_mapper_; }
   uint8_t power_state() const override { return power_state_; }

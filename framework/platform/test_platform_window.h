@@ -51,6 +51,7 @@ struct TestWindowState {
   Modifiers modifiers;
   bool capslock = false;
   bool needs_full_redraw = false;
+  uint8_t background_appearance = 0;
   bool tab_bar_visible = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows;
 
@@ -112,6 +113,7 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Modifiers modifiers() const override { return state_->modifiers; }
   bool capslock() const override { return state_->capslock; }
   bool needs_full_redraw() const override { return state_->needs_full_redraw; }
+  uint8_t background_appearance() const override { return state_->background_appearance; }
   void request_frame() override { ++*frame_requests_; }
   std::function<void()> frame_request_handle() override { return state_->frame_requests.raiser(); }
   void activate() override { ++state_->activations; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ class FontListTextSystem final : public PlatformTextSystem {
   std::function<LineLayout(std::string_view, Pixels, std::span<const FontRun>)> shaper;
   // The runs of the latest shaping.
   std::vector<FontRun> last_runs;
+  // When set, every glyph's raster bounds; rasters are then zero bytes of that size.
+  std::optional<Bounds<DevicePixels>> glyph_bounds;
+  std::atomic<int> rasterize_calls{0};
+  std::atomic<int> antialias_calls{0};
+  uint8_t antialias_answer = 2;
 
   // The font that was given the id.
   Font font_of(FontId id) {
@@ -58,9 +64,16 @@ class FontListTextSystem final : public PlatformTextSystem {
   base::Result<Size<float>> advance(FontId id, GlyphId glyph) override { return headless_.advance(id, glyph); }
   std::optional<GlyphId> glyph_for_char(FontId id, char32_t c) override { return headless_.glyph_for_char(id, c); }
   base::Result<Bounds<DevicePixels>> glyph_raster_bounds(const RenderGlyphParams& params) override {
+    if (glyph_bounds) return *glyph_bounds;
     return headless_.glyph_raster_bounds(params);
   }
   base::Result<RasterizedGlyph> rasterize_glyph(const RenderGlyphParams& params, Bounds<DevicePixels> bounds) override {
+    ++rasterize_calls;
+    if (glyph_bounds) {
+      size_t bytes =
+          static_cast<size_t>(bounds.size.width.value) * bounds.size.height.value * (params.subpixel ? 4 : 1);
+      return RasterizedGlyph{bounds.size, std::vector<uint8_t>(bytes)};
+    }
     return headless_.rasterize_glyph(params, bounds);
   }
   LineLayout layout_line(std::string_view text, Pixels size, std::span<const FontRun> runs) override {
@@ -68,7 +81,10 @@ class FontListTextSystem final : public PlatformTextSystem {
     last_runs.assign(runs.begin(), runs.end());
     return shaper ? shaper(text, size, runs) : headless_.layout_line(text, size, runs);
   }
-  uint8_t antialias_mode(FontId id, Pixels size) override { return headless_.antialias_mode(id, size); }
+  uint8_t antialias_mode(FontId, Pixels) override {
+    ++antialias_calls;
+    return antialias_answer;
+  }
   bool text_color_flag(Hsla color) override { return headless_.text_color_flag(color); }
 
  private:

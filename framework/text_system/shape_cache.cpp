@@ -38,6 +38,8 @@ LineLayout ShapeCache::layout_line_uncached(PlatformTextSystem& platform, uint64
   }
   LineLayout layout = [&] {
     std::lock_guard guard(shaping_lock_);
+    if (std::optional<LineLayout> numbers = number_shaping::shape_numbers(numbers_, platform, text, font_size, runs))
+      return std::move(*numbers);
     return platform.layout_line(text, font_size, runs);
   }();
   std::lock_guard guard(entries_lock_);

@@ -11,6 +11,7 @@
 
 #include "framework/geometry/geometry.h"
 #include "framework/text_system/line_layout.h"
+#include "framework/text_system/number_shaping.h"
 #include "framework/text_system/text_run.h"
 
 namespace brix {
@@ -46,6 +47,7 @@ class ShapeCache {
   };
 
   std::mutex shaping_lock_;
+  number_shaping::Cache numbers_;  // under the shaping lock
   mutable std::mutex entries_lock_;
   std::unordered_map<Key, LineLayout, KeyHash> entries_;
   size_t glyph_total_ = 0;

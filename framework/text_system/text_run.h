@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/fx_hash.h"
 #include "framework/color/color.h"
 #include "framework/geometry/geometry.h"
 #include "framework/text_system/font.h"
@@ -83,3 +84,8 @@ struct RenderGlyphParams {
 };
 
 }  // namespace brix
+
+template <>
+struct base::FxHash<brix::RenderGlyphParams> {
+  size_t operator()(const brix::RenderGlyphParams& params) const;
+};

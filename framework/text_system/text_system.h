@@ -66,6 +66,12 @@ class TextSystem : public std::enable_shared_from_this<TextSystem> {
   Pixels cap_height(FontId font_id, Pixels font_size);
   Bounds<Pixels> bounding_box(FontId font_id, Pixels font_size);
 
+  // The pixel box a glyph's raster fills, cached for the life of the text system; a failure
+  // is not cached.
+  base::Result<Bounds<DevicePixels>> raster_bounds(const RenderGlyphParams& params);
+  // The glyph's pixels within its raster bounds.
+  base::Result<RasterizedGlyph> rasterize_glyph(const RenderGlyphParams& params);
+
   // The platform's family names, sorted by bytes, each once.
   std::vector<std::string> all_font_names() const;
 
@@ -89,6 +95,8 @@ class TextSystem : public std::enable_shared_from_this<TextSystem> {
   base::FxHashMap<Font, FontIdEntry> font_ids_by_font_;
   UpgradableRwLock font_metrics_lock_;
   base::FxHashMap<FontId, FontMetrics> font_metrics_;
+  UpgradableRwLock raster_bounds_lock_;
+  base::FxHashMap<RenderGlyphParams, Bounds<DevicePixels>> raster_bounds_;
   std::unique_ptr<WrapperPool> wrapper_pool_;
   std::array<Font, 10> fallback_font_stack_;
 };

@@ -10,7 +10,7 @@
 #include "framework/assets/asset_source.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/svg_renderer/svg_renderer.h"
-#include "framework/text_system/platform_text_system.h"
+#include "framework/text_system/text_system.h"
 
 namespace brix {
 
@@ -30,9 +30,8 @@ AtlasGlyphKey glyph_atlas_key(const RenderGlyphParams& params) {
                        .subpixel = params.subpixel};
 }
 
-base::Result<std::optional<AtlasImage>> glyph_tile(PlatformTextSystem& text, const RenderGlyphParams& params) {
-  Bounds<DevicePixels> bounds = TRY(text.glyph_raster_bounds(params));
-  RasterizedGlyph glyph = TRY(text.rasterize_glyph(params, bounds));
+base::Result<std::optional<AtlasImage>> glyph_tile(TextSystem& text, const RenderGlyphParams& params) {
+  RasterizedGlyph glyph = TRY(text.rasterize_glyph(params));
   return std::optional<AtlasImage>(
       AtlasImage{{glyph.size.width.value, glyph.size.height.value}, std::move(glyph.bytes)});
 }

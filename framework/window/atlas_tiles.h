@@ -12,7 +12,7 @@
 namespace brix {
 
 class AssetSource;
-class PlatformTextSystem;
+class TextSystem;
 class SvgRenderer;
 struct DecodedImage;
 
@@ -20,7 +20,7 @@ struct DecodedImage;
 // frame or of an SVG icon.
 AtlasGlyphKey glyph_atlas_key(const RenderGlyphParams& params);
 // The glyph rasterised within its raster bounds; never no tile.
-base::Result<std::optional<AtlasImage>> glyph_tile(PlatformTextSystem& text, const RenderGlyphParams& params);
+base::Result<std::optional<AtlasImage>> glyph_tile(TextSystem& text, const RenderGlyphParams& params);
 // The frame's pixels, lent to the atlas; never no tile. A frame index past the image's
 // frames ends the program.
 base::Result<std::optional<AtlasImage>> image_frame_tile(const DecodedImage& image, size_t frame_index);

@@ -160,6 +160,7 @@ ArenaClearNeeded Window::draw(App& app) {
   }
   invalidator_->set_dirty(false);
   take_back_input_handler();
+  glyph_cache_->next_frame();
   draw_roots(app);
   rerender_views_.clear();
   next_frame_.window_active = frame_cycle_->active;

@@ -31,6 +31,7 @@
 #include "framework/window/frame_request_callback.h"
 #include "framework/window/gesture_recognizer.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/glyph_cache.h"
 #include "framework/window/hit_testing.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
@@ -292,6 +293,18 @@ class Window final : public ElementWindow {
   void paint_quad(const PaintQuad& quad);
   // A colour glyph as a polychrome sprite on whole device pixels.
   base::Result<void> paint_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size);
+  // A glyph of a line's run: the run's antialiasing decided once per font and colour, then
+  // painted as a monochrome or subpixel sprite.
+  base::Result<void> paint_glyph_run_cached_mode(GlyphRunMode& mode, Point<Pixels> origin, FontId font_id,
+                                                 GlyphId glyph_id, Pixels font_size, Hsla color);
+  // One glyph at a quarter-pixel horizontal position, its tile from the atlas (rasterised on
+  // first use), clipped to the device-pixel content mask.
+  base::Result<void> paint_monochrome_glyph(Point<Pixels> origin, FontId font_id, GlyphId glyph_id, Pixels font_size,
+                                            Hsla color, bool subpixel, bool text_color_flag,
+                                            const Bounds<float>& content_mask);
+  // 0 asks the platform, 1 subpixel, anything else grayscale.
+  void set_text_rendering_mode(uint8_t mode) { text_rendering_mode_ = mode; }
+  GlyphCache& glyph_cache() { return *glyph_cache_; }
   // One frame of an image, cut to its visible part.
   base::Result<void> paint_image(Bounds<Pixels> visible, Bounds<Pixels> image_bounds, Corners<Pixels> corner_radii,
                                  const std::shared_ptr<const DecodedImage>& image, size_t frame_index, bool grayscale);
@@ -506,6 +519,8 @@ class Window final : public ElementWindow {
   std::unique_ptr<LayoutEngine> layout_engine_;
   std::shared_ptr<PlatformAtlas> sprite_atlas_;
   std::unique_ptr<WindowTextSystem> text_system_;
+  std::unique_ptr<GlyphCache> glyph_cache_ = std::make_unique<GlyphCache>();
+  uint8_t text_rendering_mode_ = 0;
   // Resolves its style when first asked, also for const readers.
   mutable TextStyleStack text_style_stack_;
   std::optional<AnyView> root_view_;

@@ -104,11 +104,11 @@ base::Result<void> Window::paint_glyph(Point<Pixels> origin, FontId font_id, Gly
                            .text_color_flag = false,
                            .is_emoji = true,
                            .subpixel = false};
-  const std::shared_ptr<PlatformTextSystem>& text = text_system_->text_system()->platform();
-  Bounds<DevicePixels> raster = TRY(text->glyph_raster_bounds(params));
+  TextSystem& text = *text_system_->text_system();
+  Bounds<DevicePixels> raster = TRY(text.raster_bounds(params));
   if (raster.size.width.value == 0 || raster.size.height.value == 0) return {};
-  std::optional<AtlasTile> tile = TRY(sprite_atlas_->get_or_insert_with(AtlasKey{glyph_atlas_key(params)},
-                                                                        [&]() { return glyph_tile(*text, params); }));
+  std::optional<AtlasTile> tile = TRY(
+      sprite_atlas_->get_or_insert_with(AtlasKey{glyph_atlas_key(params)}, [&]() { return glyph_tile(text, params); }));
   if (!tile) base::fatal("Callback above only errors or returns Some");
   PolychromeSprite sprite;
   sprite.tile = *tile;

@@ -11,8 +11,10 @@
 #include "framework/style/style.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/svg_renderer/svg_renderer.h"
+#include "framework/testing/font_list_text_system.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/atlas_tiles.h"
+#include "framework/window/glyph_cache.h"
 #include "framework/window/stroke_snapping.h"
 #include "framework/window/window.h"
 
@@ -26,8 +28,10 @@ using testing::TestApp;
 struct RecordingAtlas final : PlatformAtlas {
   std::vector<std::pair<AtlasKey, AtlasTile>> tiles;
   int builds = 0;
+  int requests = 0;
 
   base::Result<std::optional<AtlasTile>> get_or_insert_with(const AtlasKey& key, AtlasBuild build) override {
+    ++requests;
     for (auto& [known, tile] : tiles) {
       if (known == key) return std::optional(tile);
     }
@@ -43,6 +47,17 @@ struct RecordingAtlas final : PlatformAtlas {
   void remove(const AtlasKey&) override {}
 };
 
+// Runs `f` in the window's update, painting into the atlas at the scale factor.
+template <class F>
+void paint_in(AppMut& app, AnyWindowHandle handle, const std::shared_ptr<RecordingAtlas>& atlas, float scale_factor,
+              F&& f) {
+  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+    window.set_sprite_atlas(atlas);
+    window.paint_state().scale_factor = scale_factor;
+    f(window, app);
+  }));
+}
+
 struct WindowPaintFixture {
   TestApp test;
   AppMut app = test.borrow();
@@ -51,11 +66,7 @@ struct WindowPaintFixture {
 
   template <class F>
   void paint(float scale_factor, F&& f) {
-    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
-      window.set_sprite_atlas(atlas);
-      window.paint_state().scale_factor = scale_factor;
-      f(window, app);
-    }));
+    paint_in(app, handle, atlas, scale_factor, std::forward<F>(f));
   }
 };
 
@@ -159,6 +170,155 @@ TEST(WindowPaintTest, AGlyphWithoutRasterBoundsPaintsNothing) {
     EXPECT_TRUE(window.next_frame().scene.polychrome_sprites.empty());
   });
   EXPECT_EQ(f.atlas->builds, 0);
+}
+
+// A window whose text system gives every glyph a 6 x 8 raster box, 1 px left of and 7 px
+// above its origin.
+struct GlyphPaintFixture {
+  std::shared_ptr<testing::FontListTextSystem> text = [] {
+    auto text = std::make_shared<testing::FontListTextSystem>();
+    text->glyph_bounds = Bounds<DevicePixels>{{DevicePixels(-1), DevicePixels(-7)}, {DevicePixels(6), DevicePixels(8)}};
+    return text;
+  }();
+  std::shared_ptr<TestPlatform> platform = [this] {
+    auto platform = std::make_shared<TestPlatform>();
+    platform->set_text_system(text);
+    return platform;
+  }();
+  TestApp test{platform, App::create(platform)};
+  AppMut app = test.borrow();
+  AnyWindowHandle handle = testing::open_test_window(*app);
+  std::shared_ptr<RecordingAtlas> atlas = std::make_shared<RecordingAtlas>();
+  GlyphRunMode mode{.content_mask = {{0, 0}, {1000, 1000}}, .color = {0, 0, 0, 1}};
+
+  template <class F>
+  void paint(float scale_factor, F&& f) {
+    paint_in(app, handle, atlas, scale_factor, std::forward<F>(f));
+  }
+  base::Result<void> glyph(Window& window, float x, float y, GlyphId id = 1, Hsla color = {0, 0, 0, 1}) {
+    return window.paint_glyph_run_cached_mode(mode, {Pixels(x), Pixels(y)}, FontId{0}, id, Pixels(12), color);
+  }
+};
+
+TEST(WindowGlyphTest, GlyphsSitOnQuarterPixelsAcrossAndWholePixelsDown) {
+  struct Case {
+    float x, y;
+    uint8_t variant;
+    float sprite_x, sprite_y;
+  } cases[] = {
+      {10.3f, 5.5f, 1, 10 - 1, 5 - 7},
+      {10.9f, 5.6f, 0, 11 - 1, 6 - 7},
+      {10.125f, 5.0f, 0, 10 - 1, 5 - 7},  // an eighth goes down
+      {10.5f, 5.0f, 2, 10 - 1, 5 - 7},
+  };
+  for (const Case& c : cases) {
+    GlyphPaintFixture f;
+    f.paint(1, [&](Window& window, App&) {
+      ASSERT_TRUE(f.glyph(window, c.x, c.y));
+      const std::vector<MonochromeSprite>& sprites = window.next_frame().scene.monochrome_sprites;
+      ASSERT_EQ(sprites.size(), 1u) << c.x;
+      EXPECT_EQ(sprites[0].bounds, (SceneBounds{{c.sprite_x, c.sprite_y}, {6, 8}})) << c.x << ", " << c.y;
+      ASSERT_EQ(f.atlas->tiles.size(), 1u);
+      EXPECT_EQ(std::get<AtlasGlyphKey>(f.atlas->tiles[0].first.value).subpixel_variant_x, c.variant) << c.x;
+    });
+  }
+}
+
+TEST(WindowGlyphTest, ASpaceAsksNoAtlasAndPaintsNothing) {
+  GlyphPaintFixture f;
+  f.text->glyph_bounds = Bounds<DevicePixels>{};
+  f.paint(1, [&](Window& window, App&) {
+    ASSERT_TRUE(f.glyph(window, 3, 3));
+    EXPECT_TRUE(window.next_frame().scene.monochrome_sprites.empty());
+  });
+  EXPECT_EQ(f.atlas->requests, 0);
+}
+
+TEST(WindowGlyphTest, TheRunDecidesItsAntialiasingOncePerFontAndColour) {
+  GlyphPaintFixture f;
+  f.text->antialias_answer = 1;
+  f.paint(1, [&](Window& window, App&) {
+    ASSERT_TRUE(f.glyph(window, 1, 10));
+    ASSERT_TRUE(f.glyph(window, 8, 10, 2));
+    EXPECT_EQ(f.text->antialias_calls, 1);
+    EXPECT_EQ(window.next_frame().scene.subpixel_sprites.size(), 2u);
+    ASSERT_TRUE(f.glyph(window, 15, 10, 2, {0.5f, 1, 0.5f, 1}));
+    EXPECT_EQ(f.text->antialias_calls, 2);
+    // The window's opacity scales the colour's alpha.
+    window.paint_state().element_opacity = 0.5f;
+    ASSERT_TRUE(f.glyph(window, 22, 10));
+    EXPECT_EQ(window.next_frame().scene.subpixel_sprites.back().color.a, 0.5f);
+  });
+}
+
+TEST(WindowGlyphTest, AWindowThatIsNotOpaqueNeverGetsSubpixelGlyphs) {
+  GlyphPaintFixture f;
+  f.text->antialias_answer = 1;
+  f.platform->windows().back()->background_appearance = 2;
+  f.paint(1, [&](Window& window, App&) {
+    ASSERT_TRUE(f.glyph(window, 1, 10));
+    EXPECT_TRUE(window.next_frame().scene.subpixel_sprites.empty());
+    EXPECT_EQ(window.next_frame().scene.monochrome_sprites.size(), 1u);
+  });
+  GlyphPaintFixture grayscale;
+  grayscale.text->antialias_answer = 1;
+  grayscale.paint(1, [&](Window& window, App&) {
+    window.set_text_rendering_mode(2);
+    ASSERT_TRUE(grayscale.glyph(window, 1, 10));
+    EXPECT_TRUE(window.next_frame().scene.subpixel_sprites.empty());
+  });
+}
+
+TEST(WindowGlyphTest, AGlyphIsRasterisedOnceAndAskedOfTheAtlasOncePerFrame) {
+  GlyphPaintFixture f;
+  for (int frame = 0; frame < 2; ++frame) {
+    f.paint(1, [&](Window& window, App&) {
+      window.glyph_cache().next_frame();
+      ASSERT_TRUE(f.glyph(window, 1, 10));
+      ASSERT_TRUE(f.glyph(window, 1, 10));
+    });
+  }
+  EXPECT_EQ(f.atlas->requests, 2);
+  EXPECT_EQ(f.text->rasterize_calls, 1);
+}
+
+TEST(WindowGlyphTest, AStaleGlyphOutOfSightIsSkippedButANewOneIsRasterised) {
+  GlyphPaintFixture f;
+  f.mode.content_mask = {{0, 0}, {50, 50}};
+  f.paint(1, [&](Window& window, App&) {
+    ASSERT_TRUE(f.glyph(window, 200, 200));
+    EXPECT_EQ(f.atlas->requests, 1) << "never seen: rasterised even outside the mask";
+    window.glyph_cache().next_frame();
+    ASSERT_TRUE(f.glyph(window, 200, 200));
+    EXPECT_EQ(f.atlas->requests, 1) << "seen before, out of sight: no request";
+    ASSERT_TRUE(f.glyph(window, 20, 20));
+    EXPECT_EQ(f.atlas->requests, 2);
+  });
+}
+
+TEST(WindowGlyphTest, TheGlyphCacheKeepsOneGlyphPerSlot) {
+  GlyphCache cache;
+  RenderGlyphParams a{.font_id = FontId{1}, .glyph_id = 7, .font_size = Pixels(12), .scale_factor = 1};
+  EXPECT_FALSE(cache.lookup(a));
+  cache.insert_bounds(a, {{DevicePixels(1), DevicePixels(2)}, {DevicePixels(3), DevicePixels(4)}});
+  ASSERT_TRUE(cache.lookup(a));
+  EXPECT_FALSE(cache.lookup(a)->had_tile);
+  cache.insert_tile(a, AtlasTile{.tile_id = 5});
+  EXPECT_EQ(cache.lookup(a)->tile->tile_id, 5u);
+  cache.next_frame();
+  EXPECT_FALSE(cache.lookup(a)->tile) << "a tile of an earlier frame is not trusted";
+  EXPECT_TRUE(cache.lookup(a)->had_tile);
+  RenderGlyphParams b = a;
+  b.subpixel_variant.x = 1;
+  EXPECT_FALSE(cache.lookup(b));
+  // A glyph whose slot another took: its tile is not stored in the other's entry.
+  RenderGlyphParams other = a;
+  other.glyph_id = 8;
+  while (GlyphCache::slot_of(other) != GlyphCache::slot_of(a)) ++other.glyph_id;
+  cache.insert_bounds(other, {});
+  cache.insert_tile(a, AtlasTile{.tile_id = 9});
+  EXPECT_FALSE(cache.lookup(a));
+  EXPECT_FALSE(cache.lookup(other)->had_tile);
 }
 
 TEST(WindowPaintTest, LayoutBoundsMoveByTheOffsetSnappedToDevicePixels) {

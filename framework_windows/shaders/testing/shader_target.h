@@ -138,17 +138,7 @@ class ShaderTarget {
 
   // Pixels of a PNG of the target's size, as BGRA bytes; empty when it cannot be read.
   std::vector<uint8_t> read_png(const std::string& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    std::vector<uint8_t> out;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(surface) == int(width_) &&
-        cairo_image_surface_get_height(surface) == int(height_)) {
-      cairo_surface_flush(surface);
-      const uint8_t* data = cairo_image_surface_get_data(surface);
-      const int stride = cairo_image_surface_get_stride(surface);
-      for (uint32_t y = 0; y < height_; ++y) out.insert(out.end(), data + y * stride, data + y * stride + width_ * 4);
-    }
-    cairo_surface_destroy(surface);
-    return out;
+    return brix_windows::testing::read_png(path, width_, height_);
   }
 
   std::shared_ptr<host::gpu::Device> device;
