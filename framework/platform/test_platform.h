@@ -47,6 +47,10 @@ class TestPlatform final : public Platform {
   TestPlatform();
 
   const std::shared_ptr<TestDispatcher>& dispatcher() const { return dispatcher_; }
+  // Background work goes to this dispatcher instead; before the App is made.
+  void set_background_dispatcher(std::shared_ptr<PlatformDispatcher> dispatcher) {
+    background_ = BackgroundExecutor(std::move(dispatcher));
+  }
 
   // ---- Platform
   BackgroundExecutor background_executor() const override { return background_; }

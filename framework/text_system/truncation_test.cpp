@@ -10,7 +10,7 @@ namespace brix {
 namespace {
 
 // Headless glyphs at 10 px: 6 px a character.
-constexpr Pixels kSize(10);
+constexpr Pixels kTruncatedFontSize(10);
 
 struct TruncationFixture {
   WindowTextSystem window{std::make_shared<TextSystem>(std::make_shared<HeadlessTextSystem>())};
@@ -34,7 +34,9 @@ TEST(TruncationTest, TextFitsByItsShapedWidthAndItsVisualLines) {
                         Case{"abc\nabcde", std::nullopt, 30, true}, Case{"aa bb cc", 2, 30, true},
                         // Narrow lines, but more of them than allowed.
                         Case{"a\nb\nc", 2, 30, false}, Case{"aaaa bbbb cccc", 2, 30, false}}) {
-    EXPECT_EQ(text_fits(SharedString(c.text), one_run(c.text), {c.max_lines, Pixels(c.width)}, kSize, f.window), c.fits)
+    EXPECT_EQ(
+        text_fits(SharedString(c.text), one_run(c.text), {c.max_lines, Pixels(c.width)}, kTruncatedFontSize, f.window),
+        c.fits)
         << c.text;
   }
 }
@@ -68,8 +70,8 @@ TEST(TruncationTest, AFirstPassThatFitsIsKeptEvenIfMoreWouldFit) {
   TruncationFixture f;
   SharedString full("abcdefghij");
   TruncatedText first{SharedString("ab…"), one_run("ab…")};
-  TruncatedText result =
-      truncate_to_fit(full, one_run(full), first, "…", TruncateFrom::End, {std::nullopt, Pixels(30)}, kSize, f.window);
+  TruncatedText result = truncate_to_fit(full, one_run(full), first, "…", TruncateFrom::End, {std::nullopt, Pixels(30)},
+                                         kTruncatedFontSize, f.window);
   EXPECT_EQ(result.text.view(), "ab…");
 }
 
@@ -92,7 +94,8 @@ TEST(TruncationTest, AFirstPassThatDoesNotFitIsSearchedDownToTheLargestFittingCo
     SharedString full(c.full);
     TruncatedText first{SharedString(c.first_pass), std::nullopt};
     if (c.first_pass != c.full) first.runs = one_run(c.first_pass);
-    TruncatedText result = truncate_to_fit(full, one_run(c.full), first, "…", c.mode, c.limit, kSize, f.window);
+    TruncatedText result =
+        truncate_to_fit(full, one_run(c.full), first, "…", c.mode, c.limit, kTruncatedFontSize, f.window);
     EXPECT_EQ(result.text.view(), c.result) << c.full << " from " << c.first_pass;
   }
 }
