@@ -80,7 +80,8 @@ void BM_AssetCacheDecodesThumbnails(benchmark::State& state) {
       AppMut app = cell->borrow_mut();
       (void)app->update_window(window, [&](AnyView, Window& w, App& a) {
         w.push_view(view.entity_id());
-        for (const ImageSource& source : sources) benchmark::DoNotOptimize(img_load_through_asset_cache(source, w, a));
+        for (const ImageSource& source : sources)
+          benchmark::DoNotOptimize(img_load_through_asset_cache(source, std::nullopt, w, a));
         w.pop_view();
       });
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "framework/app/entity_handle.h"
 #include "framework/asset_cache/asset_cache.h"
 #include "framework/asset_cache/encoded_image.h"
 #include "framework/support/shared_string.h"
@@ -73,6 +74,24 @@ struct EncodedImageAsset {
   static Load spawn_load(const Source& source, App& app);
 };
 
+// What an image element names: an address (fetched with the App's HTTP client), a file path,
+// or the name of an embedded asset (read from the App's asset source).
+struct ImageResource {
+  enum class Kind : uint8_t { Uri, Path, Embedded };
+  Kind kind = Kind::Path;
+  SharedString text;
+  friend bool operator==(const ImageResource&, const ImageResource&) = default;
+};
+
+// Image resources: fetched or read, their format found from the bytes, decoded.
+struct ImageResourceAsset {
+  using Source = ImageResource;
+  using Output = ImageLoadResult;
+  using Load = AssetCacheEntry<Output>;
+  static uint64_t hash_source(const Source& resource);
+  static Load spawn_load(const Source& resource, App& app);
+};
+
 // The bytes of an SVG file read by its path, or the read's error.
 using SvgFileResult = std::variant<std::shared_ptr<const std::vector<uint8_t>>, std::shared_ptr<const base::Error>>;
 
@@ -84,14 +103,24 @@ struct SvgFileAsset {
   static Load spawn_load(const Source& path, App& app);
 };
 
-// What an image element shows that it has in hand: an image already decoded, an encoded image,
-// or a function of the window and the App that answers as `img_load_through_asset_cache` does.
+// What an image element shows: a resource, an image already decoded, an encoded image, or a
+// function of the window and the App that answers as `img_load_through_asset_cache` does.
 using CustomImageSource = std::shared_ptr<const std::function<std::optional<ImageLoadResult>(Window&, App&)>>;
-using ImageSource =
-    std::variant<std::shared_ptr<const DecodedImage>, std::shared_ptr<const EncodedImage>, CustomImageSource>;
+using ImageSource = std::variant<ImageResource, std::shared_ptr<const DecodedImage>,
+                                 std::shared_ptr<const EncodedImage>, CustomImageSource>;
+
+// A provider of image loads that an image element carries or inherits: image resources go to it
+// instead of the App's asset cache. Its load answers as `img_load_through_asset_cache` does.
+struct ImageCacheProvider {
+  AnyEntity entity;
+  std::shared_ptr<const std::function<std::optional<ImageLoadResult>(AnyEntity, const ImageResource&, Window&, App&)>>
+      load;
+};
 
 // This frame's answer for the source: nothing while its load runs (the view being rendered is
-// notified when it ends), else the decoded image or the error.
-std::optional<ImageLoadResult> img_load_through_asset_cache(const ImageSource& source, Window& window, App& app);
+// notified when it ends), else the decoded image or the error. The provider's handle is used up.
+std::optional<ImageLoadResult> img_load_through_asset_cache(const ImageSource& source,
+                                                            std::optional<ImageCacheProvider> provider, Window& window,
+                                                            App& app);
 
 }  // namespace brix

@@ -69,12 +69,13 @@ struct ImageAssetFixture {
   }
 
   // What the view gets when it renders this frame.
-  std::optional<ImageLoadResult> render(const Entity<NotifiedView>& view, const ImageSource& source) {
+  std::optional<ImageLoadResult> render(const Entity<NotifiedView>& view, const ImageSource& source,
+                                        std::optional<ImageCacheProvider> provider = std::nullopt) {
     AppMut app = borrow();
     std::optional<ImageLoadResult> answer;
     EXPECT_TRUE(app->update_window(window, [&](AnyView, Window& w, App& a) {
       w.push_view(view.entity_id());
-      answer = img_load_through_asset_cache(source, w, a);
+      answer = img_load_through_asset_cache(source, std::move(provider), w, a);
       w.pop_view();
     }));
     return answer;
@@ -250,6 +251,84 @@ TEST(ImageAssetsTest, SvgFilesAreReadByPathAndAMissingOneIsAnUnloggedError) {
   EXPECT_NE(std::get<std::shared_ptr<const base::Error>>(*missing)->to_string().find("No such file or directory"),
             std::string::npos);
   for (const LogCapture::Line& line : log.take()) EXPECT_NE(line.target, "brix::asset_cache") << line.message;
+}
+
+// The failure of a load that ended, and the lines the asset cache logged for it.
+std::string failure_of(const std::optional<ImageLoadResult>& answer) {
+  if (!answer) return "pending";
+  const auto* error = std::get_if<ImageLoadError>(&*answer);
+  return error ? error->debug_text() : "decoded";
+}
+
+TEST(ImageAssetsTest, ImageResourcesAreReadFetchedOrTakenFromTheAssetSource) {
+  LogCapture& log = LogCapture::installed();
+  base::testing::TempDir dir;
+  const std::string png_path = (dir.path() / "red.png").string();
+  const AssetBytes png = red_png_bytes(2);
+  std::ofstream(png_path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  const std::string svg_path = (dir.path() / "page.svg").string();
+  std::ofstream(svg_path) << "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'/>";
+  const std::string html_path = (dir.path() / "page.html").string();
+  std::ofstream(html_path) << "<html>not found</html>";
+  ImageAssetFixture fixture;
+  Entity<NotifiedView> view = fixture.new_view();
+  using Kind = ImageResource::Kind;
+  struct Case {
+    ImageResource resource;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {{Kind::Path, SharedString(png_path)}, "decoded"},
+      {{Kind::Path, SharedString(svg_path)}, "decoded"},
+      {{Kind::Path, SharedString(html_path)}, "Svg(not an image in a known format)"},
+      {{Kind::Path, SharedString(png_path + ".missing")},
+       "Io(reading " + png_path + ".missing: No such file or directory (os error 2))"},
+      {{Kind::Embedded, SharedString("icons/none.png")}, "Asset(Embedded resource not found: icons/none.png)"},
+      {{Kind::Uri, SharedString("https://user:secret@example.invalid/a.png")},
+       "Other(loading image asset from https://example.invalid/a.png: No HttpClient available)"},
+      {{Kind::Uri, SharedString("file:///etc/passwd")},
+       "Other(loading image asset from file:///etc/passwd: only http and https addresses are fetched)"},
+  };
+  log.take();
+  for (const Case& c : cases) EXPECT_FALSE(fixture.render(view, c.resource)) << c.resource.text.view();
+  fixture.run_until_parked();
+  size_t failures = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_of(fixture.render(view, c.resource)), c.answer) << c.resource.text.view();
+    if (c.answer != "decoded") ++failures;
+  }
+  size_t logged = 0;
+  for (const LogCapture::Line& line : log.take()) {
+    if (line.target != "brix::asset_cache") continue;
+    ++logged;
+    EXPECT_EQ(line.message.find("secret"), std::string::npos) << line.message;
+  }
+  EXPECT_EQ(logged, failures) << "each failure logged once";
+}
+
+TEST(ImageAssetsTest, AProviderTakesImageResourcesButNotEncodedImages) {
+  ImageAssetFixture fixture;
+  Entity<NotifiedView> view = fixture.new_view();
+  std::shared_ptr<const DecodedImage> provided = DecodedImage::from_rgba(1, 1, {0, 255, 0, 255});
+  int asked = 0;
+  auto provider = [&] {
+    return ImageCacheProvider{
+        AnyEntity(view),
+        std::make_shared<
+            const std::function<std::optional<ImageLoadResult>(AnyEntity, const ImageResource&, Window&, App&)>>(
+            [&](AnyEntity, const ImageResource&, Window&, App&) -> std::optional<ImageLoadResult> {
+              ++asked;
+              return ImageLoadResult(provided);
+            })};
+  };
+  EXPECT_EQ(
+      decoded_image_of(fixture.render(view, ImageResource{ImageResource::Kind::Path, "/nowhere.png"}, provider())),
+      provided);
+  ImageSource encoded = EncodedImage::make(ImageFormat::Png, red_png_bytes(1));
+  EXPECT_FALSE(fixture.render(view, encoded, provider()));
+  fixture.run_until_parked();
+  EXPECT_NE(decoded_image_of(fixture.render(view, encoded, provider())), nullptr);
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace
