@@ -11,8 +11,10 @@
 
 #include "framework/app/app.h"
 #include "framework/asset_cache/image_assets.h"
+#include "framework/asset_cache/image_decoding.h"
 #include "framework/testing/test_app.h"
 #include "framework/testing/worker_pool_dispatcher.h"
+#include "host/shell/image_decoder.h"
 #include "host/shell/image_library.h"
 
 namespace {
@@ -61,8 +63,8 @@ void BM_AssetCacheDecodesThumbnails(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto platform = std::make_shared<TestPlatform>();
-    platform->set_background_dispatcher(
-        std::make_shared<testing::WorkerPoolDispatcher>(platform->dispatcher(), kWorkers));
+    auto workers = std::make_shared<testing::WorkerPoolDispatcher>(platform->dispatcher(), kWorkers);
+    platform->set_dispatcher(workers);
     std::shared_ptr<AppCell> cell = App::create(platform);
     std::vector<ImageSource> sources;
     for (const Bytes& bytes : files) sources.emplace_back(EncodedImage::make(ImageFormat::Jpeg, bytes));
@@ -85,8 +87,11 @@ void BM_AssetCacheDecodesThumbnails(benchmark::State& state) {
         w.pop_view();
       });
     }
-    while (cell->borrow_mut()->read_entity(view).count < kThumbnails) {
-      if (!platform->dispatcher()->run_until_parked()) std::this_thread::yield();
+    for (;;) {
+      const size_t seen = workers->main_thread_dispatches();
+      platform->dispatcher()->run_until_parked();
+      if (cell->borrow_mut()->read_entity(view).count == kThumbnails) break;
+      workers->wait_for_main_thread_work(seen);
     }
   }
   state.SetItemsProcessed(state.iterations() * kThumbnails);
@@ -114,6 +119,23 @@ void BM_LibvipsDecodesThumbnails(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kThumbnails);
 }
 
+// The decoding alone, without the cache, on four threads.
+void BM_DecodeRasterImageDecodesThumbnails(benchmark::State& state) {
+  const std::vector<Bytes>& files = thumbnails();
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < kWorkers; ++worker) {
+      threads.emplace_back([&files, worker] {
+        for (size_t i = worker; i < files.size(); i += kWorkers)
+          benchmark::DoNotOptimize(decode_raster_image(files[i], host::shell::ImageCodec::jpeg));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  state.SetItemsProcessed(state.iterations() * kThumbnails);
+}
+
+BENCHMARK(BM_DecodeRasterImageDecodesThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssetCacheDecodesThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibvipsDecodesThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -45,8 +45,8 @@ struct NotifiedView {
 struct ImageAssetFixture {
   explicit ImageAssetFixture(size_t workers = 0) {
     if (workers > 0) {
-      platform->set_background_dispatcher(
-          std::make_shared<testing::WorkerPoolDispatcher>(platform->dispatcher(), workers));
+      this->workers = std::make_shared<testing::WorkerPoolDispatcher>(platform->dispatcher(), workers);
+      platform->set_dispatcher(this->workers);
     }
     cell = App::create(platform);
     AppMut app = borrow();
@@ -84,6 +84,7 @@ struct ImageAssetFixture {
   NotifiedView counts(const Entity<NotifiedView>& view) { return borrow()->read_entity(view); }
 
   std::shared_ptr<TestPlatform> platform = std::make_shared<TestPlatform>();
+  std::shared_ptr<testing::WorkerPoolDispatcher> workers;
   std::shared_ptr<AppCell> cell;
   WindowId window;
   std::vector<Subscription> subscriptions;
@@ -189,8 +190,11 @@ TEST(ImageAssetsTest, ALoadOnAWorkerComesBackOnTheMainThreadInsideAnUpdate) {
   EXPECT_FALSE(fixture.render(view, image));
 
   // The worker hands the output over through the main thread's queue.
-  while (!decoded_image_of(fixture.render(view, image)) || fixture.counts(view).notified < 2) {
-    if (!fixture.run_until_parked()) std::this_thread::yield();
+  for (;;) {
+    const size_t seen = fixture.workers->main_thread_dispatches();
+    fixture.run_until_parked();
+    if (decoded_image_of(fixture.render(view, image)) && fixture.counts(view).notified == 2) break;
+    fixture.workers->wait_for_main_thread_work(seen);
   }
   EXPECT_FALSE(ran_on_main.load()) << "the load ran on a worker";
   EXPECT_TRUE(fixture.counts(view).on_main_thread) << "the view was notified on the main thread";

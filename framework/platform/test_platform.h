@@ -47,9 +47,10 @@ class TestPlatform final : public Platform {
   TestPlatform();
 
   const std::shared_ptr<TestDispatcher>& dispatcher() const { return dispatcher_; }
-  // Background work goes to this dispatcher instead; before the App is made.
-  void set_background_dispatcher(std::shared_ptr<PlatformDispatcher> dispatcher) {
-    background_ = BackgroundExecutor(std::move(dispatcher));
+  // The executors' work goes to this dispatcher instead; before the App is made.
+  void set_dispatcher(const std::shared_ptr<PlatformDispatcher>& dispatcher) {
+    background_ = BackgroundExecutor(dispatcher);
+    foreground_ = ForegroundExecutor(dispatcher);
   }
 
   // ---- Platform

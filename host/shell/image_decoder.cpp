@@ -46,25 +46,26 @@ bool has_magick_signature(std::span<const uint8_t> bytes, ImageCodec codec) {
          (bytes[4] != 0 || bytes[5] != 0);
 }
 
-std::string_view loader_of(ImageCodec codec) {
+// The one loader that may read the codec's bytes: never one libvips would pick by sniffing.
+const char* loader_of(ImageCodec codec) {
   switch (codec) {
     case ImageCodec::png:
-      return "VipsForeignLoadPngSource";
+      return "pngload_buffer";
     case ImageCodec::jpeg:
-      return "VipsForeignLoadJpegSource";
+      return "jpegload_buffer";
     case ImageCodec::webp:
-      return "VipsForeignLoadWebpSource";
+      return "webpload_buffer";
     case ImageCodec::gif:
-      return "VipsForeignLoadNsgifSource";
+      return "gifload_buffer";
     case ImageCodec::tiff:
-      return "VipsForeignLoadTiffSource";
+      return "tiffload_buffer";
     case ImageCodec::pnm:
-      return "VipsForeignLoadPpmSource";
+      return "ppmload_source";
     case ImageCodec::bmp:
     case ImageCodec::ico:
-      return "VipsForeignLoadMagickBuffer";
+      return "magickload_buffer";
   }
-  return {};
+  return "";
 }
 
 bool animates(ImageCodec codec) { return codec == ImageCodec::gif || codec == ImageCodec::webp; }
@@ -75,29 +76,87 @@ SourceRef memory_source(std::span<const uint8_t> bytes) {
   return SourceRef(vips_source_new_from_memory(bytes.data(), bytes.size()), &g_object_unref);
 }
 
+// Pages `page` to `page + pages` of the image (pages -1: all of them), with the codec's own
+// loader. The bytes are read in place.
+VipsImage* load_with_codec(std::span<const uint8_t> bytes, ImageCodec codec, VipsAccess access, VipsFailOn fail_on,
+                           int page, int pages) {
+  void* data = const_cast<uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  VipsImage* out = nullptr;
+  int status = -1;
+  switch (codec) {
+    case ImageCodec::png:
+      status = vips_pngload_buffer(data, size, &out, "access", access, "fail_on", fail_on, nullptr);
+      break;
+    case ImageCodec::jpeg:
+      status = vips_jpegload_buffer(data, size, &out, "access", access, "fail_on", fail_on, nullptr);
+      break;
+    case ImageCodec::webp:
+      status = vips_webpload_buffer(data, size, &out, "access", access, "fail_on", fail_on, "page", page, "n", pages,
+                                    nullptr);
+      break;
+    case ImageCodec::gif:
+      status = vips_gifload_buffer(data, size, &out, "access", access, "fail_on", fail_on, "page", page, "n", pages,
+                                   nullptr);
+      break;
+    case ImageCodec::tiff:
+      status = vips_tiffload_buffer(data, size, &out, "access", access, "fail_on", fail_on, nullptr);
+      break;
+    case ImageCodec::bmp:
+    case ImageCodec::ico:
+      status = vips_magickload_buffer(data, size, &out, "access", access, "fail_on", fail_on, nullptr);
+      break;
+    case ImageCodec::pnm:
+      if (SourceRef source = memory_source(bytes))
+        status = vips_ppmload_source(source.get(), &out, "access", access, "fail_on", fail_on, nullptr);
+      break;
+  }
+  return status == 0 ? out : nullptr;
+}
+
+bool is_codec(std::span<const uint8_t> bytes, ImageCodec codec) {
+  if (bytes.empty()) return false;
+  if (uses_image_magick(codec)) return has_magick_signature(bytes, codec);
+  if (codec == ImageCodec::pnm) {
+    SourceRef source = memory_source(bytes);
+    return source && vips_foreign_is_a_source(loader_of(codec), source.get());
+  }
+  return vips_foreign_is_a_buffer(loader_of(codec), bytes.data(), bytes.size());
+}
+
 // One page of the image (all of it for a still one). A fault in the pixel data ends the
 // decode: a truncated file is not a picture with a grey end, and an animation's broken frame
 // is not a frame.
 base::Result<WallpaperImage> load_page(std::span<const uint8_t> bytes, ImageCodec codec, VipsAccess access,
                                        std::optional<uint32_t> page) {
   const VipsFailOn fail_on = page ? VIPS_FAIL_ON_ERROR : VIPS_FAIL_ON_TRUNCATED;
-  VipsImage* image = nullptr;
-  if (uses_image_magick(codec)) {
-    image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", access, "fail_on", fail_on, nullptr);
-  } else {
-    SourceRef source = memory_source(bytes);
-    if (!source) return image_library_failure();
-    image = page ? vips_image_new_from_source(source.get(), "", "access", access, "fail_on", fail_on, "page",
-                                              static_cast<int>(*page), "n", 1, nullptr)
-                 : vips_image_new_from_source(source.get(), "", "access", access, "fail_on", fail_on, nullptr);
-  }
+  VipsImage* image = load_with_codec(bytes, codec, access, fail_on, page ? static_cast<int>(*page) : 0, 1);
   if (image == nullptr) return image_library_failure();
   return WallpaperImage(image);
 }
 
+// Three-channel pixels read straight into a four-channel buffer and spread out from the back,
+// in place: libvips would add the alpha channel in one more pass of its pipeline.
 base::Result<RgbaFrame> rgba_frame(const WallpaperImage& image) {
-  PixelBuffer pixels = TRY(read_pixels(TRY(to_rgba(image))));
-  return RgbaFrame{.width = pixels.width, .height = pixels.height, .rgba = std::move(pixels.bytes), .delay_ms = 0};
+  WallpaperImage srgb = TRY(to_srgb(image));
+  if (srgb.bands() != 3) {
+    PixelBuffer pixels = TRY(read_pixels(TRY(to_rgba(srgb))));
+    return RgbaFrame{.width = pixels.width, .height = pixels.height, .rgba = std::move(pixels.bytes), .delay_ms = 0};
+  }
+  const size_t count = size_t{srgb.width()} * srgb.height();
+  std::vector<uint8_t> rgba(count * 4);
+  std::unique_ptr<VipsImage, decltype(&g_object_unref)> target(
+      vips_image_new_from_memory(rgba.data(), count * 3, static_cast<int>(srgb.width()),
+                                 static_cast<int>(srgb.height()), 3, VIPS_FORMAT_UCHAR),
+      &g_object_unref);
+  if (!target || vips_image_write(srgb.vips(), target.get()) != 0) return image_library_failure();
+  for (size_t i = count; i-- > 0;) {
+    rgba[i * 4 + 3] = 255;
+    rgba[i * 4 + 2] = rgba[i * 3 + 2];
+    rgba[i * 4 + 1] = rgba[i * 3 + 1];
+    rgba[i * 4] = rgba[i * 3];
+  }
+  return RgbaFrame{.width = srgb.width(), .height = srgb.height(), .rgba = std::move(rgba), .delay_ms = 0};
 }
 
 base::Error over_limit(std::string what, uint64_t needed, uint64_t limit) {
@@ -114,10 +173,8 @@ struct ImageDecoder::Header {
 namespace {
 
 // The delays of all frames, read from the header of the whole animation.
-std::vector<int> frame_delays(std::span<const uint8_t> bytes) {
-  SourceRef source = memory_source(bytes);
-  if (!source) return {};
-  WallpaperImage all(vips_image_new_from_source(source.get(), "", "n", -1, nullptr));
+std::vector<int> frame_delays(std::span<const uint8_t> bytes, ImageCodec codec) {
+  WallpaperImage all(load_with_codec(bytes, codec, VIPS_ACCESS_SEQUENTIAL, VIPS_FAIL_ON_NONE, 0, -1));
   if (all.vips() == nullptr) {
     vips_error_clear();
     return {};
@@ -143,21 +200,8 @@ base::Result<ImageDecoder> ImageDecoder::create(std::span<const uint8_t> bytes, 
                                                 const DecoderLimits& limits) {
   TRY(start_image_library());
   const std::string_view name = codec_name(codec);
-  if (uses_image_magick(codec)) {
-    if (!has_magick_signature(bytes, codec)) return base::Error(fmt::format("not a {} image", name));
-    load_image_module(ImageModule::image_magick);
-  }
-  const char* found = nullptr;
-  if (uses_image_magick(codec)) {
-    found = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
-  } else if (SourceRef source = memory_source(bytes)) {
-    found = vips_foreign_find_load_source(source.get());
-  }
-  if (found == nullptr || std::string_view(found) != loader_of(codec)) {
-    vips_error_clear();
-    return base::Error(fmt::format("not a {} image", name));
-  }
-
+  if (uses_image_magick(codec) && has_magick_signature(bytes, codec)) load_image_module(ImageModule::image_magick);
+  if (!is_codec(bytes, codec)) return base::Error(fmt::format("not a {} image", name));
   WallpaperImage image = TRY(load_page(bytes, codec, VIPS_ACCESS_SEQUENTIAL, std::nullopt));
   const uint64_t width = image.width();
   const uint64_t height = static_cast<uint64_t>(vips_image_get_page_height(image.vips()));
@@ -179,7 +223,7 @@ base::Result<ImageDecoder> ImageDecoder::create(std::span<const uint8_t> bytes, 
       return over_limit(fmt::format("{} frames of {}x{} pixels", frames, width, height), frame_bytes * frames,
                         limits.max_total_frame_bytes);
   }
-  std::vector<int> delays = animates(codec) ? frame_delays(bytes) : std::vector<int>{};
+  std::vector<int> delays = animates(codec) ? frame_delays(bytes, codec) : std::vector<int>{};
   return ImageDecoder(bytes, codec, std::make_unique<Header>(Header{std::move(image), std::move(delays)}), frames);
 }
 
