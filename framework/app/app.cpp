@@ -57,7 +57,7 @@ App::App(base::PassKey<App>, std::shared_ptr<Platform> platform, BackgroundExecu
       element_arena_(kElementArenaChunkSize),
       event_arena_(kElementArenaChunkSize),
       asset_source_(std::make_shared<NoAssetSource>()),
-      svg_renderer_(std::make_unique<SvgRenderer>(asset_source_)),
+      svg_renderer_(std::make_shared<const SvgRenderer>(asset_source_)),
       http_client_(std::make_shared<NoHttpClient>()) {
   for (const std::shared_ptr<PlatformDisplay>& display : platform_->displays()) {
     displays_.emplace_back(display->id(), DisplayEntry{display->bounds(), display->refresh_interval()});
@@ -68,7 +68,7 @@ App::~App() = default;
 
 void App::set_asset_source(std::shared_ptr<AssetSource> source) {
   asset_source_ = std::move(source);
-  svg_renderer_ = std::make_unique<SvgRenderer>(asset_source_);
+  svg_renderer_ = std::make_shared<const SvgRenderer>(asset_source_);
 }
 
 std::shared_ptr<AppCell> App::with_quit_mode(std::shared_ptr<AppCell> cell, QuitMode mode) {

@@ -290,6 +290,8 @@ class App {
   // Icons are rendered with fonts and embedded files read through the same source.
   void set_asset_source(std::shared_ptr<AssetSource> source);
   const SvgRenderer& svg_renderer() const { return *svg_renderer_; }
+  // For work that draws off the main thread: the renderer stays whole while it holds it.
+  const std::shared_ptr<const SvgRenderer>& shared_svg_renderer() const { return svg_renderer_; }
   const std::shared_ptr<HttpClient>& http_client() const { return http_client_; }
 
  private:
@@ -377,7 +379,7 @@ class App {
   base::FxHashMap<TypeId, AnyBox> globals_;
   AssetMap assets_;
   std::shared_ptr<AssetSource> asset_source_;
-  std::unique_ptr<SvgRenderer> svg_renderer_;
+  std::shared_ptr<const SvgRenderer> svg_renderer_;
   std::shared_ptr<HttpClient> http_client_;
   EntityIdMap<uint64_t> pending_notifications_;
   uint64_t notify_counter_ = 0;

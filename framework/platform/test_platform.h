@@ -48,6 +48,11 @@ class TestPlatform final : public Platform {
   TestPlatform();
 
   const std::shared_ptr<TestDispatcher>& dispatcher() const { return dispatcher_; }
+  // The executors' work goes to this dispatcher instead; before the App is made.
+  void set_dispatcher(const std::shared_ptr<PlatformDispatcher>& dispatcher) {
+    background_ = BackgroundExecutor(dispatcher);
+    foreground_ = ForegroundExecutor(dispatcher);
+  }
 
   // ---- Platform
   BackgroundExecutor background_executor() const override { return background_; }

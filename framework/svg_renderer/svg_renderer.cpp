@@ -26,11 +26,6 @@ bool has_text(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-uint64_t next_image_id() {
-  static std::atomic<uint64_t> counter{0};
-  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
 SvgRenderer::SvgRenderer(std::shared_ptr<AssetSource> asset_source)
     : asset_source_(std::move(asset_source)), font_state_(std::make_unique<SvgFontState>()) {}
 SvgRenderer::~SvgRenderer() = default;
@@ -100,7 +95,7 @@ base::Result<DecodedImage> SvgRenderer::render_to_image(std::span<const uint8_t>
   }
   DecodedImage image;
   image.id = next_image_id();
-  image.frames.push_back({pixmap.width, pixmap.height, std::move(px), std::nullopt});
+  image.frames.push_back({pixmap.width, pixmap.height, std::move(px), FrameDelay{}});
   image.scale_factor = 2.0f;
   return image;
 }

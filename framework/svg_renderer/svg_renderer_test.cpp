@@ -122,7 +122,7 @@ TEST(SvgRendererTest, ImagesAreDrawnAtTwiceTheScaleWithStraightAlpha) {
   const ImageFrame& frame = first.frames[0];
   EXPECT_EQ(frame.width, 32u);
   EXPECT_EQ(frame.height, 32u);
-  EXPECT_FALSE(frame.delay.has_value());
+  EXPECT_EQ(frame.delay, FrameDelay{});
   const uint8_t* painted = &frame.bgra[0];
   EXPECT_EQ(painted[0], 0);         // blue
   EXPECT_EQ(painted[1], 0);         // green

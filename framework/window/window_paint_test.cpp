@@ -75,7 +75,7 @@ Bounds<Pixels> px(float x, float y, float w, float h) { return {{Pixels(x), Pixe
 std::shared_ptr<DecodedImage> image_of(uint32_t width, uint32_t height) {
   auto image = std::make_shared<DecodedImage>();
   image->id = next_image_id();
-  image->frames.push_back(ImageFrame{width, height, std::vector<uint8_t>(width * height * 4, 0xff), std::nullopt});
+  image->frames.push_back(ImageFrame{width, height, std::vector<uint8_t>(width * height * 4, 0xff), FrameDelay{}});
   return image;
 }
 

@@ -52,18 +52,23 @@ base::Result<void> start_image_library() {
   return {};
 }
 
-void load_image_module_for(std::string_view head) {
-  // HEIF and AVIF files are ISO media files: a box of type "ftyp" first.
-  if (head.size() < 12 || head.substr(4, 4) != "ftyp") return;
-  static std::once_flag once;
-  std::call_once(once, [] {
+void load_image_module(ImageModule module) {
+  static std::once_flag heif_once;
+  static std::once_flag magick_once;
+  const bool heif = module == ImageModule::heif;
+  std::call_once(heif ? heif_once : magick_once, [heif] {
     const std::string folder = module_folder();
     if (folder.empty()) return;
-    const std::string path = folder + "/vips-heif.so";
+    const std::string path = folder + (heif ? "/vips-heif.so" : "/vips-magick.so");
     // Loaded as libvips loads its modules: the module registers its loaders as it opens, and
     // stays for the life of the process.
-    if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LAZY)) g_module_make_resident(module);
+    if (GModule* loaded = g_module_open(path.c_str(), G_MODULE_BIND_LAZY)) g_module_make_resident(loaded);
   });
+}
+
+void load_image_module_for(std::string_view head) {
+  // HEIF and AVIF files are ISO media files: a box of type "ftyp" first.
+  if (head.size() >= 12 && head.substr(4, 4) == "ftyp") load_image_module(ImageModule::heif);
 }
 
 base::Error image_library_failure() {

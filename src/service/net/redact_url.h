@@ -1,11 +1,9 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "base/redact_url.h"
 
 namespace kivora::net {
 
-// The address as it may be written to the log or shown: without a "user:password@" part.
-std::string redact_url(std::string_view url);
+using base::redact_url;
 
 }  // namespace kivora::net

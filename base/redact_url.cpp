@@ -1,6 +1,6 @@
-#include "src/service/net/redact_url.h"
+#include "base/redact_url.h"
 
-namespace kivora::net {
+namespace base {
 
 std::string redact_url(std::string_view url) {
   const auto scheme_end = url.find("://");
@@ -15,4 +15,4 @@ std::string redact_url(std::string_view url) {
   return redacted;
 }
 
-}  // namespace kivora::net
+}  // namespace base
