@@ -49,8 +49,12 @@ void intrinsic_size(RsvgHandle* handle, float& width, float& height) {
 }  // namespace
 
 struct SvgDocument::Handle {
-  RsvgHandle* rsvg;
+  explicit Handle(RsvgHandle* handle) : rsvg(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
   ~Handle() { g_object_unref(rsvg); }
+
+  RsvgHandle* rsvg;
 };
 
 SvgDocument::SvgDocument(base::PassKey<SvgDocument>, std::unique_ptr<Handle> handle, float width, float height,
