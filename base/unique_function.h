@@ -70,6 +70,7 @@ class UniqueFunction<R(Args...)> {
   // A target too large for the object lives on the heap, and its owner inside, as a small target.
   template <class F>
   struct OnHeap {
+    explicit OnHeap(std::unique_ptr<F> made) : target(std::move(made)) {}
     std::unique_ptr<F> target;
     decltype(auto) operator()(Args&&... args) { return std::invoke(*target, std::forward<Args>(args)...); }
   };
