@@ -65,6 +65,9 @@ struct Point {
   T y{};
   friend constexpr bool operator==(const Point&, const Point&) = default;
 };
+// Spelt out for compilers that deduce no aggregate's arguments (clang before 17).
+template <class T>
+Point(T, T) -> Point<T>;
 
 template <class T>
 struct Size {

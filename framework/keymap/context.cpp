@@ -2,18 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "base/overloaded.h"
 #include "framework/text_system/unicode_chars.h"
 
 namespace brix {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 bool is_operator_char(char32_t c) { return c == '"' || c == '<' || c == '>' || c == '?' || c == '~'; }
 
@@ -192,7 +186,7 @@ base::Result<ContextPredicate> ContextPredicate::parse(std::string_view source) 
 bool ContextPredicate::eval(std::span<const KeyContext> stack, size_t depth) const {
   if (depth == 0 || depth > stack.size()) return false;
   const KeyContext& innermost = stack[depth - 1];
-  return std::visit(Overloaded{
+  return std::visit(base::Overloaded{
                         [&](const Identifier& p) { return innermost.contains(p.name); },
                         [&](const Equal& p) {
                           const KeyContext::Entry* entry = innermost.find(p.key);
@@ -235,7 +229,7 @@ std::optional<size_t> ContextPredicate::depth_of(std::span<const KeyContext> sta
 bool operator==(const ContextPredicate& a, const ContextPredicate& b) {
   if (a.node_.index() != b.node_.index()) return false;
   using P = ContextPredicate;
-  return std::visit(Overloaded{
+  return std::visit(base::Overloaded{
                         [&](const P::Identifier& x) { return x.name == std::get<P::Identifier>(b.node_).name; },
                         [&](const P::Equal& x) {
                           const auto& y = std::get<P::Equal>(b.node_);

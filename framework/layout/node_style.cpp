@@ -341,7 +341,8 @@ uint64_t StyleFingerprints::of(const Style& style, float rem_size, float scale_f
   }
   // The older one makes room.
   newest_ = (newest_ + 1) % 2;
-  Remembered& remembered = remembered_[newest_] ? *remembered_[newest_] : remembered_[newest_].emplace();
+  if (!remembered_[newest_]) remembered_[newest_] = Remembered{};
+  Remembered& remembered = *remembered_[newest_];
 #define BRIX_KEEP_LAYOUT(name, field_type, initial) remembered.fields.name = style.name;
   BRIX_STYLE_FIELDS(BRIX_KEEP_LAYOUT, BRIX_SKIP_PAINT)
 #undef BRIX_KEEP_LAYOUT

@@ -3,15 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/overloaded.h"
 
 namespace brix {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
 
 // A path's components as comparison sees them: a leading "/" is one component, empty
 // components and "." after the first component do not count.
@@ -56,7 +52,7 @@ std::string_view as_chars(const auto& bytes) {
 
 void ElementId::hash_into(IdHasher& hasher) const {
   hasher.write(kind());
-  std::visit(Overloaded{
+  std::visit(base::Overloaded{
                  [&](const element_id::View& v) { hasher.write(v.entity.as_u64()); },
                  [&](const element_id::Integer& v) { hasher.write(v.value); },
                  [&](const element_id::Name& v) { hasher.write_text(v.name.view()); },
@@ -90,7 +86,7 @@ void ElementId::hash_into(IdHasher& hasher) const {
 
 std::string ElementId::to_string() const {
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [](const element_id::View& v) { return fmt::format("view-{}", v.entity.as_u64()); },
           [](const element_id::Integer& v) { return fmt::format("{}", v.value); },
           [](const element_id::Name& v) { return std::string(v.name.view()); },
