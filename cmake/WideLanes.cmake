@@ -21,9 +21,10 @@ function(kivora_wide_lanes target)
   kivora_compile_in_batches(${objects})
   # No -mfma: a fused multiply-add rounds once where the four-lane build rounds twice, and
   # the pixels of both builds must be the same.
-  # -fno-gnu-unique makes the static members and locals of inline code plain weak symbols,
-  # which the joining below can make the object's own.
-  target_compile_options(${objects} PRIVATE -mavx2 -ffp-contract=off -fno-fast-math -Wno-psabi -fno-gnu-unique)
+  # -fno-gnu-unique makes g++'s static members and locals of inline code plain weak symbols (as
+  # clang's are), which the joining below can make the object's own.
+  target_compile_options(${objects} PRIVATE -mavx2 -ffp-contract=off -fno-fast-math -Wno-psabi
+                         $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_compile_definitions(${objects} PRIVATE HOST_GPU_WIDE_LANES)
 
   set(joined ${CMAKE_CURRENT_BINARY_DIR}/${target}_wide_lanes.o)

@@ -6,13 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/platform/image_format.h"
+
 namespace brix {
-
-// The formats an image in memory can be declared to have.
-enum class ImageFormat : uint8_t { Png, Jpeg, Webp, Gif, Svg, Bmp, Tiff, Ico, Pnm };
-
-// The format whose MIME type is exactly the text ("image/jpg" and "image/tif" besides).
-std::optional<ImageFormat> image_format_from_mime_type(std::string_view mime_type);
 
 // An image held in memory, not yet decoded. Shared between the element that shows it and the
 // load that decodes it.

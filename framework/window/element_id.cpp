@@ -99,7 +99,11 @@ std::string ElementId::to_string() const {
             std::string_view text = v.path->native();
             for (size_t i = 0; i < text.size();) {
               auto byte = static_cast<uint8_t>(text[i]);
-              size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+              size_t length = byte < 0x80         ? 1
+                              : (byte >> 5) == 6  ? 2
+                              : (byte >> 4) == 14 ? 3
+                              : (byte >> 3) == 30 ? 4
+                                                  : 0;
               bool valid = length > 0 && i + length <= text.size();
               for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<uint8_t>(text[i + k]) >> 6) == 2;
               if (valid) {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "base/panic.h"
-#include "framework/elements/text/text_glyph.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/text_system/text_system.h"
 #include "framework/text_system/window_text_system.h"
+#include "framework/window/glyph_cache.h"
 #include "framework/window/stroke_snapping.h"
 #include "framework/window/window.h"
 
@@ -236,6 +236,8 @@ base::Result<void> paint_line_glyphs(Window& window, const std::optional<SceneBo
   DecorationCursor runs(line.decoration_runs);
   Decorations decorations(window, line, underline);
   Hsla color;
+  // The line's antialiasing is decided once per font and colour, not per glyph.
+  GlyphRunMode run_mode{.content_mask = device_mask.bounds};
   Bounds<Pixels> glyph_box;
   for (size_t run_ix = 0; run_ix < line.layout.runs.size(); ++run_ix) {
     const ShapedRun& run = line.layout.runs[run_ix];
@@ -262,7 +264,7 @@ base::Result<void> paint_line_glyphs(Window& window, const std::optional<SceneBo
       if (glyph.is_emoji) {
         TRY(window.paint_glyph(origin, run.font_id, glyph.id, line.layout.font_size));
       } else {
-        TRY(paint_text_glyph(window, origin, run.font_id, glyph.id, line.layout.font_size, color, device_mask));
+        TRY(window.paint_glyph_run_cached_mode(run_mode, origin, run.font_id, glyph.id, line.layout.font_size, color));
       }
     }
   }

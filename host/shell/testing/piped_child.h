@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,7 +27,9 @@ class PipedChild {
   PipedChild(const std::string& program, const std::vector<std::string>& arguments,
              const std::vector<std::string>& unset = {}) {
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
+    // Close-on-exec, so that a program another thread starts meanwhile holds no end of it: one
+    // holding the write end would keep the reader from ever seeing the end of the output.
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
