@@ -49,6 +49,21 @@ scripts/test-env.sh ctest --test-dir build/e2e/tests/e2e -j "$jobs" --schedule-r
   --timeout 300
 phase_done "end-to-end tests"
 
+# Every reader of outside input has a fuzz target, built with clang's libFuzzer and run for a
+# few seconds each, so that none of them stops building or trips over its first inputs.
+CC=clang-16 CXX=clang++-16 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVORA_DEBUG_INFO=-g0 \
+  -DKIVORA_FUZZ=ON -DKIVORA_TESTS=OFF
+cmake --build build/fuzz -j "$jobs" --target kivora_fuzz_targets
+fuzz_corpus="$(mktemp -d)"
+for target in $(find build/fuzz -name '*_fuzz' -type f -perm -u+x | sort); do
+  mkdir -p "$fuzz_corpus/${target##*/}"
+  "$target" -max_total_time=5 -rss_limit_mb=2048 -timeout=30 "$fuzz_corpus/${target##*/}" \
+    2>"$fuzz_corpus/${target##*/}.log" || { cat "$fuzz_corpus/${target##*/}.log"; exit 1; }
+  echo "fuzzed ${target##*/} for 5 s: no finding"
+done
+rm -rf "$fuzz_corpus"
+phase_done "fuzz targets"
+
 ticks_per_second="$(getconf CLK_TCK 2>/dev/null)" || ticks_per_second=100
 echo "CPU-minutes (user+system) by phase:"
 for phase in "${phases[@]}"; do

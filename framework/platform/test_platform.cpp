@@ -23,6 +23,7 @@ base::Result<std::unique_ptr<PlatformWindow>> TestPlatform::open_window(AnyWindo
   state->tab_bar_visible = tab_bar_visible_;
   state->tabbed_windows = tabbed_windows_;
   state->presenter = presenter_;
+  state->sprite_atlas = sprite_atlas_;
   windows_.push_back(state);
   return std::unique_ptr<PlatformWindow>(std::make_unique<TestPlatformWindow>(std::move(state)));
 }

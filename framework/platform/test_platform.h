@@ -151,6 +151,8 @@ class TestPlatform final : public Platform {
 
   // Where the windows opened from now on present their frames (none: they present nothing).
   void set_window_presenter(std::shared_ptr<CompositionPresenter> presenter) { presenter_ = std::move(presenter); }
+  // The sprite atlas windows opened from now on paint their glyphs and images into.
+  void set_window_sprite_atlas(std::shared_ptr<PlatformAtlas> atlas) { sprite_atlas_ = std::move(atlas); }
 
   // ---- Raising notifications
   CallbackSlot<void()> keyboard_layout_changed;
@@ -190,6 +192,7 @@ class TestPlatform final : public Platform {
   bool tab_bar_visible_ = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows_;
   std::shared_ptr<CompositionPresenter> presenter_;
+  std::shared_ptr<PlatformAtlas> sprite_atlas_;
   std::vector<std::string> registrations_;
   std::vector<std::shared_ptr<TestWindowState>> windows_;
   std::optional<ClipboardContent> clipboard_;

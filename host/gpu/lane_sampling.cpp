@@ -22,7 +22,11 @@ LaneFloat4 load_lanes(const TextureBinding& texture, const int64_t (&offset)[lan
     for (int i = 0; i < lane_count; ++i) packed[i] = texture.data[offset[i]];
     return {unorm(packed), LaneF{}, LaneF{}, lanes::splat(1.0f)};
   }
-  for (int i = 0; i < lane_count; ++i) std::memcpy(&packed[i], texture.data + offset[i], 4);
+  for (int i = 0; i < lane_count; ++i) {
+    uint32_t texel;
+    std::memcpy(&texel, texture.data + offset[i], 4);
+    packed[i] = texel;
+  }
   const LaneF c0 = unorm(packed & 0xFF), c1 = unorm((packed >> 8) & 0xFF);
   const LaneF c2 = unorm((packed >> 16) & 0xFF), c3 = unorm(packed >> 24);
   if (texture.format == Format::bgra8_unorm) return {c2, c1, c0, c3};

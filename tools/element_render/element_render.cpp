@@ -12,6 +12,7 @@
 #include "framework/window/view.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_devices.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
 #include "host/gpu/present_target.h"
 #include "tools/element_render/element_description.h"
@@ -56,7 +57,12 @@ base::Result<scene_render::Picture> render_elements(const std::string& json, Pai
       TRY(brix_windows::DirectXRenderer::create_for_target({}, target, devices, false));
   TRY(renderer->resize(device_width, device_height));
 
-  brix::testing::TestApp test;
+  // Texts in the fonts the product draws them with: the installed faces, found and shaped as
+  // the program's own windows find and shape them.
+  auto platform = std::make_shared<brix::TestPlatform>();
+  platform->set_text_system(TRY(brix_windows::DirectWriteTextSystem::create()));
+  platform->set_window_sprite_atlas(renderer->atlas());
+  brix::testing::TestApp test{platform, brix::App::create(platform)};
   brix::AppMut app = test.borrow();
   const brix::AnyWindowHandle window = TRY(app->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
     return app.new_entity<TreeView>([&](brix::Context<TreeView>&) { return TreeView{&description.root}; });
@@ -66,7 +72,6 @@ base::Result<scene_render::Picture> render_elements(const std::string& json, Pai
     w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};
     w.paint_state().scale_factor = description.scale;
     w.paint_state().skip_masked_out_boxes = shortcuts.skip_masked_out_boxes;
-    w.set_sprite_atlas(renderer->atlas());
     brix::ArenaClearNeeded drawn = w.draw(app);
     presented = renderer->present_swap_chain(w.rendered_frame().scene, description.transparent);
     drawn.clear(app.element_arena());
