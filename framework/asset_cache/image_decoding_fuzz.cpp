@@ -13,6 +13,10 @@
 #include "framework/assets/asset_source.h"
 #include "framework/svg_renderer/svg_renderer.h"
 
+// Fontconfig, under the SVG renderer's text, keeps its configuration for the life of the
+// process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const brix::SvgRenderer renderer(std::make_shared<brix::NoAssetSource>());
   if (size == 0) return 0;

@@ -91,6 +91,11 @@ TEST(UtfTextTest, BrokenUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(utf8_to_code_points("\xFF" "b"), U"\uFFFDb");       // no such lead byte
   EXPECT_EQ(utf8_to_code_points("\xED\xA0\x80"), U"\uFFFD");    // a surrogate
   EXPECT_EQ(utf8_to_code_points("\xF4\x90\x80\x80"), U"\uFFFD");  // past U+10FFFF
+  // Written in more bytes than needed: NUL, "/" and U+FFFF, each taken as one broken character.
+  EXPECT_EQ(utf8_to_code_points("\xC0\x80" "a"), U"\uFFFDa");
+  EXPECT_EQ(utf8_to_code_points("\xE0\x80\xAF"), U"\uFFFD");
+  EXPECT_EQ(utf8_to_code_points("\xF0\x8F\xBF\xBF"), U"\uFFFD");
+  EXPECT_EQ(utf8_to_code_points("\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80"), U"\u0080\u0800\U00010000");
 }
 
 }  // namespace
