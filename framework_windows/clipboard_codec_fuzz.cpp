@@ -10,13 +10,6 @@
 
 #include "framework_windows/clipboard_codec.h"
 
-// Taking the wrong side of a Result ends the program as a finding; base's own handler needs
-// what clang's library does not give.
-namespace base::result_detail {
-void value_of_error(const Error&, SourceLocation) { __builtin_trap(); }
-void error_of_value(SourceLocation) { __builtin_trap(); }
-}  // namespace base::result_detail
-
 namespace brix_windows {
 namespace {
 

@@ -50,8 +50,9 @@ scripts/test-env.sh ctest --test-dir build/e2e/tests/e2e -j "$jobs" --schedule-r
 phase_done "end-to-end tests"
 
 # Every reader of outside input has a fuzz target, built with clang's libFuzzer and run for a
-# few seconds each, so that none of them stops building or trips over its first inputs.
-CC=clang-16 CXX=clang++-16 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVORA_DEBUG_INFO=-g0 \
+# few seconds each, so that none of them stops building or trips over its first inputs. Built
+# unoptimised, in batches: it compiles in half the time, and a few seconds need no speed.
+CC=clang-16 CXX=clang++-16 configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKIVORA_DEBUG_INFO=-g0 \
   -DKIVORA_FUZZ=ON -DKIVORA_TESTS=OFF
 cmake --build build/fuzz -j "$jobs" --target kivora_fuzz_targets
 fuzz_corpus="$(mktemp -d)"
