@@ -56,10 +56,17 @@ TEST(HostShellRestartTest, StartsTheProgramAgainOnceThisProcessHasEnded) {
   if (old == 0) {
     write_file(dir / "old", std::to_string(::getpid()));
     base::Result<pid_t> helper = restart_after_exit(program, {"a b", "--autostart"});
-    // Lingers a little: a helper that did not wait would start the program while this
-    // process still exists, which the program records.
-    ::usleep(200 * 1000);
-    ::_exit(helper.ok() ? 0 : 3);
+    if (!helper.ok()) ::_exit(3);
+    // Lingers until the helper waits in poll for this process to end. A helper that did not
+    // wait would start the program while this process still exists, which the program
+    // records (and which ends the lingering too).
+    const std::filesystem::path syscall = "/proc/" + std::to_string(*helper) + "/syscall";
+    testing::eventually([&] {
+      if (std::filesystem::exists(record)) return true;
+      const std::string call = read_file(syscall);
+      return call.starts_with("7 ") || call.starts_with("271 ");  // poll, ppoll
+    });
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(old, &status, 0), old);
