@@ -47,12 +47,9 @@ class BrixWindowsAccessibilityTest : public testing::X11WindowTest {
   void SetUp() override {
     X11WindowTest::SetUp();
     if (!ready()) return;
-    KIVORA_REQUIRE_PEER(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "the session bus");
-    KIVORA_REQUIRE_PEER(access("/usr/libexec/at-spi-bus-launcher", X_OK) == 0, "at-spi2-core");
-    KIVORA_REQUIRE_PEER(access("/usr/lib/python3/dist-packages/pyatspi", R_OK) == 0, "python3-pyatspi");
-    const char* source = std::getenv("KIVORA_SOURCE_DIR");
-    ASSERT_TRUE(source) << "KIVORA_SOURCE_DIR names the source tree";
-    script = std::string(source) + "/framework_windows/testing/read_accessibility_tree.py";
+    KIVORA_REQUIRE_ASSISTIVE_TOOL();
+    script = testing::assistive_tool_script("read_accessibility_tree.py");
+    ASSERT_FALSE(script.empty()) << "KIVORA_SOURCE_DIR names the source tree";
   }
 
   void TearDown() override {

@@ -74,12 +74,9 @@ class WindowOfButtonsAccessibilityTest : public testing::PrivateXServerTest<> {
   void SetUp() override {
     PrivateXServerTest::SetUp();
     if (!ready()) return;
-    KIVORA_REQUIRE_PEER(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "the session bus");
-    KIVORA_REQUIRE_PEER(access("/usr/libexec/at-spi-bus-launcher", X_OK) == 0, "at-spi2-core");
-    KIVORA_REQUIRE_PEER(access("/usr/lib/python3/dist-packages/pyatspi", R_OK) == 0, "python3-pyatspi");
-    const char* source = std::getenv("KIVORA_SOURCE_DIR");
-    ASSERT_TRUE(source) << "KIVORA_SOURCE_DIR names the source tree";
-    script = std::string(source) + "/framework_windows/testing/read_window_of_buttons.py";
+    KIVORA_REQUIRE_ASSISTIVE_TOOL();
+    script = testing::assistive_tool_script("read_window_of_buttons.py");
+    ASSERT_FALSE(script.empty()) << "KIVORA_SOURCE_DIR names the source tree";
     auto made = WindowsPlatform::create(false);
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::shared_ptr<WindowsPlatform>(std::move(made).take());

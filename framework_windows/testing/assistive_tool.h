@@ -6,14 +6,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/pass_key.h"
+#include "host/shell/testing/required_peer.h"
 #include "host/win/test_support.h"
 
+// Skips the test unless the peers an assistive tool needs are here: the session bus, at-spi2-core
+// and python3-pyatspi.
+#define KIVORA_REQUIRE_ASSISTIVE_TOOL()                                                                  \
+  do {                                                                                                   \
+    KIVORA_REQUIRE_PEER(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "the session bus");                     \
+    KIVORA_REQUIRE_PEER(access("/usr/libexec/at-spi-bus-launcher", X_OK) == 0, "at-spi2-core");          \
+    KIVORA_REQUIRE_PEER(access("/usr/lib/python3/dist-packages/pyatspi", R_OK) == 0, "python3-pyatspi"); \
+  } while (false)
+
 namespace brix_windows::testing {
+
+// The path of one of the tool's scripts beside this file; empty when KIVORA_SOURCE_DIR (which
+// ctest sets) does not name the source tree.
+inline std::string assistive_tool_script(const std::string& name) {
+  const char* source = std::getenv("KIVORA_SOURCE_DIR");
+  return source ? std::string(source) + "/framework_windows/testing/" + name : std::string();
+}
 
 // An assistive tool in a process of its own: the script that reads the tree, its report read
 // line by line as it comes.
