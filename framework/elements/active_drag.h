@@ -14,8 +14,8 @@ namespace brix {
 struct ActiveDrag {
   AnyView view;
   AnyBox value;
-  Point<Pixels> cursor_offset;
-  std::optional<CursorStyle> cursor_style;
+  Point<Pixels> cursor_offset{};
+  std::optional<CursorStyle> cursor_style{};
 };
 
 // The App's drag, when one is active.

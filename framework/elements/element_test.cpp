@@ -19,12 +19,12 @@ struct Box {
   using RequestLayoutState = uint64_t;  // its path hash as the window saw it
   using PrepaintState = Bounds<Pixels>;
 
-  std::optional<ElementId> element_id;
+  std::optional<ElementId> element_id{};
   float width = 10;
   float height = 10;
   std::vector<AnyElement> children{};
   std::vector<uint64_t>* hashes = nullptr;
-  std::optional<FocusId> registers_focus;
+  std::optional<FocusId> registers_focus{};
 
   std::optional<ElementId> id() const { return element_id; }
   std::pair<LayoutId, uint64_t> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window, App& app) {

@@ -41,7 +41,7 @@ struct Keystroke {
   std::string key;
   Modifiers modifiers;
   // The text the press types, when it types any ("!" for shift-1 on a US layout).
-  std::optional<std::string> key_char;
+  std::optional<std::string> key_char{};
 
   // Parses keystroke text ("ctrl-shift-a", "Tab", "ctrl--", "a->b"). A failure is an error
   // of kind InvalidKeystrokeError carrying the whole text. Without `secondary`, the word

@@ -116,7 +116,7 @@ enum class GesturePhase : uint8_t { Began = 0, Changed = 1, Ended = 2, Cancelled
 struct LongPressEvent {
   Point<Pixels> position;
   uint8_t phase = 0;
-  Point<Pixels> start_position;
+  Point<Pixels> start_position{};
 };
 
 // A touch a listener claimed for dragging: where it is now and where it started.

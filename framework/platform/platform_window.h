@@ -91,9 +91,9 @@ struct WindowParams {
   std::optional<DisplayId> display_id;
   // The shortest time between two frames while the window is inactive, while the system
   // saves power, and while the platform reports frame pressure; none means no limit.
-  std::optional<Duration> inactive_frame_interval;
-  std::optional<Duration> power_saving_frame_interval;
-  std::optional<Duration> pressure_frame_interval;
+  std::optional<Duration> inactive_frame_interval{};
+  std::optional<Duration> power_saving_frame_interval{};
+  std::optional<Duration> pressure_frame_interval{};
 };
 
 // The graphics device a window's renderer draws with.

@@ -43,11 +43,11 @@ struct LayerTileRecord {
   uint32_t id = 0;
   uint32_t tile_size = 0;  // non-zero only for a retained layer's tiles
   int64_t generation = 0;
-  std::vector<TileCoord> dirty_tiles;
+  std::vector<TileCoord> dirty_tiles{};
   // The value tiles are cleared to; a clip geometry record keeps the clip's vertical corner
   // radii here (top-left, top-right, bottom-right, bottom-left).
   float clear_color[4] = {};
-  PaintStateList paint_states;
+  PaintStateList paint_states{};
 };
 
 inline constexpr uint32_t kClipGeometryRecord = 0xFFFFFFFF;

@@ -24,10 +24,10 @@ struct AtlasTextureId {
 };
 
 struct AtlasTile {
-  AtlasTextureId texture_id;
+  AtlasTextureId texture_id{};
   uint32_t tile_id = 0;
   uint32_t padding = 0;
-  Bounds<int32_t> bounds;  // device pixels in the atlas texture
+  Bounds<int32_t> bounds{};  // device pixels in the atlas texture
 };
 
 // Maps (x, y) to (r00·x + r01·y + t0, r10·x + r11·y + t1).

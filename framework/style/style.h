@@ -87,10 +87,10 @@ struct GridPlacement {
 };
 
 struct GridLocation {
-  GridPlacement row_start;
-  GridPlacement row_end;
-  GridPlacement column_start;
-  GridPlacement column_end;
+  GridPlacement row_start{};
+  GridPlacement row_end{};
+  GridPlacement column_start{};
+  GridPlacement column_end{};
   friend constexpr bool operator==(const GridLocation&, const GridLocation&) = default;
 };
 

@@ -63,9 +63,9 @@ struct FontFallbacks {
 // platform's lookup.
 struct Font {
   SharedString family;
-  FontFeatures features;
-  std::optional<FontFallbacks> fallbacks;
-  FontWeight weight;
+  FontFeatures features{};
+  std::optional<FontFallbacks> fallbacks{};
+  FontWeight weight{};
   FontStyle style = FontStyle::Normal;
 
   friend bool operator==(const Font&, const Font&) = default;

@@ -75,7 +75,7 @@ struct RenderGlyphParams {
   GlyphId glyph_id = 0;
   Pixels font_size;
   float scale_factor = 1;
-  SubpixelVariant subpixel_variant;
+  SubpixelVariant subpixel_variant{};
   bool text_color_flag = false;
   bool is_emoji = false;
   bool subpixel = false;

@@ -52,9 +52,9 @@ class GlyphCache {
 // colour flag hold while the font and the colour stay the same.
 struct GlyphRunMode {
   Bounds<float> content_mask;  // device pixels
-  Hsla color;
-  FontId font_id;
-  std::optional<bool> subpixel;  // none: not decided yet
+  Hsla color{};
+  FontId font_id{};
+  std::optional<bool> subpixel{};  // none: not decided yet
   bool text_color_flag = false;
 };
 

@@ -57,7 +57,7 @@ struct Node {
   std::optional<Rect> bounds;
   std::vector<NodeId> children;
   std::vector<Action> actions;
-  Properties properties;
+  Properties properties{};
   friend bool operator==(const Node&, const Node&) = default;
 };
 

@@ -16,10 +16,10 @@ struct FileDialogRequest {
   bool save = false;  // else open
   bool folders = false;
   bool multiple = false;
-  std::optional<std::string> accept_label;
+  std::optional<std::string> accept_label{};
   // Save: the folder shown first and the name suggested in it.
-  std::string folder;
-  std::optional<std::string> suggested_name;
+  std::string folder{};
+  std::optional<std::string> suggested_name{};
   uint32_t parent_x_window = 0;  // none: 0
 };
 

@@ -48,8 +48,8 @@ struct Composition {
   std::optional<int32_t> cursor;    // the caret's unit
 };
 struct ImeUpdate {
-  std::optional<std::u16string> result;      // committed text
-  std::optional<Composition> composition;    // the composition now; none ends it
+  std::optional<std::u16string> result{};    // committed text
+  std::optional<Composition> composition{};  // the composition now; none ends it
 };
 // The input method changed the window's text: the window receives ime_start_composition
 // when a composition begins, ime_composition with the flags of what the update carries (0

@@ -48,7 +48,7 @@ Point<Pixels> box_origin_at(Point<Pixels> point, AnchorCorner corner, Size<Pixel
 struct AnchorPlacement {
   Anchor anchor;
   AnchorCorner corner = AnchorCorner::TopLeft;
-  std::optional<Point<Pixels>> offset;
+  std::optional<Point<Pixels>> offset{};
   AnchorCoordinates position_mode = AnchorCoordinates::InWindow;
   FitMode fit_mode = KeepInWindow{};
 };

@@ -42,7 +42,7 @@ struct PartialCanvas {
 
 struct PartialPresentState {
   bool enabled = false;
-  std::optional<PartialCanvas> canvas;
+  std::optional<PartialCanvas> canvas{};
 
   // Enabled by BRIX_PARTIAL_REDRAW "1", disabled by "0", otherwise only on a software adapter.
   static PartialPresentState create(const host::gpu::Adapter* adapter);
