@@ -111,7 +111,9 @@ TEST(DirectXDevicesTest, GpuInfoNamesVendorsAndDriverVersions) {
     EXPECT_FALSE(info.value().is_software_adapter);
     auto errors = messages(log.take(), base::log::Level::Error);
     EXPECT_EQ(errors.size(), c.has_driver ? 0u : 1u);
-    if (!c.has_driver) EXPECT_EQ(errors[0].rfind("Failed to get gpu driver info: ", 0), 0u);
+    if (!c.has_driver) {
+      EXPECT_EQ(errors[0].rfind("Failed to get gpu driver info: ", 0), 0u);
+    }
   }
 }
 

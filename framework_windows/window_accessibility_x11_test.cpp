@@ -67,7 +67,7 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
   std::vector<a11y::ActionRequest> done;
   window->set_up_accessibility(tree, std::make_unique<RecordedActions>(&done), [] {});
   // The window has the keyboard focus, so the focus moving inside it is told.
-  win::send_message(window->state()->hwnd, win::msg::activate, win::msg::active, 0);
+  ASSERT_TRUE(win::send_message(window->state()->hwnd, win::msg::activate, win::msg::active, 0).ok());
   EXPECT_EQ(tree->asked, 0) << "no tree is built while no tool asked for one";
 
   tool = testing::AssistiveTool::start(script);

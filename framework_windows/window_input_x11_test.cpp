@@ -80,7 +80,9 @@ class BrixWindowsInputX11Test : public testing::PrivateXServerTest<> {
 
   void TearDown() override {
     if (cell) {
-      cell->borrow_mut()->update_window(window.id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); });
+      EXPECT_TRUE(cell->borrow_mut()
+                      ->update_window(window.id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); })
+                      .ok());
       pump([] { return false; }, std::chrono::milliseconds(50));
     }
     cell.reset();

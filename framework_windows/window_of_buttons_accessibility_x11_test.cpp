@@ -130,7 +130,7 @@ TEST_F(WindowOfButtonsAccessibilityTest, AToolReadsTheButtonsMovesTheFocusAndCli
   // The window holds the keyboard focus, so the focus inside it is told.
   in_window([](brix::Window& window, brix::App&) {
     auto& native = static_cast<WindowsWindow&>(window.platform_window());
-    win::send_message(native.state()->hwnd, win::msg::activate, win::msg::active, 0);
+    ASSERT_TRUE(win::send_message(native.state()->hwnd, win::msg::activate, win::msg::active, 0).ok());
   });
 
   tool = testing::AssistiveTool::start(script);

@@ -87,7 +87,8 @@ TEST(InlineVectorTest, ACopyHoldsEqualValuesAndLeavesTheSourceAsItWas) {
     InlineVector<std::shared_ptr<int>, 1> assigned;
     assigned.push_back(std::make_shared<int>(99));
     assigned = copy;
-    assigned = assigned;  // itself: kept
+    const auto& itself = assigned;  // through a reference, so the compiler lets the test do it
+    assigned = itself;              // kept
     ASSERT_EQ(list.size(), static_cast<size_t>(n));
     ASSERT_EQ(copy.size(), list.size());
     ASSERT_EQ(assigned.size(), list.size());
@@ -96,7 +97,9 @@ TEST(InlineVectorTest, ACopyHoldsEqualValuesAndLeavesTheSourceAsItWas) {
       EXPECT_EQ(assigned[i], list[i]) << n;
       EXPECT_EQ(list[i].use_count(), 3) << n;
     }
-    if (n > 0) EXPECT_NE(copy.data(), list.data());
+    if (n > 0) {
+      EXPECT_NE(copy.data(), list.data());
+    }
   }
 }
 

@@ -54,7 +54,8 @@ TEST(SharedStringTest, HeapTextIsCountedAcrossCopiesAndMoves) {
     EXPECT_EQ(first.share_count(), 2u);
   }
   EXPECT_EQ(first.share_count(), 1u);
-  first = first;
+  const SharedString& itself = first;  // through a reference, so the compiler lets the test do it
+  first = itself;
   EXPECT_EQ(first.view(), std::string(30, 'z'));
   EXPECT_EQ(SharedString("inline").share_count(), 0u);
 }

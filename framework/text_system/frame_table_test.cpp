@@ -80,7 +80,9 @@ TEST(FrameTableTest, OnlyEntriesTheFrameDidNotUseAreErased) {
   for (int key = 0; key < 30; ++key) {
     size_t slot = find_number(table, key);
     EXPECT_EQ(slot != NumberTable::npos, key % 2 == 0) << key;
-    if (slot != NumberTable::npos) EXPECT_TRUE(table.is_current(slot)) << key;
+    if (slot != NumberTable::npos) {
+      EXPECT_TRUE(table.is_current(slot)) << key;
+    }
   }
 }
 

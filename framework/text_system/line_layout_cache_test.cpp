@@ -257,7 +257,9 @@ TEST(LineLayoutCacheTest, FramesThatLooselyRepeatThePreviousOneGetWhatTheFrameRu
     for (const std::string& text : requests) {
       const LineLayout* expected = model.request(text);
       std::shared_ptr<const LineLayout> layout = f.line(text);
-      if (expected) ASSERT_EQ(layout.get(), expected) << text << " in frame " << frame;
+      if (expected) {
+        ASSERT_EQ(layout.get(), expected) << text << " in frame " << frame;
+      }
       if (!expected) model.current[text] = layout.get();
       if (rng() % 10 == 0) held[text] = layout;
       check_records();

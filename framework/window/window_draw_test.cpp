@@ -103,7 +103,9 @@ TEST(WindowDrawTest, ThePointerOverTheWindowShowsTheCursorItsFrameAskedFor) {
       size_t sent = test.platform->cursor_styles().size();
       window.draw(app).clear(app.element_arena());
       ASSERT_EQ(test.platform->cursor_styles().size(), sent + (c.shown ? 1 : 0)) << c.name;
-      if (c.shown) EXPECT_EQ(test.platform->cursor_styles().back().code, *c.shown) << c.name;
+      if (c.shown) {
+        EXPECT_EQ(test.platform->cursor_styles().back().code, *c.shown) << c.name;
+      }
     }));
   }
 }

@@ -86,7 +86,9 @@ TEST(QuadShadingTest, RoundedDashesRunOnThroughTheCorners) {
     const float angle = 3.14159265f / 2 * float(i) / 40;
     const float px = 34 + 5 * std::sin(angle), py = 6 - 5 * std::cos(angle);
     const float c = dash_coverage(q, px, py);
-    if (previous >= 0) EXPECT_LE(std::fabs(c - previous), 0.75f) << i;
+    if (previous >= 0) {
+      EXPECT_LE(std::fabs(c - previous), 0.75f) << i;
+    }
     if (previous < 0.5f && c >= 0.5f) ++dashes;
     previous = c;
   }

@@ -17,7 +17,7 @@ constexpr Point<Pixels> kAway{Pixels(190), Pixels(190)};
 struct TooltipOptions {
   bool with_id = true;
   bool hoverable = false;
-  std::optional<Duration> delay;
+  std::optional<Duration> delay{};
 };
 
 class TooltipTest : public testing::ElementTestFixture {
@@ -28,7 +28,7 @@ class TooltipTest : public testing::ElementTestFixture {
   void frame(TooltipOptions options = {}) {
     Div d = div();
     d.style().size = {Length::pixels(100), Length::pixels(100)};
-    TooltipBuilder build = [this](ElementWindow&, App& app) -> std::optional<AnyView> {
+    TooltipBuilder build = [this](ElementWindow&, App&) -> std::optional<AnyView> {
       ++builds;
       return AnyView(AnyEntity(view));
     };

@@ -74,10 +74,10 @@ inline void buffered_color_program(const StageResources& r, const PixelLanes& in
 inline std::shared_ptr<const ProgramLibrary> test_programs() {
   auto library = std::make_shared<ProgramLibrary>();
   library->add_vertex(strip_vertices, {strip_vertices_program, 4, 1, 4});
-  library->add_pixel(interpolated_color, {interpolated_color_program});
-  library->add_pixel(dual_source_color, {dual_source_color_program});
-  library->add_pixel(sampled_texture, {sampled_texture_program});
-  library->add_pixel(buffered_color, {buffered_color_program});
+  library->add_pixel(interpolated_color, interpolated_color_program);
+  library->add_pixel(dual_source_color, dual_source_color_program);
+  library->add_pixel(sampled_texture, sampled_texture_program);
+  library->add_pixel(buffered_color, buffered_color_program);
   return library;
 }
 

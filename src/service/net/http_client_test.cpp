@@ -309,7 +309,7 @@ TEST_F(HttpClientTest, AbortEndsAWaitingTransfer) {
         Request request;
         request.url = std::move(url);
         auto sent = co_await client->send(std::move(request));
-        if (sent.ok()) co_await sent->body();
+        if (sent.ok()) static_cast<void>(co_await sent->body());  // it stalls: only the wait matters
       }(shared, server.url()));
   ASSERT_TRUE(host::shell::testing::eventually([&] { return server.stalled(); }));
   task.abort();
