@@ -80,7 +80,7 @@ class WindowsPlatform final : public brix::Platform {
   // Tells every open window the system cursor of the style, unless it shows that one already.
   void set_cursor_style(brix::CursorStyle style) override;
   std::vector<std::shared_ptr<brix::PlatformDisplay>> displays() const override;
-  std::shared_ptr<brix::PlatformDisplay> primary_display() const;
+  std::shared_ptr<brix::PlatformDisplay> primary_display() const override;
   std::optional<brix::AnyWindowHandle> active_window() const override;
   // Ends the loop once the main-thread tasks queued before this call have run.
   void quit() override;

@@ -190,14 +190,12 @@ brix::LineLayout DirectWriteTextSystem::layout_segment(std::string_view text, fl
   float pen = 0;
   float ascent = 0, descent = 0;
   size_t run_index = 0;
-  size_t next_run_start = runs[0].len;
   thread_local std::vector<const Face*> measured;
   measured.clear();
   for (const Item& item : items) {
     if (!item.face) {
       // The end of a framework run.
       ++run_index;
-      if (run_index < runs.size()) next_run_start += runs[run_index].len;
       continue;
     }
     // First: a new record may move the records the reference below points into.

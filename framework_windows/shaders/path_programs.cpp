@@ -9,7 +9,7 @@ namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
 // Varyings: the fill's first colour (0-3) and second colour (4-7). Flats: tile index, fill tag.
-void path_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void path_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) + in.instance_id;
   const brix::PathTile& tile = r.structured_ref<brix::PathTile>(instances_slot, index);
   const brix::PathPaint& paint = r.structured_ref<brix::PathPaint>(path_paints_slot, tile.paint);

@@ -17,7 +17,7 @@ float quad_depth(const StageResources& r, uint32_t index) {
 
 void degenerate(VertexOutput& out) { out.position = {0, 0, 0, 1}; }
 
-void quad_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void quad_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) + in.instance_id;
   const brix::Quad& quad = r.structured_ref<brix::Quad>(instances_slot, index);
   if (r.constant<uint32_t>(global_params_slot, 40) == 0 && is_solid_opaque(quad)) return degenerate(out);
@@ -60,7 +60,7 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
   }
 }
 
-void opaque_quad_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void opaque_quad_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) - in.instance_id;
   const brix::Quad& quad = r.structured_ref<brix::Quad>(instances_slot, index);
   if (!is_solid_opaque(quad)) return degenerate(out);

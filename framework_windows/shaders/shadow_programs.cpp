@@ -62,7 +62,7 @@ host::gpu::LaneF blurred_coverage(host::gpu::LaneF d, host::gpu::LaneF min_side,
 // exponents (12-15), scales (16-19). Flat: record index.
 constexpr int color_at = 0, params_at = 4, r1_at = 8, exponent_at = 12, scale_at = 16;
 
-void shadow_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void shadow_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) + in.instance_id;
   const brix::Shadow& shadow = r.structured_ref<brix::Shadow>(instances_slot, index);
   out.position = rect_corner(r, in, visible_rect(shadow.bounds, shadow.content_mask.bounds), 0.0f);

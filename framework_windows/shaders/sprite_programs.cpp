@@ -18,7 +18,7 @@ GlobalParams global_params(const StageResources& r) {
 
 // Varyings: colour (0-3), texture coordinate (4-5). Flat: record index. The clip distances
 // keep the transformed sprite inside its content mask.
-void sprite_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void sprite_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) + in.instance_id;
   const brix::MonochromeSprite& sprite = r.structured_ref<brix::MonochromeSprite>(instances_slot, index);
   const float cx = corner_x(in), cy = corner_y(in);
@@ -80,7 +80,8 @@ void subpixel_sprite_pixel_program(const StageResources& r, const PixelLanes& in
 
 // Varyings: texture coordinate (0-1), opacity (2). Flat: record index, bit 31 when the
 // sprite has no corner radii and is not grey.
-void polychrome_sprite_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void polychrome_sprite_vertex_program(const StageResources& r, const VertexInput& in,
+                                                       VertexOutput& out) {
   const uint32_t index = batch_start(r) + in.instance_id;
   const brix::PolychromeSprite& sprite = r.structured_ref<brix::PolychromeSprite>(instances_slot, index);
   const brix::SceneBounds rect = visible_rect(sprite.bounds, sprite.content_mask.bounds);

@@ -7,7 +7,7 @@
 namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
 
-void underline_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
+[[maybe_unused]] void underline_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) + in.instance_id;
   const brix::Underline& underline = r.structured_ref<brix::Underline>(instances_slot, index);
   out.position = rect_corner(r, in, visible_rect(underline.bounds, underline.content_mask.bounds), 0.0f);

@@ -11,7 +11,9 @@ rt::Async<void> save_on_blocking_pool(std::shared_ptr<store::SaveLock> save_lock
     save_lock->save(std::move(snapshot));
   };
   auto saving = rt::spawn_blocking(std::move(save));
-  co_await std::move(saving);
+  // A save that throws is reported as a panic where it ran, and one a stopping run time no longer
+  // takes leaves the state for the save at exit: the waiter has nothing left to do with either.
+  static_cast<void>(co_await std::move(saving));
 }
 
 }  // namespace

@@ -264,7 +264,8 @@ class Refresh {
     auto save = [lock = place_.save_lock, snapshot = std::move(snapshot)]() mutable {
       lock->save(std::move(snapshot));
     };
-    co_await rt::spawn_blocking(std::move(save));
+    // A panic is reported where it happened; a cancelled save leaves it to the next one.
+    static_cast<void>(co_await rt::spawn_blocking(std::move(save)));
   }
 
   rt::Async<void> finish(std::filesystem::file_time_type keep_since) {
@@ -294,7 +295,7 @@ class Refresh {
     auto sweep = [snapshot = std::move(snapshot), in_use = std::move(in_use),
                   cache = CacheFolder{place_.cache_dir, place_.save_lock},
                   keep_since]() mutable { sweep_cache_and_save(std::move(snapshot), in_use, cache, keep_since); };
-    co_await rt::spawn_blocking(std::move(sweep));
+    static_cast<void>(co_await rt::spawn_blocking(std::move(sweep)));  // as the snapshot above
     if (!held_back_images_.empty()) {
       LOG_WARN(kLogTarget, "refresh: {} images wait for the next refresh (at most {} downloads per refresh)",
                held_back_images_.size(), place_.limits.images);
