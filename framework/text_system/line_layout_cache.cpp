@@ -31,13 +31,11 @@ struct LineLayoutCache::WrapScratch {
 
 using KeyView = LineLayoutKeyView;
 
-namespace {
-
+// Outside the anonymous namespace, as the frame tables below are: the cache's own frames, which
+// the header names, hold them.
 struct SameKey {
   bool operator()(const LineLayoutKey& key, const KeyView& view) const { return key == view; }
 };
-
-}  // namespace
 
 // A key a frame recorded, with the table slot its entry had then.
 struct RecordedKey {

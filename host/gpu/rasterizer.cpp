@@ -198,13 +198,18 @@ bool add_rectangle(const DrawSetup& setup, const Layout& layout, const Rect& cli
   return true;
 }
 
-// A fill of a rectangle of a texture with one texel, as a clear of a view.
+}  // namespace
+
+// A fill of a rectangle of a texture with one texel, as a clear of a view. Not file-local:
+// the queue's entries, a type the header declares, hold them.
 struct Fill {
   SoftwareTexture* texture;
   Rect rect;
   uint8_t texel[16];
   uint32_t bytes;  // per texel
 };
+
+namespace {
 
 void fill_rows(const Fill& fill, int32_t top, int32_t bottom) {
   const uint64_t row_bytes = uint64_t(fill.rect.right - fill.rect.left) * fill.bytes;

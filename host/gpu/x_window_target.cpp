@@ -90,9 +90,8 @@ base::Result<std::shared_ptr<XPresentConnection>> connect_x_present(const char* 
   return std::make_shared<XPresentConnection>(connection);
 }
 
-namespace {
-
-// A shared-memory segment the server has attached.
+// A shared-memory segment the server has attached. Not file-local: the target's state, a type
+// the header declares, holds them.
 struct Segment {
   std::shared_ptr<XPresentConnection> connection;
   xcb_shm_seg_t id = 0;
@@ -104,6 +103,8 @@ struct Segment {
     shmdt(memory);
   }
 };
+
+namespace {
 
 // A new zeroed segment of `bytes`, or null (with the reason) when none can be had.
 std::shared_ptr<Segment> attach_segment(const std::shared_ptr<XPresentConnection>& connection, uint64_t bytes,

@@ -61,6 +61,19 @@ std::string quote_restart_arguments(const std::vector<std::string>& arguments) {
   return line;
 }
 
+namespace {
+
+// "NAME=value". Built by appending, not by `+` on a temporary: g++ 12 reads the inlined copies
+// of that chain as writing past the temporary's small-string buffer (a false -Warray-bounds).
+std::string environment_entry(std::string_view name, std::string_view value) {
+  std::string entry;
+  entry.reserve(name.size() + 1 + value.size());
+  entry.append(name).append(1, '=').append(value);
+  return entry;
+}
+
+}  // namespace
+
 base::Result<pid_t> restart_after_exit(const std::filesystem::path& executable,
                                        const std::vector<std::string>& arguments) {
   const pid_t self = ::getpid();
@@ -76,9 +89,9 @@ base::Result<pid_t> restart_after_exit(const std::filesystem::path& executable,
   }
   CStrings helper_env;
   helper_env.texts = program_env.texts;
-  helper_env.texts.push_back(std::string(kRestartPidVariable) + "=" + std::to_string(self));
-  helper_env.texts.push_back(std::string(kRestartExecutableVariable) + "=" + executable.string());
-  helper_env.texts.push_back(std::string(kRestartArgumentsVariable) + "=" + quote_restart_arguments(arguments));
+  helper_env.texts.push_back(environment_entry(kRestartPidVariable, std::to_string(self)));
+  helper_env.texts.push_back(environment_entry(kRestartExecutableVariable, executable.string()));
+  helper_env.texts.push_back(environment_entry(kRestartArgumentsVariable, quote_restart_arguments(arguments)));
   char** program_argv = argv.finish();
   char** program_envp = program_env.finish();
   char** helper_envp = helper_env.finish();

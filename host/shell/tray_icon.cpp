@@ -33,19 +33,27 @@ xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
   return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+}  // namespace
+
+// Not file-local: the icon's state, a type the header declares, holds them.
+namespace tray_detail {
+
 struct MenuRequest {
   std::vector<TrayMenuItem> items;
   std::function<void(uint32_t)> on_closed;
 };
 
 struct OpenMenu {
-  tray_detail::Popup popup;
+  Popup popup;
   xcb_window_t window = XCB_WINDOW_NONE;
   int32_t hovered = -1;
   std::function<void(uint32_t)> on_closed;
 };
 
-}  // namespace
+}  // namespace tray_detail
+
+using tray_detail::MenuRequest;
+using tray_detail::OpenMenu;
 
 class TrayIcon::Impl {
  public:

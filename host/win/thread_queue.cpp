@@ -40,14 +40,15 @@ struct QueueHolder {
 };
 thread_local QueueHolder holder;
 
-// What a thread waiting for a cross-thread call waits for.
+}  // namespace
+
+// What a thread waiting for a cross-thread call waits for. Not file-local: the queue's pending
+// calls, a type the header declares, hold it.
 struct CallState {
   std::mutex mutex;
   std::condition_variable done_cv;
   std::optional<base::Result<int64_t>> result;
 };
-
-}  // namespace
 
 uint32_t now_ms() {
   return static_cast<uint32_t>(
