@@ -23,6 +23,21 @@ add_library(kivora_options INTERFACE)
 target_compile_options(kivora_options INTERFACE -Wall -Wextra -pthread -fno-semantic-interposition)
 target_link_options(kivora_options INTERFACE -pthread)
 target_include_directories(kivora_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Four of g++ 12's warnings that work from what the optimiser inlined are wrong throughout this
+  # code: a std::optional member read "uninitialised" wherever its engaged flag's test is inlined
+  # away (GCC bug 80635), and a std::string built by `+` or an append taken for a copy past its
+  # small buffer (array-bounds, stringop-overflow, stringop-overread), since the grow branch is not followed. They
+  # fired on dozens of correct lines in every library. The sanitizer build checks bounds and
+  # reads at run time, and the clang build keeps its own forms of these warnings.
+  target_compile_options(kivora_options INTERFACE -Wno-maybe-uninitialized -Wno-array-bounds
+    -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+# CI alone fails on warnings, so that a new one cannot land while a newer compiler on a user's
+# machine, with warnings of its own, still builds.
+if(KIVORA_WERROR)
+  target_compile_options(kivora_options INTERFACE -Werror)
+endif()
 if(KIVORA_SANITIZE)
   target_compile_options(kivora_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -10,9 +10,11 @@ cd "$root"
 scripts/install-deps.sh
 jobs="$(nproc)"
 
+# CI sets KIVORA_WERROR=ON, so that a change bringing a warning does not land; on a user's
+# machine a newer compiler's new warnings do not stop the tests.
 configure() {  # configure <dir> <cmake args...>
   local dir="$1"; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DKIVORA_WERROR="${KIVORA_WERROR:-OFF}" "$@" >/dev/null
 }
 
 # User+system clock ticks of every process this script has waited for, its builds' and tests'
@@ -51,10 +53,12 @@ phase_done "end-to-end tests"
 
 # Every reader of outside input has a fuzz target, built with clang's libFuzzer and run for a
 # few seconds each, so that none of them stops building or trips over its first inputs. Built
-# unoptimised, in batches: it compiles in half the time, and a few seconds need no speed.
+# unoptimised, in batches: it compiles in half the time, and a few seconds need no speed. The
+# rest of the code is built in the same configuration too, so that clang's warnings, which
+# differ from g++'s, are held as well.
 CC=clang-16 CXX=clang++-16 configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKIVORA_DEBUG_INFO=-g0 \
   -DKIVORA_FUZZ=ON -DKIVORA_TESTS=OFF
-cmake --build build/fuzz -j "$jobs" --target kivora_fuzz_targets
+cmake --build build/fuzz -j "$jobs" --target all kivora_fuzz_targets
 fuzz_corpus="$(mktemp -d)"
 for target in $(find build/fuzz -name '*_fuzz' -type f -perm -u+x | sort); do
   mkdir -p "$fuzz_corpus/${target##*/}"
@@ -63,7 +67,7 @@ for target in $(find build/fuzz -name '*_fuzz' -type f -perm -u+x | sort); do
   echo "fuzzed ${target##*/} for 5 s: no finding"
 done
 rm -rf "$fuzz_corpus"
-phase_done "fuzz targets"
+phase_done "clang and fuzzing"
 
 ticks_per_second="$(getconf CLK_TCK 2>/dev/null)" || ticks_per_second=100
 echo "CPU-minutes (user+system) by phase:"
