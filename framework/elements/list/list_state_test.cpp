@@ -162,5 +162,17 @@ TEST_F(ListWheelStateTest, WheelScrollsWaitForThePrepaintAfterAReset) {
   EXPECT_TRUE(heard[0].is_scrolled);
 }
 
+TEST_F(ListWheelStateTest, TheVisibleRangeOfContentShorterThanTheViewportEndsAtTheCount) {
+  ListState state = measured_list({30, 30});
+  std::optional<ListScrolled> heard;
+  state.set_scroll_listener([&](const ListScrolled& event, ElementWindow&, App&) { heard = event; });
+  handle_wheel_scroll(*state.cell().borrow_mut(), {0, 0}, kViewport, {Pixels(0), Pixels(-40)}, window.view, window,
+                      app);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->visible_start, 0u);
+  EXPECT_EQ(heard->visible_end, 2u);
+  EXPECT_EQ(state.scroll_position(), (ListPosition{0, 0}));
+}
+
 }  // namespace
 }  // namespace brix

@@ -94,6 +94,10 @@ TEST_F(ListTest, ShortContentSitsAtItsGravity) {
   EXPECT_FALSE(bottom.cell().borrow()->scroll_top);
   EXPECT_EQ(top_of(0), 40);
   EXPECT_EQ(top_of(2), 80);
+  ListState empty(0, ListGravity::Bottom, 0);
+  draw_list(empty);
+  EXPECT_TRUE(placed.empty());
+  EXPECT_EQ(empty.scroll_position(), (ListPosition{0, 0}));
 }
 
 TEST_F(ListTest, ScrollingPastTheEndIsPulledBack) {
