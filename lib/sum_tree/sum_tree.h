@@ -56,6 +56,9 @@ class SumTree {
   SumTree slice(uint64_t begin, uint64_t end) const;
   // This tree's items followed by `other`'s.
   SumTree append(const SumTree& other) const;
+  // The items from `begin` on replaced one for one by `items` (those past the end are
+  // dropped): only the nodes over the replaced run are copied, and the tree keeps its shape.
+  SumTree replace(uint64_t begin, std::span<const T> items) const;
   // Items [begin, end) replaced by `items`.
   SumTree splice(uint64_t begin, uint64_t end, std::vector<T> items) const {
     return slice(0, begin).append(from_items(std::move(items))).append(slice(end, count()));
@@ -110,6 +113,7 @@ class SumTree {
   static NodeRef join(Nodes nodes);
   static NodeRef concat(const NodeRef& left, const NodeRef& right);
   static NodeRef slice_node(const NodeRef& node, uint64_t begin, uint64_t end);
+  static NodeRef replace_node(const Node& node, uint64_t begin, std::span<const T> items);
 
   template <class Keep, class F>
   static bool walk(const Node& node, uint64_t begin, uint64_t first, Keep& keep, F& f);
@@ -318,6 +322,36 @@ SumTree<T> SumTree<T>::slice(uint64_t begin, uint64_t end) const {
   end = std::min(end, count());
   if (begin >= end) return {};
   return SumTree(slice_node(root_, begin, end));
+}
+
+// `items` replaces the node's items from `begin` (an index within the node) on, as far as the
+// node reaches.
+template <Summarized T>
+typename SumTree<T>::NodeRef SumTree<T>::replace_node(const Node& node, uint64_t begin, std::span<const T> items) {
+  if (node.height == 0) {
+    std::vector<T> replaced = node.items;
+    for (size_t i = 0; i < items.size() && begin + i < replaced.size(); ++i) replaced[begin + i] = items[i];
+    return leaf(std::move(replaced));
+  }
+  Nodes children = node.children;
+  uint64_t first = 0;
+  for (NodeRef& child : children) {
+    uint64_t last = first + child->count;
+    if (last > begin && !items.empty()) {
+      uint64_t from = begin > first ? begin - first : 0;
+      child = replace_node(*child, from, items);
+      size_t used = std::min<uint64_t>(items.size(), child->count - from);
+      items = items.subspan(used);
+    }
+    first = last;
+  }
+  return parent(std::move(children));
+}
+
+template <Summarized T>
+SumTree<T> SumTree<T>::replace(uint64_t begin, std::span<const T> items) const {
+  if (begin >= count() || items.empty()) return *this;
+  return SumTree(replace_node(*root_, begin, items.first(std::min<uint64_t>(items.size(), count() - begin))));
 }
 
 template <Summarized T>

@@ -130,6 +130,28 @@ TEST(SumTree, SplicesKeepOrderAndShareTheOldTree) {
   EXPECT_EQ(heights(snapshot), h);
 }
 
+TEST(SumTree, ReplacingARunCopiesOnlyItsPathAndKeepsTheRest) {
+  std::vector<float> h = ramp(3'000);
+  Rows tree = rows(h);
+  struct Case {
+    uint64_t begin;
+    size_t replaced;
+  };
+  // Within a leaf, across leaves and inner nodes, and past the end (the rest is dropped).
+  for (Case c : {Case{0, 1}, Case{31, 2}, Case{1'000, 1'100}, Case{2'990, 20}, Case{3'000, 1}}) {
+    std::vector<Row> items(c.replaced, Row{-1});
+    Rows replaced = tree.replace(c.begin, items);
+    std::vector<float> want = h;
+    for (size_t i = 0; i < c.replaced && c.begin + i < want.size(); ++i) want[c.begin + i] = -1;
+    EXPECT_EQ(heights(replaced), want) << c.begin << " + " << c.replaced;
+    float sum = 0;
+    for (float v : want) sum += v;
+    EXPECT_EQ(replaced.summary().height, sum);
+    EXPECT_EQ(replaced.summary_before(c.begin + 1).count, std::min<uint64_t>(c.begin + 1, want.size()));
+  }
+  EXPECT_EQ(heights(tree), h);
+}
+
 TEST(SumTree, ManySmallAppendsStayShallowEnoughToSeek) {
   Rows tree;
   for (int i = 0; i < 3'000; ++i) tree = tree.append(rows({static_cast<float>(i)}));

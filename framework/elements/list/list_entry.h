@@ -58,6 +58,13 @@ struct ListEntry {
     if (const auto* m = std::get_if<Measured>(&kind)) return m->size;
     return std::get<Unmeasured>(kind).size_hint;
   }
+  // The same kind and size, and the same focus handle (or none).
+  bool same_as(const ListEntry& other) const {
+    bool same_kind = is_measured() == other.is_measured() && known_size() == other.known_size();
+    bool same_focus = focus_handle.has_value() == other.focus_handle.has_value() &&
+                      (!focus_handle || focus_handle->id() == other.focus_handle->id());
+    return same_kind && same_focus;
+  }
   ListEntrySummary summary() const {
     std::optional<Size<Pixels>> size = known_size();
     bool measured = is_measured();

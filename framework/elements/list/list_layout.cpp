@@ -54,6 +54,20 @@ void restore_anchor(ListStateData& list, float height, ListPosition& position) {
   position.item_offset = offset;
 }
 
+// The measured run stands for the entries from `run_start` on, one for one: only the part of it
+// that differs from them is written, so a frame that learnt nothing new changes nothing.
+void replace_changed_entries(ListStateData& list, const ListEntries& snapshot, uint64_t run_start,
+                             const std::deque<ListEntry>& measured) {
+  size_t first = 0;
+  size_t end = measured.size();
+  while (first < end && measured[first].same_as(*snapshot.item(run_start + first))) ++first;
+  while (end > first && measured[end - 1].same_as(*snapshot.item(run_start + end - 1))) --end;
+  if (first == end) return;
+  std::vector<ListEntry> changed(measured.begin() + static_cast<ptrdiff_t>(first),
+                                 measured.begin() + static_cast<ptrdiff_t>(end));
+  list.entries = snapshot.replace(run_start + first, changed);
+}
+
 }  // namespace
 
 ListLayout List::layout_items(ListStateData& list, std::optional<float> width, float available_height,
@@ -173,9 +187,7 @@ ListLayout List::layout_items(ListStateData& list, std::optional<float> width, f
     }
   }
 
-  std::vector<ListEntry> run(std::make_move_iterator(measured.begin()), std::make_move_iterator(measured.end()));
-  uint64_t run_end = run_start + run.size();
-  list.entries = snapshot.splice(run_start, run_end, std::move(run));
+  replace_changed_entries(list, snapshot, run_start, measured);
 
   if (!unsettled_layout && list.tail_follow == ListTailFollow::Away) {
     Edges<float> last = list.last_insets.value_or(Edges<float>{});
