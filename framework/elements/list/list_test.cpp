@@ -142,6 +142,25 @@ TEST_F(ListTest, AFocusedItemFarOutOfViewIsStillLaidOut) {
   EXPECT_EQ(draw_list(state), range(0, 5));
 }
 
+TEST_F(ListTest, AListThatMeasuresAllMeasuresEveryItemOnceAndKeepsUnsettledSizesAsHints) {
+  ListState state(50, ListGravity::Top, 0);
+  state.enable_measure_all();
+  // Item 7's size is not final yet.
+  state.set_size_settled([](uint64_t index, App&) { return index != 7; });
+  EXPECT_EQ(draw_list(state).size(), 50u + 5u);
+  {
+    auto list = state.cell().borrow();
+    EXPECT_EQ(list->total_height(), 50 * 20);
+    EXPECT_FALSE(list->entries.item(7)->is_measured());
+    EXPECT_EQ(list->entries.item(7)->known_size()->height.value, 20);
+    EXPECT_EQ(list->measure_mode, ListMeasureMode::AllPending);
+  }
+  // Only the unsettled item is measured again.
+  std::vector<uint64_t> built = draw_list(state);
+  EXPECT_EQ(built.front(), 7u);
+  EXPECT_EQ(built.size(), 1u + 5u);
+}
+
 TEST_F(ListTest, BoundsNoTallerThanTheInsetsPrepaintNoItems) {
   ListState state(10, ListGravity::Top, 0);
   List list = make_list(state, 100, 20);
