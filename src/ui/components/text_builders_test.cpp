@@ -6,7 +6,9 @@ namespace kivora::ui::components {
 namespace {
 
 TEST(TextBuildersTest, EachBuilderSetsItsStepOfTheTypeScale) {
-  const ThemeColors dark = theme_colors({.mode = 1});
+  ThemeFacts facts;
+  facts.mode = 1;
+  const ThemeColors dark = theme_colors(facts);
   struct Case {
     brix::Div box;
     float size;

@@ -70,7 +70,7 @@ TEST_F(FeedActionsTest, SelectAllOnASelectedBundleSavesNothing) {
 TEST_F(FeedActionsTest, RemovingTheLastFeedForgetsItsCacheAndTheOnlyMode) {
   config.external_feeds = {imported_feed("ext_1", "https://a.example/f", ExternalFeedKind::Bundle)};
   config.external_only_mode = true;
-  state.external_thumbs["ext_1"] = CachedExternalThumb{.url = "https://a.example/f"};
+  state.external_thumbs["ext_1"].url = "https://a.example/f";
   state.channels["ext:ext_1:x"] = app::testing::cached_channel({});
   state.channels["ext:ext_10:x"] = app::testing::cached_channel({});
   state.channels["chan"] = app::testing::cached_channel({});

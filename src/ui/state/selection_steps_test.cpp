@@ -65,7 +65,7 @@ TEST(GroupChannelsTest, PicksTheDesignersChannelsOfOneGroup) {
       source("tech", {designer("ada", {channel("a3")})}, "unknown-group"),
       source("art", {designer("bo", {channel("b1")})}),
   });
-  catalogue.groups().push_back(ThumbGroup{.name = "daily"});
+  catalogue.groups().emplace_back().name = "daily";
   EXPECT_EQ(group_channels(&catalogue, "ada", "daily", true, kNoTiers), (Strings{"a1"}));
   EXPECT_EQ(group_channels(&catalogue, "ada", "daily", true, kPro), (Strings{"a1", "a2"}));
   EXPECT_EQ(group_channels(&catalogue, "ada", "daily", false, kNoTiers), (Strings{"a1", "a2"}))

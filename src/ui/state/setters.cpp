@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "src/app/account_actions.h"
 #include "src/app/tray_model.h"
 #include "src/core/config/settings_ranges.h"
+#include "src/desktop/platform/autostart.h"
 #include "src/ui/state/config_change.h"
 #include "src/ui/theme/apply_theme.h"
 
@@ -118,6 +120,13 @@ void set_external_only_mode(app::AppShared& shared, bool on) {
     config.external_only_mode = on && !config.external_feeds.empty();
     if (config.external_only_mode) config.custom_only_mode = false;
   });
+}
+
+void set_autostart(app::AppShared& shared, bool start) {
+  if (base::Result<void> set = platform::autostart_set(start); !set.ok()) {
+    LOG_ERROR("kivora::ui::state", "autostart: {}", set.error().to_string());
+  }
+  app::publish_ui_snapshot(shared);
 }
 
 void set_custom_desktop_override(app::AppShared& shared, const std::string& combo_uuid, bool shown) {

@@ -50,6 +50,10 @@ void set_send_telemetry(app::AppShared& shared, bool send);
 void set_custom_only_mode(app::AppShared& shared, bool on);
 void set_external_only_mode(app::AppShared& shared, bool on);
 
+// Starts the program at login, or no longer: the autostart entry is written or removed (a
+// failure is logged), and the view data published again reads back what is really stored.
+void set_autostart(app::AppShared& shared, bool start);
+
 // Whether the custom subscription `combo_uuid` feeds this desktop.
 void set_custom_desktop_override(app::AppShared& shared, const std::string& combo_uuid, bool shown);
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "framework/testing/test_app.h"
+#include "host/shell/testing/scoped_env.h"
 #include "kit/locale/locale.h"
 #include "src/ui/state/store_test_support.h"
 
@@ -117,7 +118,8 @@ TEST_F(SettersTest, TheOnlyModesExcludeEachOther) {
   EXPECT_EQ(saved("external_only_mode"), "false") << "no feed is imported";
   EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{{3, 0}}));
 
-  context.config.lock()->external_feeds.push_back(ExternalFeedSource{.id = "ext_1", .url = "https://a.example/f"});
+  context.config.lock()->external_feeds.push_back(
+      kivora::testing::imported_feed("ext_1", "https://a.example/f", ExternalFeedKind::Channel));
   set_custom_only_mode(context, true);
   set_external_only_mode(context, true);
   EXPECT_EQ(saved("external_only_mode"), "true");
@@ -163,6 +165,22 @@ TEST_F(SettersTest, SwitchingTheUsageReportOffClearsTheCounters) {
   }
   EXPECT_NE(telemetry.find("\"source_clicks\":{}"), std::string::npos) << telemetry;
   EXPECT_NE(telemetry.find("\"first_seen_day\":\"2026-01-02\""), std::string::npos) << telemetry;
+}
+
+TEST_F(SettersTest, TheAutostartSwitchWritesTheEntryAndPublishesWhatIsStored) {
+  base::testing::TempDir home;
+  host::shell::testing::ScopedEnv home_variable{"HOME", home.path().string()};
+  host::shell::testing::ScopedEnv config_home{"XDG_CONFIG_HOME", (home / "config").string()};
+  app::AppShared& context = start();
+  set_autostart(context, true);
+  EXPECT_TRUE(std::filesystem::exists(home / "config/autostart/kivora.desktop"));
+  ASSERT_EQ(ui().snapshots.size(), 1u);
+  EXPECT_TRUE(ui().snapshots[0].autostart) << "read back from the entry as the snapshot is posted";
+  set_autostart(context, false);
+  EXPECT_FALSE(std::filesystem::exists(home / "config/autostart/kivora.desktop"));
+  ASSERT_EQ(ui().snapshots.size(), 2u);
+  EXPECT_FALSE(ui().snapshots[1].autostart);
+  EXPECT_TRUE(sent().empty()) << "the entry is no setting of config.json";
 }
 
 TEST_F(SettersTest, AFailedSaveStillChangesTheValueAndAnnouncesIt) {

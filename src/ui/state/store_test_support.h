@@ -67,7 +67,9 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     drain_ui();
-    auto made = rt::Runtime::create({.blocking_threads = 1});
+    rt::RuntimeOptions options;
+    options.blocking_threads = 1;
+    auto made = rt::Runtime::create(std::move(options));
     ASSERT_TRUE(made.ok());
     runtime = std::move(made).take();
     auto clients_made =

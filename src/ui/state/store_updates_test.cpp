@@ -36,7 +36,13 @@ class StoreUpdatesTest : public ::testing::Test {
     return app->read_entity(*store);
   }
 
-  static app::BackdropImage backdrop(uint64_t id) { return app::BackdropImage{.id = id, .width = 4, .height = 2}; }
+  static app::BackdropImage backdrop(uint64_t id) {
+    app::BackdropImage image;
+    image.id = id;
+    image.width = 4;
+    image.height = 2;
+    return image;
+  }
 
   brix::testing::TestApp test;
   std::optional<brix::Entity<UiStore>> store;

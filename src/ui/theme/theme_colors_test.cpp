@@ -51,8 +51,12 @@ TEST(ThemeColorsTest, DarkAndTranslucentFollowTheModeTheBuildAndHighContrast) {
 
 TEST(ThemeColorsTest, TheAccentComesFromThePaletteEntryOfTheMode) {
   const platform::AccentPalette palette{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
-  const ThemeColors light = theme_colors({.mode = 0, .accent = palette});
-  const ThemeColors dark = theme_colors({.mode = 1, .accent = palette});
+  ThemeFacts facts;
+  facts.accent = palette;
+  facts.mode = 0;
+  const ThemeColors light = theme_colors(facts);
+  facts.mode = 1;
+  const ThemeColors dark = theme_colors(facts);
   EXPECT_EQ(light.accent, brix_kit::hsla_from_rgb(100, 110, 120));
   EXPECT_EQ(dark.accent, brix_kit::hsla_from_rgb(70, 80, 90));
   EXPECT_EQ(light.accent_bright, brix_kit::hsla_from_rgb(10, 20, 30));
