@@ -16,7 +16,7 @@ brix::Quad bordered_quad(brix::Edges<float> widths, brix::Corners<float> radii =
   brix::Quad q;
   q.bounds = {{0, 0}, {40, 30}};
   q.content_mask.bounds = q.bounds;
-  q.background.solid = {0, 1, 0.5f, 1};  // red
+  q.background.solid = {0, 1, 0.5f, 1};        // red
   q.border_color = {2.0f / 3.0f, 1, 0.5f, 1};  // blue
   q.border_widths = widths;
   q.corner_radii = radii;
@@ -42,9 +42,9 @@ TEST(QuadShadingTest, ABorderOnTopOnlyLeavesTheOtherSidesFilled) {
 
 TEST(QuadShadingTest, RoundedCornersCutTheOutsideAndKeepTheBorderRound) {
   const brix::Quad q = bordered_quad({2, 2, 2, 2}, {10, 10, 10, 10});
-  EXPECT_EQ(shade(q, 0.5f, 0.5f).a, 0);              // outside the corner's arc
+  EXPECT_EQ(shade(q, 0.5f, 0.5f).a, 0);                   // outside the corner's arc
   EXPECT_EQ(shade(q, 20.5f, 15.5f), (Rgba{1, 0, 0, 1}));  // inside
-  Rgba arc = shade(q, 3.5f, 3.5f);                   // on the border's arc near (2.9, 2.9)
+  Rgba arc = shade(q, 3.5f, 3.5f);                        // on the border's arc near (2.9, 2.9)
   EXPECT_GT(arc.b, 0.9f);
   EXPECT_GT(arc.a, 0.9f);
   Rgba inner = shade(q, 7.5f, 7.5f);  // inside the inner arc
@@ -149,12 +149,31 @@ TEST(ShadowShadingTest, BlurFadesAcrossTheEdge) {
   EXPECT_FLOAT_EQ(p.min_side, 40);
 }
 
+TEST(ShadowShadingTest, ShadowsOfOneShapeAFractionApartKeepTheirOwnPixels) {
+  // Shadows of one size and blur share what is remembered of their pixels; one placed a third
+  // of a pixel further must not take the other's.
+  brix::Shadow a = shadow_of(4), b = shadow_of(4);
+  b.shape_bounds.origin.x += 1.0f / 3.0f;
+  const ShadowParams pa = shadow_params(a), pb = shadow_params(b);
+  const auto row = [](const brix::Shadow& s, const ShadowParams& p) {
+    std::vector<float> alphas;
+    for (int y = 20; y < 40; ++y) {
+      for (int x = 0; x < 100; ++x) alphas.push_back(shadow_alpha(s, p, float(x) + 0.5f, float(y) + 0.5f));
+    }
+    return alphas;
+  };
+  const std::vector<float> first_a = row(a, pa), first_b = row(b, pb);
+  EXPECT_NE(first_a, first_b);
+  EXPECT_EQ(row(a, pa), first_a);
+  EXPECT_EQ(row(b, pb), first_b);
+}
+
 TEST(ShadowShadingTest, AnInsetShadowIsZeroOutsideItsBounds) {
   const brix::Shadow s = shadow_of(4, 1);
   const ShadowParams p = shadow_params(s);
   EXPECT_EQ(shadow_alpha(s, p, -0.5f, 50), 0);
   EXPECT_EQ(shadow_alpha(s, p, 100.5f, 50), 0);
-  EXPECT_NEAR(shadow_alpha(s, p, 5, 50), 1, 1e-3f);  // far from the shape: all shadow
+  EXPECT_NEAR(shadow_alpha(s, p, 5, 50), 1, 1e-3f);   // far from the shape: all shadow
   EXPECT_NEAR(shadow_alpha(s, p, 50, 50), 0, 1e-3f);  // inside the shape: none
 }
 

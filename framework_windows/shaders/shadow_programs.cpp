@@ -5,6 +5,7 @@
 
 #include "framework_windows/shaders/program_common.h"
 #include "framework_windows/shaders/program_ids.h"
+#include "framework_windows/shaders/shadow_coverage_grid.h"
 #include "framework_windows/shaders/shadow_shading.h"
 #include "host/gpu/lane_math.h"
 
@@ -61,6 +62,34 @@ host::gpu::LaneF blurred_coverage(host::gpu::LaneF d, host::gpu::LaneF min_side,
   const host::gpu::LaneF coverage = scale * (erf7((d + min_side) * inverse_sigma) - erf7(d * inverse_sigma));
   last = {true, d, min_side, inverse_sigma, scale, coverage};
   return coverage;
+}
+
+// The blurred coverage of lanes at (x, y) from the shape's centre.
+host::gpu::LaneF blurred_shape_coverage(const ShadowLanes& p, host::gpu::LaneF x, host::gpu::LaneF y) {
+  using host::gpu::lane_count;
+  using host::gpu::LaneF;
+  using host::gpu::LaneI;
+  using host::gpu::lanes::abs;
+  using host::gpu::lanes::select;
+  // The corner of each lane's quadrant: top-left, top-right, bottom-right, bottom-left.
+  const LaneI left = x < 0.0f, upper = y < 0.0f;
+  const auto corner = [&](const LaneF(&v)[4]) {
+    return select(left, select(upper, v[0], v[3]), select(upper, v[1], v[2]));
+  };
+  const LaneF r1 = corner(p.r1), e = corner(p.exponent), scale = corner(p.scale);
+  const LaneF qx = abs(x) - (p.half_width - r1), qy = abs(y) - (p.half_height - r1);
+  // std::max(q, 0) and std::min(q, 0): q unless it is below (above) zero.
+  const LaneF zero{};
+  LaneF d = select(qx < 0.0f, zero, qx) + select(qy < 0.0f, zero, qy);
+  const LaneI in_corner = (qx > 0.0f) & (qy > 0.0f);
+  if (host::gpu::lanes::any(in_corner)) {
+    for (int i = 0; i < lane_count; ++i) {
+      if (in_corner[i]) d[i] = corner_distance(qx[i], qy[i], e[i]);
+    }
+  }
+  const LaneF larger = select(qx < qy, qy, qx);
+  d = d + select(0.0f < larger, zero, larger) - r1;
+  return blurred_coverage(d, p.min_side, p.inverse_sigma, scale);
 }
 
 // Varyings: colour (0-3), half sizes, 1 / sigma and the smaller side (4-7), r1 (8-11),
@@ -155,9 +184,6 @@ host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, 
                               host::gpu::LaneF py) {
   using host::gpu::lane_count;
   using host::gpu::LaneF;
-  using host::gpu::LaneI;
-  using host::gpu::lanes::abs;
-  using host::gpu::lanes::select;
   LaneF coverage;
   if (shadow.blur_radius == 0.0f) {
     for (int i = 0; i < lane_count; ++i) {
@@ -167,25 +193,15 @@ host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, 
     const brix::SceneBounds& shape = shadow.shape_bounds;
     const LaneF x = px - (shape.origin.x + shape.size.width * 0.5f);
     const LaneF y = py - (shape.origin.y + shape.size.height * 0.5f);
-    // The corner of each lane's quadrant: top-left, top-right, bottom-right, bottom-left.
-    const LaneI left = x < 0.0f, upper = y < 0.0f;
-    const auto corner = [&](const LaneF(&v)[4]) {
-      return select(left, select(upper, v[0], v[3]), select(upper, v[1], v[2]));
-    };
-    const LaneF r1 = corner(p.r1), e = corner(p.exponent), scale = corner(p.scale);
-    const LaneF qx = abs(x) - (p.half_width - r1), qy = abs(y) - (p.half_height - r1);
-    // std::max(q, 0) and std::min(q, 0): q unless it is below (above) zero.
-    const LaneF zero{};
-    LaneF d = select(qx < 0.0f, zero, qx) + select(qy < 0.0f, zero, qy);
-    const LaneI in_corner = (qx > 0.0f) & (qy > 0.0f);
-    if (host::gpu::lanes::any(in_corner)) {
-      for (int i = 0; i < lane_count; ++i) {
-        if (in_corner[i]) d[i] = corner_distance(qx[i], qy[i], e[i]);
-      }
+    const auto blurred = [&] { return blurred_shape_coverage(p, x, y); };
+    // Pixel centres of a row of the window are remembered; other places are computed.
+    constexpr float reach = 1048576.0f;
+    if (px[0] >= -reach && px[0] <= reach && py[0] >= -reach && py[0] <= reach) {
+      coverage = ShadowCoverageGrid::coverage(shadow, p, x, y, int32_t(std::floor(px[0])), int32_t(std::floor(py[0])),
+                                              blurred);
+    } else {
+      coverage = blurred();
     }
-    const LaneF larger = select(qx < qy, qy, qx);
-    d = d + select(0.0f < larger, zero, larger) - r1;
-    coverage = blurred_coverage(d, p.min_side, p.inverse_sigma, scale);
   }
   if (shadow.inset == 0) return coverage;
   LaneF inside;
