@@ -45,6 +45,16 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
     for (int c = 0; c < 4; ++c) out.target0[c] = in.varying[fill_first + c];
     return;
   }
+  if (!plain && !clips.enabled() && quad.background.tag == brix::BackgroundTag::Solid && quad.border_style != 1) {
+    // A solid fill and a solid border: every lane at once.
+    const host::gpu::LaneF fill[4] = {in.varying[fill_first], in.varying[fill_first + 1], in.varying[fill_first + 2],
+                                      in.varying[fill_first + 3]};
+    const host::gpu::LaneF border[4] = {in.varying[border_color], in.varying[border_color + 1],
+                                        in.varying[border_color + 2], in.varying[border_color + 3]};
+    const QuadLanes color = shade_solid_quad(quad, fill, border, in.x, in.y);
+    for (int c = 0; c < 4; ++c) out.target0[c] = color.channel[c];
+    return;
+  }
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float px = in.x[i], py = in.y[i];

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,47 @@ TEST(QuadShadingTest, RoundedDashesRunOnThroughTheCorners) {
   }
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, 1);
+}
+
+TEST(QuadShadingTest, SolidQuadLanesGiveEveryPixelTheScalarColour) {
+  // Edges, corners and borders that cut pixels, borders of unequal widths (elliptic inner
+  // corners), sides without a border, square corners, and translucent and empty fills.
+  struct Case {
+    brix::Edges<float> widths;
+    brix::Corners<float> radii;
+    float fill_alpha;
+  };
+  const Case cases[] = {
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(6), 1},
+      {brix::Edges<float>::all(1.3f), brix::Corners<float>::all(4.6f), 0.7f},
+      {{2, 0.5f, 3, 0}, {0, 7, 3.5f, 12}, 0.4f},
+      {brix::Edges<float>::all(0), brix::Corners<float>::all(8), 1},
+      {brix::Edges<float>::all(1), {}, 0},
+      {{0, 4, 0, 1}, brix::Corners<float>::all(30), 0.9f},
+  };
+  using host::gpu::lane_count;
+  using host::gpu::LaneF;
+  for (const Case& c : cases) {
+    brix::Quad q = bordered_quad(c.widths, c.radii);
+    q.bounds = {{2.3f, 1.6f}, {40.4f, 30.3f}};
+    q.background.solid.a = c.fill_alpha;
+    const Rgba fill = fill_stops(q.background).first, border = hsla_to_rgba(q.border_color);
+    const LaneF fills[4] = {LaneF{} + fill.r, LaneF{} + fill.g, LaneF{} + fill.b, LaneF{} + fill.a};
+    const LaneF borders[4] = {LaneF{} + border.r, LaneF{} + border.g, LaneF{} + border.b, LaneF{} + border.a};
+    for (int y = 0; y < 34; ++y) {
+      for (int x = 0; x < 46; x += lane_count) {
+        LaneF px;
+        for (int i = 0; i < lane_count; ++i) px[i] = float(x + i) + 0.5f;
+        const QuadLanes lanes = shade_solid_quad(q, fills, borders, px, LaneF{} + (float(y) + 0.5f));
+        for (int i = 0; i < lane_count; ++i) {
+          const Rgba expected = shade(q, px[i], float(y) + 0.5f);
+          const float got[4] = {lanes.channel[0][i], lanes.channel[1][i], lanes.channel[2][i], lanes.channel[3][i]};
+          const float want[4] = {expected.r, expected.g, expected.b, expected.a};
+          EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << "pixel " << x + i << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(QuadShadingTest, SolidOpaqueNeedsAnOpaqueFlatRectangle) {
