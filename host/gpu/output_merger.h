@@ -71,7 +71,8 @@ inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
 
 // The common case of merge_lanes, inlined into the rasteriser's loop; it computes exactly what
 // merge_lanes computes for the same state.
-[[gnu::always_inline]] inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write, const PixelOutput& output) {
+[[gnu::always_inline]] inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write,
+                                               const PixelOutput& output) {
   using namespace lanes;
   LaneF r = saturate(output.target0[0]), g = saturate(output.target0[1]);
   LaneF b = saturate(output.target0[2]), a = saturate(output.target0[3]);
@@ -79,6 +80,16 @@ inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
     // Every texel is replaced: the old ones need not be read.
     store_texels(texels, count, pack_bgra8(r, g, b, a));
     return;
+  }
+  if (alpha_blend && count == lane_count && all(write)) {
+    // Opaque lanes blend to the source itself (old * 0 adds nothing), and clear lanes to the
+    // old texels (their bytes come back through the conversion unchanged), so neither needs
+    // the blend's arithmetic.
+    if (all(a == 1.0f)) {
+      store_texels(texels, count, pack_bgra8(r, g, b, a));
+      return;
+    }
+    if (all(a == 0.0f)) return;
   }
   LaneU old = load_texels(texels, count);
   if (alpha_blend) {
