@@ -87,6 +87,7 @@ void opaque_quad_pixel_program(const StageResources&, const PixelLanes& in, Pixe
 void add_quad_programs(host::gpu::ProgramLibrary& library) {
   library.add_pixel(quad_pixel, quad_pixel_program);
   library.add_pixel(opaque_quad_pixel, opaque_quad_pixel_program);
+  library.set_varyings_only(opaque_quad_pixel);
   // Vertex programs run on any processor: the four-lane build adds them.
   if constexpr (!host::gpu::wide_lane_build) {
     library.add_vertex(quad_vertex, {quad_vertex_program, 12, 2, 0});
