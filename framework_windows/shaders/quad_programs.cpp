@@ -73,8 +73,11 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
 void opaque_quad_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) - in.instance_id;
   const brix::Quad& quad = r.structured_ref<brix::Quad>(instances_slot, index);
-  if (!is_solid_opaque(quad)) return degenerate(out);
-  out.position = rect_corner(r, in, visible_rect(quad.bounds, quad.content_mask.bounds), quad_depth(r, index));
+  // Where the quad's own pixels will be its opaque fill, the pre-pass draws the fill and the
+  // depth that hide what lies beneath from the later passes.
+  const brix::SceneBounds interior = opaque_interior(quad);
+  if (!(interior.size.width > 0.0f)) return degenerate(out);
+  out.position = rect_corner(r, in, visible_rect(interior, quad.content_mask.bounds), quad_depth(r, index));
   put_color(out, 0, hsla_to_rgba(quad.background.solid));
 }
 

@@ -137,6 +137,33 @@ bool is_solid_opaque(const brix::Quad& quad) {
   return is_plain_solid_rectangle(quad) && quad.background.solid.a >= 1.0f;
 }
 
+brix::SceneBounds opaque_interior(const brix::Quad& quad) {
+  if (quad.background.tag != brix::BackgroundTag::Solid || !(quad.background.solid.a >= 1.0f)) return {};
+  if (is_plain_solid_rectangle(quad)) return quad.bounds;
+  const brix::Edges<float>& b = quad.border_widths;
+  const brix::Corners<float>& r = quad.corner_radii;
+  const float values[] = {b.top, b.right, b.bottom, b.left, r.top_left, r.top_right, r.bottom_right, r.bottom_left};
+  for (float v : values) {
+    if (!std::isfinite(v)) return {};
+  }
+  // From an outer edge to a pixel inside the border's inner edge (a side without a border
+  // counts as -0.5 wide, as shade_quad counts it), and to a pixel past the corners.
+  const auto past_border = [](float w) { return (w == 0.0f ? -0.5f : w) + 1.5f; };
+  const float side_x = std::max(past_border(b.left), past_border(b.right));
+  const float side_y = std::max(past_border(b.top), past_border(b.bottom));
+  const float corner = std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left}) + 1.0f;
+  const brix::SceneBounds& box = quad.bounds;
+  const auto arm = [&](float inset_x, float inset_y) {
+    const float w = box.size.width - 2.0f * inset_x, h = box.size.height - 2.0f * inset_y;
+    if (!(w > 0.0f && h > 0.0f)) return brix::SceneBounds{};
+    return brix::SceneBounds{{box.origin.x + inset_x, box.origin.y + inset_y}, {w, h}};
+  };
+  const brix::SceneBounds across = arm(side_x, std::max(side_y, corner));
+  const brix::SceneBounds down = arm(std::max(side_x, corner), side_y);
+  const auto area = [](const brix::SceneBounds& a) { return a.size.width * a.size.height; };
+  return area(across) >= area(down) ? across : down;
+}
+
 float dash_coverage(const brix::Quad& quad, float px, float py) {
   if (all_zero(quad.corner_radii)) return square_dash_coverage(quad, px, py);
   return rounded_dash_coverage(quad, px, py);

@@ -13,6 +13,12 @@ bool is_plain_solid_rectangle(const brix::Quad& quad);
 // A plain solid rectangle that is also opaque: the opaque pre-pass draws it.
 bool is_solid_opaque(const brix::Quad& quad);
 
+// A rectangle of an opaque quad with a solid fill inside which every pixel centre lies in the
+// quad's interior, where shade_quad gives the fill alone: the quad itself when it is a plain
+// rectangle; otherwise the larger arm of the cross between its corners, kept a pixel inside the
+// border's inner edge and the corners. Empty when the quad is not opaque or has no such arm.
+brix::SceneBounds opaque_interior(const brix::Quad& quad);
+
 // Coverage of a dashed border at the pixel centre (px, py): dashes of two border widths and
 // gaps of one, stretched so that whole periods fill each side, or the whole rounded outline.
 float dash_coverage(const brix::Quad& quad, float px, float py);

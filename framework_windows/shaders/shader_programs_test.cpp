@@ -143,6 +143,50 @@ TEST(QuadShadingTest, SolidQuadLanesGiveEveryPixelTheScalarColour) {
   }
 }
 
+TEST(QuadShadingTest, AnOpaqueQuadsInteriorIsFillEverywhereInside) {
+  struct Case {
+    brix::Edges<float> widths;
+    brix::Corners<float> radii;
+    float fill_alpha;
+    bool has_interior;
+  };
+  const Case cases[] = {
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(10), 1, true},
+      {{2, 0.5f, 3, 0}, {0, 7, 3.5f, 12}, 1, true},
+      {brix::Edges<float>::all(0), brix::Corners<float>::all(6.3f), 1, true},
+      {brix::Edges<float>::all(1.5f), {}, 1, true},
+      {brix::Edges<float>::all(0), {}, 1, true},                                  // plain: the whole quad
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(10), 0.99f, false},  // translucent
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(20), 1, false},      // all corners
+  };
+  for (const Case& c : cases) {
+    brix::Quad q = bordered_quad(c.widths, c.radii);
+    q.bounds = {{2.3f, 1.6f}, {40.4f, 30.3f}};
+    q.background.solid.a = c.fill_alpha;
+    const brix::SceneBounds inside = opaque_interior(q);
+    EXPECT_EQ(inside.size.width > 0, c.has_interior);
+    const Rgba fill = fill_stops(q.background).first;
+    size_t pixels = 0;
+    for (float py = 0.5f; py < 34; ++py) {
+      for (float px = 0.5f; px < 46; ++px) {
+        if (px < inside.origin.x || px >= inside.origin.x + inside.size.width || py < inside.origin.y ||
+            py >= inside.origin.y + inside.size.height) {
+          continue;
+        }
+        ++pixels;
+        EXPECT_EQ(shade(q, px, py), fill) << px << ", " << py;
+      }
+    }
+    // The arm reaches across a good part of the quad.
+    if (c.has_interior) {
+      EXPECT_GT(pixels, 40u * 30u / 4u);
+    }
+  }
+  brix::Quad gradient = bordered_quad({});
+  gradient.background.tag = brix::BackgroundTag::LinearGradient;
+  EXPECT_EQ(opaque_interior(gradient).size.width, 0);
+}
+
 TEST(QuadShadingTest, SolidOpaqueNeedsAnOpaqueFlatRectangle) {
   brix::Quad q = bordered_quad({});
   EXPECT_TRUE(is_solid_opaque(q));
