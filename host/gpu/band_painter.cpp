@@ -143,11 +143,7 @@ class BandPainter {
       z = lanes::min(lanes::max(z, splat(depth_low_)), splat(depth_high_));
       LaneF stored{};
       if (depth_tested_) {
-        if (count == lane_count) {
-          std::memcpy(&stored, depth_row + x, sizeof stored);
-        } else {
-          std::memcpy(&stored, depth_row + x, sizeof(float) * count);
-        }
+        stored = LaneF(lanes::load_texels(reinterpret_cast<const uint8_t*>(depth_row + x), count));
         active &= compare(setup_.depth_stencil.depth_func, z, stored);
       }
       if (prim.may_clip || depth_tested_) {
@@ -156,11 +152,7 @@ class BandPainter {
       if (depth_written_) {
         // Lanes that fail keep the value read above; lanes past the row's end are not stored.
         const LaneF written = lanes::select(active, z, stored);
-        if (count == lane_count) {
-          std::memcpy(depth_row + x, &written, sizeof written);
-        } else {
-          std::memcpy(depth_row + x, &written, sizeof(float) * count);
-        }
+        lanes::store_texels(reinterpret_cast<uint8_t*>(depth_row + x), count, LaneU(written));
       }
       if (!shaded_) continue;
       if (run_once) {

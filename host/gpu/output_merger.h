@@ -42,13 +42,25 @@ inline LaneU unit_to_unorm8(LaneF v) {
 
 inline LaneU float_to_unorm8(LaneF v) { return unit_to_unorm8(saturate(v)); }
 
-// Full lanes move as one block; a row's last, partial lanes texel by texel.
+#if defined(HOST_GPU_WIDE_LANES)
+// The first `count` lanes, as a mask of masked loads and stores.
+inline __m256i first_lanes(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+#endif
+
+// Full lanes move as one block; a row's last, partial lanes through a masked move (which reads
+// and writes nothing past them), or texel by texel where the processor has none.
 inline LaneU load_texels(const uint8_t* texels, int count) {
   LaneU packed{};
   if (count == lane_count) {
     std::memcpy(&packed, texels, sizeof packed);
   } else {
+#if defined(HOST_GPU_WIDE_LANES)
+    packed = LaneU(_mm256_maskload_epi32(reinterpret_cast<const int*>(texels), first_lanes(count)));
+#else
     std::memcpy(&packed, texels, size_t(count) * 4);
+#endif
   }
   return packed;
 }
@@ -57,7 +69,11 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
   if (count == lane_count) {
     std::memcpy(texels, &packed, sizeof packed);
   } else {
+#if defined(HOST_GPU_WIDE_LANES)
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(texels), first_lanes(count), __m256i(packed));
+#else
     std::memcpy(texels, &packed, size_t(count) * 4);
+#endif
   }
 }
 
