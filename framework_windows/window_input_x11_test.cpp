@@ -80,9 +80,9 @@ class BrixWindowsInputX11Test : public testing::PrivateXServerTest<> {
 
   void TearDown() override {
     if (cell) {
-      EXPECT_TRUE(cell->borrow_mut()
-                      ->update_window(window.id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); })
-                      .ok());
+      // Fails when the test's own input closed the window already: either way it is gone.
+      static_cast<void>(
+          cell->borrow_mut()->update_window(window.id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); }));
       pump([] { return false; }, std::chrono::milliseconds(50));
     }
     cell.reset();
