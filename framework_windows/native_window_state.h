@@ -38,6 +38,7 @@ class Scene;
 namespace brix_windows {
 
 class DirectManipulationHandler;
+class DevicesHandoff;
 struct DirectXDevices;
 
 enum class PendingShow : uint8_t { Maximize = 0, Fullscreen = 1, Normal = 2, None = 255 };
@@ -165,6 +166,7 @@ struct NativeWindowState {
   std::shared_ptr<WindowFrameRequest> frame_request_handle;
   std::shared_ptr<std::atomic<bool>> cursor_visible;
   std::shared_ptr<std::atomic<bool>> device_recovery_flag;
+  std::shared_ptr<DevicesHandoff> devices_handoff;
   std::shared_ptr<FrameRequestSignal> frame_thread;
   float scale_factor = 1.0f;
   uint16_t pending_high_surrogate = 0;

@@ -159,8 +159,10 @@ void WindowsPlatform::register_power_watch(
 
 base::Result<void> WindowsPlatform::start_frame_thread() {
   if (!state_->devices) state_->devices = TRY(DirectXDevices::create().context("Creating DirectX devices"));
-  DeviceWatch watch{
-      .devices = *state_->devices, .devices_invalid = state_->devices_invalid, .platform_window = platform_window_};
+  DeviceWatch watch{.devices = *state_->devices,
+                    .devices_invalid = state_->devices_invalid,
+                    .handoff = state_->devices_handoff,
+                    .platform_window = platform_window_};
   frame_thread_stop_ =
       TRY(brix_windows::start_frame_thread(state_->frame_request, windows_, validation_number(), std::move(watch)));
   return {};
@@ -253,6 +255,7 @@ WindowCreationInfo WindowsPlatform::window_creation_info() const {
   info.validation_number = validation_number();
   info.platform_window = platform_window_;
   info.device_recovery_flag = state_->devices_invalid;
+  info.devices_handoff = state_->devices_handoff;
   info.composition_disabled = state_->composition_disabled;
   if (state_->devices) {
     info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](

@@ -11,6 +11,7 @@
 #include "framework/scheduler/queue.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
+#include "framework_windows/fast/devices_handoff.h"
 #include "framework_windows/frame_request.h"
 #include "framework_windows/jump_tasks.h"
 #include "framework_windows/platform_callback.h"
@@ -37,6 +38,8 @@ struct WindowsPlatformState {
   std::optional<DirectXDevices> devices;
   // Set by a window that finds the device lost; the frame thread recovers and clears it.
   std::shared_ptr<std::atomic<bool>> devices_invalid = std::make_shared<std::atomic<bool>>(false);
+  // Where the frame thread leaves new devices for the platform window and the windows.
+  std::shared_ptr<DevicesHandoff> devices_handoff = std::make_shared<DevicesHandoff>();
   // BRIX_DISABLE_DIRECT_COMPOSITION, read once at start.
   bool composition_disabled = false;
 

@@ -134,6 +134,7 @@ base::Result<void> DirectXRenderer::present_swap_chain(const brix::Scene& scene,
   if (!host::gpu::succeeded(presented)) {
     return host::gpu::status_error(presented).context("Presenting swap chain failed");
   }
+  devices_->device->test_control().note_present();
   return {};
 }
 

@@ -92,6 +92,7 @@ class BrixWindowsWindowTest : public ::testing::Test {
     i.main_thread = platform->foreground_executor();
     i.validation_number = platform->validation_number();
     i.platform_window = platform->platform_window();
+    i.devices_handoff = platform->devices_handoff();
     i.make_renderer = [this](win::WindowHandle) -> base::Result<std::unique_ptr<WindowRenderer>> {
       auto made = std::make_unique<FakeRenderer>();
       renderer = made.get();
