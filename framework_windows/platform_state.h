@@ -17,6 +17,7 @@
 #include "framework_windows/platform_callback.h"
 #include "framework_windows/window_handle_list.h"
 #include "host/win/cursor.h"
+#include "host/win/window.h"
 
 namespace brix_windows {
 
@@ -40,6 +41,8 @@ struct WindowsPlatformState {
   std::shared_ptr<std::atomic<bool>> devices_invalid = std::make_shared<std::atomic<bool>>(false);
   // Where the frame thread leaves new devices for the platform window and the windows.
   std::shared_ptr<DevicesHandoff> devices_handoff = std::make_shared<DevicesHandoff>();
+  // The program's icon, shown for every window; none leaves the desktop's default.
+  std::shared_ptr<const host::win::WindowIcon> app_icon;
   // BRIX_DISABLE_DIRECT_COMPOSITION, read once at start.
   bool composition_disabled = false;
 
