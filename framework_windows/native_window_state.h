@@ -11,6 +11,8 @@
 
 #include "base/borrow_cell.h"
 #include "base/result.h"
+#include "framework/composition/composition_surface.h"
+#include "framework/composition/composition_surface_handle.h"
 #include "framework/geometry/geometry.h"
 #include "framework/platform/platform_input.h"
 #include "framework/platform/platform_window.h"
@@ -111,6 +113,17 @@ class WindowRenderer {
   virtual base::Result<void> handle_device_lost(const DirectXDevices& devices) = 0;
   // Whether it presents through a composition visual (not switched off).
   virtual bool has_composition() const { return false; }
+  // The window's composition surface tree, the frames split among its surfaces, and native
+  // surfaces that others fill; a renderer without composition refuses them.
+  virtual base::Result<void> update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>&) {
+    return base::Error("DirectComposition is disabled");
+  }
+  virtual void present_composition(std::vector<brix::SurfaceSceneRanges>, const brix::Scene& scene, bool transparent) {
+    (void)present(scene, transparent);
+  }
+  virtual base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> create_native_surface() {
+    return base::Error("DirectComposition is disabled");
+  }
   virtual base::Result<brix::GpuDescription> gpu_description() const { return base::Error("devices missing"); }
 };
 

@@ -121,6 +121,8 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override;
   // "DirectComposition is disabled" without a renderer that composes.
   base::Result<void> composition_enabled() const override;
+  // A surface of the window's composition that something other than the framework fills.
+  base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> create_native_composition_surface();
   // A failure is logged and gives none.
   std::optional<brix::GpuDescription> gpu_description() const override;
   std::unique_ptr<brix::PlatformInputHandler> take_input_handler() override;
