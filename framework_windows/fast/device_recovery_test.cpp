@@ -164,6 +164,9 @@ TEST_F(DeviceRecoveryTest, NewDevicesReachEveryWindowWhichThenRedrawsWhole) {
   std::vector<bool> forced;
   window->on_request_frame([&](const brix::FrameRequest& r) { forced.push_back(r.force_draw); });
   platform->add_window(std::make_unique<WindowHandleEntry>(window->state(), state->frame_request_handle, state->hwnd));
+  // A window that changes the window list while it rebuilds (one opening or closing) needs
+  // the list unlocked: the recovery holds no lock on it while the windows answer.
+  renderer->on_rebuild = [&] { platform->windows()->remove(win::WindowHandle{0xDEAD}); };
   Waits waits;
   const DirectXDevices fresh = DirectXDevices::create().value();
   ASSERT_TRUE(recover_lost_device(
