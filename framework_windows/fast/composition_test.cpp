@@ -8,6 +8,7 @@
 
 #include "framework/scene/rounded_clip_scene.h"
 #include "framework_windows/testing/offscreen_renderer.h"
+#include "framework_windows/testing/png_files.h"
 #include "framework_windows/testing/sample_scene.h"
 #include "host/gpu/composition.h"
 #include "host/gpu/device.h"
@@ -123,7 +124,9 @@ TEST_F(CompositionTest, EachSurfaceDrawsItsPartIntoItsOwnSwapChainAndLaterSiblin
                   ->update_composition_tree(
                       {framework_entry(kBase), framework_entry(kSecond, kBase), framework_entry(kFirst, kBase)})
                   .ok());
-  EXPECT_EQ(presented(three_surfaces(), scene), drawn_whole(three_quads(true)));
+  const std::vector<uint8_t> restacked = presented(three_surfaces(), scene);
+  testing::save_png("composition_restacked", restacked, kWidth, kHeight);
+  EXPECT_EQ(restacked, drawn_whole(three_quads(true)));
   // A surface that leaves the tree gives its swap chain up.
   ASSERT_TRUE(r.renderer->update_composition_tree({framework_entry(kBase), framework_entry(kFirst, kBase)}).ok());
   EXPECT_EQ(caches().swap_chains.size(), 1u);
