@@ -79,6 +79,7 @@ int64_t on_nc_create(win::WindowHandle hwnd, uint64_t wparam, int64_t lparam) {
   state->current_cursor = info.current_cursor;
   state->cursor_visible = info.cursor_visible;
   state->device_recovery_flag = info.device_recovery_flag;
+  state->devices_handoff = info.devices_handoff;
   state->min_content_size = context->min_size;
   state->appearance = context->appearance;
   state->framework_handle = context->framework_handle;
@@ -393,7 +394,9 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
       return handled(handle_paint(state, true));
     case kDevicesReplaced:
       if (lparam == 0) return handled(handle_paint(state, false));
-      handle_devices_replaced(*state, *reinterpret_cast<const DirectXDevices*>(lparam));
+      if (std::shared_ptr<const DirectXDevices> devices = state->devices_handoff->take(static_cast<uint64_t>(lparam))) {
+        handle_devices_replaced(*state, *devices);
+      }
       return 0;
     case kDrawableChanged:
       post_visibility_check(state);

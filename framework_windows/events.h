@@ -15,8 +15,8 @@ namespace brix_windows {
 // visibility (kDrawableChanged).
 inline constexpr uint32_t kCursorStyleChanged = 0x400 + 1;  // lparam: the cursor, or 0 for none
 inline constexpr uint32_t kForceDraw = 0x400 + 5;
-// lparam: the process's new graphics devices, for the renderer to be rebuilt on during the
-// call; 0 only redraws.
+// lparam: the generation of the process's new graphics devices in the window's devices
+// handoff, for the renderer to be rebuilt on during the call; 0 only redraws.
 inline constexpr uint32_t kDevicesReplaced = 0x400 + 7;
 // The timer that keeps tasks and drawing going while the desktop runs a modal loop.
 inline constexpr uint64_t kModalLoopTimer = 1;

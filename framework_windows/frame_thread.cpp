@@ -65,8 +65,8 @@ void FramePacer::recover_lost_device_if_needed() {
   const bool invalid = watch.devices_invalid && watch.devices_invalid->exchange(false);
   if (!lost && !invalid) return;
   unwatch_device_removal();
-  base::Result<void> recovered = recover_lost_device(watch.devices, watch.platform_window, validation_number_,
-                                                     windows_, watch.create_devices);
+  base::Result<void> recovered = recover_lost_device(watch.devices, *watch.handoff, watch.platform_window,
+                                                     validation_number_, windows_, watch.create_devices);
   if (!recovered.ok()) device_lost_panic(recovered.error());
   watch_device_removal();
 }

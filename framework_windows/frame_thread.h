@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "framework_windows/directx_devices.h"
+#include "framework_windows/fast/devices_handoff.h"
 #include "framework_windows/frame_request.h"
 #include "framework_windows/vsync_provider.h"
 #include "framework_windows/window_handle_list.h"
@@ -31,6 +32,7 @@ bool paces_to_vsync(std::optional<VSyncProvider::Clock::time_point> last_tick, V
 struct DeviceWatch {
   DirectXDevices devices;
   std::shared_ptr<std::atomic<bool>> devices_invalid;
+  std::shared_ptr<DevicesHandoff> handoff = std::make_shared<DevicesHandoff>();
   host::win::WindowHandle platform_window{};
   std::function<base::Result<DirectXDevices>()> create_devices = [] { return DirectXDevices::create(); };
 };

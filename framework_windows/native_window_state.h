@@ -11,6 +11,8 @@
 
 #include "base/borrow_cell.h"
 #include "base/result.h"
+#include "framework/composition/composition_surface.h"
+#include "framework/composition/composition_surface_handle.h"
 #include "framework/geometry/geometry.h"
 #include "framework/platform/platform_input.h"
 #include "framework/platform/platform_window.h"
@@ -38,6 +40,7 @@ class Scene;
 namespace brix_windows {
 
 class DirectManipulationHandler;
+class DevicesHandoff;
 struct DirectXDevices;
 
 enum class PendingShow : uint8_t { Maximize = 0, Fullscreen = 1, Normal = 2, None = 255 };
@@ -110,6 +113,17 @@ class WindowRenderer {
   virtual base::Result<void> handle_device_lost(const DirectXDevices& devices) = 0;
   // Whether it presents through a composition visual (not switched off).
   virtual bool has_composition() const { return false; }
+  // The window's composition surface tree, the frames split among its surfaces, and native
+  // surfaces that others fill; a renderer without composition refuses them.
+  virtual base::Result<void> update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>&) {
+    return base::Error("DirectComposition is disabled");
+  }
+  virtual void present_composition(std::vector<brix::SurfaceSceneRanges>, const brix::Scene& scene, bool transparent) {
+    (void)present(scene, transparent);
+  }
+  virtual base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> create_native_surface() {
+    return base::Error("DirectComposition is disabled");
+  }
   virtual base::Result<brix::GpuDescription> gpu_description() const { return base::Error("devices missing"); }
 };
 
@@ -165,6 +179,7 @@ struct NativeWindowState {
   std::shared_ptr<WindowFrameRequest> frame_request_handle;
   std::shared_ptr<std::atomic<bool>> cursor_visible;
   std::shared_ptr<std::atomic<bool>> device_recovery_flag;
+  std::shared_ptr<DevicesHandoff> devices_handoff;
   std::shared_ptr<FrameRequestSignal> frame_thread;
   float scale_factor = 1.0f;
   uint16_t pending_high_surrogate = 0;

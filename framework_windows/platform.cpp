@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/scheduler/future.h"
+#include "framework_windows/app_icon.h"
 #include "framework_windows/appearance_watch.h"
 #include "framework_windows/clipboard.h"
 #include "framework_windows/credentials.h"
@@ -101,6 +102,9 @@ base::Result<std::unique_ptr<WindowsPlatform>> WindowsPlatform::create(bool head
              saver.error().to_string());
   }
   params.state->composition_disabled = composition_disabled_by_environment();
+  // Without an icon of its own (a library's tests, a tool) the windows keep the desktop's
+  // default one: nothing a user could act on, so nothing is logged.
+  if (auto icon = load_app_icon(); icon.ok()) params.state->app_icon = std::move(icon).take();
   std::shared_ptr<brix::PlatformTextSystem> text_system = std::make_shared<brix::HeadlessTextSystem>();
   if (!headless) text_system = TRY(DirectWriteTextSystem::create().context("Error creating DirectWriteTextSystem"));
   return std::make_unique<WindowsPlatform>(Parts{headless, window, std::move(params.state), std::move(windows),
@@ -159,8 +163,10 @@ void WindowsPlatform::register_power_watch(
 
 base::Result<void> WindowsPlatform::start_frame_thread() {
   if (!state_->devices) state_->devices = TRY(DirectXDevices::create().context("Creating DirectX devices"));
-  DeviceWatch watch{
-      .devices = *state_->devices, .devices_invalid = state_->devices_invalid, .platform_window = platform_window_};
+  DeviceWatch watch{.devices = *state_->devices,
+                    .devices_invalid = state_->devices_invalid,
+                    .handoff = state_->devices_handoff,
+                    .platform_window = platform_window_};
   frame_thread_stop_ =
       TRY(brix_windows::start_frame_thread(state_->frame_request, windows_, validation_number(), std::move(watch)));
   return {};
@@ -253,6 +259,8 @@ WindowCreationInfo WindowsPlatform::window_creation_info() const {
   info.validation_number = validation_number();
   info.platform_window = platform_window_;
   info.device_recovery_flag = state_->devices_invalid;
+  info.devices_handoff = state_->devices_handoff;
+  info.app_icon = state_->app_icon;
   info.composition_disabled = state_->composition_disabled;
   if (state_->devices) {
     info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](

@@ -178,6 +178,8 @@ class WindowsPlatform final : public brix::Platform {
   const std::shared_ptr<FrameRequestSignal>& frame_request() const { return state_->frame_request; }
   // The process's graphics devices once windows can be shown; new windows draw on them.
   const std::optional<DirectXDevices>& devices() const { return state_->devices; }
+  // Where the frame thread leaves new devices after a device loss.
+  const std::shared_ptr<DevicesHandoff>& devices_handoff() const { return state_->devices_handoff; }
 
   host::win::WindowHandle platform_window() const { return platform_window_; }
   uint64_t validation_number() const { return state_->validation_number; }

@@ -11,11 +11,13 @@
 #include "framework/scheduler/queue.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/dispatcher.h"
+#include "framework_windows/fast/devices_handoff.h"
 #include "framework_windows/frame_request.h"
 #include "framework_windows/jump_tasks.h"
 #include "framework_windows/platform_callback.h"
 #include "framework_windows/window_handle_list.h"
 #include "host/win/cursor.h"
+#include "host/win/window.h"
 
 namespace brix_windows {
 
@@ -37,6 +39,10 @@ struct WindowsPlatformState {
   std::optional<DirectXDevices> devices;
   // Set by a window that finds the device lost; the frame thread recovers and clears it.
   std::shared_ptr<std::atomic<bool>> devices_invalid = std::make_shared<std::atomic<bool>>(false);
+  // Where the frame thread leaves new devices for the platform window and the windows.
+  std::shared_ptr<DevicesHandoff> devices_handoff = std::make_shared<DevicesHandoff>();
+  // The program's icon, shown for every window; none leaves the desktop's default.
+  std::shared_ptr<const host::win::WindowIcon> app_icon;
   // BRIX_DISABLE_DIRECT_COMPOSITION, read once at start.
   bool composition_disabled = false;
 

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "framework_windows/fast/devices_handoff.h"
 #include "framework_windows/log_targets.h"
 #include "framework_windows/power_broadcast.h"
 #include "host/win/message_loop.h"
@@ -169,9 +170,10 @@ int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_
     case win::msg::power_broadcast:
       return handle_power_broadcast(*state, wparam, lparam);
     case kDevicesRecreated:
-      // The frame thread waits in the send: the devices it points to live until we answer.
-      if (wparam != state->validation_number || lparam == 0) break;
-      if (state->devices) state->devices = *reinterpret_cast<const DirectXDevices*>(lparam);
+      if (wparam != state->validation_number) break;
+      if (auto devices = state->devices_handoff->take(static_cast<uint64_t>(lparam)); devices && state->devices) {
+        state->devices = *devices;
+      }
       return 0;
     default:
       break;

@@ -429,6 +429,11 @@ base::Result<void> WindowsWindow::composition_enabled() const {
   return base::Error("DirectComposition is disabled");
 }
 
+base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> WindowsWindow::create_native_composition_surface() {
+  if (!state_->renderer) return base::Error("DirectComposition is disabled");
+  return state_->renderer->create_native_surface();
+}
+
 std::optional<brix::GpuDescription> WindowsWindow::gpu_description() const {
   base::Result<brix::GpuDescription> described =
       state_->renderer ? state_->renderer->gpu_description()

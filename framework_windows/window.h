@@ -14,6 +14,7 @@
 #include "framework/platform/presenting_window.h"
 #include "framework/platform/window_id.h"
 #include "framework/scheduler/executor.h"
+#include "framework_windows/fast/devices_handoff.h"
 #include "framework_windows/native_window_state.h"
 #include "host/win/window.h"
 
@@ -56,6 +57,7 @@ struct WindowCreationInfo {
   std::optional<host::win::Cursor> current_cursor;
   std::shared_ptr<std::atomic<bool>> cursor_visible = std::make_shared<std::atomic<bool>>(true);
   std::shared_ptr<std::atomic<bool>> device_recovery_flag = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<DevicesHandoff> devices_handoff = std::make_shared<DevicesHandoff>();
   std::shared_ptr<FrameRequestSignal> frame_thread = std::make_shared<FrameRequestSignal>();
   // Makes the window's renderer; none leaves the window without one.
   std::function<base::Result<std::unique_ptr<WindowRenderer>>(host::win::WindowHandle)> make_renderer;
@@ -119,6 +121,8 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override;
   // "DirectComposition is disabled" without a renderer that composes.
   base::Result<void> composition_enabled() const override;
+  // A surface of the window's composition that something other than the framework fills.
+  base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> create_native_composition_surface();
   // A failure is logged and gives none.
   std::optional<brix::GpuDescription> gpu_description() const override;
   std::unique_ptr<brix::PlatformInputHandler> take_input_handler() override;

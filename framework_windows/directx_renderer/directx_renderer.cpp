@@ -134,6 +134,7 @@ base::Result<void> DirectXRenderer::present_swap_chain(const brix::Scene& scene,
   if (!host::gpu::succeeded(presented)) {
     return host::gpu::status_error(presented).context("Presenting swap chain failed");
   }
+  devices_->device->test_control().note_present();
   return {};
 }
 
@@ -159,11 +160,12 @@ base::Result<void> DirectXRenderer::resize(uint32_t width, uint32_t height) {
   resources_->depth_stencil_view = std::move(targets.depth_stencil_view);
   resources_->viewport = targets.viewport;
   devices_->device_context->set_render_target(resources_->render_target_view, resources_->depth_stencil_view);
-  return {};
+  return resize_composition_swap_chains();
 }
 
 base::Result<void> DirectXRenderer::handle_device_lost(const DirectXDevices& devices) {
   fast_.layer_tiles.clear();
+  release_presentation_caches();
   const bool composition_disabled = !composition_;
   resources_.reset();
   if (devices_) {
@@ -177,6 +179,7 @@ base::Result<void> DirectXRenderer::handle_device_lost(const DirectXDevices& dev
   composition_.reset();
   devices_.reset();
   TRY(set_up_devices(devices, composition_disabled, DeviceSetup::rebuild));
+  TRY(rebuild_composition());
   presents_suspended_ = true;
   return {};
 }

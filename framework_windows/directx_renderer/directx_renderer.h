@@ -12,6 +12,7 @@
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/directx_renderer/bound_state_cache.h"
 #include "framework_windows/directx_renderer/render_pipelines.h"
+#include "framework_windows/fast/composition.h"
 #include "framework_windows/fast/layers/tile_cache.h"
 #include "framework_windows/fast/partial/partial_present.h"
 #include "framework_windows/shaders/gpu_params.h"
@@ -129,6 +130,19 @@ class DirectXRenderer {
   void forget_size() { width_ = 0; }
   base::Result<void> handle_device_lost(const DirectXDevices& devices);
 
+  // The window's composition surfaces. Without composition (switched off) each fails with
+  // "DirectComposition is disabled".
+  base::Result<void> composition_enabled() const;
+  base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> create_native_surface();
+  // Takes a new surface tree (entries in tree order); on failure the last accepted tree stays
+  // on screen and in the caches.
+  base::Result<void> update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>& entries);
+  // Draws each surface's part of the frame into its swap chain and presents them all; before
+  // any tree was accepted, presents the whole scene as present_swap_chain does. Failures are
+  // logged.
+  void present(std::vector<brix::SurfaceSceneRanges> ranges, const brix::Scene& scene, bool transparent);
+  const CompositionCaches& composition_caches() const { return composition_caches_; }
+
   // The whole scene into the back buffer.
   base::Result<void> draw(const brix::Scene& scene, bool transparent);
   // The scene over the kept canvas where it changed, then into the back buffer; false when
@@ -185,8 +199,20 @@ class DirectXRenderer {
                                   size_t count);
   base::Result<void> draw_annotated_batches(const brix::Scene& scene, float depth_scale);
   base::Result<bool> draw_partial_frame(PartialPresentState& state, const brix::Scene& scene, bool transparent);
+  base::Result<void> rebuild_visual_tree(const CompositionVisualTree& tree,
+                                         const std::vector<brix::CompositionSurfaceEntry>& entries,
+                                         brix::CompositionSurfaceId base);
+  base::Result<void> draw_composition_surfaces(std::vector<brix::SurfaceSceneRanges>& ranges, const brix::Scene& scene,
+                                               bool transparent);
+  // The surfaces' swap chains take the renderer's new size.
+  base::Result<void> resize_composition_swap_chains();
+  void release_presentation_caches();
+  // The surfaces' swap chains, visuals and native surfaces on the new devices after a device
+  // loss, in the order the last accepted tree gave them.
+  base::Result<void> rebuild_composition();
 
   FastFrameState fast_;
+  CompositionCaches composition_caches_;
   PartialPresentState partial_present_;
   DirectXRenderPipelines pipelines_;
   std::shared_ptr<DirectXAtlas> atlas_;

@@ -13,6 +13,18 @@ DirectXResources::~DirectXResources() = default;
 DirectXResources::DirectXResources(DirectXResources&&) noexcept = default;
 DirectXResources& DirectXResources::operator=(DirectXResources&&) noexcept = default;
 
+host::gpu::SwapChainDesc composition_swap_chain_desc(uint32_t width, uint32_t height, host::gpu::SwapEffect effect) {
+  host::gpu::SwapChainDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.format = host::gpu::Format::bgra8_unorm;
+  desc.buffer_count = 3;
+  desc.scaling = host::gpu::Scaling::stretch;
+  desc.swap_effect = effect;
+  desc.alpha_mode = host::gpu::AlphaMode::premultiplied;
+  return desc;
+}
+
 base::Result<RenderTargets> create_targets(const DirectXRendererDevices& devices, host::gpu::SwapChain& swap_chain,
                                            uint32_t width, uint32_t height) {
   RenderTargets out;
@@ -36,12 +48,7 @@ base::Result<DirectXResources> create_resources(const DirectXRendererDevices& de
                                                 uint32_t height,
                                                 const std::shared_ptr<host::gpu::PresentTarget>& window,
                                                 bool composition_disabled) {
-  host::gpu::SwapChainDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.format = host::gpu::Format::bgra8_unorm;
-  desc.buffer_count = 3;
-  desc.swap_effect = host::gpu::SwapEffect::flip_discard;
+  host::gpu::SwapChainDesc desc = composition_swap_chain_desc(width, height, host::gpu::SwapEffect::flip_discard);
   DirectXResources out;
   if (composition_disabled) {
     desc.scaling = host::gpu::Scaling::none;
@@ -49,8 +56,6 @@ base::Result<DirectXResources> create_resources(const DirectXRendererDevices& de
     out.swap_chain =
         TRY(made(devices.dxgi_factory->create_swap_chain_for_window(devices.device, window, desc), "swap chain"));
   } else {
-    desc.scaling = host::gpu::Scaling::stretch;
-    desc.alpha_mode = host::gpu::AlphaMode::premultiplied;
     out.swap_chain =
         TRY(made(devices.dxgi_factory->create_swap_chain_for_composition(devices.device, desc), "swap chain"));
   }

@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
+#include "host/gpu/swap_chain.h"
 
 // The swap chain, targets and composition objects a renderer makes at creation, at a resize
 // and after a device loss.
@@ -17,6 +18,9 @@ struct RenderTargets {
   std::shared_ptr<host::gpu::DepthStencilView> depth_stencil_view;
   host::gpu::Viewport viewport;
 };
+
+// Three BGRA8 buffers of the size that composition stretches and blends as premultiplied.
+host::gpu::SwapChainDesc composition_swap_chain_desc(uint32_t width, uint32_t height, host::gpu::SwapEffect effect);
 
 // Views on the swap chain's buffer 0 and a depth texture of the size; sets the viewport.
 base::Result<RenderTargets> create_targets(const DirectXRendererDevices& devices, host::gpu::SwapChain& swap_chain,

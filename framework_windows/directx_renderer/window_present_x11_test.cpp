@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/composition/composition_surface.h"
+#include "framework/testing/log_capture.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/platform.h"
@@ -252,6 +253,34 @@ TEST_F(WindowPresentX11Test, AfterTheDeviceIsLostTheWindowDrawsOnNewDevices) {
   EXPECT_TRUE(shows(expected, width, height)) << testing::differing_colour_bytes(last, expected, 0) << " bytes differ";
   EXPECT_NE(platform->devices()->device, lost);
   testing::save_png("window_after_device_loss", last, width, height);
+}
+
+// The environment's removal switch takes each of the first two devices away at its fifth
+// present: the frame thread makes new devices both times, and the window goes on drawing
+// what its scenes hold on the third.
+TEST_F(WindowPresentX11Test, AWindowKeepsDrawingAfterTheEnvironmentRemovesItsDeviceTwice) {
+  host::shell::testing::ScopedEnv remove_at(host::gpu::kRemoveAtPresentVariable, "5");
+  host::shell::testing::ScopedEnv removals(host::gpu::kRemovalsVariable, "2");
+  auto& log = brix::testing::LogCapture::installed();
+  log.take();
+  start_platform();
+  std::vector<std::shared_ptr<host::gpu::Device>> devices{platform->devices()->device};
+  open_window(width, height);
+  ASSERT_TRUE(win::testing::pump_until([&] {
+    if (platform->devices()->device != devices.back()) devices.push_back(platform->devices()->device);
+    return devices.size() == 3;
+  }));
+  frame_shown = 1;
+  const std::vector<uint8_t> expected = offscreen_frame(width, height, 1);
+  EXPECT_TRUE(shows(expected, width, height)) << testing::differing_colour_bytes(last, expected, 0) << " bytes differ";
+  const int drawn = frames;
+  EXPECT_TRUE(win::testing::pump_until([&] { return frames >= drawn + 10; }));
+  EXPECT_EQ(devices[0]->removed_reason(), host::gpu::Status::device_removed);
+  EXPECT_EQ(devices[1]->removed_reason(), host::gpu::Status::device_removed);
+  EXPECT_EQ(devices[2]->removed_reason(), host::gpu::Status::ok);
+  size_t recreated = 0;
+  for (const auto& line : log.take()) recreated += line.message == "DirectX devices successfully recreated.";
+  EXPECT_EQ(recreated, 2u);
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ class DirectXWindowRenderer final : public WindowRenderer {
     return renderer_->handle_device_lost(devices);
   }
   bool has_composition() const override { return renderer_->composition().has_value(); }
+  base::Result<void> update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>& entries) override {
+    return renderer_->update_composition_tree(entries);
+  }
+  void present_composition(std::vector<brix::SurfaceSceneRanges> ranges, const brix::Scene& scene,
+                           bool transparent) override {
+    renderer_->present(std::move(ranges), scene, transparent);
+  }
+  base::Result<std::shared_ptr<brix::PlatformCompositionSurface>> create_native_surface() override {
+    return renderer_->create_native_surface();
+  }
   base::Result<brix::GpuDescription> gpu_description() const override {
     return gpu_driver_info(renderer_->devices() ? &*renderer_->devices() : nullptr);
   }
@@ -61,13 +71,17 @@ void WindowPresenter::draw(const brix::Scene& scene) {
   state->frame_request_handle->request();
 }
 
-void WindowPresenter::present_via_composition(std::vector<brix::SurfaceSceneRanges>, const brix::Scene& scene) {
-  // No surface tree is ever accepted, so the whole frame goes to the main swap chain.
-  draw(scene);
+void WindowPresenter::present_via_composition(std::vector<brix::SurfaceSceneRanges> ranges, const brix::Scene& scene) {
+  std::shared_ptr<NativeWindowState> state = state_.lock();
+  if (!state || !state->renderer) return;
+  state->renderer->present_composition(std::move(ranges), scene, state->backdrop != BackdropKind::Opaque);
+  state->frame_request_handle->request();
 }
 
-base::Result<void> WindowPresenter::update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>&) {
-  return base::Error("composition surface trees are not supported");
+base::Result<void> WindowPresenter::update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>& entries) {
+  std::shared_ptr<NativeWindowState> state = state_.lock();
+  if (!state || !state->renderer) return base::Error("devices missing");
+  return state->renderer->update_composition_tree(entries);
 }
 
 }  // namespace brix_windows

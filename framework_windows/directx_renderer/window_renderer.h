@@ -26,8 +26,7 @@ class WindowPresenter final : public brix::CompositionPresenter {
  public:
   explicit WindowPresenter(std::weak_ptr<NativeWindowState> state) : state_(std::move(state)) {}
   void draw(const brix::Scene& scene) override;
-  // The window's composition is never enabled here, so scenes split among surfaces and
-  // surface trees do not reach this presenter; they are refused.
+  // A frame split among the surfaces of the window's composition tree.
   void present_via_composition(std::vector<brix::SurfaceSceneRanges> ranges, const brix::Scene& scene) override;
   base::Result<void> update_composition_tree(const std::vector<brix::CompositionSurfaceEntry>& entries) override;
 

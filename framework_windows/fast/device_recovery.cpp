@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "framework_windows/directx_devices.h"
 #include "framework_windows/events.h"
+#include "framework_windows/fast/devices_handoff.h"
 #include "framework_windows/log_targets.h"
 #include "framework_windows/native_window_state.h"
 #include "framework_windows/window_handle_list.h"
@@ -99,8 +100,9 @@ void handle_devices_replaced(NativeWindowState& state, const DirectXDevices& dev
 
 void device_lost_panic(const base::Error& error) { base::fatal("Device lost: " + error.to_string()); }
 
-base::Result<void> recover_lost_device(DirectXDevices& devices, host::win::WindowHandle platform_window,
-                                       uint64_t validation_number, const std::weak_ptr<WindowHandleList>& windows,
+base::Result<void> recover_lost_device(DirectXDevices& devices, DevicesHandoff& handoff,
+                                       host::win::WindowHandle platform_window, uint64_t validation_number,
+                                       const std::weak_ptr<WindowHandleList>& windows,
                                        const std::function<base::Result<DirectXDevices>()>& create_devices,
                                        const RecoverySleep& sleep) {
   sleep(std::chrono::milliseconds(350));
@@ -118,12 +120,13 @@ base::Result<void> recover_lost_device(DirectXDevices& devices, host::win::Windo
   if (!created) return std::move(*last).context(kGaveUp);
   devices = std::move(*created);
   LOG_INFO(kPlatformLogTarget, "DirectX devices successfully recreated.");
-  const auto pointer = static_cast<int64_t>(reinterpret_cast<intptr_t>(&devices));
-  if (auto sent = host::win::send_message(platform_window, kDevicesReplaced, validation_number, pointer); !sent.ok()) {
+  const auto generation = static_cast<int64_t>(handoff.publish(devices));
+  if (auto sent = host::win::send_message(platform_window, kDevicesReplaced, validation_number, generation);
+      !sent.ok()) {
     LOG_ERROR(kPlatformLogTarget, "unable to hand the platform its new devices: {}", sent.error().to_string());
   }
   if (windows.expired()) return {};
-  send_to_windows(windows, kDevicesReplaced, validation_number, pointer);
+  send_to_windows(windows, kDevicesReplaced, validation_number, generation);
   sleep(std::chrono::milliseconds(200));
   send_to_windows(windows, kForceDraw, validation_number, 0);
   return {};

@@ -12,6 +12,7 @@
 // to recovery, rebuilt on the process's new devices, or the process ended.
 namespace brix_windows {
 
+class DevicesHandoff;
 struct DirectXDevices;
 struct NativeWindowState;
 struct WindowHandleList;
@@ -41,11 +42,12 @@ void handle_devices_replaced(NativeWindowState& state, const DirectXDevices& dev
 // Ends the process: "Device lost: " and the error's chain.
 [[noreturn]] void device_lost_panic(const base::Error& error);
 
-// The frame thread's recovery: new devices into `devices` (five attempts), handed to the
-// platform window and then every window, each of which rebuilds its renderer during the
-// call; 200 ms later every window is told to redraw.
-base::Result<void> recover_lost_device(DirectXDevices& devices, host::win::WindowHandle platform_window,
-                                       uint64_t validation_number, const std::weak_ptr<WindowHandleList>& windows,
+// The frame thread's recovery: new devices into `devices` (five attempts), handed through
+// `handoff` to the platform window and then every window, each of which rebuilds its
+// renderer during the call; 200 ms later every window is told to redraw.
+base::Result<void> recover_lost_device(DirectXDevices& devices, DevicesHandoff& handoff,
+                                       host::win::WindowHandle platform_window, uint64_t validation_number,
+                                       const std::weak_ptr<WindowHandleList>& windows,
                                        const std::function<base::Result<DirectXDevices>()>& create_devices,
                                        const RecoverySleep& sleep = sleep_for_recovery);
 

@@ -101,7 +101,13 @@ TEST_F(DeviceRecoveryTest, TheNewDevicesRebuildTheRendererAndTheNextFrameIsWhole
   window->on_request_frame([&](const brix::FrameRequest& r) { forced.push_back(r.force_draw); });
   state->pending_resize = std::pair<uint32_t, uint32_t>{10, 10};
   state->recovery_failures = 3;
-  EXPECT_EQ(send(*window, kDevicesReplaced, platform->validation_number(), reinterpret_cast<intptr_t>(&devices)), 0);
+  const uint64_t generation = state->devices_handoff->publish(devices);
+  // Only the latest generation names devices: an address, or an older number, does nothing.
+  for (int64_t stale : {int64_t(reinterpret_cast<intptr_t>(&devices)), int64_t(generation) + 1}) {
+    EXPECT_EQ(send(*window, kDevicesReplaced, platform->validation_number(), stale), 0);
+  }
+  EXPECT_EQ(renderer->rebuilds, 0);
+  EXPECT_EQ(send(*window, kDevicesReplaced, platform->validation_number(), int64_t(generation)), 0);
   EXPECT_EQ(renderer->rebuilds, 1);
   EXPECT_EQ(state->recovery_failures, 0u);
   EXPECT_FALSE(state->pending_resize.has_value());
@@ -136,7 +142,8 @@ TEST_F(DeviceRecoveryTest, DevicesThatNeverComeBackEndTheRecoveryAfterFiveAttemp
   Waits waits;
   int attempts = 0;
   base::Result<void> recovered = recover_lost_device(
-      devices, platform->platform_window(), platform->validation_number(), platform->windows(),
+      devices, *platform->devices_handoff(), platform->platform_window(), platform->validation_number(),
+      platform->windows(),
       [&]() -> base::Result<DirectXDevices> {
         ++attempts;
         return base::Error("no adapter");
@@ -157,11 +164,14 @@ TEST_F(DeviceRecoveryTest, NewDevicesReachEveryWindowWhichThenRedrawsWhole) {
   std::vector<bool> forced;
   window->on_request_frame([&](const brix::FrameRequest& r) { forced.push_back(r.force_draw); });
   platform->add_window(std::make_unique<WindowHandleEntry>(window->state(), state->frame_request_handle, state->hwnd));
+  // A window that changes the window list while it rebuilds (one opening or closing) needs
+  // the list unlocked: the recovery holds no lock on it while the windows answer.
+  renderer->on_rebuild = [&] { platform->windows()->remove(win::WindowHandle{0xDEAD}); };
   Waits waits;
   const DirectXDevices fresh = DirectXDevices::create().value();
-  ASSERT_TRUE(recover_lost_device(devices, platform->platform_window(), platform->validation_number(),
-                                  platform->windows(), [&] { return base::Result<DirectXDevices>(fresh); },
-                                  waits.sleep())
+  ASSERT_TRUE(recover_lost_device(
+                  devices, *platform->devices_handoff(), platform->platform_window(), platform->validation_number(),
+                  platform->windows(), [&] { return base::Result<DirectXDevices>(fresh); }, waits.sleep())
                   .ok());
   EXPECT_EQ(devices.device, fresh.device);
   EXPECT_EQ(waits.seen, (std::vector<milliseconds>{milliseconds(350), milliseconds(200)}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ struct FakeRenderer : WindowRenderer {
   bool lost = false;
   int failing_rebuilds = 0;  // device-loss rebuilds that fail before one succeeds
   int rebuilds = 0;
+  std::function<void()> on_rebuild;  // runs inside each rebuild
   base::Result<void> resize(uint32_t width, uint32_t height) override {
     sizes.emplace_back(width, height);
     if (resize_error) return base::Error(*resize_error);
@@ -48,6 +50,7 @@ struct FakeRenderer : WindowRenderer {
   base::Result<void> present(const brix::Scene&, bool) override { return {}; }
   std::shared_ptr<brix::PlatformAtlas> sprite_atlas() override { return nullptr; }
   base::Result<void> handle_device_lost(const DirectXDevices&) override {
+    if (on_rebuild) on_rebuild();
     if (++rebuilds <= failing_rebuilds) return base::Error("Creating DirectX resources");
     return {};
   }
@@ -92,6 +95,7 @@ class BrixWindowsWindowTest : public ::testing::Test {
     i.main_thread = platform->foreground_executor();
     i.validation_number = platform->validation_number();
     i.platform_window = platform->platform_window();
+    i.devices_handoff = platform->devices_handoff();
     i.make_renderer = [this](win::WindowHandle) -> base::Result<std::unique_ptr<WindowRenderer>> {
       auto made = std::make_unique<FakeRenderer>();
       renderer = made.get();

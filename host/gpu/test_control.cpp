@@ -1,5 +1,9 @@
 #include "host/gpu/test_control.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
 namespace host::gpu {
 
 const char* call_name(Call call) {
@@ -70,6 +74,40 @@ std::optional<Fault> TestControl::take_fault(Call call) {
     return due;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// How many devices the removal switches have removed in this process.
+std::atomic<uint64_t> switched_removals{0};
+
+std::optional<uint64_t> positive_number(const char* variable) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr) return std::nullopt;
+  const std::string_view digits(text);
+  uint64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || value == 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+TestControl::TestControl() {
+  const std::optional<uint64_t> at_present = positive_number(kRemoveAtPresentVariable);
+  if (!at_present) return;
+  if (switched_removals.load() < positive_number(kRemovalsVariable).value_or(1)) remove_at_present(*at_present);
+}
+
+void TestControl::remove_at_present(uint64_t count) { presents_until_removal_.store(count); }
+
+void TestControl::note_present() {
+  uint64_t left = presents_until_removal_.load();
+  while (left != 0 && !presents_until_removal_.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left != 1) return;
+  switched_removals.fetch_add(1);
+  remove_device(Status::device_removed);
 }
 
 void TestControl::remove_device(Status reason) {

@@ -75,8 +75,18 @@ struct LoggedCall {
   friend bool operator==(const LoggedCall&, const LoggedCall&) = default;
 };
 
+// End-to-end tests of a whole program reach device loss through the environment: with
+// KIVORA_GPU_REMOVE_AT_PRESENT=N each device is removed at the Nth frame a window presents on
+// it, until KIVORA_GPU_REMOVALS devices (1 when unset) have been removed that way in the
+// process.
+inline constexpr const char* kRemoveAtPresentVariable = "KIVORA_GPU_REMOVE_AT_PRESENT";
+inline constexpr const char* kRemovalsVariable = "KIVORA_GPU_REMOVALS";
+
 class TestControl {
  public:
+  // Reads the removal switches above.
+  TestControl();
+
   void inject(Call call, Fault fault);
   void clear_faults();
   // The fault for this call, when one is due; counts the call against pending faults.
@@ -88,6 +98,10 @@ class TestControl {
   // Listeners for the device's removal; the cookie unregisters one. A listener registered after
   // the removal is not called.
   uint64_t add_removal_listener(base::UniqueFunction<void()> listener);
+  // Removes the device (reason device_removed) at its `count`th present from now; 0 never.
+  void remove_at_present(uint64_t count);
+  // Counts a frame a window presented on the device.
+  void note_present();
   void remove_removal_listener(uint64_t cookie);
   // Status::ok while the device works.
   Status removed_reason() const { return static_cast<Status>(removed_.load(std::memory_order_acquire)); }
@@ -125,6 +139,7 @@ class TestControl {
   std::vector<LoggedCall> calls_;
   uint64_t counts_[static_cast<size_t>(Call::count_)] = {};
   std::atomic<uint32_t> removed_{0};
+  std::atomic<uint64_t> presents_until_removal_{0};  // 0: no removal is due
   std::atomic<int32_t> annotation_status_{0};
   std::atomic<bool> context1_{true};
   std::atomic<bool> annotation_{true};

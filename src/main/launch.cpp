@@ -12,7 +12,9 @@
 #include "framework/app/async_context.h"
 #include "framework_windows/platform.h"
 #include "host/win/message_loop.h"
+#include "host/win/program_icons.h"
 #include "src/app/republish.h"
+#include "src/app/tray/icon_image.h"
 #include "src/app/tray/tray.h"
 #include "src/app/ui_bridge/bridge.h"
 #include "src/app/ui_bridge/ui_posts.h"
@@ -82,6 +84,8 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
 }  // namespace
 
 void run_desktop_ui(LaunchArgs args, const ShutDown& shut_down) {
+  // The program's windows show the tray's artwork.
+  host::win::embed_program_icon(1, tray::window_icon());
   base::Result<std::unique_ptr<brix_windows::WindowsPlatform>> made = brix_windows::WindowsPlatform::create(false);
   if (!made.ok()) base::fatal("failed to initialize the X11 platform: " + made.error().to_string());
   std::shared_ptr<brix_windows::WindowsPlatform> platform = std::move(made).take();

@@ -11,6 +11,7 @@
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_renderer/created_object.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
+#include "framework_windows/directx_renderer/target_view_exchange.h"
 #include "framework_windows/fast/layers/raster.h"
 #include "framework_windows/fast/partial/damage_region.h"
 #include "host/gpu/context.h"
@@ -23,28 +24,6 @@ uint32_t to_texel(float v) {
   if (!(v > 0)) return 0;
   return base::saturating_cast<uint32_t>(v);
 }
-
-// The canvas view in the renderer's target slot for the time of a partial frame; the
-// renderer's own view goes back when the guard ends, if the renderer still has its targets.
-class CanvasTargetGuard {
- public:
-  CanvasTargetGuard(std::optional<DirectXResources>& resources, std::shared_ptr<host::gpu::RenderTargetView> canvas)
-      : resources_(resources) {
-    if (!resources_) return;
-    own_ = std::exchange(resources_->render_target_view, std::move(canvas));
-    bound_ = true;
-  }
-  ~CanvasTargetGuard() {
-    if (bound_ && resources_) resources_->render_target_view = std::move(own_);
-  }
-  CanvasTargetGuard(const CanvasTargetGuard&) = delete;
-  CanvasTargetGuard& operator=(const CanvasTargetGuard&) = delete;
-
- private:
-  std::optional<DirectXResources>& resources_;
-  std::shared_ptr<host::gpu::RenderTargetView> own_;
-  bool bound_ = false;
-};
 
 // The context's rasterizer state with scissoring on for the frame's rectangles; the state
 // it had comes back when this ends.
@@ -142,7 +121,7 @@ base::Result<bool> DirectXRenderer::draw_partial_frame(PartialPresentState& stat
   const float depth_scale = brix::depth_step_for_count(scene.quads.size());
   bool drawn = true;
   {
-    CanvasTargetGuard guard(resources_, target.view);
+    TargetViewExchange exchange(resources_, target.view);
     if (!region) {
       if (!resources_) return base::Error("resources missing");
       TRY(begin_frame(clear, depth_scale));

@@ -48,4 +48,15 @@ host::shell::PixelBuffer icon_image() {
   return image;
 }
 
+host::win::WindowIcon window_icon() {
+  const host::shell::PixelBuffer image = icon_image();
+  host::win::WindowIcon icon{image.width, image.height, {}};
+  icon.pixels.reserve(size_t{image.width} * image.height);
+  for (size_t i = 0; i + 3 < image.bytes.size(); i += 4) {
+    const uint8_t* p = &image.bytes[i];
+    icon.pixels.push_back(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+  }
+  return icon;
+}
+
 }  // namespace kivora::tray
