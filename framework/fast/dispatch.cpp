@@ -87,8 +87,8 @@ bool copy_recorded(DispatchTree& target, DispatchTree& source, size_t start, siz
 }
 }  // namespace
 
-bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
-                                  FocusId focused, std::vector<CopiedDispatchRange>& copies) {
+bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end, FocusId focused,
+                                  std::vector<CopiedDispatchRange>& copies) {
   return copy_recorded(target, source, start, end, nullptr, focused, copies);
 }
 
