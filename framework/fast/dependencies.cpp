@@ -233,11 +233,10 @@ DependencySet DependencySet::empty() {
   return set;
 }
 
+// The windows of the set's own updates all end at or before `counter`, and only updates
+// after it count now: the copy needs none of them.
 DependencySet DependencySet::clone_with_update_counter(uint64_t counter) const {
-  DependencySet copy = *this;
-  copy.updates.epoch_bound = counter;
-  copy.updates.epoch_snapshot = counter;
-  return copy;
+  return {entities, globals, versions, cells, global_generation, entity_generation, {counter, counter, {}}};
 }
 
 EntityList union_entities(const EntityList& a, const EntityList& b) { return union_lists<EntityId, EntityLess>(a, b); }

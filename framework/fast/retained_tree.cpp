@@ -1,6 +1,8 @@
 #include "framework/fast/retained_tree.h"
 
+#include <algorithm>
 #include <bit>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -45,23 +47,47 @@ bool text_style_equal(const TextStyle& a, const TextStyle& b) {
          a.text_overflow == b.text_overflow && a.text_align == b.text_align && a.line_clamp == b.line_clamp;
 }
 
+size_t RetainedTree::slot_of(const GlobalElementId& id) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t slot = IdHasher::hash_word(id.hash) & mask;; slot = (slot + 1) & mask) {
+    uint32_t entry = slots_[slot];
+    if (entry == 0 || nodes_[entry - 1].id == id) return slot;
+  }
+}
+
+void RetainedTree::grow() {
+  std::vector<uint32_t> old = std::exchange(slots_, std::vector<uint32_t>(std::max<size_t>(64, 2 * slots_.size())));
+  for (uint32_t entry : old) {
+    if (entry != 0) slots_[slot_of(nodes_[entry - 1].id)] = entry;
+  }
+}
+
 RetainedTree::Lookup RetainedTree::index_of(const GlobalElementId& id) const {
-  auto found = index_.find(id);
-  if (found == index_.end()) return {};
-  return {true, is_live(node(found->second).paint_state), found->second};
+  if (mapped_ == 0) return {};
+  uint32_t entry = slots_[slot_of(id)];
+  if (entry == 0) return {};
+  return {true, is_live(nodes_[entry - 1].paint_state), entry - 1u};
 }
 
 size_t RetainedTree::insert(RetainedNode node) {
   size_t index = nodes_.size();
-  auto [found, inserted] = index_.try_emplace(node.id, index);
-  if (!inserted) nodes_[found->second].paint_state = NodePaintState::NotPainted;
+  // At most half full, so that a probe ends soon.
+  if (2 * (mapped_ + 1) > slots_.size()) grow();
   nodes_.push_back(std::move(node));
+  size_t slot = slot_of(nodes_.back().id);
+  if (slots_[slot] != 0) {
+    nodes_[slots_[slot] - 1].paint_state = NodePaintState::NotPainted;
+  } else {
+    slots_[slot] = static_cast<uint32_t>(index + 1);
+    ++mapped_;
+  }
   return index;
 }
 
 void RetainedTree::clear() {
   nodes_.clear();
-  index_.clear();
+  if (mapped_ > 0) std::fill(slots_.begin(), slots_.end(), 0);
+  mapped_ = 0;
 }
 
 RetainedNode& RetainedTree::node(size_t index) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -108,7 +107,7 @@ class RetainedTree {
     size_t index = 0;
   };
   Lookup index_of(const GlobalElementId& id) const;
-  bool contains(const GlobalElementId& id) const { return index_.contains(id); }
+  bool contains(const GlobalElementId& id) const { return index_of(id).mapped; }
   // A second node under an id leaves the map on the first and makes it not live, so the
   // next frame reuses neither.
   size_t insert(RetainedNode node);
@@ -119,8 +118,15 @@ class RetainedTree {
   const RetainedNode& node(size_t index) const;
 
  private:
+  // The slot of the id's entry: the entry names it, or is free (0).
+  size_t slot_of(const GlobalElementId& id) const;
+  void grow();
+
   std::vector<RetainedNode> nodes_;
-  std::unordered_map<GlobalElementId, size_t, GlobalElementIdHash> index_;
+  // An open-addressed index by the path's hash: each entry is a node index plus one, 0 when
+  // free. Kept across frames, so a steady tree indexes without allocating.
+  std::vector<uint32_t> slots_;
+  size_t mapped_ = 0;
 };
 
 // Field by field; colours by their bits, lengths and weights as floats.
