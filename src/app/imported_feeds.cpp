@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "src/core/config/desktop_sources.h"
+#include "src/core/config/string_lists.h"
 #include "src/core/digest/sha256.h"
 #include "src/feeds/sync/check_feed_url.h"
 
@@ -49,7 +50,8 @@ std::pair<ExternalFeedSource*, bool> record_import(Config& config, const std::st
 
 std::string external_feed_id(std::string_view address) {
   base::Result<std::string> checked = sync::check_feed_url(address);
-  const std::string normalised = checked.ok() ? std::move(checked).take() : std::string(base::trim_ascii_whitespace(address));
+  const std::string normalised =
+      checked.ok() ? std::move(checked).take() : std::string(base::trim_ascii_whitespace(address));
   return "ext_" + digest::short_sha256_hex(normalised);
 }
 
@@ -59,8 +61,8 @@ bool channel_suits_desktop(const ThumbChannel& channel) {
                       [](const std::string& ratio) { return portrait_ratio(ratio); });
 }
 
-void upsert_imported_bundle(Config& config, const std::string& id, const std::string& address,
-                            const std::string& title, const ThumbFeedWireIn& bundle, bool enable) {
+void upsert_imported_bundle(Config& config, const std::string& id, const std::string& address, const std::string& title,
+                            const ThumbFeedWireIn& bundle, bool enable) {
   std::vector<std::string> known;
   std::vector<std::string> by_default;
   for (const ThumbSource& source : bundle.sources()) {
@@ -77,9 +79,10 @@ void upsert_imported_bundle(Config& config, const std::string& id, const std::st
   if (added) {
     feed->selected_channels = std::move(by_default);
   } else {
-    std::erase_if(feed->selected_channels, [&](const std::string& uuid) { return std::ranges::find(known, uuid) == known.end(); });
+    keep_listed(feed->selected_channels, known);
     for (const std::string& uuid : by_default) {
-      if (std::ranges::find(feed->known_channels, uuid) == feed->known_channels.end()) add_once(feed->selected_channels, uuid);
+      if (std::ranges::find(feed->known_channels, uuid) == feed->known_channels.end())
+        add_once(feed->selected_channels, uuid);
     }
   }
   feed->known_channels = std::move(known);

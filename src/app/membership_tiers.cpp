@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/core/config/bundle_channels.h"
+#include "src/core/config/string_lists.h"
 
 namespace kivora::app {
 namespace {
@@ -19,7 +20,7 @@ std::vector<std::string> allowed_channels(const DesignerChannels& designer, cons
 void narrow_selected_sources(Config& config, const ThumbFeedWireIn& bundle, const std::vector<std::string>& allowed) {
   if (!config.selected_sources) return;
   const std::vector<std::string> carriers = sync::sources_for_channels(allowed, bundle.sources());
-  std::erase_if(*config.selected_sources, [&](const std::string& source) { return std::ranges::find(carriers, source) == carriers.end(); });
+  keep_listed(*config.selected_sources, carriers);
 }
 
 // A selection of sources that is present but empty is made again from the subscriptions.

@@ -2,6 +2,7 @@
 
 #include "src/core/config/bundle_channels.h"
 #include "src/core/config/config.h"
+#include "src/core/config/string_lists.h"
 
 namespace kivora {
 namespace {
@@ -9,8 +10,6 @@ namespace {
 void add_once(std::vector<std::string>& list, const std::string& text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
 }
-
-void remove_all(std::vector<std::string>& list, const std::string& text) { std::erase(list, text); }
 
 // The uuids the user may switch on: the bundle's available channels, and any uuid the
 // bundle does not list (or every uuid while there is no bundle).
@@ -39,7 +38,7 @@ bool Config::set_channels_subscribed(const ThumbFeedWireIn* bundle, const std::v
     if (subscribed) {
       add_once(subscriptions, uuid);
     } else {
-      remove_all(subscriptions, uuid);
+      remove_one(subscriptions, uuid);
     }
   }
   if (designer) designer_subscriptions.insert_or_assign(*designer, subscriptions);
@@ -50,7 +49,7 @@ bool Config::set_channels_subscribed(const ThumbFeedWireIn* bundle, const std::v
       if (subscribed) {
         add_once(*selected_sources, carriers.front());
       } else {
-        remove_all(*selected_sources, carriers.front());
+        remove_one(*selected_sources, carriers.front());
       }
     }
   }

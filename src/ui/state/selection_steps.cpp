@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "framework/text_system/unicode_chars.h"
 #include "src/core/config/bundle_channels.h"
+#include "src/core/config/string_lists.h"
 #include "src/core/source_groups/source_groups.h"
 
 namespace kivora::ui::state {
@@ -122,7 +123,7 @@ bool set_bundle_channels(Config& config, const std::string& id, const std::vecto
   const std::vector<std::string> before = feed->selected_channels;
   for (const std::string& key : keys) {
     if (!on) {
-      std::erase(feed->selected_channels, key);
+      remove_one(feed->selected_channels, key);
       continue;
     }
     if (!contains(feed->selected_channels, key)) feed->selected_channels.push_back(key);

@@ -21,13 +21,25 @@
 
 namespace kivora::ui::state::testing {
 
-// A command as its bytes: the code, then its argument (the change's kind, an address's text).
+// A command as its bytes: the code, then its argument (the change's kind, an address's or an
+// item key's text, a subscription's wanted state as one byte and its id as eight, lowest first).
 inline std::vector<uint8_t> command_bytes(const app::AppCommand& command) {
   std::vector<uint8_t> bytes{command.code()};
+  auto add_id = [&](int64_t id) {
+    for (int shift = 0; shift < 64; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(id) >> shift));
+  };
   if (const auto* changed = std::get_if<app::command::ConfigChanged>(&command.value)) {
     bytes.push_back(static_cast<uint8_t>(changed->kind));
   } else if (const auto* import = std::get_if<app::command::ImportFeed>(&command.value)) {
     bytes.insert(bytes.end(), import->address.begin(), import->address.end());
+  } else if (const auto* show = std::get_if<app::command::ShowWallpaper>(&command.value)) {
+    bytes.insert(bytes.end(), show->key.begin(), show->key.end());
+  } else if (const auto* enable = std::get_if<app::command::SetCustomSubscriptionEnabled>(&command.value)) {
+    bytes.push_back(enable->enabled ? 1 : 0);
+    add_id(enable->id);
+  } else if (const auto* remove = std::get_if<app::command::DeleteCustomSubscription>(&command.value)) {
+    add_id(remove->id);
   }
   return bytes;
 }

@@ -110,8 +110,40 @@ void leave_dots_strip(brix::App& app) {
   });
 }
 
-void leave_widget(brix::App& app) {
+void set_widget_hovered(brix::App& app, bool hovered) {
   update_store(app, [&](UiStore& store, brix::Context<UiStore>& context) {
+    store.widget_hovered = hovered;
+    if (!hovered) store.hovered_dot.reset();
+    context.notify();
+  });
+}
+
+void store_accent_palette(brix::App& app, const platform::AccentPalette& palette) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>& context) {
+    if (store.widget.accent == palette) return;
+    store.widget.accent = palette;
+    context.notify();
+  });
+}
+
+void store_backdrop_origin(brix::App& app, float x, float y) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>& context) {
+    store.backdrop_origin = {x, y};
+    context.notify();
+  });
+}
+
+void remember_widget_window(brix::App& app, brix::AnyWindowHandle window) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>&) { store.widget_window = window; });
+}
+
+void forget_widget_window(brix::App& app) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>&) { store.widget_window.reset(); });
+}
+
+void reset_widget_state(brix::App& app) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>& context) {
+    store.widget_window.reset();
     store.widget_hovered = false;
     store.hovered_dot.reset();
     context.notify();

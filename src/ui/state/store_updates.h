@@ -33,8 +33,18 @@ void measure_story_panel(brix::App& app, float first_child_height);
 void set_dot_hovered(brix::App& app, size_t dot, bool hovered);
 // The pointer left the dots strip.
 void leave_dots_strip(brix::App& app);
-// The pointer left the widget window.
-void leave_widget(brix::App& app);
+// The pointer is over the widget window or left it; leaving also forgets the hovered dot.
+void set_widget_hovered(brix::App& app, bool hovered);
+
+// The widget host's findings. The accent palette notifies only when it changed.
+void store_accent_palette(brix::App& app, const platform::AccentPalette& palette);
+// The widget window's origin on the backdrop, in logical pixels.
+void store_backdrop_origin(brix::App& app, float x, float y);
+// The widget window just opened, or is found gone: nothing shown changes, so neither notifies.
+void remember_widget_window(brix::App& app, brix::AnyWindowHandle window);
+void forget_widget_window(brix::App& app);
+// The widget window was closed: its window, hover and hovered dot are forgotten.
+void reset_widget_state(brix::App& app);
 
 // The settings window shows this page next.
 void request_settings_page(brix::App& app, uint8_t page);

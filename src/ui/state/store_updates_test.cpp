@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <vector>
+
 #include "framework/testing/test_app.h"
 #include "kit/locale/locale.h"
 #include "src/desktop/idle/activity.h"
@@ -151,11 +155,55 @@ TEST_F(StoreUpdatesTest, LeavingTheWidgetForgetsTheHover) {
       s.widget_hovered = true;
       s.hovered_dot = 1;
     });
-    leave_widget(app);
+    set_widget_hovered(app, false);
   });
   EXPECT_FALSE(read().widget_hovered);
   EXPECT_EQ(read().hovered_dot, std::nullopt);
   EXPECT_EQ(notified, 1);
+}
+
+TEST_F(StoreUpdatesTest, TheWidgetHostsFindingsNotifyOnlyWhereTheySay) {
+  register_store();
+  platform::AccentPalette other;
+  other.accent = {1, 2, 3};
+  const brix::AnyWindowHandle window{{5, 1}, {}};
+  struct Case {
+    const char* name;
+    std::function<void(brix::App&)> update;
+    int notifies;  // the observers hear once when the outermost update ends
+    std::function<bool(const UiStore&)> holds;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a new accent palette", [&](brix::App& app) { store_accent_palette(app, other); }, 1,
+            [&](const UiStore& s) { return s.widget.accent == other; }},
+           {"the same palette again", [&](brix::App& app) { store_accent_palette(app, other); }, 0,
+            [&](const UiStore& s) { return s.widget.accent == other; }},
+           {"the backdrop origin", [](brix::App& app) { store_backdrop_origin(app, -40, -12.5f); }, 1,
+            [](const UiStore& s) {
+              return s.backdrop_origin == std::array<float, 2>{-40, -12.5f};
+            }},
+           {"the pointer over the widget", [](brix::App& app) { set_widget_hovered(app, true); }, 1,
+            [](const UiStore& s) { return s.widget_hovered; }},
+           {"the window opened", [&](brix::App& app) { remember_widget_window(app, window); }, 0,
+            [&](const UiStore& s) { return s.widget_window == window; }},
+           {"the window found gone", [](brix::App& app) { forget_widget_window(app); }, 0,
+            [](const UiStore& s) { return !s.widget_window && s.widget_hovered; }},
+           {"closed: window, hover and dot forgotten",
+            [&](brix::App& app) {
+              app.update_entity(*store, [&](UiStore& s, brix::Context<UiStore>&) {
+                s.widget_window = window;
+                s.widget_hovered = true;
+                s.hovered_dot = 2;
+              });
+              reset_widget_state(app);
+            },
+            1, [](const UiStore& s) { return !s.widget_window && !s.widget_hovered && !s.hovered_dot; }},
+       }) {
+    int before = notified;
+    run(c.update);
+    EXPECT_EQ(notified - before, c.notifies) << c.name;
+    EXPECT_TRUE(c.holds(read())) << c.name;
+  }
 }
 
 TEST_F(StoreUpdatesTest, ASettingsPageIsTakenOnce) {
@@ -194,6 +242,19 @@ TEST_F(CreateUiStoreTest, TheStoreStartsWithTheSettingsTheControlsShow) {
   EXPECT_EQ(store.bottom_bar_height, 92.0f);
   EXPECT_EQ(store.widget_height, 320.0f);
   EXPECT_EQ(store.shared, shared);
+}
+
+using StoreUpdatesDeathTest = StoreUpdatesTest;
+
+// The framework's failures print the store's full name, as the app's logs and reports expect.
+TEST_F(StoreUpdatesDeathTest, AnUpdateInsideTheStoresOwnUpdateNamesTheStore) {
+  register_store();
+  EXPECT_DEATH(run([&](brix::App& app) {
+                 app.update_entity(*store, [&](UiStore&, brix::Context<UiStore>&) {
+                   app.update_entity(*store, [](UiStore&, brix::Context<UiStore>&) {});
+                 });
+               }),
+               "cannot update kivora::ui::state::UiStore while it is already being updated");
 }
 
 }  // namespace
