@@ -8,18 +8,18 @@
 
 #include "base/result.h"
 
-// The desktop's file chooser, run as its own program (zenity) so that nothing of it lives in
-// this process.
+// The desktop's file chooser: the desktop portal's when one runs, else zenity, run as its own
+// program so that nothing of it lives in this process.
 namespace host::shell {
 
 struct FileDialogRequest {
   bool save = false;  // else open
   bool folders = false;
   bool multiple = false;
-  std::optional<std::string> accept_label;
+  std::optional<std::string> accept_label{};
   // Save: the folder shown first and the name suggested in it.
-  std::string folder;
-  std::optional<std::string> suggested_name;
+  std::string folder{};
+  std::optional<std::string> suggested_name{};
   uint32_t parent_x_window = 0;  // none: 0
 };
 
