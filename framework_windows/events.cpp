@@ -84,6 +84,7 @@ int64_t on_nc_create(win::WindowHandle hwnd, uint64_t wparam, int64_t lparam) {
   state->appearance = context->appearance;
   state->framework_handle = context->framework_handle;
   state->main_thread = info.main_thread;
+  state->dialogs = info.dialogs ? info.dialogs : desktop_dialogs();
   state->platform_validation_number = info.validation_number;
   state->platform_hwnd = info.platform_window;
   state->run_main_thread_tasks = info.run_main_thread_tasks;

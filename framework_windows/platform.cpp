@@ -254,6 +254,7 @@ WindowCreationInfo WindowsPlatform::window_creation_info() const {
   info.platform_window = platform_window_;
   info.device_recovery_flag = state_->devices_invalid;
   info.composition_disabled = state_->composition_disabled;
+  info.dialogs = dialogs_;
   if (state_->devices) {
     info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](
                              host::win::WindowHandle hwnd) { return make_window_renderer(hwnd, devices, disabled); };

@@ -116,6 +116,8 @@ class Window final : public ElementWindow {
   // The burst record of dirtying input, which lifts the inactive window's frame limit.
   InputBurstTracker& input_burst() { return frame_cycle_->input_burst; }
   bool is_active() const { return frame_cycle_->active; }
+  // The system's appearance, as the platform window last reported it.
+  WindowAppearance appearance() const { return appearance_; }
   bool is_hovered() const { return hovered_; }
   // Not shown, or minimised, as the platform window last said.
   bool is_hidden() const { return hidden_; }
@@ -327,6 +329,9 @@ class Window final : public ElementWindow {
   // observers, bounds and the next frame follow.
   void active_status_changed(bool active, App& app);
   Subscription observe_activation(WindowObserver observer);
+  // The system's appearance changed: re-reads it and tells the appearance observers.
+  void appearance_changed(App& app);
+  Subscription observe_appearance(WindowObserver observer);
   // The pointer entered or left the window.
   void hover_status_changed(bool hovered);
   // Re-reads whether the window is hidden and tells the visibility observers when that changed.
@@ -530,6 +535,7 @@ class Window final : public ElementWindow {
   bool view_retention_;
   bool scroll_layers_;
   bool full_redraw_ = false;
+  WindowAppearance appearance_;
   bool hovered_;
   bool hidden_;
   bool capslock_ = false;
@@ -580,6 +586,7 @@ class Window final : public ElementWindow {
   SubscriberSet<void, WindowObserver> display_observers_;
   SubscriberSet<void, WindowObserver> pending_input_observers_;
   SubscriberSet<void, WindowObserver> activation_observers_;
+  SubscriberSet<void, WindowObserver> appearance_observers_;
   SubscriberSet<void, VisibilityObserver> visibility_observers_;
   SubscriberSet<void, FocusListener> focus_listeners_;
   SubscriberSet<void, WindowObserver> focus_lost_listeners_;

@@ -89,9 +89,10 @@ TEST(WindowCreateTest, CallbacksAreRegisteredInOrderAndTheFirstFrameIsAskedForBe
   testing::open_test_window(*app);
   std::shared_ptr<TestWindowState> native = test.platform->windows().back();
   EXPECT_EQ(native->registrations,
-            (std::vector<std::string_view>{"on_close", "on_request_frame", "on_active_status_change",
-                                           "on_visibility_change", "on_hover_status_change", "on_resize", "on_moved",
-                                           "on_display_change", "on_input", "on_hit_test_window_control"}));
+            (std::vector<std::string_view>{"on_close", "on_request_frame", "on_appearance_changed",
+                                           "on_active_status_change", "on_visibility_change", "on_hover_status_change",
+                                           "on_resize", "on_moved", "on_display_change", "on_input",
+                                           "on_hit_test_window_control"}));
   EXPECT_FALSE(native->on_should_close.is_set()) << "the platform's own answer applies";
   EXPECT_TRUE(native->mapped);
   EXPECT_GE(native->frame_requests, 1u);
