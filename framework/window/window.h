@@ -362,7 +362,7 @@ class Window final : public ElementWindow {
   void fire_long_press(uint64_t touch_id, App& app);
   // Moves momentum scrolling on by one frame.
   void momentum_step(App& app);
-  const GestureState& gesture_state() const { return gesture_state_; }
+  const GestureRecognizer& gesture_state() const { return gesture_state_; }
   // A change of modality redraws the window: hover and focus-visible styles follow it.
   InputModality input_modality() const { return input_modality_; }
   // Drops the keystrokes that wait for the rest of a binding, and tells the pending-input
@@ -573,7 +573,7 @@ class Window final : public ElementWindow {
   bool saw_keystroke_ = false;
   InputModality input_modality_ = InputModality::Mouse;
   bool pointer_left_ = false;
-  GestureState gesture_state_;
+  GestureRecognizer gesture_state_;
   std::optional<Task<void>> long_press_task_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
   // The handler the last draw gave the platform window, and the element it came from.

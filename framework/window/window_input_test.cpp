@@ -380,7 +380,7 @@ TEST(WindowInputTest, ATouchHeldStillLongPressesAndAClaimedOneMovesAsTheLongPres
   f.wait(1ms);
   EXPECT_EQ(f.take_log(), (Log{"pad longpress capture", "pad longpress"}));
   f.in_window([](Window& window, App&) {
-    EXPECT_EQ(window.gesture_state().mode, GestureMode::LongPressClaimed);
+    EXPECT_EQ(window.gesture_state().mode, GestureMode::LongPressDrag);
     EXPECT_EQ(window.mouse_position(), at(50, 50));
   });
   f.touch(1, GesturePhase::Changed, 70, 90);
