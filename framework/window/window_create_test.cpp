@@ -74,6 +74,16 @@ TEST(WindowPlacementTest, NewWindowsCascadeFromTheActiveWindowOnItsDisplay) {
   }
 }
 
+TEST(WindowPlacementTest, ACenteredWindowFitsTheDisplayItIsCenteredOn) {
+  Placement p;
+  Size<Pixels> wide{Pixels(2000), Pixels(1000)};
+  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), rect(2560, 40, 1920, 1000));
+  EXPECT_EQ(centered_bounds(std::nullopt, wide, *p.app), rect(280, 220, 2000, 1000)) << "the primary display";
+  EXPECT_EQ(centered_bounds(DisplayId{9}, wide, *p.app), rect(280, 220, 2000, 1000)) << "an unknown one";
+  p.platform->set_displays({});
+  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), rect(0, 0, 2000, 1000)) << "no display";
+}
+
 TEST(WindowPlacementTest, WithoutAnyDisplayWindowsOpenInTheCorner) {
   TestApp test;
   AppMut app = test.borrow();
