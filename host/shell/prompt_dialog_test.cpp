@@ -46,21 +46,33 @@ TEST_F(ZenityPromptTest, EscapeAnswersTheEscapeButtonAndGivingUpEndsThePrompt) {
     SCOPED_TRACE(c.escape ? "with an escape button" : "without one");
     PromptDialogRequest request{.message = "Go on?", .buttons = {"Go", "Wait", "Stop"}, .escape_button = c.escape};
     std::atomic<bool> give_up{false};
+    std::atomic<bool> answered{false};
     std::optional<base::Result<std::optional<size_t>>> answer;
-    std::thread prompt([&] { answer = run_prompt_dialog(request, [&] { return give_up.load(); }); });
+    std::thread prompt([&] {
+      answer = run_prompt_dialog(request, [&] { return give_up.load(); });
+      answered = true;
+    });
     std::string window = zenity_window("Info");
-    ASSERT_FALSE(window.empty()) << "the prompt did not show";
-    xdotool({"windowfocus", "--sync", window, "key", "Escape"});
-    if (!c.escape) {
-      // Only a button answers: the prompt is back, in a window of its own.
-      std::string again;
-      ASSERT_TRUE(base::testing::eventually([&] {
-        again = xdotool(search("Info"));
-        return !again.empty() && again != window;
-      }));
-      give_up = true;
+    // A key can reach the window before it takes the focus: Esc again until it tells. The
+    // X server is asked only now and then, so the test does not crowd it with clients.
+    bool escaped = false;
+    for (int attempt = 0; attempt < 20 && !escaped && !window.empty(); ++attempt) {
+      xdotool({"windowfocus", window, "key", "Escape"});
+      int polls = 0;
+      escaped = base::testing::eventually(
+          [&] {
+            if (c.escape) return answered.load();
+            if (++polls % 50 != 0) return false;
+            // Only a button answers: the prompt is back, in a window of its own.
+            std::string again = xdotool(search("Info"));
+            return !again.empty() && again != window;
+          },
+          std::chrono::seconds(1));
     }
+    give_up = true;
     prompt.join();
+    ASSERT_FALSE(window.empty()) << "the prompt did not show";
+    ASSERT_TRUE(escaped);
     ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error().to_string() : "");
     EXPECT_EQ(**answer, c.expected);
     EXPECT_TRUE(no_zenity_window("Info"));
