@@ -19,9 +19,9 @@ TEST_F(BrixWindowsAppearanceWatchTest, OpenWindowsFollowTheDesktopsColorScheme) 
   DesktopPortalSettings portal(bus.address(), {{"org.freedesktop.appearance color-scheme", g_variant_new_uint32(2)}});
   ASSERT_TRUE(portal.ready());
   WindowsWindow& window = open(request());
-  ASSERT_EQ(window.state()->appearance, SystemAppearance::Light);
+  ASSERT_EQ(window.appearance(), brix::WindowAppearance::Light);
   int changes = 0;
-  window.state()->callbacks.appearance_changed.set([&] { ++changes; });
+  window.on_appearance_changed([&] { ++changes; });
   auto list = std::make_shared<WindowHandleList>();
   list->append(
       std::make_unique<WindowHandleEntry>(window.state(), window.state()->frame_request_handle, window.state()->hwnd));
@@ -31,10 +31,10 @@ TEST_F(BrixWindowsAppearanceWatchTest, OpenWindowsFollowTheDesktopsColorScheme) 
   portal.announce_change("org.freedesktop.appearance", "accent-color", g_variant_new("(ddd)", 1.0, 0.0, 0.0));
   portal.change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(1));
   ASSERT_TRUE(win::testing::pump_until([&] { return changes == 1; }));
-  EXPECT_EQ(window.state()->appearance, SystemAppearance::Dark);
+  EXPECT_EQ(window.appearance(), brix::WindowAppearance::Dark);
   portal.change("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(2));
   ASSERT_TRUE(win::testing::pump_until([&] { return changes == 2; }));
-  EXPECT_EQ(window.state()->appearance, SystemAppearance::Light);
+  EXPECT_EQ(window.appearance(), brix::WindowAppearance::Light);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "framework_windows/log_targets.h"
 #include "host/shell/file_dialog.h"
+#include "host/shell/prompt_dialog.h"
 #include "host/win/window.h"
 
 namespace brix_windows {
@@ -156,11 +157,86 @@ class DesktopDialogs final : public DialogBackend {
     if (!chosen || chosen->empty()) return std::optional<std::string>();
     return std::optional<std::string>(std::move(chosen->front()));
   }
+
+  PromptAnswerIndex show_prompt_dialog(const brix::PromptRequest& request, host::win::WindowHandle owner,
+                                       const DialogCancellation& cancellation) override {
+    host::shell::PromptDialogRequest dialog;
+    dialog.level = request.severity == brix::PromptSeverity::Info      ? host::shell::PromptLevel::info
+                   : request.severity == brix::PromptSeverity::Warning ? host::shell::PromptLevel::warning
+                                                                       : host::shell::PromptLevel::critical;
+    dialog.message = request.message;
+    dialog.detail = request.detail;
+    for (const brix::PromptAnswer& answer : request.answers) dialog.buttons.emplace_back(answer.label.view());
+    dialog.escape_button = escape_answer(request.answers);
+    dialog.parent_x_window = x_window_of(owner);
+    std::optional<size_t> button =
+        TRY(host::shell::run_prompt_dialog(dialog, [&] { return cancellation.requested(); }));
+    if (!button) return std::optional<size_t>();
+    return std::optional<size_t>(answer_for_button(request.answers, *button));
+  }
+};
+
+// Between the prompt's dialog task and its caller: only an answer goes on.
+class PromptAnswerTask {
+ public:
+  using Output = brix::Unit;
+
+  PromptAnswerTask(brix::OneshotReceiver<PromptAnswerIndex> dialog, brix::OneshotSender<size_t> caller)
+      : dialog_(std::move(dialog)), caller_(std::move(caller)) {}
+
+  brix::Poll<brix::Unit> poll(const brix::Waker& waker) {
+    // A caller who gives up lets the dialog go, which closes it.
+    if (caller_.poll_closed(waker)) return brix::Unit{};
+    brix::Poll<std::optional<PromptAnswerIndex>> got = dialog_.poll(waker);
+    if (!got) return std::nullopt;
+    if (!*got) {
+      LOG_ERROR(kWindowLog, "native dialog thread stopped");
+    } else if (!(*got)->ok()) {
+      LOG_ERROR(kWindowLog, "{}", (*got)->error().to_string());
+    } else if (std::optional<size_t> index = ***got) {
+      caller_.send(*index);
+    }
+    return brix::Unit{};
+  }
+
+ private:
+  brix::OneshotReceiver<PromptAnswerIndex> dialog_;
+  brix::OneshotSender<size_t> caller_;
 };
 
 }  // namespace
 
 std::shared_ptr<DialogBackend> desktop_dialogs() { return std::make_shared<DesktopDialogs>(); }
+
+size_t answer_for_button(const std::vector<brix::PromptAnswer>& answers, size_t button) {
+  brix::PromptAnswer::Kind kind = answers[button].kind;
+  if (kind == brix::PromptAnswer::Kind::Custom) return button;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i].kind == kind) return i;
+  }
+  return button;
+}
+
+std::optional<size_t> escape_answer(const std::vector<brix::PromptAnswer>& answers) {
+  for (size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i].kind == brix::PromptAnswer::Kind::Cancel) return i;
+  }
+  return std::nullopt;
+}
+
+brix::OneshotReceiver<size_t> show_prompt(const brix::ForegroundExecutor& executor,
+                                          std::shared_ptr<DialogBackend> backend, std::shared_ptr<DialogOwner> owner,
+                                          brix::PromptRequest request) {
+  brix::OneshotReceiver<PromptAnswerIndex> dialog =
+      start_dialog<PromptAnswerIndex>(executor, std::move(owner),
+                                      [backend = std::move(backend), request = std::move(request)](
+                                          host::win::WindowHandle window, const DialogCancellation& cancellation) {
+                                        return backend->show_prompt_dialog(request, window, cancellation);
+                                      });
+  auto [sender, receiver] = brix::oneshot<size_t>();
+  executor.spawn(PromptAnswerTask(std::move(dialog), std::move(sender))).detach();
+  return std::move(receiver);
+}
 
 brix::OneshotReceiver<PathsAnswer> prompt_for_paths(const brix::ForegroundExecutor& executor,
                                                     std::shared_ptr<DialogBackend> backend,

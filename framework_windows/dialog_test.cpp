@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/testing/log_capture.h"
 #include "framework_windows/platform.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
@@ -54,6 +55,16 @@ class ScriptedDialogs final : public DialogBackend {
     if (!chosen.ok()) return chosen.error();
     if (!*chosen) return std::optional<std::string>();
     return std::optional<std::string>((*chosen)->front() + "/" + name.value_or(""));
+  }
+
+  // Shown as "prompt <message>"; the test answers with the chosen button's index as a path.
+  PromptAnswerIndex show_prompt_dialog(const brix::PromptRequest& request, win::WindowHandle owner,
+                                       const DialogCancellation& cancellation) override {
+    PathsAnswer chosen =
+        open_file_dialog(brix::OpenDialogOptions{.button_label = "prompt " + request.message}, owner, cancellation);
+    if (!chosen.ok()) return chosen.error();
+    if (!*chosen) return std::optional<size_t>();
+    return std::optional<size_t>(answer_for_button(request.answers, std::stoul((*chosen)->front())));
   }
 
   void answer(PathsAnswer answer) {
@@ -183,6 +194,72 @@ TEST_F(BrixWindowsDialogTest, SaveDialogsWithoutAnOwnerAnswerOnePath) {
   ASSERT_TRUE(*got && (*got)->ok());
   EXPECT_EQ(***got, "/srv/report.txt");
   EXPECT_EQ(dialogs->shown(), (std::vector<std::string>{"save /srv"}));
+}
+
+TEST(PromptAnswersTest, ButtonsOfOneKindShareTheFirstsAnswerAndEscapeIsTheFirstCancel) {
+  using Kind = brix::PromptAnswer::Kind;
+  auto answers = [](std::initializer_list<Kind> kinds) {
+    std::vector<brix::PromptAnswer> list;
+    for (Kind kind : kinds) list.push_back({kind, "label"});
+    return list;
+  };
+  std::vector<brix::PromptAnswer> ok_custom_cancel = answers({Kind::Ok, Kind::Custom, Kind::Cancel});
+  EXPECT_EQ(answer_for_button(ok_custom_cancel, 1), 1u);
+  EXPECT_EQ(answer_for_button(ok_custom_cancel, 2), 2u);
+  EXPECT_EQ(escape_answer(ok_custom_cancel), 2u);
+  std::vector<brix::PromptAnswer> repeated = answers({Kind::Custom, Kind::Ok, Kind::Cancel, Kind::Ok, Kind::Cancel});
+  EXPECT_EQ(answer_for_button(repeated, 3), 1u);
+  EXPECT_EQ(answer_for_button(repeated, 4), 2u);
+  EXPECT_EQ(escape_answer(repeated), 2u);
+  EXPECT_EQ(escape_answer(answers({Kind::Ok, Kind::Custom})), std::nullopt) << "only a button answers";
+}
+
+TEST_F(BrixWindowsDialogTest, APromptPassesOnOnlyTheChosenAnswer) {
+  struct Case {
+    const char* what;
+    PathsAnswer scripted;
+    std::optional<size_t> expected;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {"a button", std::optional<std::vector<std::string>>({"1"}), 1u, {}},
+      {"a button of a kind answered before", std::optional<std::vector<std::string>>({"3"}), 0u, {}},
+      {"none", std::optional<std::vector<std::string>>(), std::nullopt, {}},
+      {"a failure", base::Error("no display"), std::nullopt, {"brix_windows::window: no display"}},
+  };
+  using Kind = brix::PromptAnswer::Kind;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    brix::testing::LogCapture::installed().take();
+    auto answer = show_prompt(platform->foreground_executor(), dialogs, owner,
+                              {brix::PromptSeverity::Warning,
+                               "Quit?",
+                               std::nullopt,
+                               {{Kind::Ok, "Quit"}, {Kind::Custom, "Later"}, {Kind::Cancel, "No"}, {Kind::Ok, "Yes"}}});
+    ASSERT_TRUE(pump_until([&] { return dialogs->showing() == 1; }));
+    dialogs->answer(c.scripted);
+    std::optional<std::optional<size_t>> got;
+    ASSERT_TRUE(pump_until([&] { return (got = answer_of(answer)).has_value(); }));
+    EXPECT_EQ(*got, c.expected);
+    std::vector<std::string> logged;
+    for (auto& line : brix::testing::LogCapture::installed().take()) {
+      if (line.target.starts_with("brix_windows")) logged.push_back(line.target + ": " + line.message);
+    }
+    EXPECT_EQ(logged, c.logged);
+  }
+  EXPECT_EQ(dialogs->shown().back(), "prompt Quit?");
+
+  // A window being torn down shows no prompt.
+  owner->closed->store(true);
+  auto late =
+      show_prompt(platform->foreground_executor(), dialogs, owner, {brix::PromptSeverity::Info, "Late", {}, {}});
+  std::optional<std::optional<size_t>> got;
+  ASSERT_TRUE(pump_until([&] { return (got = answer_of(late)).has_value(); }));
+  EXPECT_EQ(*got, std::nullopt);
+  std::vector<std::string> logged;
+  for (auto& line : brix::testing::LogCapture::installed().take()) logged.push_back(line.message);
+  EXPECT_EQ(logged, std::vector<std::string>{"dialog owner has closed"});
+  EXPECT_EQ(dialogs->shown().size(), 4u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "framework_windows/log_targets.h"
 #include "framework_windows/mouse_events.h"
 #include "framework_windows/platform_window.h"
+#include "framework_windows/touch_events.h"
 #include "framework_windows/window.h"
 #include "framework_windows/window_creation_context.h"
 #include "host/a11y/atspi/bridge.h"
@@ -84,6 +85,7 @@ int64_t on_nc_create(win::WindowHandle hwnd, uint64_t wparam, int64_t lparam) {
   state->appearance = context->appearance;
   state->framework_handle = context->framework_handle;
   state->main_thread = info.main_thread;
+  state->dialogs = info.dialogs ? info.dialogs : desktop_dialogs();
   state->platform_validation_number = info.validation_number;
   state->platform_hwnd = info.platform_window;
   state->run_main_thread_tasks = info.run_main_thread_tasks;
@@ -374,9 +376,11 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
     case msg::pointer_hit_test:
       state->direct_manipulation->on_pointer_hit_test(wparam);
       return std::nullopt;
+    case msg::pointer_down:
     case msg::pointer_update:
     case msg::pointer_up:
-      state->direct_manipulation->on_pointer_input(wparam);
+      if (std::optional<int64_t> touched = handle_touch_message(*state, message, wparam, lparam)) return touched;
+      if (message != msg::pointer_down) state->direct_manipulation->on_pointer_input(wparam);
       return std::nullopt;
     default:
       if (std::optional<int64_t> result = handle_mouse_message(*state, message, wparam, lparam)) return result;

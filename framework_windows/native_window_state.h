@@ -200,8 +200,10 @@ struct NativeWindowState {
   std::optional<brix::ForegroundExecutor> main_thread;
   std::function<void()> run_main_thread_tasks;  // while the desktop holds a modal loop
   host::win::WindowHandle hwnd;
-  // The window's file dialogs: one at a time, closed with the window.
+  // The window's file dialogs and prompts: one at a time, closed with the window.
   std::shared_ptr<DialogOwner> dialog_owner;
+  // What shows the window's prompts.
+  std::shared_ptr<DialogBackend> dialogs;
   WheelScrollSettings wheel_settings;
   uint64_t platform_validation_number = 0;
   host::win::WindowHandle platform_hwnd{};

@@ -262,6 +262,7 @@ WindowCreationInfo WindowsPlatform::window_creation_info() const {
   info.devices_handoff = state_->devices_handoff;
   info.app_icon = state_->app_icon;
   info.composition_disabled = state_->composition_disabled;
+  info.dialogs = dialogs_;
   if (state_->devices) {
     info.make_renderer = [devices = *state_->devices, disabled = state_->composition_disabled](
                              host::win::WindowHandle hwnd) { return make_window_renderer(hwnd, devices, disabled); };

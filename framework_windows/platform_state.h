@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/unique_function.h"
+#include "framework/app/app_borrow.h"
 #include "framework/keymap/action.h"
 #include "framework/platform/dock_menu.h"
 #include "framework/scheduler/queue.h"
@@ -70,10 +71,10 @@ struct WindowsPlatformState {
   std::shared_ptr<WindowsDispatcher> dispatcher;
   brix::MainThreadReceiver main_receiver;
   // Whether the App on this thread exists and is inside an update; private messages that
-  // would call into it then wait. Set by whoever owns the App.
+  // would call into it then wait. The App borrow guard answers, unless a test set a probe.
   base::UniqueFunction<bool()> app_borrowed;
 
-  bool is_app_borrowed() { return app_borrowed && app_borrowed(); }
+  bool is_app_borrowed() { return app_borrowed ? app_borrowed() : brix::app_borrow::app_is_borrowed(); }
 };
 
 }  // namespace brix_windows

@@ -445,6 +445,19 @@ std::optional<brix::GpuDescription> WindowsWindow::gpu_description() const {
   return std::move(*described);
 }
 
+brix::OneshotReceiver<size_t> WindowsWindow::prompt(brix::PromptRequest request) {
+  if (!state_->main_thread) {
+    // Without a main thread nothing would show the prompt or pass its answer on.
+    LOG_ERROR(kWindowLog, "prompt of a window without a main thread");
+    return brix::oneshot<size_t>().second;
+  }
+  return show_prompt(*state_->main_thread, state_->dialogs, state_->dialog_owner, std::move(request));
+}
+
+brix::WindowAppearance WindowsWindow::appearance() const {
+  return state_->appearance == SystemAppearance::Dark ? brix::WindowAppearance::Dark : brix::WindowAppearance::Light;
+}
+
 std::unique_ptr<brix::PlatformInputHandler> WindowsWindow::take_input_handler() {
   return std::move(state_->input_handler);
 }
@@ -453,6 +466,10 @@ void WindowsWindow::on_request_frame(base::UniqueFunction<void(const brix::Frame
   state_->callbacks.request_frame.set([callback = std::move(callback)](RequestFrameOptions options) mutable {
     callback(brix::FrameRequest{.present_now = false, .force_draw = options.force_render});
   });
+}
+
+void WindowsWindow::on_appearance_changed(base::UniqueFunction<void()> callback) {
+  state_->callbacks.appearance_changed.set(std::move(callback));
 }
 
 void WindowsWindow::on_active_status_change(base::UniqueFunction<void(bool)> callback) {

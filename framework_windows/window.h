@@ -69,6 +69,8 @@ struct WindowCreationInfo {
   uint64_t validation_number = 0;
   host::win::WindowHandle platform_window{};
   bool composition_disabled = false;
+  // What shows the window's prompts; none: the desktop's.
+  std::shared_ptr<DialogBackend> dialogs;
 };
 
 // The framework's handle of a native window: the one strong owner of its state besides
@@ -92,6 +94,7 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   std::optional<brix::DisplayId> display() const override;
   brix::Size<brix::Pixels> content_size() const override { return state_->bounds.size; }
   float scale_factor() const override { return state_->scale_factor; }
+  brix::WindowAppearance appearance() const override;
   bool is_active() const override;
   brix::Modifiers modifiers() const override;
   bool capslock() const override;
@@ -107,6 +110,7 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   void zoom() override;
   void toggle_fullscreen() override;
   void play_system_bell() override { host::win::message_beep(); }
+  brix::OneshotReceiver<size_t> prompt(brix::PromptRequest request) override;
   void update_ime_position(brix::Bounds<brix::Pixels> caret) override;
   void set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
                             std::unique_ptr<host::a11y::ActionHandler> action,
@@ -128,6 +132,7 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   std::unique_ptr<brix::PlatformInputHandler> take_input_handler() override;
 
   void on_request_frame(base::UniqueFunction<void(const brix::FrameRequest&)> callback) override;
+  void on_appearance_changed(base::UniqueFunction<void()> callback) override;
   void on_active_status_change(base::UniqueFunction<void(bool)> callback) override;
   void on_visibility_change(base::UniqueFunction<void(bool)> callback) override;
   void on_hover_status_change(base::UniqueFunction<void(bool)> callback) override;

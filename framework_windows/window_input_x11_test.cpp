@@ -71,11 +71,8 @@ class BrixWindowsInputX11Test : public testing::PrivateXServerTest<> {
     auto made = WindowsPlatform::create(false);
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::move(made).take();
+    // The App borrow guard tells the platform when the App is busy.
     cell = brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);
-    platform->set_app_borrowed_probe([weak = std::weak_ptr<brix::AppCell>(cell)] {
-      std::shared_ptr<brix::AppCell> alive = weak.lock();
-      return alive && alive->is_borrowed();
-    });
   }
 
   void TearDown() override {

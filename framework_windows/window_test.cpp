@@ -542,6 +542,41 @@ TEST_F(BrixWindowsWindowTest, ARendererThatDoesNotComposeOrDescribeItsDeviceIsRe
   EXPECT_FALSE(window.gpu_description().has_value());
 }
 
+// Prompts that answer their last button at once, noting the window they were shown over.
+struct AnsweringPrompts final : DialogBackend {
+  std::vector<win::WindowHandle> owners;
+  PathsAnswer open_file_dialog(const brix::OpenDialogOptions&, win::WindowHandle, const DialogCancellation&) override {
+    return base::Error("no file dialogs here");
+  }
+  PathAnswer save_file_dialog(const std::string&, const std::optional<std::string>&, win::WindowHandle,
+                              const DialogCancellation&) override {
+    return base::Error("no file dialogs here");
+  }
+  PromptAnswerIndex show_prompt_dialog(const brix::PromptRequest& request, win::WindowHandle owner,
+                                       const DialogCancellation&) override {
+    owners.push_back(owner);
+    return std::optional<size_t>(request.answers.size() - 1);
+  }
+};
+
+TEST_F(BrixWindowsWindowTest, APromptShowsOverItsWindowWhichHasNoInsets) {
+  WindowsWindow& window = open(request());
+  auto prompts = std::make_shared<AnsweringPrompts>();
+  window.state()->dialogs = prompts;
+  EXPECT_EQ(window.insets(), (std::pair<brix::Edges<brix::Pixels>, brix::Edges<brix::Pixels>>{}));
+  using Kind = brix::PromptAnswer::Kind;
+  brix::OneshotReceiver<size_t> answer = window.prompt(
+      {brix::PromptSeverity::Info, "Saved", "In your pictures.", {{Kind::Ok, "OK"}, {Kind::Custom, "Show"}}});
+  std::optional<std::optional<size_t>> got;
+  ASSERT_TRUE(win::testing::pump_until([&] {
+    brix::Poll<std::optional<size_t>> polled = answer.poll(brix::Waker::noop());
+    if (polled) got = *polled;
+    return got.has_value();
+  }));
+  EXPECT_EQ(*got, 1u);
+  EXPECT_EQ(prompts->owners, std::vector<win::WindowHandle>{window.state()->hwnd});
+}
+
 TEST(SystemAppearanceTest, ALightTextColourMeansADarkTheme) {
   EXPECT_EQ(appearance_from_foreground(255, 255, 255), SystemAppearance::Dark);
   EXPECT_EQ(appearance_from_foreground(0, 0, 0), SystemAppearance::Light);

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "framework/app/app_borrow.h"
 #include "framework/app/async_context.h"
 #include "framework/app/backtrace.h"
 #include "framework/app/http_client.h"
@@ -37,6 +38,7 @@ std::shared_ptr<AppCell> App::create(std::shared_ptr<Platform> platform) {
     app->update([](App& app) { app::SystemWindowTabController::install(app); });
   }
   cell->app_->register_platform_callbacks();
+  app_borrow::set_current_app(cell);
   return cell;
 }
 

@@ -12,6 +12,7 @@
 #include "base/unique_function.h"
 #include "framework/keymap/action.h"
 #include "framework/platform/clipboard_content.h"
+#include "framework/platform/clipboard_error.h"
 #include "framework/platform/cursor_style.h"
 #include "framework/platform/dock_menu.h"
 #include "framework/platform/open_dialog_options.h"
@@ -63,6 +64,9 @@ class Platform {
 
   // The system clipboard; reading answers none when nothing on it can be read.
   virtual std::optional<ClipboardContent> read_from_clipboard() = 0;
+  // The same read as a result, for callers that report why nothing could be read; the
+  // platform's read itself never fails.
+  ClipboardReadResult read_clipboard_result() { return read_from_clipboard(); }
   virtual void write_to_clipboard(ClipboardContent content) = 0;
   // The system's file dialogs; each answers at once with where its answer will arrive: none
   // when the user cancelled.

@@ -53,7 +53,7 @@ struct MouseMoveEvent {
 };
 
 // Where a touchpad gesture is: wheel mice report every notch as moved.
-enum class TouchPhase : uint8_t { Started, Moved, Ended };
+enum class TouchPhase : uint8_t { Started, Moved, Ended, Cancelled };
 
 // A scroll amount in logical pixels (touchpads) or in lines (wheel notches).
 struct ScrollPixels {

@@ -15,7 +15,9 @@
 #include "framework/geometry/geometry.h"
 #include "framework/platform/platform_display.h"
 #include "framework/platform/platform_input.h"
+#include "framework/platform/prompt.h"
 #include "framework/platform/system_window_tab.h"
+#include "framework/scheduler/oneshot.h"
 #include "framework/scheduler/time.h"
 
 namespace host::a11y {
@@ -38,6 +40,9 @@ struct WindowBounds {
   static WindowBounds fullscreen(Bounds<Pixels> b) { return {WindowState::Fullscreen, b}; }
   friend bool operator==(const WindowBounds&, const WindowBounds&) = default;
 };
+
+// How the system draws windows: light or dark.
+enum class WindowAppearance : uint8_t { Light = 0, Dark = 2 };
 
 // The part of a window's frame that the pointer is over, as the platform must know it to
 // move, close or size the window.
@@ -138,6 +143,8 @@ class PlatformWindow {
   // bottom, left), in two sets whose larger edge counts; nothing on a desktop.
   virtual std::pair<Edges<Pixels>, Edges<Pixels>> insets() const { return {}; }
   virtual float scale_factor() const = 0;
+  // The system's appearance as the window last heard it.
+  virtual WindowAppearance appearance() const = 0;
   virtual bool is_active() const = 0;
   // The modifier keys held and whether caps lock is on, as the keyboard says now.
   virtual Modifiers modifiers() const = 0;
@@ -166,6 +173,9 @@ class PlatformWindow {
   virtual void zoom() = 0;
   virtual void toggle_fullscreen() = 0;
   virtual void play_system_bell() = 0;
+  // Shows a modal prompt over the window and answers at once with where the index of the
+  // chosen answer will come; the channel closes without one when the prompt ends otherwise.
+  virtual OneshotReceiver<size_t> prompt(PromptRequest request) = 0;
   // Where the text caret is (logical pixels, drawable area): an input method opens its
   // composition and candidates there.
   virtual void update_ime_position(Bounds<Pixels> caret) = 0;
@@ -191,6 +201,8 @@ class PlatformWindow {
   virtual std::unique_ptr<PlatformInputHandler> take_input_handler() = 0;
 
   virtual void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) = 0;
+  // The system's appearance changed; appearance() answers the new one.
+  virtual void on_appearance_changed(base::UniqueFunction<void()> callback) = 0;
   virtual void on_active_status_change(base::UniqueFunction<void(bool active)> callback) = 0;
   // Told only when the hidden state differs from what it was at registration or last told.
   virtual void on_visibility_change(base::UniqueFunction<void(bool hidden)> callback) = 0;

@@ -6,6 +6,7 @@ TestPlatformWindow::~TestPlatformWindow() {
   // A native window that is gone calls nothing any more.
   state_->closed = true;
   state_->on_request_frame.clear();
+  state_->on_appearance_changed.clear();
   state_->on_resize.clear();
   state_->on_moved.clear();
   state_->on_display_change.clear();

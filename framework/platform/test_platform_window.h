@@ -47,6 +47,7 @@ struct TestWindowState {
   Size<Pixels> content_size{Pixels(800), Pixels(600)};
   std::pair<Edges<Pixels>, Edges<Pixels>> insets;
   float scale_factor = 1;
+  WindowAppearance appearance = WindowAppearance::Light;
   bool active = true;
   Modifiers modifiers;
   bool capslock = false;
@@ -65,6 +66,8 @@ struct TestWindowState {
   std::vector<Size<Pixels>> resizes;
   std::vector<std::string> titles;
   std::vector<Bounds<Pixels>> ime_positions;
+  // The prompts shown, each with the channel the test answers it on.
+  std::vector<std::pair<PromptRequest, OneshotSender<size_t>>> prompts;
   // The accessibility handlers last set up, and the tree updates given since.
   std::shared_ptr<host::a11y::ActivationHandler> a11y_activation;
   std::unique_ptr<host::a11y::ActionHandler> a11y_action;
@@ -80,6 +83,7 @@ struct TestWindowState {
   std::shared_ptr<PlatformAtlas> sprite_atlas;
 
   CallbackSlot<void(const FrameRequest&)> on_request_frame;
+  CallbackSlot<void()> on_appearance_changed;
   CallbackSlot<void(bool)> on_active_status_change;
   CallbackSlot<void(bool)> on_visibility_change;
   CallbackSlot<void(bool)> on_hover_status_change;
@@ -109,6 +113,7 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Size<Pixels> content_size() const override { return state_->content_size; }
   std::pair<Edges<Pixels>, Edges<Pixels>> insets() const override { return state_->insets; }
   float scale_factor() const override { return state_->scale_factor; }
+  WindowAppearance appearance() const override { return state_->appearance; }
   bool is_active() const override { return state_->active; }
   Modifiers modifiers() const override { return state_->modifiers; }
   bool capslock() const override { return state_->capslock; }
@@ -124,6 +129,11 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   void zoom() override { ++state_->zooms; }
   void toggle_fullscreen() override { ++state_->fullscreen_toggles; }
   void play_system_bell() override { ++state_->bells; }
+  OneshotReceiver<size_t> prompt(PromptRequest request) override {
+    auto [sender, receiver] = oneshot<size_t>();
+    state_->prompts.emplace_back(std::move(request), std::move(sender));
+    return std::move(receiver);
+  }
   void update_ime_position(Bounds<Pixels> caret) override { state_->ime_positions.push_back(caret); }
   void set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
                             std::unique_ptr<host::a11y::ActionHandler> action,
@@ -150,6 +160,9 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
 
   void on_request_frame(base::UniqueFunction<void(const FrameRequest&)> callback) override {
     register_callback("on_request_frame", state_->on_request_frame, std::move(callback));
+  }
+  void on_appearance_changed(base::UniqueFunction<void()> callback) override {
+    register_callback("on_appearance_changed", state_->on_appearance_changed, std::move(callback));
   }
   void on_active_status_change(base::UniqueFunction<void(bool)> callback) override {
     register_callback("on_active_status_change", state_->on_active_status_change, std::move(callback));

@@ -50,6 +50,7 @@ Window::Window(base::PassKey<Window>, AnyWindowHandle handle, std::shared_ptr<Pl
       bounds_(bounds),
       view_retention_(window_switch_on("BRIX_VIEW_RETENTION")),
       scroll_layers_(window_switch_on("BRIX_SCROLL_LAYERS")),
+      appearance_(platform_window_->appearance()),
       hovered_(platform_window_->is_hovered()),
       hidden_(platform_window_->is_hidden()) {
   paint_.scale_factor = platform_window_->scale_factor();
@@ -116,10 +117,15 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
   platform_window_->on_close([context] {
     spawn_local_task(context, [context] {
       WindowId id = context.window_id();
-      base::Result<void> closed = context.update_window([](AnyView, Window& window, App&) { window.remove(); });
-      if (closed) {
-        closed = context.update([id](App& app) { app::SystemWindowTabController::update_for_window(app, id); });
-      }
+      base::Result<void> closed = context.update([id](App& app) {
+        // A window already gone from its slot (closed before, or the slot reused) has nothing
+        // left to remove; the tab controller still hears that it left.
+        if (app.window_handle(id)) {
+          base::log_failure(kWindowLog, fmt::format("handling close for window {}", id),
+                            app.update_window(id, [](AnyView, Window& window, App&) { window.remove(); }));
+        }
+        app::SystemWindowTabController::update_for_window(app, id);
+      });
       base::log_failure(kWindowLog, fmt::format("handling close for window {}", id), closed);
     });
   });
@@ -130,6 +136,15 @@ void Window::install_callbacks(App& app, FrameIntervals intervals) {
   // dirty the window, and before the caller builds the root view.
   invalidator_->set_frame_request_handle(platform_window_->frame_request_handle());
   if (invalidator_->is_dirty()) invalidator_->request_frame();
+  // Observers may open windows or restyle: they run once the App is free, never inside the
+  // platform's notification.
+  platform_window_->on_appearance_changed([context] {
+    spawn_local_task(context, [context] {
+      base::log_failure(
+          kWindowLog, fmt::format("handling appearance change for window {}", context.window_id()),
+          context.update_window([](AnyView, Window& window, App& app) { window.appearance_changed(app); }));
+    });
+  });
   platform_window_->on_active_status_change(
       acting_on_window<bool>(context, "handling active status change for window ",
                              [](Window& window, App& app, bool active) { window.active_status_changed(active, app); }));
@@ -246,6 +261,15 @@ void Window::active_status_changed(bool active, App& app) {
 
 Subscription Window::observe_activation(WindowObserver observer) {
   return insert_active(activation_observers_, std::move(observer));
+}
+
+void Window::appearance_changed(App& app) {
+  appearance_ = platform_window_->appearance();
+  notify_all(appearance_observers_, *this, app);
+}
+
+Subscription Window::observe_appearance(WindowObserver observer) {
+  return insert_active(appearance_observers_, std::move(observer));
 }
 
 void Window::hover_status_changed(bool hovered) {

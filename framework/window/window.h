@@ -117,6 +117,8 @@ class Window final : public ElementWindow {
   // The burst record of dirtying input, which lifts the inactive window's frame limit.
   InputBurstTracker& input_burst() { return frame_cycle_->input_burst; }
   bool is_active() const { return frame_cycle_->active; }
+  // The system's appearance, as the platform window last reported it.
+  WindowAppearance appearance() const { return appearance_; }
   bool is_hovered() const { return hovered_; }
   // Not shown, or minimised, as the platform window last said.
   bool is_hidden() const { return hidden_; }
@@ -344,6 +346,9 @@ class Window final : public ElementWindow {
   // observers, bounds and the next frame follow.
   void active_status_changed(bool active, App& app);
   Subscription observe_activation(WindowObserver observer);
+  // The system's appearance changed: re-reads it and tells the appearance observers.
+  void appearance_changed(App& app);
+  Subscription observe_appearance(WindowObserver observer);
   // The pointer entered or left the window.
   void hover_status_changed(bool hovered);
   // Re-reads whether the window is hidden and tells the visibility observers when that changed.
@@ -374,7 +379,7 @@ class Window final : public ElementWindow {
   void fire_long_press(uint64_t touch_id, App& app);
   // Moves momentum scrolling on by one frame.
   void momentum_step(App& app);
-  const GestureState& gesture_state() const { return gesture_state_; }
+  const GestureRecognizer& gesture_state() const { return gesture_state_; }
   // A change of modality redraws the window: hover and focus-visible styles follow it.
   InputModality input_modality() const { return input_modality_; }
   // Drops the keystrokes that wait for the rest of a binding, and tells the pending-input
@@ -547,6 +552,7 @@ class Window final : public ElementWindow {
   bool view_retention_;
   bool scroll_layers_;
   bool full_redraw_ = false;
+  WindowAppearance appearance_;
   bool hovered_;
   bool hidden_;
   bool capslock_ = false;
@@ -585,7 +591,7 @@ class Window final : public ElementWindow {
   bool saw_keystroke_ = false;
   InputModality input_modality_ = InputModality::Mouse;
   bool pointer_left_ = false;
-  GestureState gesture_state_;
+  GestureRecognizer gesture_state_;
   std::optional<Task<void>> long_press_task_;
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls_;
   // The handler the last draw gave the platform window, and the element it came from.
@@ -598,6 +604,7 @@ class Window final : public ElementWindow {
   SubscriberSet<void, WindowObserver> display_observers_;
   SubscriberSet<void, WindowObserver> pending_input_observers_;
   SubscriberSet<void, WindowObserver> activation_observers_;
+  SubscriberSet<void, WindowObserver> appearance_observers_;
   SubscriberSet<void, VisibilityObserver> visibility_observers_;
   SubscriberSet<void, FocusListener> focus_listeners_;
   SubscriberSet<void, WindowObserver> focus_lost_listeners_;

@@ -74,6 +74,16 @@ TEST(WindowPlacementTest, NewWindowsCascadeFromTheActiveWindowOnItsDisplay) {
   }
 }
 
+TEST(WindowPlacementTest, ACenteredWindowFitsTheDisplayItIsCenteredOn) {
+  Placement p;
+  Size<Pixels> wide{Pixels(2000), Pixels(1000)};
+  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), rect(2560, 40, 1920, 1000));
+  EXPECT_EQ(centered_bounds(std::nullopt, wide, *p.app), rect(280, 220, 2000, 1000)) << "the primary display";
+  EXPECT_EQ(centered_bounds(DisplayId{9}, wide, *p.app), rect(280, 220, 2000, 1000)) << "an unknown one";
+  p.platform->set_displays({});
+  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), rect(0, 0, 2000, 1000)) << "no display";
+}
+
 TEST(WindowPlacementTest, WithoutAnyDisplayWindowsOpenInTheCorner) {
   TestApp test;
   AppMut app = test.borrow();
@@ -89,9 +99,10 @@ TEST(WindowCreateTest, CallbacksAreRegisteredInOrderAndTheFirstFrameIsAskedForBe
   testing::open_test_window(*app);
   std::shared_ptr<TestWindowState> native = test.platform->windows().back();
   EXPECT_EQ(native->registrations,
-            (std::vector<std::string_view>{"on_close", "on_request_frame", "on_active_status_change",
-                                           "on_visibility_change", "on_hover_status_change", "on_resize", "on_moved",
-                                           "on_display_change", "on_input", "on_hit_test_window_control"}));
+            (std::vector<std::string_view>{"on_close", "on_request_frame", "on_appearance_changed",
+                                           "on_active_status_change", "on_visibility_change", "on_hover_status_change",
+                                           "on_resize", "on_moved", "on_display_change", "on_input",
+                                           "on_hit_test_window_control"}));
   EXPECT_FALSE(native->on_should_close.is_set()) << "the platform's own answer applies";
   EXPECT_TRUE(native->mapped);
   EXPECT_GE(native->frame_requests, 1u);

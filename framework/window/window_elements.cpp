@@ -30,8 +30,13 @@ void Window::draw_roots(App& app) {
   prepaint_deferred_draws(deferred_draws_, *this, app);
   std::optional<AnyElement> overlay = prepaint_overlay(app);
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root prepaint");
-  // Hitboxes get new ids every frame: paint sees the hover of this frame's hitboxes.
-  hit_test(next_frame_.hitboxes, mouse_position_, hit_test_);
+  // Hitboxes get new ids every frame: paint sees the hover of this frame's hitboxes. A
+  // pointer that left the window hovers nothing.
+  if (pointer_left_) {
+    hit_test_ = HitTest{};
+  } else {
+    hit_test(next_frame_.hitboxes, mouse_position_, hit_test_);
+  }
   invalidator_->set_draw_phase(DrawPhase::Paint);
   root.paint(*this, app);
   paint_deferred_draws(deferred_draws_, *this, app);

@@ -122,6 +122,8 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
 
   bool consumed = false;
   if (is_key_event(event)) {
+    // Keys go where the frame on screen says: a focus or binding changed since is drawn first.
+    draw_if_dirty(app);
     consumed = dispatch_key_input(event, app);
   } else if (const auto* touch = std::get_if<TouchEvent>(&event)) {
     dispatch_touch(*touch, app);

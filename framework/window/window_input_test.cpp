@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct Pads {
   using PrepaintState = std::vector<Hitbox>;
   std::vector<Pad> pads;
   Log* log;
+  // What else the board registers while it paints, such as a text field's input handler.
+  const std::function<void(Window&, App&)>* also_paint = nullptr;
 
   std::optional<ElementId> id() const { return std::nullopt; }
   std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
@@ -64,7 +67,8 @@ struct Pads {
     return hitboxes;
   }
   void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::vector<Hitbox>& hitboxes,
-             ElementWindow& window, App&) {
+             ElementWindow& window, App& app) {
+    if (also_paint && *also_paint) (*also_paint)(static_cast<Window&>(window), app);
     for (size_t i = 0; i < pads.size(); ++i) {
       window.on_mouse_event([pad = pads[i], hitbox = hitboxes[i].id.value, log = log](
                                 const MouseEvent& event, DispatchPhase phase, ElementWindow& window, App& app) {
@@ -86,7 +90,8 @@ struct Pads {
 struct Board {
   std::vector<Pad> pads;
   Log* log;
-  Pads render(Window&, Context<Board>&) { return Pads{pads, log}; }
+  const std::function<void(Window&, App&)>* also_paint;
+  Pads render(Window&, Context<Board>&) { return Pads{pads, log, also_paint}; }
 };
 
 // A window showing a board of pads, driven through the platform window's input callback.
@@ -95,12 +100,13 @@ struct InputFixture {
   AnyWindowHandle handle;
   std::shared_ptr<TestWindowState> native;
   Log log;
+  std::function<void(Window&, App&)> also_paint;
 
   explicit InputFixture(std::vector<Pad> pads = {{"pad", box(10, 10, 100, 100)}}) {
     {
       AppMut app = test.borrow();
       base::Result<AnyWindowHandle> opened = app->open_window<Board>({}, [&](Window&, App& app) {
-        return app.new_entity<Board>([&](Context<Board>&) { return Board{std::move(pads), &log}; });
+        return app.new_entity<Board>([&](Context<Board>&) { return Board{std::move(pads), &log, &also_paint}; });
       });
       EXPECT_TRUE(opened);
       handle = *opened;
@@ -374,7 +380,7 @@ TEST(WindowInputTest, ATouchHeldStillLongPressesAndAClaimedOneMovesAsTheLongPres
   f.wait(1ms);
   EXPECT_EQ(f.take_log(), (Log{"pad longpress capture", "pad longpress"}));
   f.in_window([](Window& window, App&) {
-    EXPECT_EQ(window.gesture_state().mode, GestureMode::LongPressClaimed);
+    EXPECT_EQ(window.gesture_state().mode, GestureMode::LongPressDrag);
     EXPECT_EQ(window.mouse_position(), at(50, 50));
   });
   f.touch(1, GesturePhase::Changed, 70, 90);
@@ -478,8 +484,16 @@ struct TypedField final : InputHandler {
 TEST(WindowInputTest, AKeyTypedWhileTheAppIsBusyKeepsItsText) {
   InputFixture f;
   std::string typed;
-  f.native->input_handler = std::make_unique<WindowInputHandler>(
-      AsyncWindowContext(f.handle.id, f.test.borrow()->async_handle()), std::make_shared<TypedField>(&typed));
+  FocusHandle field(f.test.borrow()->focus_handles());
+  f.also_paint = [&](Window& window, App& app) {
+    window.handle_input(field, std::make_unique<WindowInputHandler>(AsyncWindowContext(window.id(), app.async_handle()),
+                                                                    std::make_shared<TypedField>(&typed)));
+  };
+  f.in_window([&](Window& window, App& app) {
+    window.focus(field, app);
+    window.draw(app).clear(app.element_arena());
+  });
+  ASSERT_NE(f.native->input_handler, nullptr) << "the focused field's handler reached the platform window";
   {
     AppMut busy = f.test.borrow();
     EXPECT_EQ(f.input(KeyDownEvent{Keystroke{"a", {}, "a"}}), DispatchEventResult{})

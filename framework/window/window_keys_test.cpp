@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "framework/testing/test_actions.h"
 #include "framework/testing/test_app.h"
+#include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "framework/window/window_input_handler.h"
 
@@ -22,15 +24,54 @@ std::string phase_name(DispatchPhase phase) { return phase == DispatchPhase::Cap
 
 Keystroke key(std::string_view text) { return Keystroke::parse(text).take(); }
 
-// A window whose rendered frame has a root node ("Workspace") and two focusable children
+// An element that gives its dispatch node what `register` says while it paints, as an
+// interactive element does, then paints its children.
+struct KeyNode {
+  using RequestLayoutState = std::monostate;
+  using PrepaintState = std::monostate;
+  std::function<void(Window&, App&)> register_node;
+  std::vector<AnyElement> children;
+
+  std::optional<ElementId> id() const { return std::nullopt; }
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
+                                                     App& app) {
+    std::vector<LayoutId> ids;
+    for (AnyElement& child : children) ids.push_back(child.request_layout(window, app));
+    return {window.request_layout(Style{}, ids), {}};
+  }
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, ElementWindow& window,
+                          App& app) {
+    for (AnyElement& child : children) child.prepaint(window, app);
+    return {};
+  }
+  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+             ElementWindow& window, App& app) {
+    if (register_node) register_node(static_cast<Window&>(window), app);
+    for (AnyElement& child : children) child.paint(window, app);
+  }
+};
+
+struct KeyFixture;
+
+// The root view of the key tests: what the fixture's `build` renders, every frame anew.
+struct KeyTreeView {
+  KeyFixture* fixture;
+  AnyElement render(Window& window, Context<KeyTreeView>&);
+};
+
+// A window whose root view renders a root node ("Workspace") and two focusable children
 // ("Editor" and "Panel"), with the keymap's bindings, logging what reaches them.
 struct KeyFixture {
   TestApp test;
-  AnyWindowHandle handle = testing::open_test_window(*test.borrow());
+  AnyWindowHandle handle;
   FocusHandle editor{test.borrow()->focus_handles()};
   FocusHandle panel{test.borrow()->focus_handles()};
   Log log;
   std::vector<Subscription> subscriptions;
+  std::function<AnyElement(Window&)> build = [this](Window&) { return workspace(); };
+  // The text field the editor is, once a test gives it one.
+  std::shared_ptr<InputHandler> field;
+  size_t workspace_paints = 0;
 
   explicit KeyFixture(std::initializer_list<std::pair<std::string_view, char>> bindings = {}) {
     std::vector<KeyBinding> list;
@@ -42,44 +83,66 @@ struct KeyFixture {
       log.push_back("observed " + keystroke_text(e.keystroke) +
                     (e.action ? " " + std::string(e.action->name()) : std::string()));
     }));
+    {
+      AppMut app = test.borrow();
+      base::Result<AnyWindowHandle> opened = app->open_window<KeyTreeView>({}, [this](Window&, App& app) {
+        return app.new_entity<KeyTreeView>([this](Context<KeyTreeView>&) { return KeyTreeView{this}; });
+      });
+      if (!opened) base::fatal(opened.error().to_string());
+      handle = *opened;
+    }
     in_window([&](Window& window, App& app) {
       subscriptions.push_back(window.observe_pending_input([this](Window& w, App&) {
         log.push_back("pending [" + keystrokes_text(std::span<const Keystroke>(w.pending_keystrokes())) + "]");
       }));
-      DispatchTree& tree = window.next_dispatch_tree();
-      tree.push_node();
-      tree.set_key_context(KeyContext::parse("Workspace"));
-      listen(tree, "root");
-      tree.push_node();
-      tree.set_key_context(KeyContext::parse("Editor"));
-      tree.set_focus_id(editor.id());
-      listen(tree, "editor");
-      tree.pop_node();
-      tree.push_node();
-      tree.set_focus_id(panel.id());
-      tree.pop_node();
-      tree.pop_node();
       window.draw(app).clear(app.element_arena());
     });
     log.clear();
   }
 
-  void listen(DispatchTree& tree, std::string name) {
+  AnyElement node(std::optional<std::string_view> context, const FocusHandle* focus, std::optional<std::string> name,
+                  std::vector<AnyElement> children = {}) {
+    std::optional<KeyContext> key_context;
+    if (context) key_context = KeyContext::parse(*context);
+    return AnyElement(KeyNode{[this, key_context, focus, name](Window& window, App&) {
+                                if (focus) window.set_focus_id(focus->id());
+                                if (!name) return;
+                                ElementKeyListeners listeners = listen(*name);
+                                listeners.key_context = key_context;
+                                register_element_dispatch(listeners, window);
+                              },
+                              std::move(children)});
+  }
+
+  AnyElement workspace() {
+    std::vector<AnyElement> children;
+    children.push_back(node("Editor", &editor, "editor"));
+    children.push_back(node(std::nullopt, &panel, std::nullopt));
+    children.push_back(AnyElement(KeyNode{[this](Window& window, App& app) {
+      ++workspace_paints;
+      if (field) {
+        window.handle_input(
+            editor, std::make_unique<WindowInputHandler>(AsyncWindowContext(window.id(), app.async_handle()), field));
+      }
+    }}));
+    return node("Workspace", nullptr, "root", std::move(children));
+  }
+
+  ElementKeyListeners listen(std::string name) {
+    ElementKeyListeners listeners;
     for (TypeId type : {TypeId::of<ActionX>(), TypeId::of<ActionY>()}) {
-      tree.on_action(type, std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
-                               [this, name](const Action& a, DispatchPhase phase, Window&, App& app) {
-                                 log.push_back(name + " " + phase_name(phase) + " " + std::string(a.name()));
-                                 // Only the editor handles actions; the root lets them through.
-                                 if (name == "root") app.set_propagate_event(true);
-                               }));
+      listeners.actions.push_back(
+          {type, std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+                     [this, name](const Action& a, DispatchPhase phase, Window&, App& app) {
+                       log.push_back(name + " " + phase_name(phase) + " " + std::string(a.name()));
+                       // Only the editor handles actions; the root lets them through.
+                       if (name == "root") app.set_propagate_event(true);
+                     })});
     }
-    tree.add_node_listener(
-        std::make_shared<base::UniqueFunction<void(const PlatformInputEvent&, DispatchPhase, Window&, App&)>>(
-            [this, name](const PlatformInputEvent& e, DispatchPhase phase, Window&, App&) {
-              if (const auto* down = std::get_if<KeyDownEvent>(&e); down && phase == DispatchPhase::Bubble) {
-                log.push_back(name + " key " + keystroke_text(down->keystroke));
-              }
-            }));
+    listeners.key_down.emplace_back([this, name](const KeyDownEvent& down, DispatchPhase phase, Window&, App&) {
+      if (phase == DispatchPhase::Bubble) log.push_back(name + " key " + keystroke_text(down.keystroke));
+    });
+    return listeners;
   }
 
   template <class F>
@@ -109,6 +172,8 @@ struct KeyFixture {
     test.run_until_parked();
   }
 };
+
+AnyElement KeyTreeView::render(Window& window, Context<KeyTreeView>&) { return fixture->build(window); }
 
 TEST(WindowKeysTest, ASequenceWaitsWithoutATimerThenFires) {
   KeyFixture f{{"ctrl-k ctrl-s", 'X'}};
@@ -177,9 +242,12 @@ TEST(WindowKeysTest, MovingTheFocusDropsPendingKeystrokes) {
 
 TEST(WindowKeysTest, ALoneModifierTapIsAKeystrokeNamedAfterIt) {
   KeyFixture f{{"shift", 'X'}};
+  f.focus(f.panel);
+  f.log.clear();
   f.modifiers(Modifiers{.shift = true});
   f.modifiers(Modifiers{});
-  // Nothing focused: the root alone hears it, and lets the action through to the keys.
+  // The panel listens to nothing: the root alone hears it, and lets the action through to the
+  // keys.
   EXPECT_EQ(f.log,
             (Log{"root capture test::X", "root bubble test::X", "root key shift", "observed shift", "pending []"}));
 
@@ -307,36 +375,39 @@ TEST(WindowKeysTest, AnElementsListenersMoveIntoItsNodeUnderItsKeyContext) {
   KeyFixture f;
   f.test.borrow()->keymap()->borrow_mut()->add_bindings({KeyBinding::make("ctrl-a", ActionX(), "Form")});
   f.focus(f.editor);
+  f.build = [&](Window&) {
+    std::vector<AnyElement> form;
+    form.push_back(AnyElement(KeyNode{[&](Window& window, App&) {
+      window.set_focus_id(f.panel.id());
+      window.set_focus_id(f.editor.id());
+      ElementKeyListeners listeners;
+      listeners.key_context = KeyContext::parse("Form");
+      listeners.key_down.emplace_back([&](const KeyDownEvent& e, DispatchPhase phase, Window&, App&) {
+        f.log.push_back("down " + keystroke_text(e.keystroke) + " " + phase_name(phase));
+      });
+      listeners.key_up.emplace_back([&](const KeyUpEvent& e, DispatchPhase phase, Window&, App&) {
+        f.log.push_back("up " + keystroke_text(e.keystroke) + " " + phase_name(phase));
+      });
+      listeners.modifiers_changed.push_back(
+          std::make_shared<base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>>(
+              [&](const ModifiersChangedEvent&, Window&, App&) { f.log.push_back("modifiers"); }));
+      listeners.actions.push_back(
+          {TypeId::of<ActionX>(),
+           std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+               [&](const Action& a, DispatchPhase phase, Window&, App&) {
+                 f.log.push_back("form " + phase_name(phase) + " " + std::string(a.name()));
+               })});
+      register_element_dispatch(listeners, window);
+      EXPECT_TRUE(listeners.key_down.empty() && listeners.key_up.empty() && listeners.modifiers_changed.empty() &&
+                  listeners.actions.empty());
+      window.on_key_event<KeyUpEvent>([&](const KeyUpEvent&, DispatchPhase phase, Window&, App&) {
+        f.log.push_back("window up " + phase_name(phase));
+      });
+    }}));
+    return AnyElement(KeyNode{nullptr, std::move(form)});
+  };
   f.in_window([&](Window& window, App& app) {
-    window.next_dispatch_tree().push_node();
-    window.next_dispatch_tree().push_node();
-    window.set_focus_id(f.panel.id());
-    window.set_focus_id(f.editor.id());
-    ElementKeyListeners listeners;
-    listeners.key_context = KeyContext::parse("Form");
-    listeners.key_down.emplace_back([&](const KeyDownEvent& e, DispatchPhase phase, Window&, App&) {
-      f.log.push_back("down " + keystroke_text(e.keystroke) + " " + phase_name(phase));
-    });
-    listeners.key_up.emplace_back([&](const KeyUpEvent& e, DispatchPhase phase, Window&, App&) {
-      f.log.push_back("up " + keystroke_text(e.keystroke) + " " + phase_name(phase));
-    });
-    listeners.modifiers_changed.push_back(
-        std::make_shared<base::UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>>(
-            [&](const ModifiersChangedEvent&, Window&, App&) { f.log.push_back("modifiers"); }));
-    listeners.actions.push_back(
-        {TypeId::of<ActionX>(),
-         std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
-             [&](const Action& a, DispatchPhase phase, Window&, App&) {
-               f.log.push_back("form " + phase_name(phase) + " " + std::string(a.name()));
-             })});
-    register_element_dispatch(listeners, window);
-    EXPECT_TRUE(listeners.key_down.empty() && listeners.key_up.empty() && listeners.modifiers_changed.empty() &&
-                listeners.actions.empty());
-    window.on_key_event<KeyUpEvent>([&](const KeyUpEvent&, DispatchPhase phase, Window&, App&) {
-      f.log.push_back("window up " + phase_name(phase));
-    });
-    window.next_dispatch_tree().pop_node();
-    window.next_dispatch_tree().pop_node();
+    window.refresh();
     window.draw(app).clear(app.element_arena());
     EXPECT_EQ(window.rendered_frame().focus, std::optional<FocusId>(f.editor.id()));
   });
@@ -379,10 +450,12 @@ struct FieldHandler : InputHandler {
   bool accepts_text_input(Window&, App&) override { return accepts; }
 };
 
+// The editor becomes a text field: its next frame hands the field to the platform window.
 void install_field(KeyFixture& f, bool accepts) {
+  f.field = std::make_shared<FieldHandler>(&f.log, accepts);
   f.in_window([&](Window& window, App& app) {
-    window.platform_window().set_input_handler(std::make_unique<WindowInputHandler>(
-        AsyncWindowContext(window.id(), app.async_handle()), std::make_shared<FieldHandler>(&f.log, accepts)));
+    window.refresh();
+    window.draw(app).clear(app.element_arena());
   });
 }
 
@@ -469,11 +542,13 @@ TEST(WindowKeysTest, AKeyAfterPointerUseSwitchesTheModalityAndRedrawsOnce) {
   f.in_window([&](Window& window, App& app) {
     window.dispatch_input(MouseMoveEvent{}, app);
     EXPECT_FALSE(window.full_redraw()) << "the modality was the pointer already";
+    size_t paints = f.workspace_paints;
     window.dispatch_input(KeyDownEvent{key("x"), false}, app);
     EXPECT_EQ(window.input_modality(), InputModality::Keyboard);
-    EXPECT_TRUE(window.full_redraw());
-    window.draw(app).clear(app.element_arena());
+    EXPECT_EQ(f.workspace_paints, paints + 1) << "redrawn in full before the key went in";
+    EXPECT_FALSE(window.full_redraw());
     window.dispatch_input(KeyDownEvent{key("y"), false}, app);
+    EXPECT_EQ(f.workspace_paints, paints + 1) << "not again";
     EXPECT_FALSE(window.full_redraw());
     window.dispatch_input(MouseDownEvent{}, app);
     EXPECT_EQ(window.input_modality(), InputModality::Mouse);

@@ -1,5 +1,7 @@
 #include "framework/window/window_placement.h"
 
+#include <algorithm>
+
 #include "framework/app/app.h"
 #include "framework/window/window.h"
 
@@ -35,6 +37,18 @@ std::shared_ptr<PlatformDisplay> find_display(App& app, DisplayId id) {
     if (display->id() == id) return std::move(display);
   }
   return nullptr;
+}
+
+Bounds<Pixels> centered_bounds(std::optional<DisplayId> display_id, Size<Pixels> size, App& app) {
+  std::shared_ptr<PlatformDisplay> display = display_id ? find_display(app, *display_id) : nullptr;
+  if (!display) display = app.platform().primary_display();
+  if (!display) return {{Pixels(0), Pixels(0)}, size};
+  Bounds<Pixels> on = display->bounds();
+  Size<Pixels> fitted{Pixels(std::min(size.width.value, on.size.width.value)),
+                      Pixels(std::min(size.height.value, on.size.height.value))};
+  return {{Pixels(on.origin.x.value + on.size.width.value / 2 - fitted.width.value / 2),
+           Pixels(on.origin.y.value + on.size.height.value / 2 - fitted.height.value / 2)},
+          fitted};
 }
 
 Bounds<Pixels> cascade_bounds(Bounds<Pixels> source, Bounds<Pixels> display) {

@@ -25,6 +25,10 @@ struct WindowPlacement {
 // the display's edge on an axis where it would cross it.
 WindowPlacement place_window(App& app, const WindowParams& params);
 
+// A window of `size` centred on the display with the id (else the primary one), shrunk to
+// fit it; at the origin without any display.
+Bounds<Pixels> centered_bounds(std::optional<DisplayId> display_id, Size<Pixels> size, App& app);
+
 // The cascade alone: the source's rectangle moved by (25, 25), kept on the display.
 Bounds<Pixels> cascade_bounds(Bounds<Pixels> source, Bounds<Pixels> display);
 

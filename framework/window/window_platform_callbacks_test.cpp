@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "framework/app/system_window_tabs.h"
 #include "framework/testing/log_capture.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
@@ -48,12 +49,10 @@ std::vector<std::string> messages_of(std::string_view target) {
 TEST(WindowPlatformCallbacksTest, ActivationHoverAndVisibilityReachTheWindow) {
   Fixture f;
   f.in_window([&](Window& window, App&) {
-    f.subscriptions.push_back(window.observe_activation([&](Window& w, App&) {
-      f.log.push_back(w.is_active() ? "active" : "inactive");
-    }));
-    f.subscriptions.push_back(window.observe_visibility([&](Window&, App&, bool hidden) {
-      f.log.push_back(hidden ? "hidden" : "shown");
-    }));
+    f.subscriptions.push_back(
+        window.observe_activation([&](Window& w, App&) { f.log.push_back(w.is_active() ? "active" : "inactive"); }));
+    f.subscriptions.push_back(
+        window.observe_visibility([&](Window&, App&, bool hidden) { f.log.push_back(hidden ? "hidden" : "shown"); }));
   });
   f.native->on_active_status_change.call(false);
   f.native->on_hover_status_change.call(true);
@@ -99,6 +98,41 @@ TEST(WindowPlatformCallbacksTest, ACallbackThatFindsTheAppBusyIsLoggedAndDropped
       << messages[2];
 }
 
+TEST(WindowPlatformCallbacksTest, AnAppearanceChangeReachesTheObserversOnceTheAppIsFree) {
+  Fixture f;
+  f.in_window([&](Window& window, App&) {
+    EXPECT_EQ(window.appearance(), WindowAppearance::Light);
+    f.subscriptions.push_back(window.observe_appearance(
+        [&](Window& w, App&) { f.log.push_back(w.appearance() == WindowAppearance::Dark ? "dark" : "light"); }));
+  });
+  {
+    AppMut busy = f.test.borrow();
+    f.native->appearance = WindowAppearance::Dark;
+    f.native->on_appearance_changed.call();
+    EXPECT_TRUE(f.log.empty()) << "not while the App is borrowed";
+  }
+  f.test.run_until_parked();
+  EXPECT_EQ(f.log, (std::vector<std::string>{"dark"}));
+  f.in_window([](Window& window, App&) { EXPECT_EQ(window.appearance(), WindowAppearance::Dark); });
+}
+
+TEST(WindowPlatformCallbacksTest, ClosingAWindowThatIsAlreadyGoneLogsNothingAndStillTellsTheTabs) {
+  Fixture f;
+  int tab_notices = 0;
+  Subscription tabs = f.test.borrow()->observe_global<app::SystemWindowTabController>([&](App&) { ++tab_notices; });
+  messages_of("");
+  {
+    // The second close finds the slot the first one freed.
+    AppMut busy = f.test.borrow();
+    f.native->on_close.call();
+    f.native->on_close.call();
+  }
+  f.test.run_until_parked();
+  EXPECT_EQ(tab_notices, 2);
+  EXPECT_TRUE(f.test.borrow()->window_ids().empty());
+  EXPECT_EQ(messages_of("brix::window"), std::vector<std::string>{});
+}
+
 // A text field whose selection, composition and character places the test sets.
 struct CaretField final : InputHandler {
   std::optional<TextSelection> selection;
@@ -136,11 +170,20 @@ TEST(WindowImePositionTest, TheInputMethodFollowsTheCaretOnTheNextFrame) {
            {"no composition: the selection", TextSelection{{2, 2}}, std::nullopt, {}, {rect(1, 2, 3, 4)}},
            {"an empty composition: the selection", TextSelection{{2, 2}}, TextRange{3, 3}, {}, {rect(1, 2, 3, 4)}},
            {"the composition's last character", TextSelection{{2, 2}}, TextRange{0, 2}, {none, a, b}, {b}},
-           {"back over characters drawn at the same place", TextSelection{{2, 2}}, TextRange{0, 4},
-            {none, a, clamped, nearly, clamped}, {clamped}},
-           {"offsets inside a character are stepped over", TextSelection{{2, 2}}, TextRange{0, 7},
-            {none, none, none, a, none, none, b, b}, {b}},
-           {"a composition the field cannot place: the selection", TextSelection{{2, 2}}, TextRange{0, 2}, {},
+           {"back over characters drawn at the same place",
+            TextSelection{{2, 2}},
+            TextRange{0, 4},
+            {none, a, clamped, nearly, clamped},
+            {clamped}},
+           {"offsets inside a character are stepped over",
+            TextSelection{{2, 2}},
+            TextRange{0, 7},
+            {none, none, none, a, none, none, b, b},
+            {b}},
+           {"a composition the field cannot place: the selection",
+            TextSelection{{2, 2}},
+            TextRange{0, 2},
+            {},
             {rect(1, 2, 3, 4)}},
            {"nothing selected: nothing told", std::nullopt, std::nullopt, {}, {}},
        }) {

@@ -23,8 +23,8 @@ Async<void> long_press_timer(AsyncWindowContext context, Task<void> timer, uint6
 }
 
 // The time left until the tracked touch's long press, when one can still come.
-std::optional<Duration> long_press_remaining(const GestureState& state, Instant now) {
-  if (state.mode != GestureMode::Tracking || state.long_press_fired) return std::nullopt;
+std::optional<Duration> long_press_remaining(const GestureRecognizer& state, Instant now) {
+  if (state.mode != GestureMode::Possible || state.long_press_fired) return std::nullopt;
   return state.long_press_deadline.saturating_duration_since(now);
 }
 
@@ -32,11 +32,13 @@ std::optional<Duration> long_press_remaining(const GestureState& state, Instant 
 
 void Window::dispatch_touch(const TouchEvent& touch, App& app) {
   Instant now = app.background_executor().now();
-  std::vector<GestureOutput> outputs = recognize(gesture_state_, touch, now);
+  TouchInput input{static_cast<uint8_t>(touch.phase), touch.touch_id, touch.position, std::nullopt};
+  std::vector<GestureOutput> outputs = recognize_gestures(gesture_state_, input, now);
   if (touch.phase == GesturePhase::Began && gesture_state_.tracks(touch.touch_id) && !gesture_state_.press_sent) {
     gesture_state_.press_sent = true;
     // Where a listener may claim the touch for dragging.
-    dispatch_gesture_output(TouchDragEvent{gesture_state_.current, gesture_state_.start, GesturePhase::Began}, app);
+    dispatch_gesture_output(TouchDragEvent{gesture_state_.current, gesture_state_.down_position, GesturePhase::Began},
+                            app);
   }
   bool tapped = false;
   for (const GestureOutput& output : outputs) {
@@ -77,7 +79,7 @@ void Window::dispatch_gesture_output(const GestureOutput& output, App& app) {
     app.set_propagate_event(true);
     default_prevented_ = false;
     dispatch_mouse_listeners(*drag, app);
-    if (drag->phase == GesturePhase::Began && default_prevented_ && gesture_state_.mode == GestureMode::Tracking &&
+    if (drag->phase == GesturePhase::Began && default_prevented_ && gesture_state_.mode == GestureMode::Possible &&
         gesture_state_.press_sent) {
       claim_touch_for_drag(gesture_state_);
     }
@@ -86,7 +88,7 @@ void Window::dispatch_gesture_output(const GestureOutput& output, App& app) {
     app.set_propagate_event(true);
     default_prevented_ = false;
     dispatch_mouse_listeners(*press, app);
-    if (press->phase == 0 && default_prevented_ && gesture_state_.mode == GestureMode::Tracking &&
+    if (press->phase == 0 && default_prevented_ && gesture_state_.mode == GestureMode::Possible &&
         gesture_state_.long_press_fired) {
       claim_touch_for_long_press(gesture_state_);
     }
@@ -98,7 +100,7 @@ void Window::fire_long_press(uint64_t touch_id, App& app) {
   if (std::optional<Task<void>> running = std::exchange(long_press_task_, std::nullopt)) std::move(*running).detach();
   if (!gesture_state_.tracks(touch_id) || gesture_state_.long_press_fired) return;
   gesture_state_.long_press_fired = true;
-  dispatch_gesture_output(LongPressEvent{gesture_state_.current, 0, gesture_state_.start}, app);
+  dispatch_gesture_output(LongPressEvent{gesture_state_.current, 0, gesture_state_.down_position}, app);
 }
 
 void Window::request_momentum_frame() {
@@ -108,20 +110,9 @@ void Window::request_momentum_frame() {
 }
 
 void Window::momentum_step(App& app) {
-  if (!gesture_state_.momentum) return;
-  Momentum& momentum = *gesture_state_.momentum;
-  Duration elapsed = app.background_executor().now().saturating_duration_since(momentum.start);
-  float distance = momentum_distance(momentum, elapsed);
-  float step = std::max(distance - momentum.reported, 0.0f);
-  momentum.reported = std::max(momentum.reported, distance);
-  ScrollWheelEvent scroll{
-      momentum.position, ScrollPixels{momentum.direction_x * step, momentum.direction_y * step}, {}, TouchPhase::Moved};
-  bool ends = elapsed >= momentum.duration;
-  if (ends) {
-    scroll.touch_phase = TouchPhase::Ended;
-    gesture_state_.momentum.reset();
-  }
-  dispatch_gesture_output(scroll, app);
+  std::optional<ScrollWheelEvent> step = gesture_state_.momentum_tick(app.background_executor().now());
+  if (!step) return;
+  dispatch_gesture_output(*step, app);
   if (gesture_state_.momentum) request_momentum_frame();
 }
 

@@ -8,8 +8,8 @@
 
 #include "base/result.h"
 
-// The desktop's file chooser, run as its own program (zenity) so that nothing of it lives in
-// this process.
+// The desktop's file chooser: the desktop portal's when one runs, else zenity, run as its own
+// program so that nothing of it lives in this process.
 namespace host::shell {
 
 struct FileDialogRequest {

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/eventually.h"
-#include "host/shell/testing/piped_child.h"
-#include "host/shell/testing/required_peer.h"
+#include "host/shell/testing/zenity_test.h"
 
 namespace host::shell {
 namespace {
@@ -33,50 +31,22 @@ TEST(FileDialogTest, TheRequestBecomesZenitysArguments) {
   for (const Case& c : cases) EXPECT_EQ(file_dialog_arguments(c.request), c.arguments);
 }
 
-// The real chooser on the test's X server; xdotool looks for its window.
-class ZenityFileDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KIVORA_REQUIRE_PEER(std::getenv("DISPLAY") != nullptr, "Xvfb");
-    KIVORA_REQUIRE_PEER(access("/usr/bin/zenity", X_OK) == 0, "zenity");
-    KIVORA_REQUIRE_PEER(access("/usr/bin/xdotool", X_OK) == 0, "xdotool");
-    // The first GTK program of a fresh session would wait for the accessibility bus to be
-    // activated; the chooser's accessibility is not what these tests look at.
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-  }
+using ZenityFileDialogTest = testing::ZenityTest;
 
-  static std::string xdotool(const std::vector<std::string>& arguments) {
-    testing::PipedChild child("/usr/bin/xdotool", arguments);
-    std::string out = child.read_until("\n");
-    child.wait_for_end();
-    return out.substr(0, out.find('\n'));
-  }
-
-  // The chooser's window, once it shows.
-  static std::string chooser_window() {
-    std::string window;
-    base::testing::eventually(
-        [&] {
-          return !(window = xdotool({"search", "--onlyvisible", "--class", "zenity"})).empty();
-        },
-        std::chrono::seconds(30));
-    return window;
-  }
-};
+// A file chooser without a title of its own is named after the program.
+constexpr const char* kChooserTitle = "zenity";
 
 TEST_F(ZenityFileDialogTest, ACancelledDialogEndsAndAnswersNone) {
   std::atomic<bool> cancel{false};
   std::optional<base::Result<std::optional<std::vector<std::string>>>> answer;
   std::thread dialog([&] { answer = run_file_dialog(FileDialogRequest{}, [&] { return cancel.load(); }); });
-  bool shown = !chooser_window().empty();
+  bool shown = !zenity_window(kChooserTitle).empty();
   cancel = true;
   dialog.join();
   ASSERT_TRUE(shown) << "the chooser did not show";
   ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error().to_string() : "");
   EXPECT_EQ(**answer, std::nullopt);
-  EXPECT_TRUE(base::testing::eventually([] {
-    return xdotool({"search", "--onlyvisible", "--class", "zenity"}).empty();
-  }));
+  EXPECT_TRUE(no_zenity_window(kChooserTitle));
 }
 
 }  // namespace

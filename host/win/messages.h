@@ -64,6 +64,7 @@ inline constexpr uint32_t x_button_down = 0x020B;     // wparam high word: x_but
 inline constexpr uint32_t x_button_up = 0x020C;
 inline constexpr uint32_t mouse_hwheel = 0x020E;
 inline constexpr uint32_t pointer_update = 0x0245;     // wparam low word: pointer id (host/win/touchpad.h)
+inline constexpr uint32_t pointer_down = 0x0246;       // a touch lands (host/win/touch_screen.h)
 inline constexpr uint32_t pointer_up = 0x0247;         // wparam low word: pointer id
 inline constexpr uint32_t pointer_hit_test = 0x0250;   // wparam low word: pointer id of a new contact
 inline constexpr uint32_t power_broadcast = 0x0218;    // wparam: power_*; lparam: const PowerSetting* or 0

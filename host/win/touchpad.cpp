@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/win/messages.h"
+#include "host/win/touch_screen.h"
 #include "host/win/window_registry.h"
 
 namespace host::win {
@@ -23,6 +24,7 @@ std::map<uint32_t, Contact> contacts;
 }  // namespace
 
 std::optional<PointerType> pointer_type(uint32_t pointer_id) {
+  if (detail::is_touch_contact(pointer_id)) return PointerType::touch;
   std::lock_guard lock(contacts_mutex);
   if (!contacts.count(pointer_id)) return std::nullopt;
   return PointerType::touchpad;
@@ -60,10 +62,12 @@ void note(const TouchpadGestureStep& step) {
   if (step.phase == GesturePhase::end) c.lifted = true;
 }
 
-uint32_t message_for(GesturePhase phase) {
+}  // namespace
+
+uint32_t pointer_message(GesturePhase phase, uint32_t on_begin) {
   switch (phase) {
     case GesturePhase::begin:
-      return msg::pointer_hit_test;
+      return on_begin;
     case GesturePhase::update:
       return msg::pointer_update;
     case GesturePhase::end:
@@ -72,15 +76,13 @@ uint32_t message_for(GesturePhase phase) {
   return msg::null;
 }
 
-}  // namespace
-
 void deliver_touchpad_gesture(const TouchpadGestureStep& step) {
   auto record = find_window(step.window);
   if (!record) return;
   run_on_window_thread(*record, [step] {
     note(step);
     if (auto own = find_own_window(step.window); own && !own->destroying)
-      call_procedure(*own, message_for(step.phase), step.pointer_id & 0xFFFF, 0);
+      call_procedure(*own, pointer_message(step.phase, msg::pointer_hit_test), step.pointer_id & 0xFFFF, 0);
   });
 }
 

@@ -49,4 +49,7 @@ struct TouchpadGestureStep {
 // On the window's thread: notes the step and sends the window its pointer message.
 void deliver_touchpad_gesture(const TouchpadGestureStep& step);
 
+// The pointer message of a contact's phase; `on_begin` is how its kind of contact starts.
+uint32_t pointer_message(GesturePhase phase, uint32_t on_begin);
+
 }  // namespace host::win::detail

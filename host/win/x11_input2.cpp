@@ -5,14 +5,20 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/win/touch_screen.h"
 #include "host/win/x11_connection.h"
 #include "host/win/x11_gestures.h"
+#include "host/win/x11_touch.h"
 
 namespace host::win::detail {
 namespace {
 
 double fixed_value(xcb_input_fp3232_t v) { return v.integral + v.frac / 4294967296.0; }
 int32_t pixels(xcb_input_fp1616_t v) { return v >> 16; }
+
+// The three touch events go together: the server refuses any one of them alone.
+constexpr uint32_t kTouchMask =
+    XCB_INPUT_XI_EVENT_MASK_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_TOUCH_UPDATE | XCB_INPUT_XI_EVENT_MASK_TOUCH_END;
 
 template <class T>
 using XReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -27,8 +33,9 @@ std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection) {
       xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 4), nullptr), &std::free);
   if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
     return nullptr;
+  bool touch = version->major_version > 2 || version->minor_version >= 2;
   bool gestures = version->major_version > 2 || version->minor_version >= 4;
-  return std::make_unique<XInput2>(base::PassKey<XInput2>(), connection, extension->major_opcode, gestures);
+  return std::make_unique<XInput2>(base::PassKey<XInput2>(), connection, extension->major_opcode, touch, gestures);
 }
 
 void XInput2::select(xcb_window_t window) const {
@@ -38,7 +45,7 @@ void XInput2::select(xcb_window_t window) const {
   } selection{
       {XCB_INPUT_DEVICE_ALL_MASTER, static_cast<uint16_t>(gestures_ ? 2 : 1)},
       {XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE |
-           XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED | (gestures_ ? kGestureMaskLow : 0u),
+           XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED | (touch_ ? kTouchMask : 0u) | (gestures_ ? kGestureMaskLow : 0u),
        gestures_ ? kGestureMaskHigh : 0u}};
   xcb_input_xi_select_events(connection_, window, 1, &selection.head);
 }
@@ -99,6 +106,7 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
       break;
     default:
       if (std::optional<XGesture> gesture = decode_gesture(generic)) deliver_gesture(*gesture);
+      if (std::optional<XTouch> touch = decode_touch(generic)) deliver_touch_event(*touch);
       return true;
   }
   const auto* e = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
@@ -122,6 +130,12 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
   if (emulated && e->detail >= 4 && e->detail <= 7) return true;  // the valuators scrolled already
   deliver_button(at, e->detail, generic->event_type == XCB_INPUT_BUTTON_PRESS);
   return true;
+}
+
+void XInput2::deliver_touch_event(const XTouch& touch) {
+  WindowHandle window = event_window(touch.window, "a touch");
+  if (!window) return;
+  deliver_touch({.window = window, .touch_id = touch.touch_id, .phase = touch.phase, .client = touch.client});
 }
 
 void XInput2::deliver_gesture(const XGesture& gesture) {

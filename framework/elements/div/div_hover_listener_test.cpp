@@ -73,5 +73,65 @@ TEST(DivHoverListenerTest, AnElementMovedUnderAStillPointerIsToldOnceItsHoverCha
   EXPECT_EQ(heard, (std::vector<bool>{true, false})) << "moved, still away";
 }
 
+// A 50 × 50 card at the window's corner, green while hovered, counting its renders.
+struct HoverCardView {
+  int* renders = nullptr;
+
+  Div render(Window&, Context<HoverCardView>&) {
+    ++*renders;
+    StyleRefinement green;
+    green.background = Background{};
+    Div card = div().id("card").hover(green);
+    card.style().size = {Length::pixels(50), Length::pixels(50)};
+    Div root = div();
+    root.children().emplace_back(std::move(card));
+    return root;
+  }
+};
+
+TEST(DivHoverListenerTest, AHoveredElementRendersAgainWhenThePointerLeavesTheWindow) {
+  testing::TestApp test;
+  int renders = 0;
+  WindowId id;
+  {
+    AppMut app = test.borrow();
+    base::Result<AnyWindowHandle> opened = app->open_window<HoverCardView>({}, [&](Window&, App& app) {
+      return app.new_entity<HoverCardView>([&](Context<HoverCardView>&) { return HoverCardView{&renders}; });
+    });
+    ASSERT_TRUE(opened);
+    id = opened->id;
+  }
+  auto in_window = [&](auto f) {
+    AppMut app = test.borrow();
+    ASSERT_TRUE(app->update_window(id, [&](AnyView, Window& window, App& app) { f(window, app); }));
+  };
+  auto draw = [&] {
+    in_window([](Window& window, App& app) {
+      if (window.invalidator()->is_dirty()) window.draw(app).clear(app.element_arena());
+    });
+  };
+  in_window([](Window& window, App& app) {
+    window.paint_state().viewport_size = {Pixels(200), Pixels(200)};
+    window.draw(app).clear(app.element_arena());
+  });
+  for (const char* step : {"over the card", "out of the window"}) {
+    int before = renders;
+    in_window([&](Window& window, App& app) {
+      if (step[0] == 'o' && step[1] == 'v')
+        window.dispatch_input(MouseMoveEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+      else
+        window.dispatch_input(MouseExitEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+    });
+    draw();
+    EXPECT_EQ(renders, before + 1) << step;
+  }
+  int before = renders;
+  in_window([](Window& window, App& app) {
+    window.dispatch_input(MouseExitEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+  });
+  draw();
+  EXPECT_EQ(renders, before) << "an element no longer hovered ignores the pointer leaving";
+}
+
 }  // namespace
 }  // namespace brix

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "framework/app/app.h"
 #include "framework/elements/div/group_hitbox_map.h"
@@ -21,6 +22,14 @@ void watch_hover(const HoverCell& cell, bool ElementHoverState::*flag, uint64_t 
         bool hovered = window.is_hitbox_hovered(hitbox);
         if (!cell || (*cell->borrow()).*flag == hovered) return;
         (*cell->borrow_mut()).*flag = hovered;
+        app.notify(view);
+      }));
+  // No move follows the pointer out of the window: a hover style must go all the same.
+  if (!cell) return;
+  window.on_mouse_event(on_mouse_kind<MouseExitEvent>(
+      in_capture,
+      [cell, flag, view = window.current_view()](const MouseExitEvent&, DispatchPhase, ElementWindow&, App& app) {
+        if (!std::exchange((*cell->borrow_mut()).*flag, false)) return;
         app.notify(view);
       }));
 }

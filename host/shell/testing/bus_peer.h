@@ -109,9 +109,11 @@ class BusPeer {
   bool ready() const { return connection_ != nullptr; }
 
   // Sends a signal of the interface from the object.
-  void emit(const std::string& member, GVariant* parameters) {
+  void emit(const std::string& member, GVariant* parameters) { emit_on(path_, interface_, member, parameters); }
+  // Sends a signal from another object of the peer's, of another interface.
+  void emit_on(const std::string& path, const std::string& interface, const std::string& member, GVariant* parameters) {
     thread_.run([&] {
-      g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), interface_, member.c_str(), parameters,
+      g_dbus_connection_emit_signal(connection_, nullptr, path.c_str(), interface.c_str(), member.c_str(), parameters,
                                     nullptr);
       g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
     });
