@@ -23,13 +23,16 @@ ButtonColors colors_for(ButtonVariant variant, const Theme& theme) {
   const ThemeColor& c = theme.colors;
   switch (variant) {
     case ButtonVariant::Primary:
-      return {c.primary, c.primary_hover, c.primary_active, c.primary_foreground, transparent()};
+      return {theme.solid(c.primary), theme.solid(c.primary_hover), theme.solid(c.primary_active), c.primary_foreground,
+              transparent()};
     case ButtonVariant::Danger:
-      return {c.danger, c.danger_hover, c.danger_active, c.danger_foreground, transparent()};
+      return {theme.solid(c.danger), theme.solid(c.danger_hover), theme.solid(c.danger_active), c.danger_foreground,
+              transparent()};
     case ButtonVariant::Secondary:
       break;
   }
-  return {c.secondary, c.secondary_hover, c.secondary_active, c.secondary_foreground, c.border};
+  return {theme.solid(c.secondary), theme.solid(c.secondary_hover), theme.solid(c.secondary_active),
+          c.secondary_foreground, c.border};
 }
 
 constexpr brix::Pixels kButtonHeight{32};
@@ -40,9 +43,10 @@ constexpr brix::Pixels kIconGap{6};
 brix::Div Button::render(brix::App& app) && {
   const Theme& theme = Theme::global(app);
   ButtonColors colors = colors_for(variant_, theme);
-  if (disabled_)
-    colors = {theme.derived.disabled, theme.derived.disabled, theme.derived.disabled, theme.derived.disabled_foreground,
-              transparent()};
+  if (disabled_) {
+    brix::Hsla fill = theme.solid(theme.derived.disabled);
+    colors = {fill, fill, fill, theme.derived.disabled_foreground, transparent()};
+  }
 
   brix::Div button = h_flex().id(id_).role(host::a11y::Role::button).a11y_label(label_);
   brix::StyleRefinement& style = button.style();
@@ -69,7 +73,7 @@ brix::Div Button::render(brix::App& app) && {
                .tab_stop(true)
                .hover(background_only(colors.hover))
                .active(background_only(colors.active));
-  show_focus_ring(button, theme.colors.ring);
+  show_focus_ring(button, theme.colors.ring, theme.colors.background);
   if (on_click_) {
     button = std::move(button).on_click(
         [handler = on_click_](const brix::ClickEvent& event, brix::ElementWindow& window, brix::App& app) {

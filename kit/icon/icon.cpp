@@ -48,8 +48,9 @@ void IconElement::paint(const std::optional<brix::GlobalElementId>&, brix::Bound
   std::optional<std::string_view> svg = icon_svg(path_.view());
   if (!svg) return;
   auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg->data()), svg->size());
+  brix::Hsla color = color_ ? *color_ : painting->text_style()->color;
   base::Result<void> painted =
-      painting->paint_svg(bounds, path_, bytes, rotation_about(bounds, window.scale_factor(), rotation_), color_, app);
+      painting->paint_svg(bounds, path_, bytes, rotation_about(bounds, window.scale_factor(), rotation_), color, app);
   if (!painted) LOG_WARN("brix_kit::icon", "paint {}: {}", path_.view(), painted.error().to_string());
 }
 
@@ -58,7 +59,7 @@ IconElement Icon::render(brix::App& app) && {
   brix::AbsoluteLength size =
       size_ ? brix::AbsoluteLength(*size_)
             : brix::AbsoluteLength::rems(small_ ? theme.small_icon_size_rems : theme.icon_size_rems);
-  return IconElement(std::move(path_), color_.value_or(theme.colors.foreground), size, rotation_);
+  return IconElement(std::move(path_), color_, size, rotation_);
 }
 
 }  // namespace brix_kit

@@ -16,13 +16,14 @@ class App;
 namespace brix_kit {
 
 // The element an icon becomes: a square leaf that paints the icon's document as a sprite of
-// one colour, turned about its centre.
+// one colour (without one, the text colour in force where it stands), turned about its
+// centre.
 class IconElement {
  public:
   using RequestLayoutState = std::monostate;
   using PrepaintState = std::monostate;
 
-  IconElement(brix::SharedString path, brix::Hsla color, brix::AbsoluteLength size, float rotation)
+  IconElement(brix::SharedString path, std::optional<brix::Hsla> color, brix::AbsoluteLength size, float rotation)
       : path_(std::move(path)), color_(color), size_(size), rotation_(rotation) {}
 
   std::optional<brix::ElementId> id() const { return std::nullopt; }
@@ -37,13 +38,13 @@ class IconElement {
 
  private:
   brix::SharedString path_;
-  brix::Hsla color_;
+  std::optional<brix::Hsla> color_;
   brix::AbsoluteLength size_;
   float rotation_;
 };
 
 // One of the kit's icons by its asset path ("icons/globe.svg"), tinted and sized per use:
-// the theme's foreground and icon size unless told otherwise.
+// the text colour in force and the theme's icon size unless told otherwise.
 class Icon {
  public:
   explicit Icon(brix::SharedString path) : path_(std::move(path)) {}

@@ -44,12 +44,15 @@ void set_absolute(brix::StyleRefinement& style, brix::Length left, brix::Length 
   style.inset.top = top;
 }
 
-void show_focus_ring(brix::Div& element, brix::Hsla color) {
-  brix::BoxShadow ring;
-  ring.color = color;
-  ring.spread_radius = brix::Pixels(2);
+void show_focus_ring(brix::Div& element, brix::Hsla ring, brix::Hsla background) {
+  brix::BoxShadow outer;
+  outer.color = ring;
+  outer.spread_radius = brix::Pixels(3);
+  brix::BoxShadow gap;
+  gap.color = background;
+  gap.spread_radius = brix::Pixels(1);
   auto style = std::make_unique<brix::StyleRefinement>();
-  style->box_shadow = {ring};
+  style->box_shadow = {outer, gap};
   element.interactivity().focus_visible_style = std::move(style);
 }
 

@@ -18,8 +18,8 @@ void set_text(brix::StyleRefinement& style, brix::Hsla color, brix::Pixels size)
 // Taken out of the flow and placed by its insets from the parent's edges.
 void set_absolute(brix::StyleRefinement& style, brix::Length left, brix::Length top);
 // While the element holds the focus and keys drive the window, a ring of the colour shows
-// around it, outside its box so that nothing moves.
-void show_focus_ring(brix::Div& element, brix::Hsla color);
+// around it, apart from it by a gap of the background, outside its box so that nothing moves.
+void show_focus_ring(brix::Div& element, brix::Hsla ring, brix::Hsla background);
 // A one-off refinement that only sets the background, as hover and pressed looks are.
 brix::StyleRefinement background_only(brix::Hsla color);
 
