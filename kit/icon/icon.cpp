@@ -1,11 +1,10 @@
 #include "kit/icon/icon.h"
 
-#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
-#include "base/log.h"
 #include "framework/app/app.h"
-#include "framework/style/style.h"
-#include "framework/window/window.h"
 #include "kit/icon/icon_set.h"
 #include "kit/theme/theme.h"
 
@@ -13,53 +12,36 @@ namespace brix_kit {
 
 namespace {
 
-// Turns by `radians` about the centre of the device-pixel box.
-brix::TransformationMatrix rotation_about(brix::Bounds<brix::Pixels> bounds, float scale, float radians) {
-  brix::TransformationMatrix matrix;
-  if (radians == 0) return matrix;
-  float c = std::cos(radians);
-  float s = std::sin(radians);
-  float cx = (bounds.origin.x.value + bounds.size.width.value / 2) * scale;
-  float cy = (bounds.origin.y.value + bounds.size.height.value / 2) * scale;
-  matrix.rotation_scale[0][0] = c;
-  matrix.rotation_scale[0][1] = -s;
-  matrix.rotation_scale[1][0] = s;
-  matrix.rotation_scale[1][1] = c;
-  matrix.translation[0] = cx - (c * cx - s * cy);
-  matrix.translation[1] = cy - (s * cx + c * cy);
-  return matrix;
+// The document of each embedded icon as the Svg element takes it, made once per process and
+// shared by every icon drawn.
+std::shared_ptr<const std::vector<uint8_t>> icon_bytes(std::string_view path) {
+  static const auto* const documents = [] {
+    auto* made = new std::map<std::string_view, std::shared_ptr<const std::vector<uint8_t>>>();
+    for (const EmbeddedIcon& icon : embedded_icons()) {
+      made->emplace(icon.path, std::make_shared<const std::vector<uint8_t>>(icon.svg.begin(), icon.svg.end()));
+    }
+    return made;
+  }();
+  auto found = documents->find(path);
+  return found == documents->end() ? nullptr : found->second;
 }
 
 }  // namespace
 
-std::pair<brix::LayoutId, std::monostate> IconElement::request_layout(const std::optional<brix::GlobalElementId>&,
-                                                                      brix::ElementWindow& window, brix::App&) {
-  brix::Style style;
-  style.size = {brix::Length(size_), brix::Length(size_)};
-  style.flex_shrink = 0;
-  return {window.request_layout(style, {}), {}};
-}
-
-void IconElement::paint(const std::optional<brix::GlobalElementId>&, brix::Bounds<brix::Pixels> bounds, std::monostate&,
-                        std::monostate&, brix::ElementWindow& window, brix::App& app) {
-  // Sprites are the real window's to paint; a stand-in window of a test has none.
-  auto* painting = dynamic_cast<brix::Window*>(&window);
-  if (painting == nullptr) return;
-  std::optional<std::string_view> svg = icon_svg(path_.view());
-  if (!svg) return;
-  auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg->data()), svg->size());
-  brix::Hsla color = color_ ? *color_ : painting->text_style()->color;
-  base::Result<void> painted =
-      painting->paint_svg(bounds, path_, bytes, rotation_about(bounds, window.scale_factor(), rotation_), color, app);
-  if (!painted) LOG_WARN("brix_kit::icon", "paint {}: {}", path_.view(), painted.error().to_string());
-}
-
-IconElement Icon::render(brix::App& app) && {
+brix::Svg Icon::render(brix::App& app) && {
   const Theme& theme = Theme::global(app);
   brix::AbsoluteLength size =
       size_ ? brix::AbsoluteLength(*size_)
             : brix::AbsoluteLength::rems(small_ ? theme.small_icon_size_rems : theme.icon_size_rems);
-  return IconElement(std::move(path_), color_, size, rotation_);
+  brix::Svg icon = brix::svg();
+  icon.style().size = {brix::Length(size), brix::Length(size)};
+  icon.style().flex_shrink = 0;
+  if (std::shared_ptr<const std::vector<uint8_t>> bytes = icon_bytes(path_.view())) {
+    icon = std::move(icon).bytes(path_, std::move(bytes));
+  }
+  icon = std::move(icon).color(color_.value_or(theme.colors.foreground));
+  if (rotation_ != 0) icon = std::move(icon).with_transformation(brix::SvgTransformation::rotate(rotation_));
+  return icon;
 }
 
 }  // namespace brix_kit

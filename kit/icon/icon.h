@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "framework/color/color.h"
-#include "framework/elements/element.h"
+#include "framework/elements/svg/svg.h"
 #include "framework/geometry/geometry.h"
-#include "framework/geometry/length.h"
 #include "framework/support/shared_string.h"
 
 namespace brix {
@@ -15,36 +14,9 @@ class App;
 
 namespace brix_kit {
 
-// The element an icon becomes: a square leaf that paints the icon's document as a sprite of
-// one colour (without one, the text colour in force where it stands), turned about its
-// centre.
-class IconElement {
- public:
-  using RequestLayoutState = std::monostate;
-  using PrepaintState = std::monostate;
-
-  IconElement(brix::SharedString path, std::optional<brix::Hsla> color, brix::AbsoluteLength size, float rotation)
-      : path_(std::move(path)), color_(color), size_(size), rotation_(rotation) {}
-
-  std::optional<brix::ElementId> id() const { return std::nullopt; }
-  std::pair<brix::LayoutId, std::monostate> request_layout(const std::optional<brix::GlobalElementId>&,
-                                                           brix::ElementWindow& window, brix::App&);
-  std::monostate prepaint(const std::optional<brix::GlobalElementId>&, brix::Bounds<brix::Pixels>, std::monostate&,
-                          brix::ElementWindow&, brix::App&) {
-    return {};
-  }
-  void paint(const std::optional<brix::GlobalElementId>&, brix::Bounds<brix::Pixels> bounds, std::monostate&,
-             std::monostate&, brix::ElementWindow& window, brix::App& app);
-
- private:
-  brix::SharedString path_;
-  std::optional<brix::Hsla> color_;
-  brix::AbsoluteLength size_;
-  float rotation_;
-};
-
 // One of the kit's icons by its asset path ("icons/globe.svg"), tinted and sized per use:
-// the text colour in force and the theme's icon size unless told otherwise.
+// the theme's foreground and icon size unless told otherwise. An unknown path draws an empty
+// box of the size.
 class Icon {
  public:
   explicit Icon(brix::SharedString path) : path_(std::move(path)) {}
@@ -68,7 +40,7 @@ class Icon {
     return std::move(*this);
   }
 
-  IconElement render(brix::App& app) &&;
+  brix::Svg render(brix::App& app) &&;
 
  private:
   brix::SharedString path_;

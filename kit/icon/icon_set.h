@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,8 +13,6 @@ struct EmbeddedIcon {
 
 // Every icon, ordered by path; the build writes the table from kit/icon/icons.
 std::span<const EmbeddedIcon> embedded_icons();
-// The document of the icon at the path, none for a path the set does not hold.
-std::optional<std::string_view> icon_svg(std::string_view path);
 
 // The names the app's code uses for the icons it draws in its own places.
 namespace icons {

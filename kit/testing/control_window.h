@@ -42,6 +42,8 @@ class ControlWindow {
   void draw() {
     in_window([](brix::Window& window, brix::App& app) { window.draw(app).clear(app.element_arena()); });
   }
+  // A frame as the platform asks for one: the next-frame callbacks run, then the draw.
+  void frame() { native->on_request_frame.call(brix::FrameRequest{.present_now = true, .force_draw = true}); }
   template <class F>
   void in_window(F&& f) {
     brix::AppMut app = test.borrow();

@@ -28,13 +28,18 @@ brix::Div window_button(const WindowButton& button, const Theme& theme, brix::Ap
   style.justify_content = brix::AlignContent::Center;
   style.flex_shrink = 0;
   cell.interactivity().window_control = static_cast<uint8_t>(button.area);
-  // The glyph takes the text colour in force, so the close button's hover whitens it.
-  style.text.color = theme.colors.foreground;
-  brix::StyleRefinement hover = background_only(close ? theme.colors.danger : theme.colors.title_bar_button_hover);
-  if (close) hover.text.color = theme.colors.danger_foreground;
-  cell = std::move(cell).hover(std::move(hover));
-  return std::move(cell).child(
-      brix::AnyElement(Icon(brix::SharedString::from_static(button.icon)).size(brix::Pixels(16)).render(app)));
+  cell = std::move(cell).hover(background_only(close ? theme.colors.danger : theme.colors.title_bar_button_hover));
+  brix::Svg glyph = Icon(brix::SharedString::from_static(button.icon)).size(brix::Pixels(16)).render(app);
+  if (close) {
+    // The close glyph whitens over the red its button turns under the pointer.
+    brix::SharedString group("kit-title-bar-close");
+    cell.interactivity().group = group;
+    auto white = std::make_unique<brix::StyleRefinement>();
+    white->text.color = theme.colors.danger_foreground;
+    glyph.interactivity().group_hover_style =
+        std::make_unique<brix::GroupStyle>(brix::GroupStyle{group, std::move(white)});
+  }
+  return std::move(cell).child(brix::AnyElement(std::move(glyph)));
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include "framework/app/app.h"
 #include "framework/window/window.h"
 #include "kit/button/button.h"
+#include "kit/collapsible/collapsible.h"
 #include "kit/icon/icon.h"
 #include "kit/icon/icon_set.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
+#include "kit/scroll_area/scroll_area.h"
+#include "kit/spinner/spinner.h"
 #include "kit/switch/switch.h"
+#include "kit/theme/theme.h"
 #include "kit/title_bar/title_bar.h"
 
 namespace kit_gallery {
@@ -54,6 +58,33 @@ AnyElement icon_strip(App& app) {
   return AnyElement(std::move(strip));
 }
 
+GalleryRow collapsible_row(std::string name, bool collapsed) {
+  return GalleryRow{std::move(name), 96, false, 0, 0, [collapsed](Window& window, App& app, bool) {
+                      brix::Div header = brix_kit::h_flex().child(brix::SharedString("Channels & RSS feeds"));
+                      brix::Div body = brix_kit::v_flex()
+                                           .child(brix::SharedString("Imported bundles"))
+                                           .child(brix::SharedString("No imported feeds yet"));
+                      body.style().text.color = brix_kit::Theme::global(app).colors.muted_foreground;
+                      return AnyElement(brix_kit::Collapsible(collapsed ? "closed" : "open")
+                                            .collapsed(collapsed)
+                                            .header(AnyElement(std::move(header)))
+                                            .content(AnyElement(std::move(body)))
+                                            .render(window, app));
+                    }};
+}
+
+// A scroll area shorter than its column of lines, so its bar shows.
+AnyElement scrolled_lines(Window& window, App& app) {
+  brix::Div lines = brix_kit::v_flex();
+  for (const char* line : {"Least shown first", "Newest to oldest", "Random", "Keep across designers",
+                           "Remember per designer", "Always on wallpaper"}) {
+    lines = std::move(lines).child(brix::SharedString(line));
+  }
+  brix::Div area = brix_kit::ScrollArea("gallery-scroll", AnyElement(std::move(lines))).render(window, app);
+  brix_kit::set_size(area.style(), brix::Length::pixels(200), brix::Length::pixels(64));
+  return AnyElement(std::move(area));
+}
+
 }  // namespace
 
 std::vector<GalleryRow> gallery_rows() {
@@ -66,6 +97,13 @@ std::vector<GalleryRow> gallery_rows() {
   rows.push_back(switch_row("Switch, off", false, nullptr));
   rows.push_back(switch_row("Switch, on", true, nullptr));
   rows.push_back(switch_row("Switch with label", true, "On"));
+  rows.push_back(GalleryRow{"Spinner", 56, false, 0, 0, [](Window&, App& app, bool) {
+                              return AnyElement(brix_kit::Spinner("gallery-spinner").render(app));
+                            }});
+  rows.push_back(collapsible_row("Collapsible, open", false));
+  rows.push_back(collapsible_row("Collapsible, closed", true));
+  rows.push_back(GalleryRow{"Scroll area", 88, true, 196, 10,
+                            [](Window& window, App& app, bool) { return scrolled_lines(window, app); }});
   // The pointer over the close button of a bar as wide as the cell.
   rows.push_back(GalleryRow{"Title bar", 58, true, kCellWidth - 24 - 23, 17, [](Window& window, App& app, bool) {
                               brix::Div title = brix::div().child(brix::SharedString("kivora settings"));
