@@ -5,7 +5,6 @@
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "kit/layout/flex.h"
-#include "kit/layout/key_listener.h"
 #include "kit/layout/style_ops.h"
 #include "kit/theme/theme.h"
 
@@ -27,6 +26,8 @@ brix::AnyElement dialog_layer(const std::vector<brix::AnyView>& dialogs, const T
     fill_parent(backdrop.style());
     backdrop.style().justify_content = brix::AlignContent::Center;
     set_background(backdrop.style(), theme.colors.overlay);
+    // Nothing under a dialog is hit, hovered or clicked while it shows.
+    backdrop.interactivity().hitbox_behavior = brix::kHitboxBlocksAll;
     layer = std::move(layer).child(brix::AnyElement(std::move(backdrop).child(brix::view_element(dialog, window))));
   }
   return brix::AnyElement(std::move(layer));
@@ -45,25 +46,24 @@ brix::AnyElement notification_layer(const std::vector<brix::AnyView>& notificati
   return brix::AnyElement(std::move(column));
 }
 
-// Tab and Shift+Tab, unmodified otherwise, step through the tab stops once nothing below
-// the root used the key.
-void step_focus(const brix::PlatformInputEvent& event, brix::DispatchPhase phase, brix::ElementWindow& element_window,
-                brix::App& app) {
-  const auto* down = std::get_if<brix::KeyDownEvent>(&event);
-  if (down == nullptr || phase != brix::DispatchPhase::Bubble || !app.propagating()) return;
-  const brix::Keystroke& key = down->keystroke;
-  if (key.key != "tab" || key.modifiers.control || key.modifiers.alt || key.modifiers.platform) return;
-  auto* window = dynamic_cast<brix::Window*>(&element_window);
-  if (window == nullptr) return;
-  if (key.modifiers.shift) {
-    window->focus_prev(app);
-  } else {
-    window->focus_next(app);
-  }
-  app.stop_propagation();
-}
-
 }  // namespace
+
+Root::Root(brix::AnyView view, brix::Context<Root>& cx) : view_(std::move(view)) {
+  // Heard before the window dispatches the key, so that it works with nothing focused too:
+  // Tab and Shift+Tab, unmodified otherwise, step through the window's tab stops.
+  tab_navigation_ = cx.app().intercept_keystrokes(
+      [root = cx.entity_id()](const brix::KeystrokeEvent& event, brix::Window& window, brix::App& app) {
+        const brix::Keystroke& key = event.keystroke;
+        if (key.key != "tab" || key.modifiers.control || key.modifiers.alt || key.modifiers.platform) return;
+        if (!window.root_view() || window.root_view()->entity_id() != root) return;
+        if (key.modifiers.shift) {
+          window.focus_prev(app);
+        } else {
+          window.focus_next(app);
+        }
+        app.stop_propagation();
+      });
+}
 
 brix::AnyElement Root::render(brix::Window& window, brix::Context<Root>& cx) {
   const Theme& theme = Theme::global(cx.app());
@@ -76,7 +76,7 @@ brix::AnyElement Root::render(brix::Window& window, brix::Context<Root>& cx) {
   root = std::move(root).child(brix::view_element(view_, window));
   if (!dialogs_.empty()) root = std::move(root).child(dialog_layer(dialogs_, theme, window));
   if (!notifications_.empty()) root = std::move(root).child(notification_layer(notifications_, window));
-  return brix::AnyElement(KeyListenerElement(brix::AnyElement(std::move(root)), step_focus));
+  return brix::AnyElement(std::move(root));
 }
 
 }  // namespace brix_kit

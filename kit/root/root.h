@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/app/subscription.h"
 #include "framework/elements/element.h"
 #include "framework/window/any_view.h"
 
@@ -19,7 +20,8 @@ namespace brix_kit {
 // window's tab stops.
 class Root {
  public:
-  explicit Root(brix::AnyView view) : view_(std::move(view)) {}
+  // Made inside the new entity's creation: it listens for Tab in the window it is the root of.
+  Root(brix::AnyView view, brix::Context<Root>& cx);
 
   const brix::AnyView& view() const { return view_; }
   // The dialog shows above everything until it is closed; the last opened is on top.
@@ -38,6 +40,7 @@ class Root {
   brix::AnyView view_;
   std::vector<brix::AnyView> dialogs_;
   std::vector<brix::AnyView> notifications_;
+  brix::Subscription tab_navigation_;
 };
 
 }  // namespace brix_kit

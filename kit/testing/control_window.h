@@ -9,6 +9,7 @@
 
 #include "framework/app/context.h"
 #include "framework/platform/test_platform_window.h"
+#include "framework/testing/recording_atlas.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 #include "kit/theme/theme.h"
@@ -23,6 +24,8 @@ class ControlWindow {
   using Build = std::function<brix::AnyElement(brix::Window&, brix::App&)>;
 
   explicit ControlWindow(Build build) : build_(std::make_shared<Build>(std::move(build))) {
+    // Icons need an atlas to go to.
+    test.platform->set_window_sprite_atlas(std::make_shared<brix::testing::RecordingAtlas>());
     {
       brix::AppMut app = test.borrow();
       app->update([](brix::App& app) { Theme::install_default(app); });

@@ -21,7 +21,7 @@ base::Result<brix::AnyWindowHandle> open_window(brix::App& app, WindowOptions op
       std::move(params), [&options, build = std::move(build)](brix::Window& window, brix::App& app) mutable {
         if (!options.title.empty()) window.set_title(options.title);
         brix::AnyView view = build(window, app);
-        return app.new_entity<Root>([&](brix::Context<Root>&) { return Root(std::move(view)); });
+        return app.new_entity<Root>([&](brix::Context<Root>& cx) { return Root(std::move(view), cx); });
       });
 }
 
