@@ -9,8 +9,11 @@
 #include "framework/window/window.h"
 #include "framework_windows/platform.h"
 #include "kit/button/button.h"
+#include "kit/collapsible/collapsible.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
+#include "kit/scroll_area/scroll_area.h"
+#include "kit/spinner/spinner.h"
 #include "kit/switch/switch.h"
 #include "kit/theme/theme.h"
 #include "kit/title_bar/title_bar.h"
@@ -38,6 +41,7 @@ void change(const brix::WeakEntity<GalleryView>& weak, brix::App& app, F&& f) {
 // The gallery's controls with the state they show, changed by using them.
 struct GalleryView {
   std::array<bool, 3> switches{false, true, true};
+  bool collapsed = false;
   int clicks = 0;
 
   AnyElement render(brix::Window& window, brix::Context<GalleryView>& cx) {
@@ -80,12 +84,38 @@ struct GalleryView {
     column = std::move(column).child(AnyElement(
         brix_kit::Switch("gallery-switch-disabled").label("Disabled switch").disabled(true).render(window, app)));
 
+    brix::Div busy = brix_kit::h_flex().child(AnyElement(brix_kit::Spinner("gallery-spinner").render(app)));
+    brix_kit::set_gap(busy.style(), brix::Pixels(8));
+    column = std::move(column).child(AnyElement(std::move(busy).child(brix::SharedString("Updating…"))));
+
+    brix::Div header = brix_kit::h_flex()
+                           .id("gallery-drawer-header")
+                           .child(brix::SharedString(collapsed ? "Show the feeds" : "Hide the feeds"))
+                           .on_click([self](const brix::ClickEvent&, brix::ElementWindow&, brix::App& app) {
+                             change(self, app, [](GalleryView& view) { view.collapsed = !view.collapsed; });
+                           });
+    brix::Div feeds = brix_kit::v_flex();
+    for (const char* line : {"Imported bundles", "Channels & RSS feeds", "No imported feeds yet"}) {
+      feeds = std::move(feeds).child(brix::SharedString(line));
+    }
+    column = std::move(column).child(AnyElement(brix_kit::Collapsible("gallery-drawer")
+                                                    .collapsed(collapsed)
+                                                    .header(AnyElement(std::move(header)))
+                                                    .content(AnyElement(std::move(feeds)))
+                                                    .render(window, app)));
+
+    // Under the title bar, the rest of the window scrolls.
+    brix::Div scrolling = brix_kit::ScrollArea("gallery-scroll", AnyElement(std::move(column))).render(window, app);
+    scrolling.style().size.height = brix::Length::automatic();
+    scrolling.style().flex_grow = 1;
+    scrolling.style().flex_basis = brix::Length::pixels(0);
+
     brix::Div page = brix_kit::v_flex();
     brix_kit::set_size(page.style(), brix::Length::fraction(1), brix::Length::fraction(1));
     brix::Div title = brix::div().child(brix::SharedString("Kit gallery"));
     page = std::move(page)
                .child(AnyElement(brix_kit::TitleBar().child(AnyElement(std::move(title))).render(window, app)))
-               .child(AnyElement(std::move(column)));
+               .child(AnyElement(std::move(scrolling)));
     return AnyElement(std::move(page));
   }
 };
