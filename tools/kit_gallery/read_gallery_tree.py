@@ -9,33 +9,16 @@ Reports on stdout, one tab-separated line each:
   done                          after the last
 Exits 1 when the process or its content does not appear within 20 s.
 """
+import os
 import sys
-import time
 
 import pyatspi
 
-TIMEOUT_S = 20
+# The tool's own steps: waiting for a process's window to show its content, and reporting.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../framework_windows/testing"))
+from read_window_of_buttons import say, window_with_content  # noqa: E402
+
 STATES = {pyatspi.STATE_FOCUSABLE: "focusable", pyatspi.STATE_CHECKED: "checked"}
-
-
-def say(*fields):
-    print("\t".join(str(f) for f in fields), flush=True)
-
-
-def window_with_content(pid):
-    deadline = time.monotonic() + TIMEOUT_S
-    while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        desktop.clear_cache()
-        for app in desktop:
-            if app is None or app.get_process_id() != pid or app.childCount == 0:
-                continue
-            window = app.getChildAtIndex(0)
-            window.clear_cache()
-            if window.childCount > 0:
-                return window
-        time.sleep(0.05)  # the window builds its tree on its next frame
-    return None
 
 
 def walk(node):
