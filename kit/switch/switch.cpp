@@ -4,6 +4,7 @@
 #include "framework/window/window.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
+#include "kit/motion/spring.h"
 #include "kit/theme/rgb.h"
 #include "kit/theme/theme.h"
 
@@ -15,6 +16,7 @@ constexpr float kTrackWidth = 40;
 constexpr float kTrackHeight = 20;
 constexpr float kThumbSize = 14;
 constexpr float kThumbInset = 3;
+constexpr SpringSettings kThumbSlide{0.15f, 0.82f, 0.05f, true};
 
 struct SwitchColors {
   brix::Hsla track;
@@ -49,10 +51,12 @@ brix::Div thumb(float left, brix::Hsla color) {
 
 }  // namespace
 
-brix::Div Switch::render(brix::Window&, brix::App& app) && {
+brix::Div Switch::render(brix::Window& window, brix::App& app) && {
   const Theme& theme = Theme::global(app);
   SwitchColors colors = colors_for(checked_, disabled_, theme);
-  float thumb_left = checked_ ? kTrackWidth - kThumbInset - kThumbSize : kThumbInset;
+  // The thumb slides to the side it is given.
+  float thumb_left = spring(window, app, brix::ElementId::named_child(id_, "thumb"),
+                            checked_ ? kTrackWidth - kThumbInset - kThumbSize : kThumbInset, kThumbSlide);
 
   // The track is the control: it holds the focus and its ring, and is the check box assistive
   // tools see, named by the label beside it.
