@@ -276,6 +276,11 @@ base::Result<std::unique_ptr<brix::PlatformWindow>> WindowsPlatform::open_window
   WindowOpenRequest request;
   request.display_id = params.display_id;
   if (params.bounds) request.bounds = params.bounds->bounds;
+  request.min_size = params.min_size;
+  request.movable = params.movable;
+  request.resizable = params.resizable;
+  request.minimizable = params.minimizable;
+  request.focus = params.focus;
   // Shown by map once the framework has registered its callbacks.
   request.show = false;
   std::unique_ptr<WindowsWindow> window = TRY(create_window(handle, std::move(request), window_creation_info()));

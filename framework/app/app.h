@@ -121,6 +121,10 @@ class App {
   Platform& platform() { return *platform_; }
   const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
   Instant reference_instant() const { return reference_instant_; }
+  // The system asks for reduced motion: animations jump to their ends and animated images
+  // stand still. A change redraws every window.
+  bool reduce_motion() const { return reduce_motion_; }
+  void set_reduce_motion(bool reduce);
   const PlatformKeyboardLayout& keyboard_layout() const { return *keyboard_layout_; }
   const std::shared_ptr<PlatformKeyboardMapper>& keyboard_mapper() const { return keyboard_mapper_; }
   uint8_t power_state() const { return power_state_; }
@@ -341,6 +345,7 @@ class App {
   BackgroundExecutor background_executor_;
   ForegroundExecutor foreground_executor_;
   Instant reference_instant_;
+  bool reduce_motion_ = false;
   std::shared_ptr<TextSystem> text_system_;
   EntityMap entities_;
   std::unique_ptr<PlatformKeyboardLayout> keyboard_layout_;

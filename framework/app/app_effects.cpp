@@ -49,6 +49,12 @@ void App::defer(base::UniqueFunction<void(App&)> callback) { push_effect(DeferEf
 
 void App::refresh_windows() { push_effect(RefreshWindowsEffect{}); }
 
+void App::set_reduce_motion(bool reduce) {
+  if (reduce_motion_ == reduce) return;
+  reduce_motion_ = reduce;
+  refresh_windows();
+}
+
 void App::finish_update() {
   if (pending_updates_ == 1) {
     flush_effects();

@@ -1,5 +1,7 @@
 #include "framework/elements/element.h"
 
+#include <fmt/format.h>
+
 #include "base/panic.h"
 #include "framework/style/style.h"
 #include "framework/window/window.h"
@@ -41,6 +43,12 @@ Bounds<Pixels> layout_bounds_in_window(LayoutId node, ElementWindow& window) {
 }
 
 }  // namespace detail
+
+Window& drawing_window(ElementWindow& window, std::string_view what) {
+  auto* w = dynamic_cast<Window*>(&window);
+  if (!w) base::fatal(fmt::format("{} is drawn only in a window", what));
+  return *w;
+}
 
 std::optional<FocusHandle> AnyElement::prepaint(ElementWindow& window, App& app) {
   bool focus_found_before = window.frame_focus_id().has_value();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,6 +17,7 @@
 namespace brix {
 
 class App;
+class Window;
 
 // An element type E provides:
 //   using RequestLayoutState = ...; using PrepaintState = ...;
@@ -273,6 +275,11 @@ void prepaint_children(Point<Pixels> offset, std::span<AnyElement> children, Ele
 // The same in the order of the child indices given; an index past the end is skipped.
 void prepaint_children_in_order(Point<Pixels> offset, std::span<AnyElement> children, std::span<const size_t> order,
                                 ElementWindow& window, App& app);
+
+// The window drawing an element that needs more of it than the element phases give (its
+// text system, its frames, its atlas); any other drawer ends the program with "<what> is
+// drawn only in a window".
+Window& drawing_window(ElementWindow& window, std::string_view what);
 
 // What a view renders when it has nothing to show: a default box without children.
 struct EmptyElement {

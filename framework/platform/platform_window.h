@@ -99,6 +99,13 @@ struct WindowParams {
   std::optional<Duration> inactive_frame_interval{};
   std::optional<Duration> power_saving_frame_interval{};
   std::optional<Duration> pressure_frame_interval{};
+  // What the user may do with the window, and the smallest size it may be given.
+  bool movable = true;
+  bool resizable = true;
+  bool minimizable = true;
+  std::optional<Size<Pixels>> min_size;
+  // Activated when it first shows.
+  bool focus = true;
 };
 
 // The graphics device a window's renderer draws with.

@@ -25,6 +25,15 @@ struct Duration {
   }
 
   static constexpr Duration max() { return Duration(std::numeric_limits<uint64_t>::max(), 999'999'999); }
+  // A count of nanoseconds whose seconds fit in 64 bits.
+  static constexpr Duration from_nanos(unsigned __int128 nanos) {
+    return Duration(static_cast<uint64_t>(nanos / 1'000'000'000), static_cast<uint32_t>(nanos % 1'000'000'000));
+  }
+
+  // The span in nanoseconds: 128 bits hold every span.
+  constexpr unsigned __int128 as_nanos() const { return static_cast<unsigned __int128>(secs) * 1'000'000'000 + nanos; }
+  // Seconds and nanoseconds each rounded to single precision before they are summed.
+  constexpr float as_secs_f32() const { return static_cast<float>(secs) + static_cast<float>(nanos) / 1e9f; }
 
   constexpr bool is_zero() const { return secs == 0 && nanos == 0; }
   // Saturates at the largest span std::chrono can hold.

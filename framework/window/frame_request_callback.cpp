@@ -21,11 +21,7 @@ namespace {
 
 constexpr Duration kEarlyAllowance{0, 1'000'000};
 
-Duration quarter(Duration span) {
-  unsigned __int128 nanos = static_cast<unsigned __int128>(span.secs) * 1'000'000'000 + span.nanos;
-  nanos /= 4;
-  return Duration(static_cast<uint64_t>(nanos / 1'000'000'000), static_cast<uint32_t>(nanos % 1'000'000'000));
-}
+Duration quarter(Duration span) { return Duration::from_nanos(span.as_nanos() / 4); }
 
 }  // namespace
 

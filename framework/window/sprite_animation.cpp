@@ -30,21 +30,14 @@ float ease(SpriteEasing easing, float p) {
 
 namespace {
 
-unsigned __int128 total_nanos(Duration span) {
-  return static_cast<unsigned __int128>(span.secs) * 1'000'000'000 + span.nanos;
-}
-
-float seconds_f32(Duration span) { return static_cast<float>(span.secs) + static_cast<float>(span.nanos) / 1e9f; }
-
 float mix(float from, float to, float e) { return from + (to - from) * e; }
 
 }  // namespace
 
 SpriteMotion SpriteAnimation::sample(Duration elapsed) const {
   if (duration.is_zero()) return from;
-  unsigned __int128 t = total_nanos(elapsed) % total_nanos(duration);
-  Duration into(static_cast<uint64_t>(t / 1'000'000'000), static_cast<uint32_t>(t % 1'000'000'000));
-  float p = seconds_f32(into) / seconds_f32(duration);
+  Duration into = Duration::from_nanos(elapsed.as_nanos() % duration.as_nanos());
+  float p = into.as_secs_f32() / duration.as_secs_f32();
   if (alternate) p = 1 - std::fabs(2 * p - 1);
   float scale = ease(scale_easing, p);
   float translation = ease(translation_easing, p);
@@ -67,7 +60,7 @@ TransformationMatrix SpriteAnimation::transform(const SpriteMotion& motion) cons
     m.translation[1] += m.rotation_scale[1][0] * x + m.rotation_scale[1][1] * y;
   };
   auto multiply = [&](float a, float b, float c, float d) {
-    float (&r)[2][2] = m.rotation_scale;
+    float(&r)[2][2] = m.rotation_scale;
     float r00 = r[0][0] * a + r[0][1] * c, r01 = r[0][0] * b + r[0][1] * d;
     float r10 = r[1][0] * a + r[1][1] * c, r11 = r[1][0] * b + r[1][1] * d;
     r[0][0] = r00, r[0][1] = r01, r[1][0] = r10, r[1][1] = r11;
@@ -83,7 +76,8 @@ TransformationMatrix SpriteAnimation::transform(const SpriteMotion& motion) cons
 
 void SpriteAnimation::apply(const SpriteMotion& motion, MonochromeSprite& sprite) const {
   sprite.transformation = transform(motion);
-  sprite.color = Hsla{color_hue, color_saturation, color_lightness, base_alpha * std::clamp(motion.opacity, 0.0f, 1.0f)};
+  sprite.color =
+      Hsla{color_hue, color_saturation, color_lightness, base_alpha * std::clamp(motion.opacity, 0.0f, 1.0f)};
 }
 
 std::optional<Duration> continuous_frame_interval(const std::vector<SpriteAnimation>& animations) {

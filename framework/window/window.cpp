@@ -212,6 +212,11 @@ bool Window::finish_frame(App& app) {
   global_ids_.rotate();
   FrameElementStates::carry_over(next_frame_.element_states, rendered_frame_.element_states);
   RoundedClipScene::build(next_frame_.scene);
+  // The scene sorted its sprites: the animations follow theirs to where they went.
+  const std::vector<AnimatedSprite>& placed = next_frame_.scene.animated_sprites;
+  for (size_t i = 0; i < next_frame_.sprite_animations.size() && i < placed.size(); ++i) {
+    next_frame_.sprite_animations[i].sprite_index = placed[i].sprite_index;
+  }
   invalidator_->set_draw_phase(DrawPhase::Focus);
   FocusPath previous_focus_path = rendered_focus_path();
   bool was_active = rendered_frame_.window_active;

@@ -329,10 +329,12 @@ class Window final : public ElementWindow {
                                  const std::shared_ptr<const DecodedImage>& image, size_t frame_index, bool grayscale);
   // An icon as a monochrome sprite in `color`, drawn from a tile rasterised at twice its
   // device size; `bytes`, when given, are the document, else `key` names an asset. No tile
-  // (a missing asset) paints nothing.
+  // (a missing asset) paints nothing. With a transition the window moves the sprite on every
+  // present, as the record says, in the colour painted.
   base::Result<void> paint_svg(Bounds<Pixels> bounds, const SharedString& key,
                                std::optional<std::span<const uint8_t>> bytes,
-                               const TransformationMatrix& transformation, Hsla color, App& app);
+                               const TransformationMatrix& transformation, Hsla color, App& app,
+                               const SpriteAnimation* transition = nullptr);
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style);
   // Paints a decoration run of a shaped line: inserted at once, even during a capture.
   static void paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window);

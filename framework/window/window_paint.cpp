@@ -148,7 +148,8 @@ base::Result<void> Window::paint_image(Bounds<Pixels> visible, Bounds<Pixels> im
 
 base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& key,
                                      std::optional<std::span<const uint8_t>> bytes,
-                                     const TransformationMatrix& transformation, Hsla color, App& app) {
+                                     const TransformationMatrix& transformation, Hsla color, App& app,
+                                     const SpriteAnimation* transition) {
   float s = paint_.scale_factor;
   Point<float> o{round_half_toward_zero(bounds.origin.x.value * s), round_half_toward_zero(bounds.origin.y.value * s)};
   Point<float> e{round_half_toward_zero((bounds.origin.x + bounds.size.width).value * s),
@@ -174,7 +175,17 @@ base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& 
   sprite.color = color;
   sprite.color.a *= std::clamp(paint_.element_opacity, 0.0f, 1.0f);
   sprite.transformation = transformation;
-  next_frame_.scene.offer_and_insert(sprite);
+  if (!transition) {
+    next_frame_.scene.offer_and_insert(sprite);
+    return {};
+  }
+  if (next_frame_.scene.insert_animated_sprite(sprite, AnimatedSprite{})) {
+    SpriteAnimation& moving = next_frame_.sprite_animations.emplace_back(*transition);
+    moving.color_hue = sprite.color.h;
+    moving.color_saturation = sprite.color.s;
+    moving.color_lightness = sprite.color.l;
+    moving.base_alpha = sprite.color.a;
+  }
   return {};
 }
 

@@ -39,6 +39,9 @@ struct Theme {
   uint64_t font_generation = 0;
 
   bool is_dark() const { return mode == ThemeMode::Dark; }
+  // The slot's colour laid over the window background: controls fill with it, so that the
+  // focus ring drawn behind them never shows through a translucent fill.
+  brix::Hsla solid(brix::Hsla color) const { return brix::Hsla::blend(colors.background, color); }
 
   // The kit's default theme: light, with its built-in configurations.
   static Theme default_theme();

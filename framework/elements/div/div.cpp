@@ -74,6 +74,7 @@ Div& Div::operator=(Div&& other) noexcept {
   interactivity_ = std::move(other.interactivity_);
   prepaint_listener_ = std::move(other.prepaint_listener_);
   prepaint_order_ = std::move(other.prepaint_order_);
+  content_painter_ = std::move(other.content_painter_);
   children_ = std::move(other.children_);
   return *this;
 }
@@ -190,6 +191,7 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
           it.register_a11y_action_handlers(id, window);
           if (style.display != Display::None) {
             for (AnyElement& child : children_) child.paint(window, app);
+            if (content_painter_) content_painter_(bounds, style, window, app);
           }
           if (grouped) GroupHitboxMap::pop(*it.group, app);
           if (tab_group) window.tab_stops().end_group();

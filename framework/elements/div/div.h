@@ -18,6 +18,9 @@ namespace brix {
 using ChildrenPrepaintedListener = base::UniqueFunction<void(std::span<const Bounds<Pixels>>, ElementWindow&, App&)>;
 // The order, as child indices, in which a div prepaints its children.
 using PrepaintOrder = base::UniqueFunction<std::vector<size_t>(ElementWindow&, App&)>;
+// Paints a picture of the element's own after its children: given its bounds and computed
+// style, inside its background, border and overflow mask.
+using ContentPainter = base::UniqueFunction<void(Bounds<Pixels>, const Style&, ElementWindow&, App&)>;
 // A div's children, and their layout nodes in child order: most divs have one or two.
 using DivChildren = InlineVector<AnyElement, 2>;
 using ChildLayoutIds = InlineVector<LayoutId, 2>;
@@ -209,6 +212,10 @@ class Div {
     prepaint_listener_ = std::move(listener);
     return std::move(*this);
   }
+  Div&& paint_content(ContentPainter painter) && {
+    content_painter_ = std::move(painter);
+    return std::move(*this);
+  }
   // Prepaints the children in the order of the indices it answers (paint keeps child order).
   Div&& prepaint_order(PrepaintOrder order) && {
     prepaint_order_ = std::move(order);
@@ -234,6 +241,7 @@ class Div {
   ArenaRef<Interactivity> interactivity_;
   ChildrenPrepaintedListener prepaint_listener_;
   PrepaintOrder prepaint_order_;
+  ContentPainter content_painter_;
   DivChildren children_;
 };
 

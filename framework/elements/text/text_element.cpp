@@ -16,11 +16,7 @@ namespace brix {
 namespace {
 
 // Text is shaped with the window's text system: only a window draws it.
-Window& text_window(ElementWindow& window) {
-  auto* w = dynamic_cast<Window*>(&window);
-  if (!w) base::fatal("a text is drawn only in a window");
-  return *w;
-}
+Window& text_window(ElementWindow& window) { return drawing_window(window, "a text"); }
 
 TextRun highlighted_run(const TextStyle& style, const HighlightStyle& highlight, size_t len) {
   TextRun run = style.to_run(len);

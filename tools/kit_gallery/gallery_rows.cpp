@@ -1,0 +1,117 @@
+#include "tools/kit_gallery/gallery_rows.h"
+
+#include "framework/app/app.h"
+#include "framework/window/window.h"
+#include "kit/button/button.h"
+#include "kit/collapsible/collapsible.h"
+#include "kit/icon/icon.h"
+#include "kit/icon/icon_set.h"
+#include "kit/layout/flex.h"
+#include "kit/layout/style_ops.h"
+#include "kit/scroll_area/scroll_area.h"
+#include "kit/spinner/spinner.h"
+#include "kit/switch/switch.h"
+#include "kit/theme/theme.h"
+#include "kit/title_bar/title_bar.h"
+
+namespace kit_gallery {
+
+namespace {
+
+using brix::AnyElement;
+using brix::App;
+using brix::Window;
+
+// Controls do nothing in the gallery's pictures; in its window, the switches flip.
+void ignore_click(const brix::ClickEvent&, brix::ElementWindow&, App&) {}
+
+GalleryRow button_row(std::string name, brix_kit::ButtonVariant variant, const char* label, const char* icon) {
+  return GalleryRow{
+      std::move(name), 56, true, 16, 16, [variant, label, icon](Window&, App& app, bool disabled) {
+        brix_kit::Button button =
+            brix_kit::Button(label).label(label).variant(variant).disabled(disabled).on_click(ignore_click);
+        if (icon != nullptr) button = std::move(button).icon(icon);
+        return AnyElement(std::move(button).render(app));
+      }};
+}
+
+GalleryRow switch_row(std::string name, bool checked, const char* label) {
+  return GalleryRow{std::move(name), 56, true, 16, 10, [checked, label](Window& window, App& app, bool disabled) {
+                      brix_kit::Switch control = brix_kit::Switch(label ? label : (checked ? "sw-on" : "sw-off"))
+                                                     .checked(checked)
+                                                     .disabled(disabled)
+                                                     .on_change([](bool, brix::ElementWindow&, App&) {});
+                      if (label != nullptr) control = std::move(control).label(label);
+                      return AnyElement(std::move(control).render(window, app));
+                    }};
+}
+
+AnyElement icon_strip(App& app) {
+  brix::Div strip = brix_kit::h_flex();
+  brix_kit::set_gap(strip.style(), brix::Pixels(6));
+  strip.style().flex_wrap = brix::FlexWrap::Wrap;
+  strip.style().size.width = brix::Length::fraction(1);
+  for (const brix_kit::EmbeddedIcon& icon : brix_kit::embedded_icons()) {
+    strip = std::move(strip).child(
+        AnyElement(brix_kit::Icon(brix::SharedString::from_static(icon.path)).size(brix::Pixels(20)).render(app)));
+  }
+  return AnyElement(std::move(strip));
+}
+
+GalleryRow collapsible_row(std::string name, bool collapsed) {
+  return GalleryRow{std::move(name), 96, false, 0, 0, [collapsed](Window& window, App& app, bool) {
+                      brix::Div header = brix_kit::h_flex().child(brix::SharedString("Channels & RSS feeds"));
+                      brix::Div body = brix_kit::v_flex()
+                                           .child(brix::SharedString("Imported bundles"))
+                                           .child(brix::SharedString("No imported feeds yet"));
+                      body.style().text.color = brix_kit::Theme::global(app).colors.muted_foreground;
+                      return AnyElement(brix_kit::Collapsible(collapsed ? "closed" : "open")
+                                            .collapsed(collapsed)
+                                            .header(AnyElement(std::move(header)))
+                                            .content(AnyElement(std::move(body)))
+                                            .render(window, app));
+                    }};
+}
+
+// A scroll area shorter than its column of lines, so its bar shows.
+AnyElement scrolled_lines(Window& window, App& app) {
+  brix::Div lines = brix_kit::v_flex();
+  for (const char* line : {"Least shown first", "Newest to oldest", "Random", "Keep across designers",
+                           "Remember per designer", "Always on wallpaper"}) {
+    lines = std::move(lines).child(brix::SharedString(line));
+  }
+  brix::Div area = brix_kit::ScrollArea("gallery-scroll", AnyElement(std::move(lines))).render(window, app);
+  brix_kit::set_size(area.style(), brix::Length::pixels(200), brix::Length::pixels(64));
+  return AnyElement(std::move(area));
+}
+
+}  // namespace
+
+std::vector<GalleryRow> gallery_rows() {
+  std::vector<GalleryRow> rows;
+  rows.push_back(button_row("Primary button", brix_kit::ButtonVariant::Primary, "Save", nullptr));
+  rows.push_back(button_row("Secondary button", brix_kit::ButtonVariant::Secondary, "Cancel", nullptr));
+  rows.push_back(button_row("Danger button", brix_kit::ButtonVariant::Danger, "Delete", nullptr));
+  rows.push_back(
+      button_row("Button with icon", brix_kit::ButtonVariant::Secondary, "Refresh now", "icons/refresh-cw.svg"));
+  rows.push_back(switch_row("Switch, off", false, nullptr));
+  rows.push_back(switch_row("Switch, on", true, nullptr));
+  rows.push_back(switch_row("Switch with label", true, "On"));
+  rows.push_back(GalleryRow{"Spinner", 56, false, 0, 0, [](Window&, App& app, bool) {
+                              return AnyElement(brix_kit::Spinner("gallery-spinner").render(app));
+                            }});
+  rows.push_back(collapsible_row("Collapsible, open", false));
+  rows.push_back(collapsible_row("Collapsible, closed", true));
+  rows.push_back(GalleryRow{"Scroll area", 88, true, 196, 10,
+                            [](Window& window, App& app, bool) { return scrolled_lines(window, app); }});
+  // The pointer over the close button of a bar as wide as the cell.
+  rows.push_back(GalleryRow{"Title bar", 58, true, kCellWidth - 24 - 23, 17, [](Window& window, App& app, bool) {
+                              brix::Div title = brix::div().child(brix::SharedString("kivora settings"));
+                              return AnyElement(
+                                  brix_kit::TitleBar().child(AnyElement(std::move(title))).render(window, app));
+                            }});
+  rows.push_back(GalleryRow{"Icons", 80, false, 0, 0, [](Window&, App& app, bool) { return icon_strip(app); }});
+  return rows;
+}
+
+}  // namespace kit_gallery

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/elements/element.h"
+
+namespace brix {
+class App;
+class Window;
+}  // namespace brix
+
+namespace kit_gallery {
+
+// Every cell of the sheet is this wide, the control inset by kCellPadding on each side.
+inline constexpr float kCellWidth = 240;
+inline constexpr float kCellPadding = 12;
+
+// One control as the gallery shows it: built enabled or disabled, in a cell of the row's
+// height. A row without states is shown once, as it is.
+struct GalleryRow {
+  std::string name;
+  float height = 56;
+  bool has_states = true;
+  // Where the pointer hovers and presses, from the control's top left corner.
+  float pointer_x = 16;
+  float pointer_y = 16;
+  std::function<brix::AnyElement(brix::Window&, brix::App&, bool disabled)> build;
+};
+
+// Every control of the kit, in the order the gallery shows them.
+std::vector<GalleryRow> gallery_rows();
+
+}  // namespace kit_gallery
