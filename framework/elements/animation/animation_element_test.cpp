@@ -67,14 +67,7 @@ class AnimationElementTest : public ::testing::Test {
     return asked;
   }
 
-  bool view_woken() {
-    test.run_until_parked();
-    AppMut app = test.borrow();
-    bool dirty = false;
-    EXPECT_TRUE(app->update_window(handle.id,
-                                   [&](AnyView, Window& window, App&) { dirty = window.invalidator()->is_dirty(); }));
-    return dirty;
-  }
+  bool view_woken() { return test.window_dirty_when_parked(handle); }
 
   void advance(Duration by) { test.platform->dispatcher()->advance_clock(by); }
 };
