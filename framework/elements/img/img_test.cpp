@@ -300,6 +300,7 @@ TEST_F(ImgTest, ImagesLoadThroughTheInnermostProviderUnlessTheyNameTheirOwn) {
   EXPECT_EQ(drawn.images[1].size, (Size<float>{3, 7}));
   EXPECT_GT(*outer_loads, 0);
   EXPECT_GT(*own_loads, 0);
+  test.run_until_parked();  // the asset cache's load of the image outside ends
 }
 
 std::filesystem::path save_png(const std::filesystem::path& folder, uint32_t width, uint32_t height) {
