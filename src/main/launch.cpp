@@ -19,6 +19,7 @@
 #include "src/desktop/idle/idle_trim.h"
 #include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_task.h"
+#include "src/main/image_http_client.h"
 #include "src/main/log_target.h"
 
 namespace kivora {
@@ -46,6 +47,7 @@ struct LaunchKeep {
 // App must not be borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
+  app->set_http_client(image_http_client(args.shared->http_client, args.shared->runtime));
   app->refresh_displays();
   keep.bridge_receiver.emplace(
       spawn_bridge_receiver(app->to_async(), ui_bridge::init(), UpdateHandles{args.updates, args.update_ui}));
