@@ -302,6 +302,8 @@ class App {
   // For work that draws off the main thread: the renderer stays whole while it holds it.
   const std::shared_ptr<const SvgRenderer>& shared_svg_renderer() const { return svg_renderer_; }
   const std::shared_ptr<HttpClient>& http_client() const { return http_client_; }
+  // The program's own client, with its limits, for the addresses of images and other assets.
+  void set_http_client(std::shared_ptr<HttpClient> client) { http_client_ = std::move(client); }
 
  private:
   template <class T>

@@ -38,6 +38,13 @@ auto run_once(F work) {
   return poll_fn([work = std::move(work)](const Waker&) mutable { return Poll<decltype(work())>(work()); });
 }
 
+// An error page's first line says what went wrong; the rest is markup.
+std::string first_line(std::string_view body) {
+  std::string line(body.substr(0, body.find('\n')));
+  line.erase(line.find_last_not_of(" \t\r\n\f\v") + 1);
+  return line;
+}
+
 ImageLoadError other_error(base::Error error) {
   return ImageLoadError{ImageLoadError::Other{std::make_shared<const base::Error>(std::move(error))}};
 }
@@ -112,7 +119,11 @@ Async<ImageLoadResult> load_image_resource(ImageResource resource, ResourceServi
     base::Result<HttpResponse> response = co_await services.http_client->get(text, "", true);
     if (!response) co_return other_error(std::move(response).error().context(context));
     if (response->status < 200 || response->status > 299) {
-      co_return ImageLoadError{ImageLoadError::BadStatus{resource.text, response->status, std::move(response->body)}};
+      co_return ImageLoadError{ImageLoadError::BadStatus{resource.text, response->status, first_line(response->body)}};
+    }
+    if (response->body.size() > kImageBodyLimit) {
+      co_return other_error(
+          base::Error(fmt::format("the body is longer than {} bytes", kImageBodyLimit)).context(context));
     }
     bytes.assign(response->body.begin(), response->body.end());
   } else if (resource.kind == ImageResource::Kind::Path) {

@@ -20,6 +20,9 @@ namespace brix {
 class App;
 class Window;
 
+// The longest body an image address may answer with.
+inline constexpr size_t kImageBodyLimit = 32 * 1024 * 1024;
+
 // Why an image could not be had.
 struct ImageLoadError {
   struct Other {

@@ -17,6 +17,17 @@ struct TestApp {
   AppMut borrow() { return cell->borrow_mut(); }
   // Runs the main-thread tasks and background work that are ready.
   void run_until_parked() { platform->dispatcher()->run_until_parked(); }
+  // Runs what is ready, then answers whether the window has anything to draw again: a view it
+  // shows was notified.
+  bool window_dirty_when_parked(const AnyWindowHandle& window) {
+    run_until_parked();
+    bool dirty = false;
+    AppMut app = borrow();
+    if (!app->update_window(window.id, [&](AnyView, Window& w, App&) { dirty = w.invalidator()->is_dirty(); })) {
+      base::fatal("the window is gone");
+    }
+    return dirty;
+  }
 };
 
 // The root view of test windows.

@@ -21,6 +21,7 @@
 #include "src/desktop/idle/idle_trim.h"
 #include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_task.h"
+#include "src/main/image_http_client.h"
 #include "src/main/log_target.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/source_actions.h"
@@ -60,6 +61,7 @@ tray::TrayStore tray_store(const std::shared_ptr<app::AppShared>& shared) {
 // first view data. The App must not be borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
+  app->set_http_client(image_http_client(args.shared->http_client, args.shared->runtime));
   app->refresh_displays();
   ui::state::create_ui_store(*app, args.shared);
   ui::apply_theme(static_cast<uint8_t>(args.shared->config.lock()->language), *app);

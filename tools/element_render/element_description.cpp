@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -293,9 +294,16 @@ base::Result<void> read_field(brix::StyleRefinement& s, std::string_view key, co
   return {};
 }
 
-base::Result<DivDescription> read_div(const JsonValue& value);
+// The path of a picture file, relative to the description's folder unless absolute.
+base::Result<std::string> picture_path(const JsonValue& value, std::string_view key, const std::string& folder) {
+  if (!value.is_string()) return base::Error(fmt::format("{} must be a file path", key));
+  const std::filesystem::path path(value.as_string());
+  return (path.is_absolute() ? path : std::filesystem::path(folder) / path).string();
+}
 
-base::Result<ListDescription> read_list(const JsonValue& value) {
+base::Result<DivDescription> read_div(const JsonValue& value, const std::string& folder);
+
+base::Result<ListDescription> read_list(const JsonValue& value, const std::string& folder) {
   if (!value.is_object()) return base::Error("a list must be an object");
   ListDescription list;
   for (const json::JsonMember& field : value.as_object()) {
@@ -315,8 +323,8 @@ base::Result<ListDescription> read_list(const JsonValue& value) {
       if (!v.is_bool()) return base::Error("labels must be true or false");
       list.labels = v.as_bool();
     } else if (key == "item") {
-      list.item = std::make_shared<DivDescription>(TRY(read_div(v)));
-      if (list.item->text || list.item->list) return base::Error("a list's item must be a div");
+      list.item = std::make_shared<DivDescription>(TRY(read_div(v, folder)));
+      if (list.item->text || list.item->list || list.item->img || list.item->svg) return base::Error("a list's item must be a div");
     } else if (key == "gravity") {
       list.gravity = TRY(
           named<brix::ListGravity>(v, key, {{"top", brix::ListGravity::Top}, {"bottom", brix::ListGravity::Bottom}}));
@@ -336,9 +344,21 @@ base::Result<ListDescription> read_list(const JsonValue& value) {
   return list;
 }
 
-base::Result<DivDescription> read_div(const JsonValue& value) {
+base::Result<DivDescription> read_div(const JsonValue& value, const std::string& folder) {
   if (!value.is_object()) return base::Error("a div must be an object");
   DivDescription div;
+  if (const JsonValue* img = value.find("img")) div.img = TRY(picture_path(*img, "img", folder));
+  if (const JsonValue* fit = value.find("object_fit")) {
+    div.object_fit = TRY(named<brix::ObjectFit>(*fit, "object_fit",
+                                                {{"fill", brix::ObjectFit::Fill},
+                                                 {"contain", brix::ObjectFit::Contain},
+                                                 {"cover", brix::ObjectFit::Cover},
+                                                 {"scale-down", brix::ObjectFit::ScaleDown},
+                                                 {"none", brix::ObjectFit::None}}));
+  }
+  if (const JsonValue* svg = value.find("svg")) div.svg = TRY(picture_path(*svg, "svg", folder));
+  if (const JsonValue* tint = value.find("tint")) div.tint = TRY(colour(*tint, "tint"));
+  if ((div.img || div.svg) && value.find("children")) return base::Error("an image or an icon has no children");
   if (const JsonValue* style = value.find("style")) {
     if (!style->is_object()) return base::Error("style must be an object");
     for (const json::JsonMember& field : style->as_object()) TRY(read_field(div.style, field.key, field.value));
@@ -350,18 +370,18 @@ base::Result<DivDescription> read_div(const JsonValue& value) {
   }
   if (const JsonValue* list = value.find("list")) {
     if (value.find("children") || div.text) return base::Error("a list has no children");
-    div.list = TRY(read_list(*list));
+    div.list = TRY(read_list(*list, folder));
   }
   if (const JsonValue* children = value.find("children")) {
     if (!children->is_array()) return base::Error("children must be a list");
-    for (const JsonValue& child : children->as_array()) div.children.push_back(TRY(read_div(child)));
+    for (const JsonValue& child : children->as_array()) div.children.push_back(TRY(read_div(child, folder)));
   }
   return div;
 }
 
 }  // namespace
 
-base::Result<ElementDescription> read_element_description(const std::string& json) {
+base::Result<ElementDescription> read_element_description(const std::string& json, const std::string& folder) {
   const JsonValue document = TRY(json::json_parse_value(json));
   if (!document.is_object()) return base::Error("the description must be an object");
   const JsonValue* width = document.find("width");
@@ -376,8 +396,10 @@ base::Result<ElementDescription> read_element_description(const std::string& jso
     return base::Error("width, height and scale must be positive");
   }
   description.transparent = scene_render::flag(document, "transparent");
-  description.root = TRY(read_div(*root));
-  if (description.root.text || description.root.list) return base::Error("the root must be a div");
+  description.root = TRY(read_div(*root, folder));
+  if (description.root.text || description.root.list || description.root.img || description.root.svg) {
+    return base::Error("the root must be a div");
+  }
   return description;
 }
 

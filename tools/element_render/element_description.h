@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "framework/elements/list/list_entry.h"
+#include "framework/elements/img/object_fit.h"
 #include "framework/style/style.h"
 
 namespace element_render {
@@ -29,12 +30,17 @@ struct ListDescription {
 };
 
 // One node of the tree: a div with its resting style and its children; when `text` is set, a
-// text in the text style of the divs around it; when `list` is set, a list in that style.
+// text in the text style of the divs around it; when `list` is set, a list in that style; when
+// `img` is, an image file fitted into the box; when `svg` is, an icon file tinted in `tint`.
 struct DivDescription {
   brix::StyleRefinement style;
   std::vector<DivDescription> children;
   std::optional<std::string> text;
   std::optional<ListDescription> list;
+  std::optional<std::string> img;
+  brix::ObjectFit object_fit = brix::ObjectFit::Fill;
+  std::optional<std::string> svg;
+  std::optional<brix::Hsla> tint;
 };
 
 // A window of `width` × `height` logical pixels at `scale` device pixels per pixel, whose
@@ -48,6 +54,7 @@ struct ElementDescription {
   DivDescription root;
 };
 
-base::Result<ElementDescription> read_element_description(const std::string& json);
+// Image and icon paths stand relative to `folder`.
+base::Result<ElementDescription> read_element_description(const std::string& json, const std::string& folder = ".");
 
 }  // namespace element_render

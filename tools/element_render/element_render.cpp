@@ -1,6 +1,7 @@
 #include "tools/element_render/element_render.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,8 @@
 
 #include "framework/elements/div/div.h"
 #include "framework/elements/list/list.h"
+#include "framework/elements/img/img.h"
+#include "framework/elements/svg/svg.h"
 #include "framework/elements/text/text_element.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
@@ -57,6 +60,18 @@ brix::AnyElement build_list(const DivDescription& description) {
 // A text takes its style from the divs around it; its own style fields refine it.
 brix::AnyElement build_node(const DivDescription& description) {
   if (description.list) return build_list(description);
+  if (description.img) {
+    brix::Img image =
+        brix::img(brix::image_file(brix::SharedString(*description.img))).object_fit(description.object_fit);
+    image.style() = description.style;
+    return brix::AnyElement(std::move(image));
+  }
+  if (description.svg) {
+    brix::Svg icon = brix::svg().file_path(brix::SharedString(*description.svg));
+    icon.style() = description.style;
+    if (description.tint) icon.style().text.color = *description.tint;
+    return brix::AnyElement(std::move(icon));
+  }
   if (!description.text) return brix::AnyElement(build(description));
   brix::AnyElement text = brix::text(brix::SharedString(*description.text));
   if (description.style.text.is_empty()) return text;
@@ -73,8 +88,9 @@ struct TreeView {
 
 }  // namespace
 
-base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts) {
-  const ElementDescription description = TRY(read_element_description(json));
+base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts,
+                                                    const std::string& folder) {
+  const ElementDescription description = TRY(read_element_description(json, folder));
   const uint32_t device_width = static_cast<uint32_t>(std::ceil(description.width * description.scale));
   const uint32_t device_height = static_cast<uint32_t>(std::ceil(description.height * description.scale));
   const brix_windows::DirectXDevices devices = TRY(brix_windows::DirectXDevices::create());
@@ -89,19 +105,26 @@ base::Result<scene_render::Picture> render_elements(const std::string& json, Pai
   platform->set_text_system(TRY(brix_windows::DirectWriteTextSystem::create()));
   platform->set_window_sprite_atlas(renderer->atlas());
   brix::testing::TestApp test{platform, brix::App::create(platform)};
-  brix::AppMut app = test.borrow();
-  const brix::AnyWindowHandle window = TRY(app->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
+  const brix::AnyWindowHandle window = TRY(test.borrow()->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
     return app.new_entity<TreeView>([&](brix::Context<TreeView>&) { return TreeView{&description.root}; });
   }));
+  // Images and icons load in the background and wake the view when they have: the picture is
+  // the frame drawn once nothing is left loading.
+  bool first = true, drawing = true;
   base::Result<void> presented;
-  TRY(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App& app) {
-    w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};
-    w.paint_state().scale_factor = description.scale;
-    w.paint_state().skip_masked_out_boxes = shortcuts.skip_masked_out_boxes;
-    brix::ArenaClearNeeded drawn = w.draw(app);
-    presented = renderer->present_swap_chain(w.rendered_frame().scene, description.transparent);
-    drawn.clear(app.element_arena());
-  }));
+  while (drawing) {
+    if (!first) test.run_until_parked();
+    brix::AppMut app = test.borrow();
+    TRY(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App& app) {
+      w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};
+      w.paint_state().scale_factor = description.scale;
+      w.paint_state().skip_masked_out_boxes = shortcuts.skip_masked_out_boxes;
+      drawing = first || w.invalidator()->is_dirty();
+      if (drawing) w.draw(app).clear(app.element_arena());
+      if (!drawing) presented = renderer->present_swap_chain(w.rendered_frame().scene, description.transparent);
+    }));
+    first = false;
+  }
   TRY(std::move(presented));
   return scene_render::Picture{target->width(), target->height(), target->pixels()};
 }
@@ -111,7 +134,7 @@ base::Result<scene_render::Picture> render_elements_file(const std::string& path
   if (!file) return base::Error(fmt::format("cannot open {}", path));
   std::stringstream text;
   text << file.rdbuf();
-  return render_elements(text.str(), shortcuts);
+  return render_elements(text.str(), shortcuts, std::filesystem::path(path).parent_path().string());
 }
 
 }  // namespace element_render

@@ -16,7 +16,9 @@ struct PaintShortcuts {
 
 // Draws the described element tree as the root view of a window (layout, prepaint, paint)
 // and renders the frame's scene through a window renderer that presents into memory.
-base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts = {});
+// Image and icon paths stand relative to `folder`; the picture is drawn once they are loaded.
+base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts = {},
+                                                    const std::string& folder = ".");
 base::Result<scene_render::Picture> render_elements_file(const std::string& path, PaintShortcuts shortcuts = {});
 
 }  // namespace element_render

@@ -55,6 +55,17 @@ TEST(ElementRender, ABrokenListSaysWhatIsWrong) {
   }
 }
 
+// An image in each object fit inside an 80 x 60 frame (fill squashes its circle, contain and
+// scale-down letterbox it, cover crops its sides, none keeps its natural size from the corner),
+// and icons tinted at two sizes: drawn once the files have loaded.
+TEST(ElementRender, ImagesFitTheirFramesAndIconsTakeTheirTint) {
+  for (const char* name : {"images_and_icons", "images_and_icons_scale2"}) {
+    base::Result<Picture> drawn = render_elements_file(testdata + "/" + name + ".json");
+    ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
+    scene_render::expect_reference_picture(drawn.value(), testdata + "/" + name + ".png", name, 1);
+  }
+}
+
 // An inset shadow paints inside its box around the hole: a later opaque box that covers the
 // hole, square or rounded, leaves the ring it does not cover to be drawn.
 TEST(ElementRender, AnInsetShadowWhoseHoleIsCoveredKeepsItsRing) {

@@ -67,14 +67,7 @@ class AnimationElementTest : public ::testing::Test {
     return asked;
   }
 
-  bool view_woken() {
-    test.run_until_parked();
-    AppMut app = test.borrow();
-    bool dirty = false;
-    EXPECT_TRUE(app->update_window(handle.id,
-                                   [&](AnyView, Window& window, App&) { dirty = window.invalidator()->is_dirty(); }));
-    return dirty;
-  }
+  bool view_woken() { return test.window_dirty_when_parked(handle); }
 
   void advance(Duration by) { test.platform->dispatcher()->advance_clock(by); }
 };
@@ -148,18 +141,22 @@ TEST_F(AnimationElementTest, SteppedAnimationsSleepUntilTheNextStep) {
 TEST_F(AnimationElementTest, ADriverDueFirstIsKept) {
   open(list_of({animation(span_ms(1000))}));
   frame();
-  AppMut app = test.borrow();
-  AnimationDriver driver;
-  ASSERT_TRUE(app->update_window(handle.id, [&](AnyView root, Window& window, App& app) {
-    const Instant now = app.background_executor().now();
-    window.push_view(root.entity_id());
-    spawn_animation_driver(driver, now.checked_add(span_ms(50)), window, app);
-    spawn_animation_driver(driver, now.checked_add(span_ms(80)), window, app);
-    EXPECT_EQ(driver.deadline, now.checked_add(span_ms(50)));
-    spawn_animation_driver(driver, now.checked_add(span_ms(20)), window, app);
-    EXPECT_EQ(driver.deadline, now.checked_add(span_ms(20)));
-    window.pop_view();
-  }));
+  {
+    AppMut app = test.borrow();
+    AnimationDriver driver;
+    ASSERT_TRUE(app->update_window(handle.id, [&](AnyView root, Window& window, App& app) {
+      const Instant now = app.background_executor().now();
+      window.push_view(root.entity_id());
+      spawn_animation_driver(driver, now.checked_add(span_ms(50)), window, app);
+      spawn_animation_driver(driver, now.checked_add(span_ms(80)), window, app);
+      EXPECT_EQ(driver.deadline, now.checked_add(span_ms(50)));
+      spawn_animation_driver(driver, now.checked_add(span_ms(20)), window, app);
+      EXPECT_EQ(driver.deadline, now.checked_add(span_ms(20)));
+      window.pop_view();
+    }));
+  }
+  // The replaced and dropped wakes leave nothing queued behind them.
+  test.run_until_parked();
 }
 
 TEST(AnimationElementDeathTest, AnAnimatorIsCalledOnce) {

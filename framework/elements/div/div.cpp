@@ -75,6 +75,7 @@ Div& Div::operator=(Div&& other) noexcept {
   prepaint_listener_ = std::move(other.prepaint_listener_);
   prepaint_order_ = std::move(other.prepaint_order_);
   content_painter_ = std::move(other.content_painter_);
+  cache_provider_ = std::move(other.cache_provider_);
   children_ = std::move(other.children_);
   return *this;
 }
@@ -82,6 +83,7 @@ Div::~Div() = default;
 
 std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<GlobalElementId>& id, ElementWindow& window,
                                                         App& app) {
+  ImageCacheProviders::Scope providers(&cache_provider_, window, app);
   const Style& style = interactivity().prepare_for_layout(id, window, app);
   ChildLayoutIds child_ids;
   LayoutId layout_id;
@@ -95,6 +97,7 @@ std::pair<LayoutId, ChildLayoutIds> Div::request_layout(const std::optional<Glob
 
 std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
                                     ChildLayoutIds& child_layout_ids, ElementWindow& window, App& app) {
+  ImageCacheProviders::Scope providers(&cache_provider_, window, app);
   Interactivity& it = interactivity();
   // Opened before the focus registers, so that the focus can claim it; closed once the
   // element and its children are prepainted.
@@ -161,6 +164,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
 
 void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
                 std::optional<Hitbox>& hitbox, ElementWindow& window, App& app) {
+  ImageCacheProviders::Scope providers(&cache_provider_, window, app);
   Interactivity& it = interactivity();
   std::optional<uint64_t> hitbox_id = hitbox ? std::optional(hitbox->id.value) : std::nullopt;
   it.hovered = hitbox ? std::optional(window.is_hitbox_hovered(*hitbox_id)) : std::nullopt;

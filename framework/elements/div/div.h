@@ -8,6 +8,7 @@
 
 #include "framework/elements/div/interactivity.h"
 #include "framework/elements/element.h"
+#include "framework/elements/img/image_cache_providers.h"
 #include "framework/elements/text/text_element.h"
 #include "framework/support/inline_vector.h"
 
@@ -212,6 +213,11 @@ class Div {
     prepaint_listener_ = std::move(listener);
     return std::move(*this);
   }
+  // Where the images of the subtree load through, unless they name a provider of their own.
+  Div&& image_cache_provider(ImageCacheProviderSource source) && {
+    cache_provider_ = std::move(source);
+    return std::move(*this);
+  }
   Div&& paint_content(ContentPainter painter) && {
     content_painter_ = std::move(painter);
     return std::move(*this);
@@ -242,6 +248,7 @@ class Div {
   ChildrenPrepaintedListener prepaint_listener_;
   PrepaintOrder prepaint_order_;
   ContentPainter content_painter_;
+  ImageCacheProviderSource cache_provider_;
   DivChildren children_;
 };
 

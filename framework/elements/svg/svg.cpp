@@ -36,9 +36,9 @@ SpriteAnimation transition_of(const SvgTransformation& t, Point<float> centre, f
 
 void Svg::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds& children,
                 std::optional<Hitbox>& hitbox, ElementWindow& window, App& app) {
-  box_ = std::move(box_).paint_content([this](Bounds<Pixels> bounds, const Style& style, ElementWindow& window,
-                                              App& app) { paint_picture(bounds, style, window, app); });
-  box_.paint(id, bounds, children, hitbox, window, app);
+  paint_box([this](Bounds<Pixels> bounds, const Style& style, ElementWindow& window,
+                   App& app) { paint_picture(bounds, style, window, app); },
+            id, bounds, children, hitbox, window, app);
 }
 
 void Svg::paint_picture(Bounds<Pixels> bounds, const Style& style, ElementWindow& element_window, App& app) const {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/elements/div/div.h"
+#include "framework/elements/div/picture_box.h"
 #include "framework/support/shared_string.h"
 #include "framework/window/sprite_animation.h"
 
@@ -43,16 +43,11 @@ struct SvgTransformation {
 // A vector icon in one colour, the style's text colour: an interactive box without children
 // whose content is the picture, rasterised at twice the device resolution. The picture comes
 // from caller's bytes, a file read through the App's asset cache, or an embedded asset.
-class Svg {
+class Svg : public PictureBox {
  public:
-  using RequestLayoutState = ChildLayoutIds;
-  using PrepaintState = std::optional<Hitbox>;
-
   Svg() = default;
 
-  Div& box() { return box_; }
-  Interactivity& interactivity() const { return box_.interactivity(); }
-  StyleRefinement& style() { return box_.style(); }
+  using PictureBox::id;
 
   Svg&& id(ElementId id) && {
     interactivity().element_id = std::move(id);
@@ -83,14 +78,9 @@ class Svg {
     return std::move(*this);
   }
 
-  std::optional<ElementId> id() const { return box_.id(); }
   std::pair<LayoutId, ChildLayoutIds> request_layout(const std::optional<GlobalElementId>& id, ElementWindow& window,
                                                      App& app) {
     return box_.request_layout(id, window, app);
-  }
-  std::optional<Hitbox> prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
-                                 ChildLayoutIds& children, ElementWindow& window, App& app) {
-    return box_.prepaint(id, bounds, children, window, app);
   }
   void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds& children,
              std::optional<Hitbox>& hitbox, ElementWindow& window, App& app);
@@ -98,7 +88,6 @@ class Svg {
  private:
   void paint_picture(Bounds<Pixels> bounds, const Style& style, ElementWindow& window, App& app) const;
 
-  Div box_;
   std::optional<SvgTransformation> transformation_;
   std::optional<SharedString> path_;
   std::optional<SharedString> file_path_;
