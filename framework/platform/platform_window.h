@@ -103,7 +103,7 @@ struct WindowParams {
   bool movable = true;
   bool resizable = true;
   bool minimizable = true;
-  std::optional<Size<Pixels>> min_size;
+  std::optional<Size<Pixels>> min_size{};
   // Activated when it first shows.
   bool focus = true;
 };

@@ -30,7 +30,7 @@ struct KeyNode {
   using RequestLayoutState = std::monostate;
   using PrepaintState = std::monostate;
   std::function<void(Window&, App&)> register_node;
-  std::vector<AnyElement> children;
+  std::vector<AnyElement> children{};
 
   std::optional<ElementId> id() const { return std::nullopt; }
   std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
