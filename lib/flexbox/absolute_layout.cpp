@@ -161,7 +161,11 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   AlignItems align = style.align_self.value_or(AlignItems::Stretch);
   // justify-self does along the width what align-self does along the height.
   AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
-  bool stretched_width = x.start_inset && x.end_inset && justify == AlignItems::Stretch;
+  // A box with a ratio stretched by name between its top and bottom insets takes its width from
+  // that height, unless stretch is named along its width too.
+  bool height_stretched_by_name = ratio && y.start_inset && y.end_inset && style.align_self == AlignItems::Stretch &&
+                                  style.justify_self != AlignItems::Stretch;
+  bool stretched_width = x.start_inset && x.end_inset && justify == AlignItems::Stretch && !height_stretched_by_name;
   // Stretch asked for by name wins over the ratio between two insets; normal alignment does not.
   bool ratio_width = !(stretched_width && style.justify_self == AlignItems::Stretch);
   bool ratio_height = !(y.start_inset && y.end_inset && style.align_self == AlignItems::Stretch);
