@@ -181,11 +181,11 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   }
   if (!width && ratio && y.start_inset && y.end_inset && !stretched_width && align == AlignItems::Stretch) {
     // Stretched between its top and bottom insets, the box takes its width from that height
-    // held within its height limits, though never narrower than its content (aligned there
-    // instead, it is sized as if the insets were not both set).
+    // held within its height limits, though never narrower than its content unless it clips what
+    // overflows its width (aligned there instead, it is sized as if the insets were not both set).
     float stretched = y.room(containing.height) - without_auto(y);
     width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
-    if (style.min_size.width.is_auto() && !is_scroll_container(style))
+    if (style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
