@@ -18,8 +18,8 @@ struct AxisPlacement {
   // an overflowing box keeps to the start.
   bool share_negative = false;
   // The parent's padding box along this axis, from the containing block's start: an aligned box
-  // that overflows is kept within it (a grid area may be smaller). A parent that scrolls along
-  // this axis can show what overflows one edge, so only the other one holds the box: its start
+  // that overflows is kept within it (a grid area may be smaller). A scroll container can
+  // show what overflows one edge, so only the other one holds the box: its start
   // edge, or its end edge where its content runs from the end (reversed flex axes).
   float bounds_start = 0, bounds_end = 0;
   bool parent_scrolls = false;
@@ -116,12 +116,13 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   x.bounds_end = x.bounds_start + bounds.size.width;
   y.bounds_start = bounds.origin.y - padding_origin.y;
   y.bounds_end = y.bounds_start + bounds.size.height;
-  auto scrolls = [](Overflow o) { return o == Overflow::Hidden || o == Overflow::Scroll; };
+  // A parent that scrolls along either axis is a scroll container along both: one that clips
+  // along the other axis still lets a box overflow there past the edge it keeps.
   const Style& parent_style = context.style(parent);
-  x.parent_scrolls = scrolls(parent_style.overflow.x);
-  y.parent_scrolls = scrolls(parent_style.overflow.y);
+  x.parent_scrolls = y.parent_scrolls = is_scroll_container(parent_style);
   if (parent_style.display == Display::Flex) {
-    bool row = parent_style.flex_direction == FlexDirection::Row || parent_style.flex_direction == FlexDirection::RowReverse;
+    bool row =
+        parent_style.flex_direction == FlexDirection::Row || parent_style.flex_direction == FlexDirection::RowReverse;
     bool lines_reversed = parent_style.flex_wrap == FlexWrap::WrapReverse;
     x.scrolls_from_end = row ? parent_style.flex_direction == FlexDirection::RowReverse : lines_reversed;
     y.scrolls_from_end = row ? lines_reversed : parent_style.flex_direction == FlexDirection::ColumnReverse;
@@ -160,7 +161,11 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   AlignItems align = style.align_self.value_or(AlignItems::Stretch);
   // justify-self does along the width what align-self does along the height.
   AlignItems justify = style.justify_self.value_or(AlignItems::Stretch);
-  bool stretched_width = x.start_inset && x.end_inset && justify == AlignItems::Stretch;
+  // A box with a ratio stretched by name between its top and bottom insets takes its width from
+  // that height, unless stretch is named along its width too.
+  bool height_stretched_by_name = ratio && y.start_inset && y.end_inset && style.align_self == AlignItems::Stretch &&
+                                  style.justify_self != AlignItems::Stretch;
+  bool stretched_width = x.start_inset && x.end_inset && justify == AlignItems::Stretch && !height_stretched_by_name;
   // Stretch asked for by name wins over the ratio between two insets; normal alignment does not.
   bool ratio_width = !(stretched_width && style.justify_self == AlignItems::Stretch);
   bool ratio_height = !(y.start_inset && y.end_inset && style.align_self == AlignItems::Stretch);
@@ -176,19 +181,18 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   }
   if (!width && ratio && y.start_inset && y.end_inset && !stretched_width && align == AlignItems::Stretch) {
     // Stretched between its top and bottom insets, the box takes its width from that height
-    // held within its height limits, though never narrower than its content (aligned there
-    // instead, it is sized as if the insets were not both set).
+    // held within its height limits, though never narrower than its content unless it clips what
+    // overflows its width (aligned there instead, it is sized as if the insets were not both set).
     float stretched = y.room(containing.height) - without_auto(y);
     width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
-    if (style.min_size.width.is_auto() && !is_scroll_container(style))
+    if (style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style))
       width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
   }
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
   // own layout) unless stretch is named; any other box stretches between two insets unless it
   // is aligned there, which sizes it to its content.
   if (!height && (!ratio || !ratio_height) && y.start_inset && y.end_inset && align == AlignItems::Stretch)
-    height = clamp_size(y.room(containing.height) - without_auto(y),
-                        limits.min_height, limits.max_height);
+    height = clamp_size(y.room(containing.height) - without_auto(y), limits.min_height, limits.max_height);
   if (!width) {
     if (stretched_width) {
       // A box with a ratio stays as wide as its least height makes it.
@@ -213,8 +217,8 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   // between its top and bottom insets.
   bool stretched_height = y.start_inset && y.end_inset && align == AlignItems::Stretch && !stretched_width &&
                           style.overflow.x == Overflow::Visible;
-  if (ratio && (height || stretched_height) && resolve(style.size.width, containing.width) && style.min_size.width.is_auto() &&
-      content_minimum_along(style, style.overflow.x)) {
+  if (ratio && (height || stretched_height) && resolve(style.size.width, containing.width) &&
+      style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x)) {
     float content = context.content_width(child, ContentWidth::Min) + box.inset_width();
     if (limits.max_width) content = std::min(content, *limits.max_width);
     limits.min_width = std::max(limits.min_width.value_or(0), content);
@@ -226,14 +230,14 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   Size<float> size = context.layout(child, input, true).size;
 
   float static_x = static_position.origin.x - padding_origin.x +
-                   static_position.align.x *
-                       (static_position.area.width - size.width - x.margin_start - x.margin_end);
-  float static_y = static_position.origin.y - padding_origin.y +
-                   static_position.align.y *
-                       (static_position.area.height - size.height - y.margin_start - y.margin_end);
+                   static_position.align.x * (static_position.area.width - size.width - x.margin_start - x.margin_end);
+  float static_y =
+      static_position.origin.y - padding_origin.y +
+      static_position.align.y * (static_position.area.height - size.height - y.margin_start - y.margin_end);
   // Between insets, align-self works along the vertical axis and justify-self along the
   // horizontal one, whatever the parent's layout.
-  float left = x.offset(containing.width, size.width, static_x, align_offset(justify, 1), style.justify_self.has_value());
+  float left =
+      x.offset(containing.width, size.width, static_x, align_offset(justify, 1), style.justify_self.has_value());
   float top = y.offset(containing.height, size.height, static_y, align_offset(align, 1), style.align_self.has_value());
   context.place(child, {padding_origin.x + left, padding_origin.y + top}, size);
 }

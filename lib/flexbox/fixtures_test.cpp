@@ -94,34 +94,34 @@ Dimension dimension(Node v) {
   return Dimension::percent(std::stof(s.substr(0, s.size() - 1)) / 100);
 }
 
-Edges<Dimension> edges(Node v) {
-  return {dimension(v[0]), dimension(v[1]), dimension(v[2]), dimension(v[3])};
-}
+Edges<Dimension> edges(Node v) { return {dimension(v[0]), dimension(v[1]), dimension(v[2]), dimension(v[3])}; }
 
 AlignItems align_items(const std::string& s) {
   static const std::map<std::string, AlignItems> names{
-      {"Start", AlignItems::Start},         {"End", AlignItems::End},
-      {"FlexStart", AlignItems::FlexStart}, {"FlexEnd", AlignItems::FlexEnd},
-      {"Center", AlignItems::Center},       {"Baseline", AlignItems::Baseline},
+      {"Start", AlignItems::Start},     {"End", AlignItems::End},       {"FlexStart", AlignItems::FlexStart},
+      {"FlexEnd", AlignItems::FlexEnd}, {"Center", AlignItems::Center}, {"Baseline", AlignItems::Baseline},
       {"Stretch", AlignItems::Stretch}};
   return names.at(s);
 }
 
 AlignContent align_content(const std::string& s) {
-  static const std::map<std::string, AlignContent> names{
-      {"Start", AlignContent::Start},         {"End", AlignContent::End},
-      {"FlexStart", AlignContent::FlexStart}, {"FlexEnd", AlignContent::FlexEnd},
-      {"Center", AlignContent::Center},       {"Stretch", AlignContent::Stretch},
-      {"SpaceBetween", AlignContent::SpaceBetween}, {"SpaceEvenly", AlignContent::SpaceEvenly},
-      {"SpaceAround", AlignContent::SpaceAround}};
+  static const std::map<std::string, AlignContent> names{{"Start", AlignContent::Start},
+                                                         {"End", AlignContent::End},
+                                                         {"FlexStart", AlignContent::FlexStart},
+                                                         {"FlexEnd", AlignContent::FlexEnd},
+                                                         {"Center", AlignContent::Center},
+                                                         {"Stretch", AlignContent::Stretch},
+                                                         {"SpaceBetween", AlignContent::SpaceBetween},
+                                                         {"SpaceEvenly", AlignContent::SpaceEvenly},
+                                                         {"SpaceAround", AlignContent::SpaceAround}};
   return names.at(s);
 }
 
 Overflow overflow(const std::string& s) {
   static const std::map<std::string, Overflow> names{{"Visible", Overflow::Visible},
-                                                      {"Clip", Overflow::Clip},
-                                                      {"Hidden", Overflow::Hidden},
-                                                      {"Scroll", Overflow::Scroll}};
+                                                     {"Clip", Overflow::Clip},
+                                                     {"Hidden", Overflow::Hidden},
+                                                     {"Scroll", Overflow::Scroll}};
   return names.at(s);
 }
 
@@ -146,8 +146,8 @@ TrackSize track_size(Node low, Node high) {
     std::string s = high.text();
     size.max = {MaxTrackSize::Kind::Fraction, std::stof(s.substr(0, s.size() - 2))};
   } else {
-    keyword(high, size.max, MaxTrackSize::Kind::Length, MaxTrackSize::Kind::MinContent,
-            MaxTrackSize::Kind::MaxContent, MaxTrackSize::Kind::Auto);
+    keyword(high, size.max, MaxTrackSize::Kind::Length, MaxTrackSize::Kind::MinContent, MaxTrackSize::Kind::MaxContent,
+            MaxTrackSize::Kind::Auto);
   }
   return size;
 }
@@ -200,9 +200,10 @@ Style parse_style(Node j) {
   if (j.contains("justify_content")) s.justify_content = align_content(j["justify_content"].text());
   if (j.contains("gap")) s.gap = {dimension(j["gap"][0]), dimension(j["gap"][1])};
   if (j.contains("flex_direction")) {
-    static const std::map<std::string, FlexDirection> names{
-        {"Row", FlexDirection::Row}, {"Column", FlexDirection::Column},
-        {"RowReverse", FlexDirection::RowReverse}, {"ColumnReverse", FlexDirection::ColumnReverse}};
+    static const std::map<std::string, FlexDirection> names{{"Row", FlexDirection::Row},
+                                                            {"Column", FlexDirection::Column},
+                                                            {"RowReverse", FlexDirection::RowReverse},
+                                                            {"ColumnReverse", FlexDirection::ColumnReverse}};
     s.flex_direction = names.at(j["flex_direction"].text());
   }
   if (j.contains("flex_wrap")) {
@@ -254,15 +255,15 @@ AvailableSpace available(Node v) {
 
 // Compares the subtree's boxes; appends a line per mismatch to `report`.
 // With `all`, every box is reported, matching or not.
-void compare(const Tree& tree, NodeId id, Node node, const std::string& path, std::string& report,
-             bool all = false) {
+void compare(const Tree& tree, NodeId id, Node node, const std::string& path, std::string& report, bool all = false) {
   Layout layout = *tree.layout(id);
   Node expected = node["layout"];
   float got[4] = {layout.location.x, layout.location.y, layout.size.width, layout.size.height};
   for (int i = 0; i < 4; ++i) {
     if (all || std::abs(got[i] - expected[i].number()) > kTolerance) {
-      report += "  " + path + ": expected [" + std::to_string(expected[0].number()) + ", " + std::to_string(expected[1].number()) + ", " +
-                std::to_string(expected[2].number()) + ", " + std::to_string(expected[3].number()) + "] got [" + std::to_string(got[0]) + ", " +
+      report += "  " + path + ": expected [" + std::to_string(expected[0].number()) + ", " +
+                std::to_string(expected[1].number()) + ", " + std::to_string(expected[2].number()) + ", " +
+                std::to_string(expected[3].number()) + "] got [" + std::to_string(got[0]) + ", " +
                 std::to_string(got[1]) + ", " + std::to_string(got[2]) + ", " + std::to_string(got[3]) + "]\n";
       break;
     }
@@ -320,15 +321,15 @@ TEST_P(FlexboxFixtureTest, MatchesChromium) {
       ADD_FAILURE() << c["name"].text() << "\n" << report;
     }
   }
-  std::printf("%s: %d of %zu fixtures match (%d known mismatches)\n", GetParam().c_str(), passed,
-              cases.size(), known_failing);
+  std::printf("%s: %d of %zu fixtures match (%d known mismatches)\n", GetParam().c_str(), passed, cases.size(),
+              known_failing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FlexboxFixtureTest,
-                         testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap",
-                                         "flex_absolute", "flex_nested", "grid", "random",
-                                         "random_grid", "random_block", "chromium_rules", "stress_flex",
-                                         "stress_grid", "stress_block", "stress_mixed"),
+                         testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap", "flex_absolute",
+                                         "flex_nested", "grid", "random", "random_grid", "random_block",
+                                         "chromium_rules", "stress_flex", "stress_grid", "stress_block", "stress_mixed",
+                                         "stress_flex_edges"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -26,9 +26,7 @@ bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirect
 // max-content width counts them; `line_height` is the inner height a single line is known to have.
 float row_width(LayoutContext& context, NodeId id, ContentWidth which, std::optional<float> line_height);
 bool is_wrapping_column(LayoutContext& context, NodeId id);
-bool is_reverse(FlexDirection d) {
-  return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
-}
+bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
 
 class FlexAlgorithm {
  public:
@@ -218,8 +216,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   bool stretched_to_height = row_ && stretches && !ratio && s.size.height.is_auto() && child_block_.height;
   auto content_width = [&](ContentWidth which) {
     if (stretched_to_height)
-      if (auto width = width_at_height(context_, item.id, which, *child_block_.height - item.margin.top - item.margin.bottom,
-                                       inner_width_))
+      if (auto width = width_at_height(context_, item.id, which,
+                                       *child_block_.height - item.margin.top - item.margin.bottom, inner_width_))
         return *width;
     return context_.content_width(item.id, which);
   };
@@ -273,9 +271,11 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     float content;
     if (ratio && item.definite_cross && row_) {
       // The item's content, laid out at that height, can make it wider than its ratio would.
-      std::optional<float> at_height = width_at_height(context_, item.id, ContentWidth::Min, *item.definite_cross, inner_width_);
-      content = std::max(transferred(*item.definite_cross),
-                         at_height.value_or(context_.content_width(item.id, ContentWidth::Min)) + item.box.inset_width());
+      std::optional<float> at_height =
+          width_at_height(context_, item.id, ContentWidth::Min, *item.definite_cross, inner_width_);
+      content =
+          std::max(transferred(*item.definite_cross),
+                   at_height.value_or(context_.content_width(item.id, ContentWidth::Min)) + item.box.inset_width());
     } else if (ratio && item.definite_cross && !cross_from_main) {
       // The content can make it taller than its ratio, unless its height is a percentage with
       // nothing to resolve against: that keeps to the ratio.
@@ -339,8 +339,7 @@ void FlexAlgorithm::resolve_flexible_lengths(FlexLine& line, float main_size) {
 
   for (FlexItem& item : items_of(line)) {
     float factor = grow ? item.style->flex_grow : item.style->flex_shrink;
-    item.frozen = factor == 0 || (grow && item.base > item.hypothetical) ||
-                  (!grow && item.base < item.hypothetical);
+    item.frozen = factor == 0 || (grow && item.base > item.hypothetical) || (!grow && item.base < item.hypothetical);
     item.target = item.hypothetical;
   }
   auto free_space = [&]() {
@@ -408,8 +407,9 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     // that is not definite leaves a wrapping column it neither flexed nor widened sized by its
     // content too: its lines break as they did when its content height was found.
     bool unflexed = !item.definite_base && item.target == item.base;
-    bool content_sized = item.content_layout_width == item.cross ||
-                         (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id));
+    bool content_sized =
+        item.content_layout_width == item.cross ||
+        (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id));
     if (final && content_sized && unflexed) {
       in.width = item.cross;
       in.content_height = true;
@@ -429,7 +429,8 @@ void FlexAlgorithm::measure_cross(FlexItem& item) {
   LayoutInput in = item_input(item, false);
   // A ratio item stretched to the line's definite height is that tall, whatever its content.
   const Style& s = *item.style;
-  if (s.aspect_ratio && *s.aspect_ratio > 0 && s.size.height.is_auto() && item.definite_cross) in.height = item.definite_cross;
+  if (s.aspect_ratio && *s.aspect_ratio > 0 && s.size.height.is_auto() && item.definite_cross)
+    in.height = item.definite_cross;
   // A single line of definite height stretches its items to it whatever their content, so
   // their content does not make a container whose ratio gives that height any taller.
   if (!in.height && !multi_line_ && inner_height_ && s.size.height.is_auto() && item.align == AlignItems::Stretch &&
@@ -523,10 +524,8 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
     bool start_auto = cross_start_auto(item), end_auto = cross_end_auto(item);
     if (item.align == AlignItems::Stretch && cross_size.is_auto() && !start_auto && !end_auto &&
         (row_ || multi_line_)) {
-      item.cross = row_ ? clamp_size(line.cross - cross_margins(item), item.limits.min_height,
-                                     item.limits.max_height)
-                        : clamp_size(line.cross - cross_margins(item), item.limits.min_width,
-                                     item.limits.max_width);
+      item.cross = row_ ? clamp_size(line.cross - cross_margins(item), item.limits.min_height, item.limits.max_height)
+                        : clamp_size(line.cross - cross_margins(item), item.limits.min_width, item.limits.max_width);
       item.stretched = true;
     } else if (!row_ && multi_line_ && cross_size.is_auto() && !item.style->aspect_ratio) {
       // Across a line of a wrapping column, an item that fits its content does so within
@@ -588,9 +587,7 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
   if (items_.empty()) return std::nullopt;
   const FlexLine& first = lines_[wrap_reverse_ ? lines_.size() - 1 : 0];
   // The items in visual order: a reversed direction shows the line's last item first.
-  auto visual = [&](size_t k) -> FlexItem& {
-    return items_[reverse_ ? first.end - 1 - k : first.begin + k];
-  };
+  auto visual = [&](size_t k) -> FlexItem& { return items_[reverse_ ? first.end - 1 - k : first.begin + k]; };
   size_t count = first.end - first.begin;
   FlexItem* chosen = &visual(0);
   // Across a column nothing lines up by baselines: the first item there gives the baseline.
@@ -608,8 +605,7 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
     chosen->synthesized_baseline = !out.first_baseline;
   }
   float line_offset = row_ ? first.offset : 0;
-  float item_top = row_ ? box_.top() + line_offset + chosen->cross_offset
-                        : box_.top() + chosen->main_offset;
+  float item_top = row_ ? box_.top() + line_offset + chosen->cross_offset : box_.top() + chosen->main_offset;
   return item_top + (row_ && chosen->synthesized_baseline ? chosen->cross : chosen->baseline);
 }
 
@@ -645,8 +641,8 @@ void FlexAlgorithm::place_absolutes(Size<float> size) {
     AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
     // Baselines do not apply to a box out of flow: it keeps to the start.
     float cross_fraction = align == AlignItems::Baseline ? 0 : align_offset(physical_cross(align), 1);
-    Point<float> fractions = row_ ? Point<float>{main_fraction, cross_fraction}
-                                  : Point<float>{cross_fraction, main_fraction};
+    Point<float> fractions =
+        row_ ? Point<float>{main_fraction, cross_fraction} : Point<float>{cross_fraction, main_fraction};
     StaticPosition position{{box_.left(), box_.top()}, area, fractions};
     layout_absolute_child(context_, id_, child, containing_block, position);
   }
@@ -656,8 +652,7 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   box_ = resolve_box(style_, input_.containing_block.width);
   limits_ = resolve_limits(style_, input_.containing_block, box_);
   inner_width_ = std::max(input_.width - box_.inset_width(), 0.0f);
-  if (auto h = definite_height(style_, input_, box_, limits_))
-    inner_height_ = std::max(*h - box_.inset_height(), 0.0f);
+  if (auto h = definite_height(style_, input_, box_, limits_)) inner_height_ = std::max(*h - box_.inset_height(), 0.0f);
   child_block_ = {inner_width_, std::nullopt};
   if (auto h = percent_base_height(style_, input_, box_, limits_))
     child_block_.height = std::max(*h - box_.inset_height(), 0.0f);
@@ -694,9 +689,9 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
         longest = std::max(longest, main_size);
       }
       float least = std::max(*limits_.min_height - box_.inset_height(), inner_main_.value_or(0));
-      longest = clamp_size(longest, least,
-                           limits_.max_height ? std::optional<float>(*limits_.max_height - box_.inset_height())
-                                              : std::nullopt);
+      longest = clamp_size(
+          longest, least,
+          limits_.max_height ? std::optional<float>(*limits_.max_height - box_.inset_height()) : std::nullopt);
     }
     for (FlexLine& line : lines_) resolve_flexible_lengths(line, longest);
     used_main_ = grows_with_content ? longest : inner_main_.value_or(longest);
@@ -713,8 +708,7 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   float content_cross = cross_gap_ * static_cast<float>(lines_.empty() ? 0 : lines_.size() - 1);
   for (const FlexLine& line : lines_) content_cross += line.cross;
   float content_height = row_ ? content_cross : used_main_;
-  output.size = {input_.width,
-                 final_height(style_, input_, box_, limits_, content_height + box_.inset_height())};
+  output.size = {input_.width, final_height(style_, input_, box_, limits_, content_height + box_.inset_height())};
   inner_cross_ = row_ ? std::max(output.size.height - box_.inset_height(), 0.0f) : inner_width_;
   if (!row_) used_main_ = std::max(output.size.height - box_.inset_height(), 0.0f);
 
@@ -754,8 +748,9 @@ struct IntrinsicItem {
   float clamp(float size) const { return std::max(std::min(size, max_main), min_main); }
 };
 
-// `line_height`: the inner height of a single-line container whose height is its own, which
-// a stretched item with a ratio turns into its width and its percentage heights resolve against.
+// `line_height`: the inner height of a container whose height is its own, which the item's
+// percentage heights resolve against and, on a single line, a stretched item with a ratio turns
+// into its width.
 IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth which, const Style& container,
                              std::optional<float> line_height) {
   const Style& s = context.style(child);
@@ -770,7 +765,9 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   bool own_width = width.has_value();
   // A single line of a known height is what the item's percentage height resolves against.
   if (!width) width = width_from_height(context, child, box, limits, line_height);
-  bool stretched = s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
+  // Lines that wrap are as tall as their items, not the container's height.
+  bool stretched = !wraps &&
+                   s.align_self.value_or(container.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch &&
                    s.size.height.is_auto() && !s.margin.top.is_auto() && !s.margin.bottom.is_auto();
   bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
   bool width_from_line = !width && line_height && stretched && ratio;
@@ -779,7 +776,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
     width = width_for_height(context, child, box, limits, height);
     // Its content, laid out at that height, can make it wider than its ratio would.
     if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
-      if (auto at_height = width_at_height(context, child, ContentWidth::Min, height)) width = std::max(*width, *at_height + inset);
+      if (auto at_height = width_at_height(context, child, ContentWidth::Min, height))
+        width = std::max(*width, *at_height + inset);
   }
   // A stretched item without a ratio may hold boxes whose widths that height gives.
   auto content_width = [&](ContentWidth w) {
@@ -799,7 +797,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
     float content = content_width(ContentWidth::Min) + inset;
     // With a height of its own, its ratio makes it at least as wide as that height gives.
     if (ratio && own_width)
-      if (auto h = resolve(s.size.height, line_height)) content = std::max(content, clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio);
+      if (auto h = resolve(s.size.height, line_height))
+        content = std::max(content, clamp_size(*h, limits.min_height, limits.max_height) * *s.aspect_ratio);
     float minimum = std::min({std::max(content, floor), item.max_main, cap});
     // A ratio box whose height (its own, or the line's it stretches to) gives its width needs
     // that width.
@@ -809,7 +808,9 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   // The preferred size or else the content's, held to a definite base size where the item
   // may not flex away from it, and to its limits. When lines wrap, the min-content width is
   // the widest item's own, whatever its base size.
-  float size = width ? *width : std::min(std::max(content_width(which) + inset, ratio_min_width(context, child, box, limits)), cap);
+  float size =
+      width ? *width
+            : std::min(std::max(content_width(which) + inset, ratio_min_width(context, child, box, limits)), cap);
   if (base && !(wraps && which == ContentWidth::Min)) {
     if (s.flex_grow == 0) size = std::min(size, *base);
     if (s.flex_shrink == 0) size = std::max(size, *base);
@@ -859,7 +860,8 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
       return context.layout(child, in, false).size.height;
     };
     // An item with a ratio takes its height from the width it fits to.
-    if (!main && s.aspect_ratio && *s.aspect_ratio > 0) main = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
+    if (!main && s.aspect_ratio && *s.aspect_ratio > 0)
+      main = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
     if (!main) main = content_height();
     // An automatic minimum keeps the item as tall as its content (or its own height, if less).
     float least = child_limits.min_height.value_or(0);
@@ -869,7 +871,8 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
       if (child_limits.max_height) content = std::min(content, *child_limits.max_height);
       least = std::max(least, content);
     }
-    float outer = clamp_size(std::max(*main, child_box.inset_height()), least, child_limits.max_height) + vertical(margin);
+    float outer =
+        clamp_size(std::max(*main, child_box.inset_height()), least, child_limits.max_height) + vertical(margin);
     if (in_line > 0 && used + main_gap + outer > room + kRounding) end_line();
     used += (in_line > 0 ? main_gap : 0) + outer;
     bool baseline = s.align_self.value_or(style.align_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline &&
@@ -912,7 +915,8 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   if (!row && wraps && which == ContentWidth::Max) {
-    return std::max(wrapped_columns_width(context, id), context.content_width(id, ContentWidth::Min, containing_height));
+    return std::max(wrapped_columns_width(context, id),
+                    context.content_width(id, ContentWidth::Min, containing_height));
   }
   // Items of a column sit one above the other, as block children do.
   if (!row) return block_content_width(context, id, which, containing_height);
@@ -920,7 +924,8 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   if (!wraps) line_height = intrinsic_child_height(style, containing_height);
   float width = row_width(context, id, which, line_height);
   // The max-content width is never below the min-content width.
-  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min, containing_height));
+  if (which == ContentWidth::Max)
+    width = std::max(width, context.content_width(id, ContentWidth::Min, containing_height));
   return width;
 }
 
@@ -930,7 +935,7 @@ bool width_follows_height(LayoutContext& context, NodeId id) {
   if (style.display == Display::Grid) return grid_width_follows_height(context, id);
   if (is_wrapping_column(context, id)) return true;
   if (stacks_like_block(style)) return block_width_follows_height(context, id);
-  return style.display == Display::Flex && style.flex_wrap == FlexWrap::NoWrap;
+  return style.display == Display::Flex;
 }
 
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height,
