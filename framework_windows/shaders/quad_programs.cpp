@@ -45,6 +45,16 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
     for (int c = 0; c < 4; ++c) out.target0[c] = in.varying[fill_first + c];
     return;
   }
+  if (!plain && !clips.enabled() && quad.background.tag == brix::BackgroundTag::Solid && quad.border_style != 1) {
+    // A solid fill and a solid border: every lane at once.
+    const host::gpu::LaneF fill[4] = {in.varying[fill_first], in.varying[fill_first + 1], in.varying[fill_first + 2],
+                                      in.varying[fill_first + 3]};
+    const host::gpu::LaneF border[4] = {in.varying[border_color], in.varying[border_color + 1],
+                                        in.varying[border_color + 2], in.varying[border_color + 3]};
+    const QuadLanes color = shade_solid_quad(quad, fill, border, in.x, in.y);
+    for (int c = 0; c < 4; ++c) out.target0[c] = color.channel[c];
+    return;
+  }
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float px = in.x[i], py = in.y[i];
@@ -63,8 +73,11 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
 void opaque_quad_vertex_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
   const uint32_t index = batch_start(r) - in.instance_id;
   const brix::Quad& quad = r.structured_ref<brix::Quad>(instances_slot, index);
-  if (!is_solid_opaque(quad)) return degenerate(out);
-  out.position = rect_corner(r, in, visible_rect(quad.bounds, quad.content_mask.bounds), quad_depth(r, index));
+  // Where the quad's own pixels will be its opaque fill, the pre-pass draws the fill and the
+  // depth that hide what lies beneath from the later passes.
+  const brix::SceneBounds interior = opaque_interior(quad);
+  if (!(interior.size.width > 0.0f)) return degenerate(out);
+  out.position = rect_corner(r, in, visible_rect(interior, quad.content_mask.bounds), quad_depth(r, index));
   put_color(out, 0, hsla_to_rgba(quad.background.solid));
 }
 
@@ -77,6 +90,7 @@ void opaque_quad_pixel_program(const StageResources&, const PixelLanes& in, Pixe
 void add_quad_programs(host::gpu::ProgramLibrary& library) {
   library.add_pixel(quad_pixel, quad_pixel_program);
   library.add_pixel(opaque_quad_pixel, opaque_quad_pixel_program);
+  library.set_varyings_only(opaque_quad_pixel);
   // Vertex programs run on any processor: the four-lane build adds them.
   if constexpr (!host::gpu::wide_lane_build) {
     library.add_vertex(quad_vertex, {quad_vertex_program, 12, 2, 0});

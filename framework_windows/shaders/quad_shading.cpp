@@ -137,6 +137,33 @@ bool is_solid_opaque(const brix::Quad& quad) {
   return is_plain_solid_rectangle(quad) && quad.background.solid.a >= 1.0f;
 }
 
+brix::SceneBounds opaque_interior(const brix::Quad& quad) {
+  if (quad.background.tag != brix::BackgroundTag::Solid || !(quad.background.solid.a >= 1.0f)) return {};
+  if (is_plain_solid_rectangle(quad)) return quad.bounds;
+  const brix::Edges<float>& b = quad.border_widths;
+  const brix::Corners<float>& r = quad.corner_radii;
+  const float values[] = {b.top, b.right, b.bottom, b.left, r.top_left, r.top_right, r.bottom_right, r.bottom_left};
+  for (float v : values) {
+    if (!std::isfinite(v)) return {};
+  }
+  // From an outer edge to a pixel inside the border's inner edge (a side without a border
+  // counts as -0.5 wide, as shade_quad counts it), and to a pixel past the corners.
+  const auto past_border = [](float w) { return (w == 0.0f ? -0.5f : w) + 1.5f; };
+  const float side_x = std::max(past_border(b.left), past_border(b.right));
+  const float side_y = std::max(past_border(b.top), past_border(b.bottom));
+  const float corner = std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left}) + 1.0f;
+  const brix::SceneBounds& box = quad.bounds;
+  const auto arm = [&](float inset_x, float inset_y) {
+    const float w = box.size.width - 2.0f * inset_x, h = box.size.height - 2.0f * inset_y;
+    if (!(w > 0.0f && h > 0.0f)) return brix::SceneBounds{};
+    return brix::SceneBounds{{box.origin.x + inset_x, box.origin.y + inset_y}, {w, h}};
+  };
+  const brix::SceneBounds across = arm(side_x, std::max(side_y, corner));
+  const brix::SceneBounds down = arm(std::max(side_x, corner), side_y);
+  const auto area = [](const brix::SceneBounds& a) { return a.size.width * a.size.height; };
+  return area(across) >= area(down) ? across : down;
+}
+
 float dash_coverage(const brix::Quad& quad, float px, float py) {
   if (all_zero(quad.corner_radii)) return square_dash_coverage(quad, px, py);
   return rounded_dash_coverage(quad, px, py);
@@ -150,8 +177,8 @@ Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& bord
   const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
   const float x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);
   const brix::Corners<float>& radii = quad.corner_radii;
-  const float r = x < 0.0f ? (y < 0.0f ? radii.top_left : radii.bottom_left)
-                           : (y < 0.0f ? radii.top_right : radii.bottom_right);
+  const float r =
+      x < 0.0f ? (y < 0.0f ? radii.top_left : radii.bottom_left) : (y < 0.0f ? radii.top_right : radii.bottom_right);
   // A side without a border counts as -0.5 wide, so its inner edge lies outside the quad.
   const brix::Edges<float>& widths = quad.border_widths;
   float bx = x < 0.0f ? widths.left : widths.right;
@@ -191,6 +218,54 @@ Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& bord
   }
   color.a *= edge_coverage(outer);
   return color;
+}
+
+namespace {
+
+using host::gpu::LaneF;
+using host::gpu::LaneI;
+using host::gpu::lanes::select;
+
+// std::max and std::min per lane, with their answers for NaNs and signed zeros: the first
+// argument unless the comparison picks the second.
+LaneF lanes_std_max(LaneF a, LaneF b) { return select(a < b, b, a); }
+LaneF lanes_std_min(LaneF a, LaneF b) { return select(b < a, b, a); }
+LaneF lane_splat(float v) { return host::gpu::lanes::splat(v); }
+// saturate per lane: v when 0 < v < 1, 1 above, 0 otherwise (NaN too).
+LaneF lanes_saturate(LaneF v) { return select(v > 0.0f, select(v < 1.0f, v, lane_splat(1.0f)), LaneF{}); }
+
+}  // namespace
+
+QuadLanes shade_solid_quad(const brix::Quad& quad, const LaneF (&fill)[4], const LaneF (&border)[4], LaneF px,
+                           LaneF py) {
+  using host::gpu::lanes::sqrt;
+  const QuadLanePlaces p = quad_lane_places(quad, px, py);
+  const LaneF r = p.r, bx = p.bx, by = p.by, ix = p.ix, iy = p.iy, qx = p.qx, qy = p.qy;
+  const LaneI interior = p.interior;
+  // rounded_box_distance, whose x, y, r and q are the ones above.
+  const LaneF zero{};
+  const LaneF rounded =
+      sqrt(lanes_std_max(qx, zero) * lanes_std_max(qx, zero) + lanes_std_max(qy, zero) * lanes_std_max(qy, zero)) +
+      lanes_std_min(lanes_std_max(qx, qy), zero) - r;
+  const LaneF outer = select(r == 0.0f, lanes_std_max(qx, qy), rounded);
+  const LaneF rix = lanes_std_max(r - bx, zero), riy = lanes_std_max(r - by, zero);
+  const LaneF ex = qx / rix, ey = qy / riy;
+  const LaneF elliptic = 0.5f * (rix + riy) * (sqrt(ex * ex + ey * ey) - 1.0f);
+  const LaneF inner =
+      select((qx <= 0.0f) | (qy <= 0.0f), lanes_std_max(ix, iy),
+             select((ix > 0.0f) | (iy > 0.0f), lane_splat(1.0f), select(bx == by, outer + bx, elliptic)));
+  const LaneI in_border = lanes_std_max(outer, -inner) < 0.5f;
+  const LaneF coverage = lanes_saturate(0.5f + inner) * border[3];
+  const LaneF alpha = fill[3] * (1.0f - coverage) + coverage;
+  const LaneF divisor = select(alpha == 0.0f, lane_splat(1.0f), alpha);
+  QuadLanes out;
+  for (int c = 0; c < 3; ++c) {
+    const LaneF mixed = (fill[c] * fill[3] * (1.0f - coverage) + border[c] * coverage) / divisor;
+    out.channel[c] = select(in_border & ~interior, mixed, fill[c]);
+  }
+  const LaneF edged = select(in_border, alpha, fill[3]) * lanes_saturate(0.5f - outer);
+  out.channel[3] = select(interior, fill[3], edged);
+  return out;
 }
 
 }  // namespace brix_windows::shaders::inline HOST_GPU_LANES

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ brix::Quad bordered_quad(brix::Edges<float> widths, brix::Corners<float> radii =
   brix::Quad q;
   q.bounds = {{0, 0}, {40, 30}};
   q.content_mask.bounds = q.bounds;
-  q.background.solid = {0, 1, 0.5f, 1};  // red
+  q.background.solid = {0, 1, 0.5f, 1};        // red
   q.border_color = {2.0f / 3.0f, 1, 0.5f, 1};  // blue
   q.border_widths = widths;
   q.corner_radii = radii;
@@ -42,9 +43,9 @@ TEST(QuadShadingTest, ABorderOnTopOnlyLeavesTheOtherSidesFilled) {
 
 TEST(QuadShadingTest, RoundedCornersCutTheOutsideAndKeepTheBorderRound) {
   const brix::Quad q = bordered_quad({2, 2, 2, 2}, {10, 10, 10, 10});
-  EXPECT_EQ(shade(q, 0.5f, 0.5f).a, 0);              // outside the corner's arc
+  EXPECT_EQ(shade(q, 0.5f, 0.5f).a, 0);                   // outside the corner's arc
   EXPECT_EQ(shade(q, 20.5f, 15.5f), (Rgba{1, 0, 0, 1}));  // inside
-  Rgba arc = shade(q, 3.5f, 3.5f);                   // on the border's arc near (2.9, 2.9)
+  Rgba arc = shade(q, 3.5f, 3.5f);                        // on the border's arc near (2.9, 2.9)
   EXPECT_GT(arc.b, 0.9f);
   EXPECT_GT(arc.a, 0.9f);
   Rgba inner = shade(q, 7.5f, 7.5f);  // inside the inner arc
@@ -101,6 +102,91 @@ TEST(QuadShadingTest, RoundedDashesRunOnThroughTheCorners) {
   EXPECT_EQ(high, 1);
 }
 
+TEST(QuadShadingTest, SolidQuadLanesGiveEveryPixelTheScalarColour) {
+  // Edges, corners and borders that cut pixels, borders of unequal widths (elliptic inner
+  // corners), sides without a border, square corners, and translucent and empty fills.
+  struct Case {
+    brix::Edges<float> widths;
+    brix::Corners<float> radii;
+    float fill_alpha;
+  };
+  const Case cases[] = {
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(6), 1},
+      {brix::Edges<float>::all(1.3f), brix::Corners<float>::all(4.6f), 0.7f},
+      {{2, 0.5f, 3, 0}, {0, 7, 3.5f, 12}, 0.4f},
+      {brix::Edges<float>::all(0), brix::Corners<float>::all(8), 1},
+      {brix::Edges<float>::all(1), {}, 0},
+      {{0, 4, 0, 1}, brix::Corners<float>::all(30), 0.9f},
+  };
+  using host::gpu::lane_count;
+  using host::gpu::LaneF;
+  for (const Case& c : cases) {
+    brix::Quad q = bordered_quad(c.widths, c.radii);
+    q.bounds = {{2.3f, 1.6f}, {40.4f, 30.3f}};
+    q.background.solid.a = c.fill_alpha;
+    const Rgba fill = fill_stops(q.background).first, border = hsla_to_rgba(q.border_color);
+    const LaneF fills[4] = {LaneF{} + fill.r, LaneF{} + fill.g, LaneF{} + fill.b, LaneF{} + fill.a};
+    const LaneF borders[4] = {LaneF{} + border.r, LaneF{} + border.g, LaneF{} + border.b, LaneF{} + border.a};
+    for (int y = 0; y < 34; ++y) {
+      for (int x = 0; x < 46; x += lane_count) {
+        LaneF px;
+        for (int i = 0; i < lane_count; ++i) px[i] = float(x + i) + 0.5f;
+        const QuadLanes lanes = shade_solid_quad(q, fills, borders, px, LaneF{} + (float(y) + 0.5f));
+        for (int i = 0; i < lane_count; ++i) {
+          const Rgba expected = shade(q, px[i], float(y) + 0.5f);
+          const float got[4] = {lanes.channel[0][i], lanes.channel[1][i], lanes.channel[2][i], lanes.channel[3][i]};
+          const float want[4] = {expected.r, expected.g, expected.b, expected.a};
+          EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << "pixel " << x + i << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(QuadShadingTest, AnOpaqueQuadsInteriorIsFillEverywhereInside) {
+  struct Case {
+    brix::Edges<float> widths;
+    brix::Corners<float> radii;
+    float fill_alpha;
+    bool has_interior;
+  };
+  const Case cases[] = {
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(10), 1, true},
+      {{2, 0.5f, 3, 0}, {0, 7, 3.5f, 12}, 1, true},
+      {brix::Edges<float>::all(0), brix::Corners<float>::all(6.3f), 1, true},
+      {brix::Edges<float>::all(1.5f), {}, 1, true},
+      {brix::Edges<float>::all(0), {}, 1, true},                                  // plain: the whole quad
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(10), 0.99f, false},  // translucent
+      {brix::Edges<float>::all(1), brix::Corners<float>::all(20), 1, false},      // all corners
+  };
+  for (const Case& c : cases) {
+    brix::Quad q = bordered_quad(c.widths, c.radii);
+    q.bounds = {{2.3f, 1.6f}, {40.4f, 30.3f}};
+    q.background.solid.a = c.fill_alpha;
+    const brix::SceneBounds inside = opaque_interior(q);
+    EXPECT_EQ(inside.size.width > 0, c.has_interior);
+    const Rgba fill = fill_stops(q.background).first;
+    size_t pixels = 0;
+    for (float py = 0.5f; py < 34; ++py) {
+      for (float px = 0.5f; px < 46; ++px) {
+        if (px < inside.origin.x || px >= inside.origin.x + inside.size.width || py < inside.origin.y ||
+            py >= inside.origin.y + inside.size.height) {
+          continue;
+        }
+        ++pixels;
+        EXPECT_EQ(shade(q, px, py), fill) << px << ", " << py;
+      }
+    }
+    // The arm reaches across a good part of the quad.
+    if (c.has_interior) {
+      EXPECT_GT(pixels, 40u * 30u / 4u);
+    }
+  }
+  brix::Quad gradient = bordered_quad({});
+  gradient.background.tag = brix::BackgroundTag::LinearGradient;
+  EXPECT_EQ(opaque_interior(gradient).size.width, 0);
+}
+
 TEST(QuadShadingTest, SolidOpaqueNeedsAnOpaqueFlatRectangle) {
   brix::Quad q = bordered_quad({});
   EXPECT_TRUE(is_solid_opaque(q));
@@ -149,12 +235,31 @@ TEST(ShadowShadingTest, BlurFadesAcrossTheEdge) {
   EXPECT_FLOAT_EQ(p.min_side, 40);
 }
 
+TEST(ShadowShadingTest, ShadowsOfOneShapeAFractionApartKeepTheirOwnPixels) {
+  // Shadows of one size and blur share what is remembered of their pixels; one placed a third
+  // of a pixel further must not take the other's.
+  brix::Shadow a = shadow_of(4), b = shadow_of(4);
+  b.shape_bounds.origin.x += 1.0f / 3.0f;
+  const ShadowParams pa = shadow_params(a), pb = shadow_params(b);
+  const auto row = [](const brix::Shadow& s, const ShadowParams& p) {
+    std::vector<float> alphas;
+    for (int y = 20; y < 40; ++y) {
+      for (int x = 0; x < 100; ++x) alphas.push_back(shadow_alpha(s, p, float(x) + 0.5f, float(y) + 0.5f));
+    }
+    return alphas;
+  };
+  const std::vector<float> first_a = row(a, pa), first_b = row(b, pb);
+  EXPECT_NE(first_a, first_b);
+  EXPECT_EQ(row(a, pa), first_a);
+  EXPECT_EQ(row(b, pb), first_b);
+}
+
 TEST(ShadowShadingTest, AnInsetShadowIsZeroOutsideItsBounds) {
   const brix::Shadow s = shadow_of(4, 1);
   const ShadowParams p = shadow_params(s);
   EXPECT_EQ(shadow_alpha(s, p, -0.5f, 50), 0);
   EXPECT_EQ(shadow_alpha(s, p, 100.5f, 50), 0);
-  EXPECT_NEAR(shadow_alpha(s, p, 5, 50), 1, 1e-3f);  // far from the shape: all shadow
+  EXPECT_NEAR(shadow_alpha(s, p, 5, 50), 1, 1e-3f);   // far from the shape: all shadow
   EXPECT_NEAR(shadow_alpha(s, p, 50, 50), 0, 1e-3f);  // inside the shape: none
 }
 

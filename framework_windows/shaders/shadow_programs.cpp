@@ -5,6 +5,7 @@
 
 #include "framework_windows/shaders/program_common.h"
 #include "framework_windows/shaders/program_ids.h"
+#include "framework_windows/shaders/shadow_coverage_grid.h"
 #include "framework_windows/shaders/shadow_shading.h"
 #include "host/gpu/lane_math.h"
 
@@ -16,22 +17,27 @@ float corner_at(const brix::Corners<float>& c, int i) {
   return values[i];
 }
 
-// std::pow(base, exponent), remembered: the columns of a shadow's corner give the same powers
-// on every row, and a row's pixels share theirs. The function is pure, so a remembered value
-// is the value itself. A NaN base or exponent is not remembered.
-float remembered_pow(float base, float exponent) {
+// A corner's distance (qx^e + qy^e)^(1/e), remembered by its inputs: every shadow of one size
+// and blur at the same place within its pixels goes through the same (qx, qy) at its corners,
+// frame after frame, and the function is pure, so a remembered value is the value itself. A
+// NaN input is not remembered.
+float corner_distance(float qx, float qy, float e) {
   struct Entry {
-    uint64_t key = ~uint64_t{0};  // NaN bits: matches no remembered pair
+    uint32_t qx = ~0u;  // NaN bits: matches no remembered input
+    uint32_t qy = 0, e = 0;
     float value = 0;
   };
-  thread_local Entry entries[1024];
-  if (!(base == base) || !(exponent == exponent)) return std::pow(base, exponent);
-  uint32_t b, e;
-  std::memcpy(&b, &base, 4);
-  std::memcpy(&e, &exponent, 4);
-  const uint64_t key = uint64_t{b} << 32 | e;
-  Entry& entry = entries[(key * 0x9E3779B97F4A7C15ull) >> 54];
-  if (entry.key != key) entry = {key, std::pow(base, exponent)};
+  thread_local Entry entries[16384];
+  if (!(qx == qx) || !(qy == qy) || !(e == e)) return std::pow(std::pow(qx, e) + std::pow(qy, e), 1.0f / e);
+  uint32_t bx, by, be;
+  std::memcpy(&bx, &qx, 4);
+  std::memcpy(&by, &qy, 4);
+  std::memcpy(&be, &e, 4);
+  const uint64_t key = (uint64_t{bx} << 32 | by) * 0x9E3779B97F4A7C15ull ^ be * 0xC2B2AE3D27D4EB4Full;
+  Entry& entry = entries[key >> 50];
+  if (entry.qx != bx || entry.qy != by || entry.e != be) {
+    entry = {bx, by, be, std::pow(std::pow(qx, e) + std::pow(qy, e), 1.0f / e)};
+  }
   return entry.value;
 }
 
@@ -56,6 +62,34 @@ host::gpu::LaneF blurred_coverage(host::gpu::LaneF d, host::gpu::LaneF min_side,
   const host::gpu::LaneF coverage = scale * (erf7((d + min_side) * inverse_sigma) - erf7(d * inverse_sigma));
   last = {true, d, min_side, inverse_sigma, scale, coverage};
   return coverage;
+}
+
+// The blurred coverage of lanes at (x, y) from the shape's centre.
+host::gpu::LaneF blurred_shape_coverage(const ShadowLanes& p, host::gpu::LaneF x, host::gpu::LaneF y) {
+  using host::gpu::lane_count;
+  using host::gpu::LaneF;
+  using host::gpu::LaneI;
+  using host::gpu::lanes::abs;
+  using host::gpu::lanes::select;
+  // The corner of each lane's quadrant: top-left, top-right, bottom-right, bottom-left.
+  const LaneI left = x < 0.0f, upper = y < 0.0f;
+  const auto corner = [&](const LaneF(&v)[4]) {
+    return select(left, select(upper, v[0], v[3]), select(upper, v[1], v[2]));
+  };
+  const LaneF r1 = corner(p.r1), e = corner(p.exponent), scale = corner(p.scale);
+  const LaneF qx = abs(x) - (p.half_width - r1), qy = abs(y) - (p.half_height - r1);
+  // std::max(q, 0) and std::min(q, 0): q unless it is below (above) zero.
+  const LaneF zero{};
+  LaneF d = select(qx < 0.0f, zero, qx) + select(qy < 0.0f, zero, qy);
+  const LaneI in_corner = (qx > 0.0f) & (qy > 0.0f);
+  if (host::gpu::lanes::any(in_corner)) {
+    for (int i = 0; i < lane_count; ++i) {
+      if (in_corner[i]) d[i] = corner_distance(qx[i], qy[i], e[i]);
+    }
+  }
+  const LaneF larger = select(qx < qy, qy, qx);
+  d = d + select(0.0f < larger, zero, larger) - r1;
+  return blurred_coverage(d, p.min_side, p.inverse_sigma, scale);
 }
 
 // Varyings: colour (0-3), half sizes, 1 / sigma and the smaller side (4-7), r1 (8-11),
@@ -148,11 +182,8 @@ float shadow_alpha(const brix::Shadow& shadow, const ShadowParams& params, float
 
 host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, host::gpu::LaneF px,
                               host::gpu::LaneF py) {
-  using host::gpu::LaneF;
-  using host::gpu::LaneI;
   using host::gpu::lane_count;
-  using host::gpu::lanes::abs;
-  using host::gpu::lanes::select;
+  using host::gpu::LaneF;
   LaneF coverage;
   if (shadow.blur_radius == 0.0f) {
     for (int i = 0; i < lane_count; ++i) {
@@ -162,29 +193,20 @@ host::gpu::LaneF shadow_alpha(const brix::Shadow& shadow, const ShadowLanes& p, 
     const brix::SceneBounds& shape = shadow.shape_bounds;
     const LaneF x = px - (shape.origin.x + shape.size.width * 0.5f);
     const LaneF y = py - (shape.origin.y + shape.size.height * 0.5f);
-    // The corner of each lane's quadrant: top-left, top-right, bottom-right, bottom-left.
-    const LaneI left = x < 0.0f, upper = y < 0.0f;
-    const auto corner = [&](const LaneF (&v)[4]) {
-      return select(left, select(upper, v[0], v[3]), select(upper, v[1], v[2]));
-    };
-    const LaneF r1 = corner(p.r1), e = corner(p.exponent), scale = corner(p.scale);
-    const LaneF qx = abs(x) - (p.half_width - r1), qy = abs(y) - (p.half_height - r1);
-    // std::max(q, 0) and std::min(q, 0): q unless it is below (above) zero.
-    const LaneF zero{};
-    LaneF d = select(qx < 0.0f, zero, qx) + select(qy < 0.0f, zero, qy);
-    const LaneI in_corner = (qx > 0.0f) & (qy > 0.0f);
-    if (host::gpu::lanes::any(in_corner)) {
-      for (int i = 0; i < lane_count; ++i) {
-        if (in_corner[i]) d[i] = std::pow(remembered_pow(qx[i], e[i]) + remembered_pow(qy[i], e[i]), 1.0f / e[i]);
-      }
+    const auto blurred = [&] { return blurred_shape_coverage(p, x, y); };
+    // Pixel centres of a row of the window are remembered; other places are computed.
+    constexpr float reach = 1048576.0f;
+    if (px[0] >= -reach && px[0] <= reach && py[0] >= -reach && py[0] <= reach) {
+      coverage = ShadowCoverageGrid::coverage(shadow, p, x, y, int32_t(std::floor(px[0])), int32_t(std::floor(py[0])),
+                                              blurred);
+    } else {
+      coverage = blurred();
     }
-    const LaneF larger = select(qx < qy, qy, qx);
-    d = d + select(0.0f < larger, zero, larger) - r1;
-    coverage = blurred_coverage(d, p.min_side, p.inverse_sigma, scale);
   }
   if (shadow.inset == 0) return coverage;
   LaneF inside;
-  for (int i = 0; i < lane_count; ++i) inside[i] = rounded_box_coverage(px[i], py[i], shadow.bounds, shadow.corner_radii);
+  for (int i = 0; i < lane_count; ++i)
+    inside[i] = rounded_box_coverage(px[i], py[i], shadow.bounds, shadow.corner_radii);
   return inside * (1.0f - coverage);
 }
 

@@ -116,6 +116,16 @@ class BandPainter {
         }
       }
     }
+    // A program of the varyings alone, with every varying the same along the row, writes the
+    // same lanes for every batch of the span: it runs once.
+    const bool run_once = shaded_ && setup_.pixel->varyings_only && moving_count == 0;
+    if (run_once) {
+      lanes_.x = lane_offset_ + float(lo);
+      lanes_.z = splat(0.0f);
+      lanes_.active = lane_index_ < lane_count;
+      lanes_.count = lane_count;
+      run_(*setup_.pixel_resources, lanes_, output_);
+    }
     for (int32_t x = lo; x < hi; x += lane_count) {
       int count = std::min(lane_count, hi - x);
       LaneF cx = lane_offset_ + float(x);
@@ -133,11 +143,7 @@ class BandPainter {
       z = lanes::min(lanes::max(z, splat(depth_low_)), splat(depth_high_));
       LaneF stored{};
       if (depth_tested_) {
-        if (count == lane_count) {
-          std::memcpy(&stored, depth_row + x, sizeof stored);
-        } else {
-          std::memcpy(&stored, depth_row + x, sizeof(float) * count);
-        }
+        stored = LaneF(lanes::load_texels(reinterpret_cast<const uint8_t*>(depth_row + x), count));
         active &= compare(setup_.depth_stencil.depth_func, z, stored);
       }
       if (prim.may_clip || depth_tested_) {
@@ -146,13 +152,13 @@ class BandPainter {
       if (depth_written_) {
         // Lanes that fail keep the value read above; lanes past the row's end are not stored.
         const LaneF written = lanes::select(active, z, stored);
-        if (count == lane_count) {
-          std::memcpy(depth_row + x, &written, sizeof written);
-        } else {
-          std::memcpy(depth_row + x, &written, sizeof(float) * count);
-        }
+        lanes::store_texels(reinterpret_cast<uint8_t*>(depth_row + x), count, LaneU(written));
       }
       if (!shaded_) continue;
+      if (run_once) {
+        merge(color_row + uint64_t(x) * texel_bytes, count, active);
+        continue;
+      }
       lanes_.x = cx;
       lanes_.z = z;
       lanes_.active = active;
@@ -162,12 +168,15 @@ class BandPainter {
         lanes_.varying[k] = row_base[first + k] + planes[first + k].ddx * dx;
       }
       run_(*setup_.pixel_resources, lanes_, output_);
-      uint8_t* texels = color_row + uint64_t(x) * texel_bytes;
-      if (bgra8_path_) {
-        merge_bgra8(setup_.blend.enable, texels, count, active, output_);
-      } else {
-        merge_lanes(setup_.blend, setup_.color->desc().format, texels, count, active, output_);
-      }
+      merge(color_row + uint64_t(x) * texel_bytes, count, active);
+    }
+  }
+
+  [[gnu::always_inline]] void merge(uint8_t* texels, int count, LaneI active) {
+    if (bgra8_path_) {
+      merge_bgra8(setup_.blend.enable, texels, count, active, output_);
+    } else {
+      merge_lanes(setup_.blend, setup_.color->desc().format, texels, count, active, output_);
     }
   }
 

@@ -60,12 +60,17 @@ LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc
         top_right[i] = top[i] + (active[i] != 0 ? texel : 0);
         bottom_right[i] = bottom[i] + (active[i] != 0 ? texel : 0);
       }
+      const auto only_active = [&](const LaneFloat4& s) {
+        const LaneF none{};
+        return LaneFloat4{lanes::select(active, s.x, none), lanes::select(active, s.y, none),
+                          lanes::select(active, s.z, none), lanes::select(active, s.w, none)};
+      };
+      // Every lane at a texel centre: a weight of zero leaves the first tap as it is
+      // (a + (b - a) * 0 is a), so the other three need not be read.
+      if (lanes::all(((wx == 0.0f) & (wy == 0.0f)) | ~active)) return only_active(load_lanes(texture, top));
       const LaneFloat4 upper = lerp(load_lanes(texture, top), load_lanes(texture, top_right), wx);
       const LaneFloat4 lower = lerp(load_lanes(texture, bottom), load_lanes(texture, bottom_right), wx);
-      const LaneFloat4 s = lerp(upper, lower, wy);
-      const LaneF none{};
-      return {lanes::select(active, s.x, none), lanes::select(active, s.y, none), lanes::select(active, s.z, none),
-              lanes::select(active, s.w, none)};
+      return only_active(lerp(upper, lower, wy));
     }
   }
   LaneFloat4 out{};

@@ -42,13 +42,25 @@ inline LaneU unit_to_unorm8(LaneF v) {
 
 inline LaneU float_to_unorm8(LaneF v) { return unit_to_unorm8(saturate(v)); }
 
-// Full lanes move as one block; a row's last, partial lanes texel by texel.
+#if defined(HOST_GPU_WIDE_LANES)
+// The first `count` lanes, as a mask of masked loads and stores.
+inline __m256i first_lanes(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+#endif
+
+// Full lanes move as one block; a row's last, partial lanes through a masked move (which reads
+// and writes nothing past them), or texel by texel where the processor has none.
 inline LaneU load_texels(const uint8_t* texels, int count) {
   LaneU packed{};
   if (count == lane_count) {
     std::memcpy(&packed, texels, sizeof packed);
   } else {
+#if defined(HOST_GPU_WIDE_LANES)
+    packed = LaneU(_mm256_maskload_epi32(reinterpret_cast<const int*>(texels), first_lanes(count)));
+#else
     std::memcpy(&packed, texels, size_t(count) * 4);
+#endif
   }
   return packed;
 }
@@ -57,7 +69,11 @@ inline void store_texels(uint8_t* texels, int count, LaneU packed) {
   if (count == lane_count) {
     std::memcpy(texels, &packed, sizeof packed);
   } else {
+#if defined(HOST_GPU_WIDE_LANES)
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(texels), first_lanes(count), __m256i(packed));
+#else
     std::memcpy(texels, &packed, size_t(count) * 4);
+#endif
   }
 }
 
@@ -71,7 +87,8 @@ inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
 
 // The common case of merge_lanes, inlined into the rasteriser's loop; it computes exactly what
 // merge_lanes computes for the same state.
-[[gnu::always_inline]] inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write, const PixelOutput& output) {
+[[gnu::always_inline]] inline void merge_bgra8(bool alpha_blend, uint8_t* texels, int count, LaneI write,
+                                               const PixelOutput& output) {
   using namespace lanes;
   LaneF r = saturate(output.target0[0]), g = saturate(output.target0[1]);
   LaneF b = saturate(output.target0[2]), a = saturate(output.target0[3]);
@@ -79,6 +96,16 @@ inline LaneU pack_bgra8(LaneF r, LaneF g, LaneF b, LaneF a) {
     // Every texel is replaced: the old ones need not be read.
     store_texels(texels, count, pack_bgra8(r, g, b, a));
     return;
+  }
+  if (alpha_blend && count == lane_count && all(write)) {
+    // Opaque lanes blend to the source itself (old * 0 adds nothing), and clear lanes to the
+    // old texels (their bytes come back through the conversion unchanged), so neither needs
+    // the blend's arithmetic.
+    if (all(a == 1.0f)) {
+      store_texels(texels, count, pack_bgra8(r, g, b, a));
+      return;
+    }
+    if (all(a == 0.0f)) return;
   }
   LaneU old = load_texels(texels, count);
   if (alpha_blend) {

@@ -121,7 +121,8 @@ namespace host::gpu {
 namespace {
 
 // The inlined BGRA8 path must write exactly what the general merge writes, for any outputs,
-// including out-of-range and NaN ones, and for rows ending in a partial set of lanes.
+// including out-of-range and NaN ones, for rows ending in a partial set of lanes, and for
+// lanes all opaque or all clear.
 TEST(GpuOutputMergerTest, Bgra8PathMatchesTheGeneralMerge) {
   uint32_t seed = 7;
   auto next = [&] {
@@ -146,6 +147,17 @@ TEST(GpuOutputMergerTest, Bgra8PathMatchesTheGeneralMerge) {
         write[i] = next() % 4 == 0 ? 0 : -1;
       }
       int count = 1 + int(next() % lane_count);
+      if (round % 4 == 0) {
+        // Every lane written, all opaque or all clear (after the clamp), as whole spans of
+        // opaque fills and empty shapes are.
+        const float alphas[] = {1.0f, 1.5f, 0.0f, -0.5f, NAN};
+        const float a = alphas[next() % 5];
+        for (int i = 0; i < lane_count; ++i) {
+          out.target0[3][i] = a;
+          write[i] = -1;
+        }
+        count = lane_count;
+      }
       std::array<uint8_t, lane_count * 4> general, fast;
       for (auto& b : general) b = uint8_t(next());
       fast = general;

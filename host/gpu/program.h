@@ -152,6 +152,9 @@ struct VertexProgram {
 struct PixelProgram {
   PixelFunctionOf<4> run = nullptr;
   PixelFunctionOf<8> run_wide = nullptr;
+  // Whether what the program writes depends on nothing but the varyings and flats: where they
+  // are the same along a row, the rasteriser runs it once for the whole span.
+  bool varyings_only = false;
 
   // The form for `Count` lanes; none when the program was not built for them.
   template <int Count>
@@ -171,6 +174,7 @@ class ProgramLibrary {
   // Each form of a pixel program is added on its own, under the program's one id.
   void add_pixel(ProgramId id, PixelFunctionOf<4> run) { pixel_[id].run = run; }
   void add_pixel(ProgramId id, PixelFunctionOf<8> run) { pixel_[id].run_wide = run; }
+  void set_varyings_only(ProgramId id) { pixel_[id].varyings_only = true; }
   const VertexProgram* vertex(ProgramId id) const {
     auto it = vertex_.find(id);
     return it == vertex_.end() ? nullptr : &it->second;

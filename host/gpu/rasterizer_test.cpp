@@ -43,6 +43,26 @@ TEST(GpuRasterizerTest, RectangleCoversPixelCentresInsideItsLeftAndTopEdgesOnly)
   }
 }
 
+TEST(GpuRasterizerTest, AProgramOfTheVaryingsAloneGivesThePixelsItWouldPerBatch) {
+  // Run once a span where its varyings stay the same along the row (a flat colour, a colour
+  // that changes down the rows), per batch where they do not (a colour across the row); rows
+  // end in part-filled lanes.
+  const std::array<float, 4> blue{0.1f, 0.3f, 0.9f, 1}, red{0.9f, 0.2f, 0.1f, 0.5f};
+  std::vector<TestVertex> vertices = rect(1.3f, 0.6f, 40.7f, 3.2f, blue);
+  append(vertices, {{2.2f, 3.5f, 0, 0, blue}, {43.9f, 3.5f, 0, 0, blue}, {2.2f, 9, 0, 0, red}, {43.9f, 9, 0, 0, red}});
+  append(vertices, {{0, 9, 0, 0, blue}, {45, 9, 0, 0, red}, {0, 12, 0, 0, blue}, {45, 12, 0, 0, red}});
+  append(vertices, {{3, 12, 0, 0, red}, {40, 12.5f, 0, 0, red}, {5, 15, 0, 0, red}, {30, 14.5f, 0, 0, red}});
+  std::vector<uint8_t> drawn[2];
+  for (int once = 0; once < 2; ++once) {
+    TinyTarget t(45, 15);
+    t.context->ps_set_shader(
+        made(t.device->create_pixel_shader(once ? testing::varyings_color : testing::interpolated_color)));
+    t.draw(vertices);
+    drawn[once] = t.pixels();
+  }
+  EXPECT_EQ(drawn[1], drawn[0]);
+}
+
 TEST(GpuRasterizerTest, TriangleEdgesFollowTheTopLeftRule) {
   // A quad whose corners do not form a rectangle is drawn as two triangles. This one has a
   // slanted right side; its left side and top lie on pixel centres. Given counter-clockwise

@@ -155,6 +155,7 @@ class RecordingUi : public ui_bridge::UiThread {
   void take_current_wallpaper(CurrentWallpaperView view) override { wallpapers.push_back(std::move(view)); }
   void take_account_view(AccountView view) override { accounts.push_back(std::move(view)); }
   void take_snapshot(UiSnapshot snapshot) override { snapshots.push_back(std::move(snapshot)); }
+  void take_update_status(update::UpdateStatus status) override { update_statuses.push_back(std::move(status)); }
   void take_tray_model(TrayMenuModel model) override { trays.push_back(std::move(model)); }
   void take_hotspots(HotspotOverlayData data) override { hotspots.push_back(std::move(data)); }
   void set_show_widget(const std::shared_ptr<AppShared>&, bool shown) override { widget_switches.push_back(shown); }
@@ -165,6 +166,7 @@ class RecordingUi : public ui_bridge::UiThread {
   std::vector<CurrentWallpaperView> wallpapers;
   std::vector<AccountView> accounts;
   std::vector<UiSnapshot> snapshots;
+  std::vector<update::UpdateStatus> update_statuses;
   std::vector<TrayMenuModel> trays;
   std::vector<HotspotOverlayData> hotspots;
   std::vector<bool> widget_switches;

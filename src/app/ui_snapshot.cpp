@@ -17,6 +17,8 @@ void publish_account_view(AppShared& shared) {
       build_account_view(shared.account->is_signed_in(), shared.account->membership_status(), sign_in));
 }
 
+}  // namespace
+
 void fill_settings(UiSnapshot& snapshot, const Config& config) {
   snapshot.current_designer = config.designer.value_or("");
   snapshot.refresh_minutes = config.refresh_minutes;
@@ -34,6 +36,8 @@ void fill_settings(UiSnapshot& snapshot, const Config& config) {
   snapshot.external_only_mode = config.external_only_mode;
   snapshot.language = static_cast<uint8_t>(config.language);
 }
+
+namespace {
 
 void fill_profiles(UiSnapshot& snapshot, const Config& config) {
   snapshot.profiles = profile_entries(config.profiles, config.active_profile, config.language);

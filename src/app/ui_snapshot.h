@@ -10,8 +10,9 @@
 #include "src/app/custom_view.h"
 #include "src/app/designer_view.h"
 #include "src/app/feed_view.h"
-#include "src/app/view_text.h"
 #include "src/app/preset_labels/preset_labels.h"
+#include "src/app/view_text.h"
+#include "src/core/config/config.h"
 
 namespace kivora::app {
 
@@ -69,6 +70,9 @@ struct UiSnapshot {
   bool autostart = false;  // set on the UI thread from the autostart entry
   uint8_t language = 0;    // 0 "en", 1 "zh-CN", 2 "ja"
 };
+
+// The settings that the controls show, and the current designer, from the configuration.
+void fill_settings(UiSnapshot& snapshot, const Config& config);
 
 // Builds the account view and the snapshot from the configuration, the state, the account and
 // the shared context's slots and posts both to the UI thread, then the update status. Safe from

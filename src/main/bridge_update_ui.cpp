@@ -9,7 +9,7 @@ void BridgeUpdateUi::attach(std::weak_ptr<app::AppShared> shared) {
   shared_ = std::move(shared);
 }
 
-void BridgeUpdateUi::post_update_status(const update::UpdateStatus&) {}
+void BridgeUpdateUi::post_update_status(const update::UpdateStatus& status) { ui_bridge::post_update_status(status); }
 
 void BridgeUpdateUi::post_update_ready() {
   std::shared_ptr<app::AppShared> shared;

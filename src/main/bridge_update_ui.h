@@ -16,7 +16,7 @@ class BridgeUpdateUi final : public update::UpdateUi {
   // waits for the next check.
   void attach(std::weak_ptr<app::AppShared> shared);
 
-  // Only the About page shows the status, and the program has no settings window yet.
+  // To the UI store, for the About page.
   void post_update_status(const update::UpdateStatus& status) override;
   void post_update_ready() override;
   bool post_quit() override;

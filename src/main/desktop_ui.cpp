@@ -2,18 +2,30 @@
 
 #include "base/log.h"
 
-#include "src/desktop/idle/activity.h"
 #include "src/app/tray/tray.h"
 #include "src/main/log_target.h"
 #include "src/service/update/update_loop.h"
+#include "src/ui/state/setters.h"
+#include "src/ui/state/store_updates.h"
 
 namespace kivora {
 
-void DesktopUi::take_current_wallpaper(app::CurrentWallpaperView) { idle::touch(); }
+void DesktopUi::take_current_wallpaper(app::CurrentWallpaperView view) {
+  ui::state::take_current_wallpaper(app_, std::move(view));
+}
+
+void DesktopUi::take_account_view(app::AccountView view) { ui::state::take_account_view(app_, std::move(view)); }
+
+void DesktopUi::take_snapshot(app::UiSnapshot snapshot) { ui::state::take_snapshot(app_, std::move(snapshot)); }
+
+void DesktopUi::take_update_status(update::UpdateStatus status) {
+  ui::state::take_update_status(app_, std::move(status));
+}
 
 void DesktopUi::take_tray_model(app::TrayMenuModel model) { tray::set_tray_menu_model(std::move(model)); }
 
-void DesktopUi::set_show_widget(const std::shared_ptr<app::AppShared>&, bool shown) {
+void DesktopUi::set_show_widget(const std::shared_ptr<app::AppShared>& shared, bool shown) {
+  if (shared) ui::state::set_show_widget(*shared, shown);
   LOG_INFO(kLogTarget, "news widget: not built yet, nothing to {}", shown ? "show" : "hide");
 }
 

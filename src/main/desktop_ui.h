@@ -1,9 +1,9 @@
 #pragma once
 
-// What the app's messages do on the UI thread of the desktop program. The UI store, the
-// widget, the hotspot overlay and the settings window are not part of the program yet: their
-// records and requests find no one and are dropped, as they would be before their owners
-// register.
+// What the app's messages do on the UI thread of the desktop program: the coordinator's
+// records go to the UI store. The widget, the hotspot overlay and the settings window are not
+// part of the program yet: their records and requests find no one and are dropped, as they
+// would be before their owners register.
 
 #include <memory>
 
@@ -24,14 +24,15 @@ class DesktopUi final : public ui_bridge::UiThread {
   // Lives for one message, inside an App update.
   DesktopUi(brix::App& app, const UpdateHandles& updates) : app_(app), updates_(updates) {}
 
-  // Counts as activity, as the UI store's taking it does: the idle trim follows every change.
-  void take_current_wallpaper(app::CurrentWallpaperView) override;
-  void take_account_view(app::AccountView) override {}
-  void take_snapshot(app::UiSnapshot) override {}
+  void take_current_wallpaper(app::CurrentWallpaperView view) override;
+  void take_account_view(app::AccountView view) override;
+  void take_snapshot(app::UiSnapshot snapshot) override;
+  void take_update_status(update::UpdateStatus status) override;
   void take_tray_model(app::TrayMenuModel model) override;
   void take_hotspots(app::HotspotOverlayData) override {}
-  // The widget and the settings window are not built yet: each request says so in the log, so
-  // that a tray entry or a second start that does nothing leaves a trace.
+  // The widget's switch is saved and announced; the widget window and the settings window are
+  // not built yet: each request says so in the log, so that a tray entry or a second start
+  // that opens nothing leaves a trace.
   void set_show_widget(const std::shared_ptr<app::AppShared>&, bool shown) override;
   void open_settings(const std::shared_ptr<app::AppShared>&) override;
 

@@ -12,16 +12,20 @@
 #include "host/shell/testing/eventually.h"
 #include "host/shell/testing/fresh_process.h"
 #include "src/desktop/idle/activity.h"
+#include "src/ui/state/ui_store.h"
 
 namespace kivora {
 namespace {
 
 // The mark is process-wide and an earlier test may have moved it: the wallpaper must move it
-// past wherever it stood.
+// past wherever it stood. The UI store takes it.
 TEST(DesktopUiTest, ANewCurrentWallpaperCountsAsActivity) {
   brix::testing::TestApp test;
   UpdateHandles updates;
-  DesktopUi ui(*test.borrow(), updates);
+  brix::AppMut app = test.borrow();
+  app->set_global(ui::state::UiStoreHandle{
+      app->new_entity<ui::state::UiStore>([](brix::Context<ui::state::UiStore>&) { return ui::state::UiStore{}; })});
+  DesktopUi ui(*app, updates);
   const uint64_t before = idle::last_activity_ms();
   ASSERT_TRUE(host::shell::testing::eventually([&] { return idle::activity_clock_ms() > before; }));
   ui.take_current_wallpaper(app::CurrentWallpaperView{});

@@ -20,6 +20,10 @@
 #include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_task.h"
 #include "src/main/log_target.h"
+#include "src/ui/state/setters.h"
+#include "src/ui/state/source_actions.h"
+#include "src/ui/state/ui_store.h"
+#include "src/ui/theme/apply_theme.h"
 
 namespace kivora {
 namespace {
@@ -41,17 +45,25 @@ struct LaunchKeep {
   std::unique_ptr<tray::TrayHandle> tray;
 };
 
-// On the main thread, once the message loop has started: the displays, the UI bridge's
-// receiver, the tray, the idle trimmer, the activation thread and the first view data. The
-// App must not be borrowed.
+// The tray's switches and presets, on the UI thread.
+tray::TrayStore tray_store(const std::shared_ptr<app::AppShared>& shared) {
+  return tray::TrayStore{
+      .set_show_hotspots = [shared](bool shown) { ui::state::set_show_hotspots(*shared, shown); },
+      .choose_preset = [shared](const std::string& id) { ui::state::switch_profile(*shared, id); },
+  };
+}
+
+// On the main thread, once the message loop has started: the displays, the UI store and the
+// theme, the UI bridge's receiver, the tray, the idle trimmer, the activation thread and the
+// first view data. The App must not be borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->refresh_displays();
+  ui::state::create_ui_store(*app, args.shared);
+  ui::apply_theme(static_cast<uint8_t>(args.shared->config.lock()->language), *app);
   keep.bridge_receiver.emplace(
       spawn_bridge_receiver(app->to_async(), ui_bridge::init(), UpdateHandles{args.updates, args.update_ui}));
-  // The hotspot switch and the preset choice are the UI store's, which the program has not
-  // got yet: those two menu entries change nothing.
-  if (auto tray = tray::start(args.shared, tray::TrayStore{}); tray.ok()) {
+  if (auto tray = tray::start(args.shared, tray_store(args.shared)); tray.ok()) {
     keep.tray = std::move(tray).take();
     if (!keep.tray->icon->has_tray_host()) {
       LOG_INFO(kLogTarget, "tray start: no system tray yet; the icon docks when one starts");

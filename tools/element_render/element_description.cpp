@@ -293,6 +293,49 @@ base::Result<void> read_field(brix::StyleRefinement& s, std::string_view key, co
   return {};
 }
 
+base::Result<DivDescription> read_div(const JsonValue& value);
+
+base::Result<ListDescription> read_list(const JsonValue& value) {
+  if (!value.is_object()) return base::Error("a list must be an object");
+  ListDescription list;
+  for (const json::JsonMember& field : value.as_object()) {
+    const std::string& key = field.key;
+    const JsonValue& v = field.value;
+    if (key == "count") {
+      float count = TRY(number(v, key));
+      if (count < 0 || count != std::floor(count)) return base::Error("count must be a whole number");
+      list.count = static_cast<uint64_t>(count);
+    } else if (key == "heights") {
+      if (!v.is_array()) return base::Error("heights must be a list");
+      for (const JsonValue& h : v.as_array()) list.heights.push_back(TRY(number(h, key)));
+    } else if (key == "backgrounds") {
+      if (!v.is_array()) return base::Error("backgrounds must be a list");
+      for (const JsonValue& c : v.as_array()) list.backgrounds.push_back(TRY(colour(c, key)));
+    } else if (key == "labels") {
+      if (!v.is_bool()) return base::Error("labels must be true or false");
+      list.labels = v.as_bool();
+    } else if (key == "item") {
+      list.item = std::make_shared<DivDescription>(TRY(read_div(v)));
+      if (list.item->text || list.item->list) return base::Error("a list's item must be a div");
+    } else if (key == "gravity") {
+      list.gravity = TRY(
+          named<brix::ListGravity>(v, key, {{"top", brix::ListGravity::Top}, {"bottom", brix::ListGravity::Bottom}}));
+    } else if (key == "overdraw") {
+      list.overdraw = TRY(number(v, key));
+    } else if (key == "scroll_top") {
+      if (!v.is_array() || v.as_array().size() != 2) return base::Error("scroll_top must be [item, offset]");
+      float index = TRY(number(v.as_array()[0], key));
+      if (index < 0 || index != std::floor(index)) return base::Error("scroll_top must start with an item index");
+      list.scroll_top = brix::ListPosition{static_cast<uint64_t>(index), TRY(number(v.as_array()[1], key))};
+    } else {
+      return base::Error(fmt::format("unknown list field {}", key));
+    }
+  }
+  if (list.heights.empty()) return base::Error("a list needs heights");
+  if (!list.item) list.item = std::make_shared<DivDescription>();
+  return list;
+}
+
 base::Result<DivDescription> read_div(const JsonValue& value) {
   if (!value.is_object()) return base::Error("a div must be an object");
   DivDescription div;
@@ -304,6 +347,10 @@ base::Result<DivDescription> read_div(const JsonValue& value) {
     if (!text->is_string()) return base::Error("text must be a text");
     if (value.find("children")) return base::Error("a text has no children");
     div.text = text->as_string();
+  }
+  if (const JsonValue* list = value.find("list")) {
+    if (value.find("children") || div.text) return base::Error("a list has no children");
+    div.list = TRY(read_list(*list));
   }
   if (const JsonValue* children = value.find("children")) {
     if (!children->is_array()) return base::Error("children must be a list");
@@ -330,7 +377,7 @@ base::Result<ElementDescription> read_element_description(const std::string& jso
   }
   description.transparent = scene_render::flag(document, "transparent");
   description.root = TRY(read_div(*root));
-  if (description.root.text) return base::Error("the root must be a div");
+  if (description.root.text || description.root.list) return base::Error("the root must be a div");
   return description;
 }
 

@@ -7,12 +7,13 @@
 #include <fmt/format.h>
 
 #include "framework/elements/div/div.h"
+#include "framework/elements/list/list.h"
 #include "framework/elements/text/text_element.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/directx_atlas.h"
 #include "framework_windows/directx_devices.h"
-#include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/directx_renderer/directx_renderer.h"
 #include "host/gpu/present_target.h"
 #include "tools/element_render/element_description.h"
@@ -29,8 +30,33 @@ brix::Div build(const DivDescription& description) {
   return div;
 }
 
+// Item i: the item div at the height and background of its place in the repeating lists.
+brix::AnyElement build_item(const ListDescription& list, uint64_t index) {
+  brix::Div item = build(*list.item);
+  item.style().size.height = brix::Length::pixels(list.heights[index % list.heights.size()]);
+  if (!list.backgrounds.empty()) {
+    brix::Background fill;
+    fill.solid = list.backgrounds[index % list.backgrounds.size()];
+    item.style().background = fill;
+  }
+  if (list.labels) item = std::move(item).child(brix::SharedString(fmt::format("Item {}", index)));
+  return brix::AnyElement(std::move(item));
+}
+
+brix::AnyElement build_list(const DivDescription& description) {
+  const ListDescription& described = *description.list;
+  brix::ListState state(described.count, described.gravity, described.overdraw);
+  if (described.scroll_top) brix::set_scroll_top(*state.cell().borrow_mut(), described.scroll_top);
+  brix::List list(std::move(state), [&described](uint64_t index, brix::ElementWindow&, brix::App&) {
+    return build_item(described, index);
+  });
+  list.style() = description.style;
+  return brix::AnyElement(std::move(list));
+}
+
 // A text takes its style from the divs around it; its own style fields refine it.
 brix::AnyElement build_node(const DivDescription& description) {
+  if (description.list) return build_list(description);
   if (!description.text) return brix::AnyElement(build(description));
   brix::AnyElement text = brix::text(brix::SharedString(*description.text));
   if (description.style.text.is_empty()) return text;

@@ -25,6 +25,36 @@ TEST(ElementRender, TreesDrawTheirReferencePictures) {
   }
 }
 
+// A list of 100,000 items of three heights and colours, scrolled to the middle: only the items
+// in view are built, each in its place below the one above.
+TEST(ElementRender, AListDrawsTheItemsInItsViewport) {
+  base::Result<Picture> drawn = render_elements_file(testdata + "/list.json");
+  ASSERT_TRUE(drawn.ok()) << drawn.error().to_string();
+  scene_render::expect_reference_picture(drawn.value(), testdata + "/list.png", "list", 1);
+}
+
+TEST(ElementRender, ABrokenListSaysWhatIsWrong) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"width": 8, "height": 8, "root": {"children": [{"list": {"count": 3}}]}})", "a list needs heights"},
+      {R"({"width": 8, "height": 8, "root": {"children": [{"list": {"count": 1.5, "heights": [4]}}]}})",
+       "count must be a whole number"},
+      {R"({"width": 8, "height": 8, "root": {"children": [{"list": {"heights": [4], "rows": 2}}]}})",
+       "unknown list field rows"},
+      {R"({"width": 8, "height": 8, "root": {"children": [{"list": {"heights": [4]}, "children": []}]}})",
+       "a list has no children"},
+      {R"({"width": 8, "height": 8, "root": {"list": {"heights": [4]}}})", "the root must be a div"},
+  };
+  for (const Case& c : cases) {
+    base::Result<Picture> drawn = render_elements(c.json);
+    ASSERT_FALSE(drawn.ok()) << c.json;
+    EXPECT_EQ(drawn.error().to_string(), c.error);
+  }
+}
+
 // An inset shadow paints inside its box around the hole: a later opaque box that covers the
 // hole, square or rounded, leaves the ring it does not cover to be drawn.
 TEST(ElementRender, AnInsetShadowWhoseHoleIsCoveredKeepsItsRing) {

@@ -4,34 +4,13 @@
 
 #include "framework/style/style.h"
 #include "framework/testing/element_test_window.h"
+#include "framework/testing/fixed_leaf.h"
 #include "framework/testing/test_app.h"
 
 namespace brix {
 namespace {
 
-// A fixed-size leaf that reports the bounds it is prepainted at.
-struct Leaf {
-  using RequestLayoutState = std::monostate;
-  using PrepaintState = std::monostate;
-  float width = 0;
-  float height = 0;
-  Bounds<Pixels>* prepainted_at = nullptr;
-
-  std::optional<ElementId> id() const { return std::nullopt; }
-  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
-                                                     App&) {
-    Style style;
-    style.size = {Length::pixels(width), Length::pixels(height)};
-    return {window.request_layout(style, {}), {}};
-  }
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, std::monostate&,
-                          ElementWindow&, App&) {
-    if (prepainted_at) *prepainted_at = bounds;
-    return {};
-  }
-  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, ElementWindow&,
-             App&) {}
-};
+using testing::FixedLeaf;
 
 class AnchoredTest : public ::testing::Test {
  protected:
@@ -49,7 +28,7 @@ TEST_F(AnchoredTest, APopoverNearTheBottomRightOpensUpwardsAndLeftwardsInsideThe
   Anchored anchored;
   anchored.placement = {AnchorRect{{{Pixels(360), Pixels(280)}, {Pixels(30), Pixels(10)}}, AnchorCorner::BottomRight},
                         AnchorCorner::TopRight};
-  anchored.children.emplace_back(Leaf{100, 60, &popover});
+  anchored.children.emplace_back(FixedLeaf{100, 60, [&](const Bounds<Pixels>& at) { popover = at; }});
   AnyElement e{std::move(anchored)};
   e.prepaint_as_root({}, {AvailableSpace::definite(400), AvailableSpace::definite(300)}, window, app);
   e.paint(window, app);

@@ -26,6 +26,7 @@ enum TestProgram : ProgramId {
   dual_source_color,   // pixel: target 0 the interpolated value, target 1 from b0
   sampled_texture,     // pixel: t0 sampled with s0 at the interpolated (x, y)
   buffered_color,      // pixel: element `instance` of the Float4 records in t2, times the Float4 in b1
+  varyings_color,      // pixel: interpolated_color, declared to read nothing but the varyings
 };
 
 inline void strip_vertices_program(const StageResources& r, const VertexInput& in, VertexOutput& out) {
@@ -78,6 +79,8 @@ inline std::shared_ptr<const ProgramLibrary> test_programs() {
   library->add_pixel(dual_source_color, {dual_source_color_program});
   library->add_pixel(sampled_texture, {sampled_texture_program});
   library->add_pixel(buffered_color, {buffered_color_program});
+  library->add_pixel(varyings_color, {interpolated_color_program});
+  library->set_varyings_only(varyings_color);
   return library;
 }
 

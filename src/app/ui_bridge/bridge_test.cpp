@@ -19,6 +19,7 @@ class NotingUi final : public UiThread {
   void take_current_wallpaper(app::CurrentWallpaperView) override {}
   void take_account_view(app::AccountView) override {}
   void take_snapshot(app::UiSnapshot) override {}
+  void take_update_status(update::UpdateStatus) override {}
   void take_tray_model(app::TrayMenuModel) override {}
   void take_hotspots(app::HotspotOverlayData) override {}
   void set_show_widget(const std::shared_ptr<app::AppShared>&, bool) override {}

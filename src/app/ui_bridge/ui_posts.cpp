@@ -1,9 +1,9 @@
 #include "src/app/ui_bridge/ui_posts.h"
 
 #include "src/app/app_shared.h"
+#include "src/app/ui_bridge/bridge.h"
 #include "src/app/ui_bridge/ui_thread.h"
 #include "src/desktop/platform/autostart.h"
-#include "src/app/ui_bridge/bridge.h"
 
 namespace kivora::ui_bridge {
 
@@ -39,6 +39,10 @@ bool post_snapshot(app::UiSnapshot snapshot) {
     snapshot.autostart = platform::autostart_enabled();
     ui.take_snapshot(std::move(snapshot));
   });
+}
+
+bool post_update_status(update::UpdateStatus status) {
+  return post([status = std::move(status)](UiThread& ui) mutable { ui.take_update_status(std::move(status)); });
 }
 
 bool post_update_ready(std::shared_ptr<app::AppShared> shared) {

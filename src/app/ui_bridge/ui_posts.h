@@ -10,6 +10,7 @@
 #include "src/app/current_wallpaper_view.h"
 #include "src/app/tray_model.h"
 #include "src/app/ui_snapshot.h"
+#include "src/service/update/update_status.h"
 
 namespace kivora::app {
 struct AppShared;
@@ -28,6 +29,7 @@ bool post_current_wallpaper(app::CurrentWallpaperView view);
 bool post_account_view(app::AccountView view);
 // The snapshot's autostart flag is read from the autostart entry on the UI thread.
 bool post_snapshot(app::UiSnapshot snapshot);
+bool post_update_status(update::UpdateStatus status);
 bool post_update_ready(std::shared_ptr<app::AppShared> shared);
 bool post_hotspots(app::HotspotOverlayData data);
 

@@ -9,8 +9,9 @@
 #include "src/app/account_view.h"
 #include "src/app/current_wallpaper_view.h"
 #include "src/app/tray_model.h"
-#include "src/app/ui_snapshot.h"
 #include "src/app/ui_bridge/bridge.h"
+#include "src/app/ui_snapshot.h"
+#include "src/service/update/update_status.h"
 
 namespace kivora::app {
 struct AppShared;
@@ -30,6 +31,8 @@ class UiThread {
   // Replaces the snapshot (its autostart flag already read), notifies the views, then applies
   // its language and the theme.
   virtual void take_snapshot(app::UiSnapshot snapshot) = 0;
+  // The updater's state, which the About page shows.
+  virtual void take_update_status(update::UpdateStatus status) = 0;
 
   // The tray's copy of its menu model.
   virtual void take_tray_model(app::TrayMenuModel model) = 0;

@@ -42,6 +42,7 @@ TEST(TranslateTest, TextsOfEveryLanguage) {
       {"JSON channel", "JSON 频道", "JSON チャンネル"},
       {"Read article", "阅读文章", "記事を読む"},
       {"Free · 0 pt", "免费 · 0 积分", "無料 · 0 pt"},
+      {"Start at login", "登录时启动", "ログイン時に起動"},
       // Not in the catalogues: shown in English.
       {"Quit", "Quit", "Quit"},
   };

@@ -1,0 +1,20 @@
+#pragma once
+
+// The app's side of the component kit's theme: the kit's texts in the app's language, its
+// mode from the app's palette (theme_colors.h), then the app's fonts, sizes and colours over
+// the kit's own, and every window redrawn.
+
+#include <cstdint>
+
+namespace brix {
+class App;
+}
+
+namespace kivora::ui {
+
+// `language` as the configuration keeps it: 0 English, 1 Simplified Chinese, 2 Japanese;
+// any other index counts as English. Calling it again with the same inputs leaves the same
+// theme. Must not run while the UI store is being updated.
+void apply_theme(uint8_t language, brix::App& app);
+
+}  // namespace kivora::ui
