@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framework/app/app_cell.h"
 #include "framework/app/async_context.h"
 #include "framework/scheduler/async.h"
 #include "framework/window/window.h"
@@ -13,10 +14,14 @@ namespace {
 // Half a blink: how long the caret shows, and then how long it hides.
 constexpr brix::Duration kBlinkHalf = brix::Duration(std::chrono::milliseconds(500));
 
-brix::Async<void> blink_after(brix::AsyncApp handle, brix::WeakEntity<InputState> state, brix::Task<void> timer) {
+// Holds the App only weakly, so that a blink still waiting when the App goes keeps nothing
+// of it alive.
+brix::Async<void> blink_after(std::weak_ptr<brix::AppCell> app, brix::WeakEntity<InputState> state,
+                              brix::Task<void> timer) {
   co_await std::move(timer);
-  if (handle.app().expired()) co_return;
-  handle.update([&](brix::App& app) {
+  std::shared_ptr<brix::AppCell> cell = app.lock();
+  if (!cell) co_return;
+  cell->borrow_mut()->update([&](brix::App& app) {
     std::optional<brix::Entity<InputState>> alive = state.upgrade();
     if (!alive) return;
     app.update_entity(*alive, [](InputState& input, brix::Context<InputState>& cx) { input.blink_step(cx); });
@@ -68,7 +73,7 @@ void InputState::schedule_blink(brix::Context<InputState>& cx) {
   brix::App& app = cx.app();
   brix::BackgroundExecutor background = app.background_executor();
   blink_.emplace(
-      app.foreground_executor().spawn(blink_after(app.async_handle(), cx.weak_entity(), background.timer(kBlinkHalf))));
+      app.foreground_executor().spawn(blink_after(app.async_handle().app(), cx.weak_entity(), background.timer(kBlinkHalf))));
 }
 
 void InputState::edited(bool changed, brix::Context<InputState>& cx) {

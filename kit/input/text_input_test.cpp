@@ -43,9 +43,6 @@ struct InputFixture {
 
   // The App goes with the window: nothing of it may outlive it.
   ~InputFixture() {
-    // A blink timer still waiting holds the dispatcher it waits on.
-    focus_other();
-    window.advance(std::chrono::seconds(1));
     subscription = brix::Subscription();
     state.reset();
     other_focus.reset();
