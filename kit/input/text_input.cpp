@@ -74,7 +74,7 @@ brix::Div caret(brix::Pixels left, brix::Hsla color) {
 }
 
 // The visible strip of the value: scrolled so the caret shows, clipped to the box.
-brix::Div value_line(const InputState& input, bool focused, const Theme& theme, brix::Window& window) {
+brix::Div value_line(const InputState& input, bool focused, bool disabled, const Theme& theme, brix::Window& window) {
   const TextEdit& edit = input.edit();
   InputGeometry& geometry = *input.geometry();
   brix::SharedString value(edit.value());
@@ -104,7 +104,7 @@ brix::Div value_line(const InputState& input, bool focused, const Theme& theme, 
   set_absolute(strip.style(), brix::Length::pixels(-geometry.scroll_x.value), brix::Length::pixels(0));
   if (edit.value().empty() && !input.placeholder().empty()) {
     brix::Div placeholder = brix::div().child(input.placeholder());
-    placeholder.style().text.color = theme.colors.muted_foreground;
+    placeholder.style().text.color = disabled ? theme.derived.disabled_foreground : theme.colors.muted_foreground;
     strip = std::move(strip).child(brix::AnyElement(std::move(placeholder)));
   } else {
     strip = std::move(strip).child(
@@ -169,7 +169,7 @@ brix::Div input_box(const brix::ElementId& id, const brix::Entity<InputState>& s
   set_border(style, px(1), focused ? theme.colors.ring : theme.colors.input);
   set_background(style, disabled ? theme.solid(theme.derived.disabled) : theme.colors.background);
   set_text(style, disabled ? theme.derived.disabled_foreground : theme.colors.foreground, theme.font_size);
-  box = std::move(box).child(brix::AnyElement(value_line(input, focused, theme, window)));
+  box = std::move(box).child(brix::AnyElement(value_line(input, focused, disabled, theme, window)));
   if (disabled) return box;
 
   style.mouse_cursor = kTextCursor;
