@@ -40,6 +40,10 @@ class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
     PrivateXServerTest::SetUp();
     if (!ready()) return;
     if (!win::testing::have_program("xclip")) GTEST_SKIP() << "xclip is not installed";
+  }
+
+  // The platform, and a window with the input focused.
+  void open_input() {
     auto made = brix_windows::WindowsPlatform::create(false);
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
@@ -60,6 +64,27 @@ class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
         });
     ASSERT_TRUE(handle) << handle.error().to_string();
     opened = *handle;
+    (void)borrowed->update_window(opened->id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      app.update_entity(
+          *state, [&](brix_kit::InputState& input, brix::Context<brix_kit::InputState>&) { input.focus(window); });
+    });
+  }
+
+  // Text reaches the input once a frame drew it focused.
+  bool drawn_focused() {
+    return brix_windows::testing::run_loop_until([&] {
+      bool drawn = false;
+      (void)app->borrow_mut()->update_window(opened->id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+        drawn = window.rendered_frame().focus == app.read_entity(*state).focus_handle().id();
+      });
+      return drawn;
+    });
+  }
+  void point_at_window() {
+    // With the focus following the pointer, the keys go to the window under it.
+    xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, 150, 30, 0);
+    xcb_flush(peer);
   }
 
   void TearDown() override {
@@ -94,22 +119,9 @@ class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
 };
 
 TEST_F(TextInputX11Test, KeysTypeAndCopyAndPasteGoThroughTheClipboard) {
-  // The pointer over the window: with the focus following it, the keys go there.
-  xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-  xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, 150, 30, 0);
-  xcb_flush(peer);
-  ASSERT_TRUE(app->borrow_mut()->update_window(opened->id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
-    app.update_entity(*state,
-                      [&](brix_kit::InputState& input, brix::Context<brix_kit::InputState>&) { input.focus(window); });
-  }));
-  // Text reaches the input once a frame drew it focused.
-  ASSERT_TRUE(brix_windows::testing::run_loop_until([&] {
-    bool drawn = false;
-    (void)app->borrow_mut()->update_window(opened->id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
-      drawn = window.rendered_frame().focus == app.read_entity(*state).focus_handle().id();
-    });
-    return drawn;
-  }));
+  ASSERT_NO_FATAL_FAILURE(open_input());
+  point_at_window();
+  ASSERT_TRUE(drawn_focused());
   // The keys of "a", "b" and "c" in the server's evdev keymap.
   constexpr uint8_t kA = 38, kB = 56, kC = 54, kV = 55;
   key(kA);
