@@ -1,11 +1,18 @@
 #include "tools/kit_gallery/gallery_rows.h"
 
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "framework/app/app.h"
+#include "framework/app/context.h"
 #include "framework/window/window.h"
 #include "kit/button/button.h"
 #include "kit/collapsible/collapsible.h"
 #include "kit/icon/icon.h"
 #include "kit/icon/icon_set.h"
+#include "kit/input/input_state.h"
+#include "kit/input/text_input.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
 #include "kit/scroll_area/scroll_area.h"
@@ -73,6 +80,43 @@ GalleryRow collapsible_row(std::string name, bool collapsed) {
                     }};
 }
 
+// How an input row fills its input once, when its cell first draws it.
+struct InputSample {
+  const char* value = "";
+  // The selection, in bytes of the value; none leaves the caret at the end.
+  std::optional<brix_kit::TextEdit::Range> selection;
+  bool number = false;
+};
+
+// Each cell is drawn in a window of its own, and an input's state belongs to the window that
+// draws it: one state per window.
+GalleryRow input_row(std::string name, InputSample sample) {
+  using Key = std::pair<uint32_t, uint32_t>;
+  auto inputs = std::make_shared<std::map<Key, brix::Entity<brix_kit::InputState>>>();
+  return GalleryRow{std::move(name), 56, true, 40, 16, [inputs, sample](Window& window, App& app, bool disabled) {
+                      Key key{window.id().index, window.id().version};
+                      auto found = inputs->find(key);
+                      if (found == inputs->end()) {
+                        brix::Entity<brix_kit::InputState> state =
+                            app.new_entity<brix_kit::InputState>([&](brix::Context<brix_kit::InputState>& cx) {
+                              brix_kit::InputState input(window, cx);
+                              input.set_placeholder(sample.number ? "0" : "https://example.com/feeds/thumb.json");
+                              input.set_value(sample.value, window, cx);
+                              if (sample.selection) {
+                                input.edit_mut().select(sample.selection->start, sample.selection->end);
+                              }
+                              input.set_number_mode(sample.number, cx);
+                              return input;
+                            });
+                        found = inputs->emplace(key, std::move(state)).first;
+                      }
+                      brix_kit::TextInput input = sample.number
+                                                      ? brix_kit::number_input("gallery-number", found->second)
+                                                      : brix_kit::TextInput("gallery-input", found->second);
+                      return std::move(input).disabled(disabled).render(window, app);
+                    }};
+}
+
 // A scroll area shorter than its column of lines, so its bar shows.
 AnyElement scrolled_lines(Window& window, App& app) {
   brix::Div lines = brix_kit::v_flex();
@@ -97,6 +141,10 @@ std::vector<GalleryRow> gallery_rows() {
   rows.push_back(switch_row("Switch, off", false, nullptr));
   rows.push_back(switch_row("Switch, on", true, nullptr));
   rows.push_back(switch_row("Switch with label", true, "On"));
+  rows.push_back(input_row("Text input, empty", {}));
+  rows.push_back(input_row("Text input with text", {"Evening skies", std::nullopt, false}));
+  rows.push_back(input_row("Text input, selection", {"feeds/thumb.json", brix_kit::TextEdit::Range{6, 11}, false}));
+  rows.push_back(input_row("Number input", {"30", std::nullopt, true}));
   rows.push_back(GalleryRow{"Spinner", 56, false, 0, 0, [](Window&, App& app, bool) {
                               return AnyElement(brix_kit::Spinner("gallery-spinner").render(app));
                             }});
