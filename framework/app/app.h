@@ -210,11 +210,6 @@ class App {
   }
   // The global types read while dependency tracking was on.
   base::BorrowCell<std::vector<TypeId>>& global_reads() { return global_reads_; }
-  // The counter that every global change advances, and each key's last stamp from it.
-  uint64_t global_change_counter() const { return global_change_counter_; }
-  const base::FxHashMap<TypeId, uint64_t>& global_change_log() const { return global_change_log_; }
-  // Stamps a change of a key that stands for state outside the globals, such as the pointer.
-  void stamp_global_change(TypeId key) { record_global_presence(key); }
 
   // ---- Windows
   // The one entry for window operations: takes the window out of its slot for the call.

@@ -20,8 +20,6 @@ void Frame::clear() {
   cursor_styles.clear();
   focus.reset();
   window_active = false;
-  retained_tree.clear();
-  reused = false;
 }
 
 }  // namespace brix

@@ -168,7 +168,6 @@ ArenaClearNeeded Window::draw(App& app) {
   ElementArenaScope scope(app.element_arena());
   if (platform_window_->needs_full_redraw()) refresh();
   take_notified_views();
-  retained_.begin_draw();
   {
     auto accessed = app.entities().accessed_entities().borrow_mut();
     accessed->stack.clear();
@@ -179,7 +178,6 @@ ArenaClearNeeded Window::draw(App& app) {
   glyph_cache_->next_frame();
   draw_roots(app);
   rerender_views_.clear();
-  retained_.finish_draw(paint_.scale_factor);
   next_frame_.window_active = frame_cycle_->active;
   install_input_handler();
   layout_engine_->end_frame();

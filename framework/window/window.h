@@ -15,7 +15,6 @@
 #include "framework/app/subscription.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/path_hash.h"
-#include "framework/fast/retained_window_state.h"
 #include "framework/focus/focus_map.h"
 #include "framework/key_dispatch/element_dispatch.h"
 #include "framework/keymap/action.h"
@@ -122,12 +121,8 @@ class Window final : public ElementWindow {
   bool is_hovered() const { return hovered_; }
   // Not shown, or minimised, as the platform window last said.
   bool is_hidden() const { return hidden_; }
-  // The modifier keys held and caps lock, as last read or reported. The modifiers and the
-  // pointer position count as reads of the pointer's state for dependency tracking; the
-  // held_ and pointer_ forms read them untracked.
-  const Modifiers& modifiers() const;
-  const Modifiers& held_modifiers() const { return held_modifiers_; }
-  Point<Pixels> pointer_position() const { return mouse_position_; }
+  // The modifier keys held and caps lock, as last read or reported.
+  const Modifiers& modifiers() const { return held_modifiers_; }
   bool capslock() const { return capslock_; }
   // The platform window's answers, passed on.
   bool is_maximized() const;
@@ -212,18 +207,6 @@ class Window final : public ElementWindow {
   // line layout index carries the text system's current font generation.
   PrepaintIndex prepaint_index();
   PaintIndex paint_index();
-  // Copies the rendered frame's records of a recorded range to the end of the next frame's
-  // lists (owned listeners and handlers move).
-  void reuse_prepaint(const PrepaintRange& range);
-  void reuse_paint(const PaintRange& range);
-  // The retained path's state (framework/fast).
-  RetainedWindowState& retained() { return retained_; }
-  // The views notified since the last draw, which render again in this one.
-  const EntityIdSet& notified_views() const { return notified_views_; }
-  // Those views with the views above them, which render again in this draw.
-  const EntityIdSet& splice_views() const { return rerender_views_; }
-  // The views whose element tree is being built, the innermost last.
-  const std::vector<EntityId>& view_stack() const { return view_stack_; }
 
   // ---- The element phases' window
   float scale_factor() const override { return paint_.scale_factor; }
@@ -264,7 +247,7 @@ class Window final : public ElementWindow {
   void perform_a11y_action(const host::a11y::ActionRequest& request, App& app);
   // The title the window bar and assistive tools show.
   void set_title(std::string_view title);
-  Point<Pixels> mouse_position() const override;
+  Point<Pixels> mouse_position() const override { return mouse_position_; }
   void register_focusable(FocusId id) override { set_focus_id(id); }
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                   std::optional<Bounds<Pixels>> content_mask) override;
@@ -581,7 +564,6 @@ class Window final : public ElementWindow {
   ScrollChangeRecords scroll_changes_;
   uint64_t frames_drawn_ = 0;
   GlobalIdInterner global_ids_;
-  RetainedWindowState retained_;
   Frame rendered_frame_;
   Frame next_frame_;
   ActionListeners action_listeners_;

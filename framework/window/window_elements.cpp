@@ -7,7 +7,6 @@
 #include "framework/app/app.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
-#include "framework/fast/hover_reads.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
@@ -100,20 +99,7 @@ bool Window::is_within_focused(FocusId id) const {
 bool Window::has_active_drag() const { return app_->active_drag().has_value(); }
 
 bool Window::is_hitbox_hovered(uint64_t hitbox) const {
-  bool hovered = hover_answer(*this, hitbox);
-  // Retained output built on the answer is reused only while the answer stays.
-  if (!retained_.open_node_ids.empty()) retained_.pending_hover_reads.push_back({hitbox, hovered});
-  return hovered;
-}
-
-Point<Pixels> Window::mouse_position() const {
-  if (app_ != nullptr) log_pointer_read(pointer_position_key(), *app_);
-  return mouse_position_;
-}
-
-const Modifiers& Window::modifiers() const {
-  if (app_ != nullptr) log_pointer_read(pointer_buttons_key(), *app_);
-  return held_modifiers_;
+  return pointer_capture_ == HitboxId{hitbox} || hit_test_.hovers(HitboxId{hitbox});
 }
 
 std::optional<Point<Pixels>> Window::accessibility_action_point(
