@@ -33,6 +33,12 @@ class X11WindowTest : public PrivateXServerTest<> {
 
   // A window titled `title`, shown at (100, 80), 400x300.
   void open_window(const char* title) {
+    window = make_window(title);
+    ASSERT_TRUE(window);
+  }
+
+  // Such a window besides `window`; null, with a failure, when it cannot be made.
+  std::unique_ptr<WindowsWindow> make_window(const char* title) {
     WindowCreationInfo info;
     info.frame_thread = platform->frame_request();
     info.main_thread = platform->foreground_executor();
@@ -42,8 +48,11 @@ class X11WindowTest : public PrivateXServerTest<> {
     request.titlebar = TitleBarOptions{.title = title, .app_drawn = false};
     request.bounds = {{brix::Pixels(100), brix::Pixels(80)}, {brix::Pixels(400), brix::Pixels(300)}};
     auto made = create_window(brix::AnyWindowHandle{}, request, std::move(info));
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    window = std::move(made).take();
+    if (!made.ok()) {
+      ADD_FAILURE() << made.error().to_string();
+      return nullptr;
+    }
+    return std::move(made).take();
   }
 
   std::unique_ptr<WindowsPlatform> platform;
