@@ -135,5 +135,25 @@ TEST_F(BrixWindowsWindowManagerTest, AMinimiseAndARestoreByTheWindowManagerReach
   EXPECT_TRUE(run_loop_until([&] { return has_focus(surface) && window->is_active(); }));
 }
 
+TEST_F(BrixWindowsWindowManagerTest, AWindowMinimisedByItselfStaysWithTheWindowManagerUntilRestored) {
+  ASSERT_NO_FATAL_FAILURE(open_window("Self-minimised"));
+  xcb_window_t surface = surface_of(*window);
+  std::vector<bool> hidden;
+  window->on_visibility_change([&](bool now) { hidden.push_back(now); });
+  ASSERT_TRUE(run_loop_until([&] { return managed(surface) && has_focus(surface); }));
+
+  // Its own minimise button: iconic, still one of the window manager's windows, so that the
+  // taskbar can bring it back.
+  window->minimize();
+  constexpr uint32_t kIconic = 3;
+  EXPECT_TRUE(run_loop_until([&] { return wm_state(surface) == kIconic && !viewable(surface) && listed(surface); }));
+  EXPECT_TRUE(run_loop_until([&] { return window->is_hidden() && hidden == std::vector<bool>{true}; }));
+
+  window->activate();
+  EXPECT_TRUE(run_loop_until([&] { return managed(surface); }));
+  EXPECT_TRUE(run_loop_until([&] { return !window->is_hidden() && hidden == (std::vector<bool>{true, false}); }));
+  EXPECT_TRUE(run_loop_until([&] { return has_focus(surface) && window->is_active(); }));
+}
+
 }  // namespace
 }  // namespace brix_windows

@@ -27,6 +27,9 @@ class Backend {
   virtual base::Result<void> create_surface(WindowRecord& record) = 0;
   virtual void destroy_surface(WindowRecord& record) = 0;
   virtual void set_mapped(WindowRecord& record, bool mapped) = 0;
+  // Out of sight until shown again; under a window manager still one of its windows, so that a
+  // taskbar can bring it back.
+  virtual void iconify(WindowRecord& record) = 0;
   virtual void set_geometry(WindowRecord& record, Rect bounds) = 0;
   virtual void restack(WindowRecord& record, ZOrder order) = 0;
   virtual void set_title(WindowRecord& record) = 0;
@@ -66,6 +69,7 @@ class HeadlessBackend final : public Backend {
   base::Result<void> create_surface(WindowRecord&) override { return {}; }
   void destroy_surface(WindowRecord&) override {}
   void set_mapped(WindowRecord&, bool) override {}
+  void iconify(WindowRecord&) override {}
   void set_geometry(WindowRecord&, Rect) override {}
   void restack(WindowRecord&, ZOrder) override {}
   void set_title(WindowRecord&) override {}

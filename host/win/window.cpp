@@ -314,7 +314,7 @@ bool show_window(WindowHandle window, ShowCommand command) {
     case ShowCommand::minimize:
       if (!record->minimized) {
         record->minimized = true;
-        if (!record->message_only && record->visible) native->set_mapped(*record, false);
+        if (!record->message_only && record->visible) native->iconify(*record);
         send(*record, msg::size, msg::size_minimized, 0);
         if (detail::active_window_of_thread() == window) detail::activate_window(WindowHandle{}, false);
       }

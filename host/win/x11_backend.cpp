@@ -96,6 +96,22 @@ class X11Backend final : public Backend {
     xcb_flush(x_->raw());
   }
 
+  // An unmap would withdraw the window from the window manager, and with it from the taskbar;
+  // the ICCCM's request to change to the iconic state keeps it there.
+  void iconify(WindowRecord& record) override {
+    if (!window_manager_runs()) return set_mapped(record, false);
+    constexpr uint32_t kIconicState = 3;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = record.x_window;
+    event.type = x_->atoms().wm_change_state;
+    event.data.data32[0] = kIconicState;
+    xcb_send_event(x_->raw(), 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x_->raw());
+  }
+
   void set_geometry(WindowRecord& record, Rect b) override {
     const uint32_t values[] = {static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y), x_size(b.width),
                                x_size(b.height)};
