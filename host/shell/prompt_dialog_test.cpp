@@ -53,19 +53,27 @@ TEST_F(ZenityPromptTest, EscapeAnswersTheEscapeButtonAndGivingUpEndsThePrompt) {
       answered = true;
     });
     std::string window = zenity_window("Info");
-    // A key can reach the window before it takes the focus: Esc again until it tells. The
-    // X server is asked only now and then, so the test does not crowd it with clients.
+    // Which zenity shows the prompt now: the server may give the prompt shown again the first
+    // one's window id, freed with its client, so the process tells them apart.
+    auto shown_by = [&] {
+      std::string shown = xdotool(search("Info"));
+      return shown.empty() ? std::string() : xdotool({"getwindowpid", shown.substr(0, shown.find('\n'))});
+    };
+    const std::string first = shown_by();
+    // A key can reach the window before it takes the focus: Esc again until it tells, but only
+    // to the first zenity, or the key would dismiss the prompt shown again. The X server is
+    // asked only now and then, so the test does not crowd it with clients.
     bool escaped = false;
-    for (int attempt = 0; attempt < 20 && !escaped && !window.empty(); ++attempt) {
-      xdotool({"windowfocus", window, "key", "Escape"});
+    for (int attempt = 0; attempt < 20 && !escaped && !first.empty(); ++attempt) {
+      if (shown_by() == first) xdotool({"windowfocus", window, "key", "Escape"});
       int polls = 0;
       escaped = base::testing::eventually(
           [&] {
             if (c.escape) return answered.load();
             if (++polls % 50 != 0) return false;
-            // Only a button answers: the prompt is back, in a window of its own.
-            std::string again = xdotool(search("Info"));
-            return !again.empty() && again != window;
+            // Only a button answers: the prompt is back, from a zenity of its own.
+            std::string again = shown_by();
+            return !again.empty() && again != first;
           },
           std::chrono::seconds(1));
     }
