@@ -1,5 +1,6 @@
 #include "framework/app/app_borrow.h"
 
+#include "framework/app/app.h"  // the cell owns the App: its end needs the whole type
 #include "framework/app/app_cell.h"
 
 namespace brix::app_borrow {
