@@ -13,10 +13,8 @@
 #include "framework/app/context.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
-#include "framework_windows/platform.h"
-#include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/run_loop_until.h"
-#include "host/win/message_loop.h"
+#include "framework_windows/testing/x_server_app_test.h"
 #include "host/win/xclip_peer.h"
 #include "kit/input/input_state.h"
 #include "kit/input/text_input.h"
@@ -34,22 +32,17 @@ struct InputView {
   }
 };
 
-class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
+class TextInputX11Test : public brix_windows::testing::XServerAppTest<> {
  protected:
   void SetUp() override {
-    PrivateXServerTest::SetUp();
+    XServerAppTest::SetUp();
     if (!ready()) return;
     if (!win::testing::have_program("xclip")) GTEST_SKIP() << "xclip is not installed";
   }
 
   // The platform, and a window with the input focused.
   void open_input() {
-    auto made = brix_windows::WindowsPlatform::create(false);
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
-    auto windowed = platform->set_headless(brix_windows::WindowingMode::windowed(brix_windows::current_session()));
-    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
-    app = brix::App::create(platform);
+    ASSERT_NO_FATAL_FAILURE(start_app());
     brix::AppMut borrowed = app->borrow_mut();
     borrowed->update([](brix::App& app) { brix_kit::Theme::install_default(app); });
     brix::WindowParams params;
@@ -89,16 +82,7 @@ class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
 
   void TearDown() override {
     state.reset();
-    if (app && opened) {
-      (void)app->borrow_mut()->update_window(opened->id,
-                                             [](brix::AnyView, brix::Window& window, brix::App&) { window.remove(); });
-    }
-    while (auto m = win::peek_message()) win::dispatch_message(*m);
-    app.reset();
-    platform.reset();
-    while (win::peek_message()) {
-    }
-    PrivateXServerTest::TearDown();
+    XServerAppTest::TearDown();
   }
 
   std::string value() { return app->borrow_mut()->read_entity(*state).value(); }
@@ -112,9 +96,6 @@ class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
   }
 
   base::testing::TempDir temp;
-  std::shared_ptr<brix_windows::WindowsPlatform> platform;
-  std::shared_ptr<brix::AppCell> app;
-  std::optional<brix::AnyWindowHandle> opened;
   std::optional<brix::Entity<brix_kit::InputState>> state;
 };
 
