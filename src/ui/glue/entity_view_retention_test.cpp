@@ -22,6 +22,7 @@
 #include "framework_windows/directx_renderer/directx_renderer.h"
 #include "host/gpu/present_target.h"
 #include "tools/scene_render/png_image.h"
+#include "tools/scene_render/testing/reference_picture.h"
 
 namespace kivora::ui::glue {
 namespace {
@@ -163,6 +164,10 @@ TEST(EntityViewRetentionTest, EveryFrameIsTheSamePictureWithRetentionOnAndOff) {
   EXPECT_FALSE(on[1].pixels == on[0].pixels) << "the nested view's change shows";
   EXPECT_FALSE(on[2].pixels == on[1].pixels) << "the root view's change shows";
   EXPECT_TRUE(on[3].pixels == on[2].pixels) << "a frame without a change";
+  const char* source = std::getenv("KIVORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "KIVORA_SOURCE_DIR names the source tree";
+  scene_render::expect_reference_picture(on[2], std::string(source) + "/src/ui/glue/testdata/entity_view.png",
+                                         "entity_view", 2);
 }
 
 }  // namespace
