@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
+#include "base/log.h"
 #include "framework/testing/log_capture.h"
 
 namespace kivora::update {
@@ -26,6 +28,23 @@ TEST(InstallerHookTest, ARestartIntoANewVersionIsLoggedAndNotedForTheUpdater) {
   ASSERT_NE(logged, lines.end());
   EXPECT_EQ(logged->level, base::log::Level::Info);
   EXPECT_EQ(logged->target, "kivora::update");
+}
+
+// In a process of its own: the flag only ever goes from false to true.
+TEST(InstallerHookDeathTest, WithInfoLinesFilteredOutTheRestartIsStillNoted) {
+  EXPECT_EXIT(
+      {
+        LogCapture& capture = LogCapture::installed();
+        capture.take();
+        base::log::set_max_level(base::log::Level::Warn);
+        run_installer_hook({"kivora", "--kivora-restarted", "0.1.10"});
+        const std::vector<LogCapture::Line> lines = capture.take();
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const LogCapture::Line& line) {
+          return line.message.starts_with("restarted into");
+        });
+        std::exit(restarted_after_update() && !logged ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -150,6 +150,14 @@ void reset_widget_state(brix::App& app) {
   });
 }
 
+void remember_settings_window(brix::App& app, brix::AnyWindowHandle window) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>&) { store.settings_window = window; });
+}
+
+void forget_settings_window(brix::App& app) {
+  update_store(app, [&](UiStore& store, brix::Context<UiStore>&) { store.settings_window.reset(); });
+}
+
 void request_settings_page(brix::App& app, uint8_t page) {
   update_store(app, [&](UiStore& store, brix::Context<UiStore>& context) {
     store.pending_settings_page = page;

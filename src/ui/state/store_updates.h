@@ -46,6 +46,9 @@ void forget_widget_window(brix::App& app);
 // The widget window was closed: its window, hover and hovered dot are forgotten.
 void reset_widget_state(brix::App& app);
 
+// The settings window opened, or is found gone or closed: nothing shown changes.
+void remember_settings_window(brix::App& app, brix::AnyWindowHandle window);
+void forget_settings_window(brix::App& app);
 // The settings window shows this page next.
 void request_settings_page(brix::App& app, uint8_t page);
 // The page asked for, once: the request is forgotten. None when no page was asked for.

@@ -162,7 +162,7 @@ TEST_F(StoreUpdatesTest, LeavingTheWidgetForgetsTheHover) {
   EXPECT_EQ(notified, 1);
 }
 
-TEST_F(StoreUpdatesTest, TheWidgetHostsFindingsNotifyOnlyWhereTheySay) {
+TEST_F(StoreUpdatesTest, TheWindowsAndTheWidgetHostsFindingsNotifyOnlyWhereTheySay) {
   register_store();
   platform::AccentPalette other;
   other.accent = {1, 2, 3};
@@ -198,6 +198,10 @@ TEST_F(StoreUpdatesTest, TheWidgetHostsFindingsNotifyOnlyWhereTheySay) {
               reset_widget_state(app);
             },
             1, [](const UiStore& s) { return !s.widget_window && !s.widget_hovered && !s.hovered_dot; }},
+           {"the settings window opened", [&](brix::App& app) { remember_settings_window(app, window); }, 0,
+            [&](const UiStore& s) { return s.settings_window == window; }},
+           {"the settings window closed", [](brix::App& app) { forget_settings_window(app); }, 0,
+            [](const UiStore& s) { return !s.settings_window; }},
        }) {
     int before = notified;
     run(c.update);

@@ -52,6 +52,8 @@ struct UiStore {
   // The widget window's origin on the backdrop, in logical pixels.
   std::array<float, 2> backdrop_origin{0, 0};
   std::optional<brix::AnyWindowHandle> widget_window;
+  // The open settings window: a second request to show the settings brings it forward.
+  std::optional<brix::AnyWindowHandle> settings_window;
   float bottom_bar_height = 92.0f;
   float widget_height = 320.0f;
   bool widget_hovered = false;

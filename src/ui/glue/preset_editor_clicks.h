@@ -1,0 +1,115 @@
+#pragma once
+
+// The buttons of the source-preset editor of the designers page, and the feed import's
+// submit button: view clicks (view_update.h) over a view that keeps the editor's state and
+// the two inputs. The view type is the settings window's; the clicks ask no more of it than
+// the members PresetEditingView names.
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "src/core/i18n/translate.h"
+#include "src/ui/glue/input_updates.h"
+#include "src/ui/glue/view_update.h"
+#include "src/ui/state/feed_actions.h"
+#include "src/ui/state/source_actions.h"
+#include "src/ui/state/ui_store.h"
+
+namespace kivora::ui::glue {
+
+// What the editor shows.
+enum class PresetEditor : uint8_t { Closed = 0, NamingNew = 1, Renaming = 2, ConfirmingDelete = 3 };
+
+template <class V>
+concept PresetEditingView = requires(V view) {
+  requires std::same_as<decltype(view.preset_editor), PresetEditor>;
+  requires std::same_as<decltype(view.preset_name_input), brix::Entity<brix_kit::InputState>>;
+  requires std::same_as<decltype(view.feed_url_input), brix::Entity<brix_kit::InputState>>;
+  requires std::same_as<decltype(view.shared), std::shared_ptr<app::AppShared>>;
+};
+
+inline constexpr std::string_view kPresetNamePlaceholder = "Preset name";
+
+// "New": naming a new preset, in an emptied input.
+template <PresetEditingView V>
+auto new_preset_click(brix::WeakEntity<V> view, uint8_t language) {
+  return view_click(std::move(view), [language](V& value, brix::Window& window, brix::Context<V>& context) {
+    value.preset_editor = PresetEditor::NamingNew;
+    start_typing(value.preset_name_input, brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)), "", window,
+                 context.app());
+    context.notify();
+  });
+}
+
+// "Rename": renaming the current preset, whose name the input starts with, whatever was
+// typed before.
+template <PresetEditingView V>
+auto rename_preset_click(brix::WeakEntity<V> view, std::string current_name, uint8_t language) {
+  return view_click(std::move(view), [current_name = std::move(current_name), language](V& value, brix::Window& window,
+                                                                                        brix::Context<V>& context) {
+    value.preset_editor = PresetEditor::Renaming;
+    start_typing(value.preset_name_input, brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)), current_name,
+                 window, context.app());
+    context.notify();
+  });
+}
+
+// "Delete": asks to confirm first.
+template <PresetEditingView V>
+auto ask_delete_preset_click(brix::WeakEntity<V> view) {
+  return view_click(std::move(view), [](V& value, brix::Window&, brix::Context<V>& context) {
+    value.preset_editor = PresetEditor::ConfirmingDelete;
+    context.notify();
+  });
+}
+
+// Either "Cancel".
+template <PresetEditingView V>
+auto close_preset_editor_click(brix::WeakEntity<V> view) {
+  return view_click(std::move(view), [](V& value, brix::Window&, brix::Context<V>& context) {
+    value.preset_editor = PresetEditor::Closed;
+    context.notify();
+  });
+}
+
+// "Save": the editor closes and the input empties whatever happens; the typed name, trimmed,
+// names a new preset or renames the current one (as the store's view data names it) when
+// the editor was doing that, the name is not blank and the view has the shared context.
+template <PresetEditingView V>
+auto save_preset_click(brix::WeakEntity<V> view) {
+  return view_click(std::move(view), [](V& value, brix::Window& window, brix::Context<V>& context) {
+    brix::App& app = context.app();
+    const std::string name = input_text(value.preset_name_input, app);
+    std::string active_preset;
+    if (const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app)) {
+      active_preset = std::string(app.read_entity(store->store).snapshot.active_profile_id.view());
+    }
+    const PresetEditor was = value.preset_editor;
+    value.preset_editor = PresetEditor::Closed;
+    clear_input(value.preset_name_input, window, app);
+    const state::PresetEditorMode mode = was == PresetEditor::NamingNew  ? state::PresetEditorMode::NewPreset
+                                         : was == PresetEditor::Renaming ? state::PresetEditorMode::RenamePreset
+                                                                         : state::PresetEditorMode::None;
+    state::commit_preset_name(value.shared, mode, name, active_preset);
+    context.notify();
+  });
+}
+
+// "Import" (and Enter in the address input): while an import runs nothing happens and the
+// address stays typed; a blank address does nothing either. Otherwise the trimmed address
+// goes to the coordinator and the input empties.
+template <PresetEditingView V>
+auto submit_feed_url_click(brix::WeakEntity<V> view) {
+  return view_click(std::move(view), [](V& value, brix::Window& window, brix::Context<V>& context) {
+    brix::App& app = context.app();
+    const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app);
+    if (store && app.read_entity(store->store).snapshot.import_busy) return;
+    if (!state::commit_feed_url(value.shared.get(), input_text(value.feed_url_input, app))) return;
+    clear_input(value.feed_url_input, window, app);
+    context.notify();
+  });
+}
+
+}  // namespace kivora::ui::glue
