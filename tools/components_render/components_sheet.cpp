@@ -1,6 +1,9 @@
 #include "tools/components_render/components_sheet.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +20,14 @@
 #include "kit/icon/icon_set.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
+#include "src/ui/components/badges.h"
 #include "src/ui/components/collapsible_group_card.h"
+#include "src/ui/components/image_tile.h"
 #include "src/ui/components/settings_card.h"
 #include "src/ui/components/source_group_cards.h"
 #include "src/ui/components/text_builders.h"
 #include "src/ui/components/toggle_switch.h"
+#include "src/ui/components/tone_chip.h"
 #include "src/ui/theme/apply_theme.h"
 #include "src/ui/theme/fixed_palette.h"
 #include "src/ui/theme/theme_colors.h"
@@ -38,7 +44,7 @@ using brix::SharedString;
 using brix::Window;
 
 constexpr float kSheetWidth = 560;
-constexpr float kSheetHeight = 1180;
+constexpr float kSheetHeight = 1320;
 
 void ignore_click(const brix::ClickEvent&, brix::ElementWindow&, App&) {}
 void ignore_flip(bool, brix::ElementWindow&, App&) {}
@@ -140,7 +146,50 @@ std::vector<components::CollapsibleGroupCard> group_cards(const std::vector<kivo
   return cards;
 }
 
-AnyElement sheet(Window& window, App& app, const brix::ImageSource& picture) {
+brix::Div row_of(float gap) {
+  brix::Div row = brix_kit::h_flex();
+  brix_kit::set_gap(row.style(), brix::Pixels(gap));
+  return row;
+}
+
+// The badges, every tone's chip in each look, and the image tiles.
+std::vector<AnyElement> marks(Window& window, App& app, const kivora::ui::ThemeColors& colors,
+                              const std::string& favicon) {
+  std::vector<AnyElement> rows;
+  rows.push_back(AnyElement(row_of(8)
+                                .child(AnyElement(components::current_badge(0, colors, app)))
+                                .child(AnyElement(components::members_only_badge(0, "Pro", true, app)))
+                                .child(AnyElement(components::members_only_badge(0, "Pro", false, app)))));
+  struct Look {
+    bool strong, compact, dimmed;
+  };
+  const Look looks[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {true, true, false}};
+  for (const char* tone : {"sky", "rose", "amber", "indigo", "violet", "emerald", "neutral", "Sky"}) {
+    brix::Div row = row_of(8);
+    for (const Look& look : looks) {
+      kivora::app::TagChip tag{SharedString::from_static(tone), "", SharedString::from_static(tone)};
+      if (std::optional<brix::Div> chip =
+              components::styled_block(tag, colors.is_dark, look.strong, look.compact, look.dimmed, 120)) {
+        row = std::move(row).child(AnyElement(std::move(*chip)));
+      }
+    }
+    rows.push_back(AnyElement(std::move(row)));
+  }
+  kivora::app::TagChip long_tag{"A label far wider than its chip may be", "", "indigo"};
+  rows.push_back(AnyElement(
+      row_of(8).child(AnyElement(*components::styled_block(long_tag, colors.is_dark, false, false, false, 120)))));
+  rows.push_back(
+      AnyElement(row_of(8)
+                     .child(AnyElement(components::thumb_image(favicon, false, colors, window, app)))
+                     .child(AnyElement(components::thumb_image(favicon, true, colors, window, app)))
+                     .child(AnyElement(components::thumb_image("", false, colors, window, app)))
+                     .child(AnyElement(components::thumb_image("", true, colors, window, app)))
+                     .child(AnyElement(components::thumb_image("/nonexistent/icon.png", false, colors, window, app)))));
+  return rows;
+}
+
+AnyElement sheet(Window& window, App& app, const brix::ImageSource& picture, const std::string& favicon) {
   const kivora::ui::ThemeColors colors = kivora::ui::system_theme_colors(app);
   brix::Div column = brix_kit::v_flex();
   brix::StyleRefinement& style = column.style();
@@ -154,6 +203,9 @@ AnyElement sheet(Window& window, App& app, const brix::ImageSource& picture) {
   column = std::move(column).child(AnyElement(components::section_title("Group cards", colors.text)));
   const std::vector<kivora::app::SourceRow> sources = sample_sources();
   brix::add_stateless_views(column.children(), group_cards(sources, colors), window);
+  column =
+      std::move(column).child(AnyElement(components::section_title("Badges, tone chips and image tiles", colors.text)));
+  for (AnyElement& row : marks(window, app, colors, favicon)) column = std::move(column).child(std::move(row));
   return AnyElement(std::move(column));
 }
 
@@ -162,17 +214,42 @@ void use_palette(bool dark, App& app) {
   kivora::ui::apply_theme(0, app);
 }
 
+// A favicon on disk for the image tiles: a ring of orange on white, 32 pixels square.
+base::Result<std::string> write_favicon() {
+  constexpr uint32_t kSide = 32;
+  scene_render::Picture icon{kSide, kSide, std::vector<uint8_t>(kSide * kSide * 4, 255)};
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float dx = x + 0.5f - kSide / 2.0f, dy = y + 0.5f - kSide / 2.0f;
+      const float distance = dx * dx + dy * dy;
+      if (distance > 64 && distance < 196) {
+        uint8_t* pixel = &icon.pixels[(y * kSide + x) * 4];
+        pixel[0] = 20;  // the picture's order: blue, green, red, alpha
+        pixel[1] = 120;
+      }
+    }
+  }
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kivora-components-favicon-" + std::to_string(::getpid()) + ".png"))
+          .string();
+  TRY(scene_render::write_png(path, icon));
+  return path;
+}
+
 }  // namespace
 
 base::Result<scene_render::Picture> render_components_sheet(bool dark, float scale, bool view_retention) {
   const brix::ImageSource picture = leading_picture();
+  const std::string favicon = TRY(write_favicon());
   // The window reads the switch when it opens.
   const char* kept = std::getenv("BRIX_VIEW_RETENTION");
   const std::optional<std::string> before = kept ? std::optional<std::string>(kept) : std::nullopt;
   setenv("BRIX_VIEW_RETENTION", view_retention ? "1" : "0", 1);
   base::Result<scene_render::Picture> drawn = element_render::render_view(
       {kSheetWidth, kSheetHeight, scale, false}, [dark](App& app) { use_palette(dark, app); },
-      [&picture](Window& window, App& app) { return sheet(window, app, picture); });
+      [&picture, &favicon](Window& window, App& app) { return sheet(window, app, picture, favicon); });
+  std::error_code ignored;
+  std::filesystem::remove(favicon, ignored);
   if (before) {
     setenv("BRIX_VIEW_RETENTION", before->c_str(), 1);
   } else {
