@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "framework/window/stateless_view.h"
 #include "src/ui/components/component_test_support.h"
 #include "src/ui/components/toggle_switch.h"
@@ -88,6 +90,21 @@ TEST(CollapsibleGroupCardTest, TheHeaderControlNeverReachesTheHeader) {
   window.click(100, 24);
   EXPECT_EQ(toggles, 1);
   EXPECT_EQ(flips.size(), 1u);
+}
+
+// Placed as a child, the card renders in every frame and scopes what it builds under its
+// type's full name.
+TEST(CollapsibleGroupCardTest, ItsContentIsScopedUnderItsTypeNameInEveryFrame) {
+  std::vector<std::string> seen;
+  PaletteWindow window(0, [&](brix::Window& w, brix::App&) {
+    return brix::stateless_view(
+        CollapsibleGroupCard("group", 0, "Title", "", "", false).header_control(testing::PathProbe{&seen}), w);
+  });
+  seen.clear();
+  window.draw();
+  window.draw();
+  EXPECT_EQ(seen, std::vector<std::string>(2, "kivora::ui::components::CollapsibleGroupCard"));
+  EXPECT_EQ(std::string_view(CollapsibleGroupCard::kTypeName).size(), 44u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // How the components' tests read what a component built, before it is laid out: the boxes by
 // id, the texts in order, the icons; and a window of the test platform in the app's palette.
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,6 +74,16 @@ class PaletteWindow : public brix_kit::testing::ControlWindow {
     brix::AppMut app = test.borrow();
     install_fixed_palette_store(mode, *app);
     app->update([](brix::App& inner) { apply_theme(0, inner); });
+  }
+};
+
+// A control that notes the element path it is rendered under.
+struct PathProbe {
+  std::vector<std::string>* seen;
+  brix::AnyElement render(brix::Window& window, brix::App&) && {
+    brix::GlobalElementId path = window.intern_global_element_id();
+    seen->push_back(path.size() > 0 ? fmt::format("{}", path.path->back()) : "");
+    return brix::AnyElement(brix::div());
   }
 };
 

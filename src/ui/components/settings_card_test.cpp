@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "framework/elements/img/img.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/window/stateless_view.h"
@@ -121,6 +123,20 @@ TEST(SettingsCardTest, OnlyAnEnabledClickableCardTakesClicks) {
     window.click(100, 30);
     EXPECT_EQ(clicks, enabled ? 1 : 0);
   }
+}
+
+// Placed as a child, the card renders in every frame and scopes what it builds under its
+// type's full name.
+TEST(SettingsCardTest, ItsContentIsScopedUnderItsTypeNameInEveryFrame) {
+  std::vector<std::string> seen;
+  PaletteWindow window(0, [&](brix::Window& w, brix::App&) {
+    return brix::stateless_view(SettingsCard("card", "Title").control(testing::PathProbe{&seen}), w);
+  });
+  seen.clear();
+  window.draw();
+  window.draw();
+  EXPECT_EQ(seen, std::vector<std::string>(2, "kivora::ui::components::SettingsCard"));
+  EXPECT_EQ(std::string_view(SettingsCard::kTypeName).size(), 36u);
 }
 
 }  // namespace
