@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/window/stateless_view.h"
 #include "src/ui/components/component_test_support.h"
 
 namespace kivora::ui::components {
