@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "framework/window/stateless_view.h"
@@ -105,6 +107,34 @@ TEST(CollapsibleGroupCardTest, ItsContentIsScopedUnderItsTypeNameInEveryFrame) {
   window.draw();
   EXPECT_EQ(seen, std::vector<std::string>(2, "kivora::ui::components::CollapsibleGroupCard"));
   EXPECT_EQ(std::string_view(CollapsibleGroupCard::kTypeName).size(), 44u);
+}
+
+// Opened between frames, the card's chevron turns over several frames, each asked for, and
+// once it rests no more are asked for.
+TEST(CollapsibleGroupCardTest, OpeningTheCardTurnsTheChevronOverFramesUntilItRests) {
+  using namespace std::chrono_literals;
+  bool expanded = false;
+  PaletteWindow window(0, [&](brix::Window& w, brix::App&) {
+    return brix::stateless_view(CollapsibleGroupCard("group", 0, "Title", "", "", expanded), w);
+  });
+  auto asks_for_frames = [&] {
+    bool asks = false;
+    window.in_window([&](brix::Window& w, brix::App&) { asks = w.has_next_frame_callbacks(); });
+    return asks;
+  };
+  window.draw();
+  EXPECT_FALSE(asks_for_frames()) << "at rest";
+  expanded = true;
+  window.draw();
+  int frames = 0;
+  while (asks_for_frames() && frames < 200) {
+    window.advance(16ms);
+    window.frame();
+    ++frames;
+  }
+  EXPECT_GT(frames, 3) << "it turns over several frames";
+  EXPECT_LT(frames, 60) << "a 180 ms spring rests within a second";
+  EXPECT_FALSE(asks_for_frames());
 }
 
 }  // namespace
