@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "framework/elements/div/div.h"
-#include "framework/elements/list/list.h"
 #include "framework/elements/img/img.h"
+#include "framework/elements/list/list.h"
 #include "framework/elements/svg/svg.h"
 #include "framework/elements/text/text_element.h"
 #include "framework/testing/test_app.h"
@@ -80,34 +80,34 @@ brix::AnyElement build_node(const DivDescription& description) {
   return brix::AnyElement(std::move(styled).child(std::move(text)));
 }
 
-// The window's root view: the described tree.
-struct TreeView {
-  const DivDescription* root;
-  brix::Div render(brix::Window&, brix::Context<TreeView>&) { return build(*root); }
+// The window's root view: what the build answers.
+struct BuiltView {
+  const ViewBuild* build;
+  brix::AnyElement render(brix::Window& window, brix::Context<BuiltView>& cx) { return (*build)(window, cx.app()); }
 };
 
 }  // namespace
 
-base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts,
-                                                    const std::string& folder) {
-  const ElementDescription description = TRY(read_element_description(json, folder));
-  const uint32_t device_width = static_cast<uint32_t>(std::ceil(description.width * description.scale));
-  const uint32_t device_height = static_cast<uint32_t>(std::ceil(description.height * description.scale));
+base::Result<scene_render::Picture> render_view(const FrameSize& frame, const AppSetup& setup, const ViewBuild& build,
+                                                PaintShortcuts shortcuts) {
+  const uint32_t device_width = static_cast<uint32_t>(std::ceil(frame.width * frame.scale));
+  const uint32_t device_height = static_cast<uint32_t>(std::ceil(frame.height * frame.scale));
   const brix_windows::DirectXDevices devices = TRY(brix_windows::DirectXDevices::create());
   auto target = std::make_shared<host::gpu::OffscreenTarget>();
   std::unique_ptr<brix_windows::DirectXRenderer> renderer =
       TRY(brix_windows::DirectXRenderer::create_for_target({}, target, devices, false));
   TRY(renderer->resize(device_width, device_height));
-
   // Texts in the fonts the product draws them with: the installed faces, found and shaped as
   // the program's own windows find and shape them.
   auto platform = std::make_shared<brix::TestPlatform>();
   platform->set_text_system(TRY(brix_windows::DirectWriteTextSystem::create()));
   platform->set_window_sprite_atlas(renderer->atlas());
   brix::testing::TestApp test{platform, brix::App::create(platform)};
-  const brix::AnyWindowHandle window = TRY(test.borrow()->open_window<TreeView>({}, [&](brix::Window&, brix::App& app) {
-    return app.new_entity<TreeView>([&](brix::Context<TreeView>&) { return TreeView{&description.root}; });
-  }));
+  if (setup) test.borrow()->update([&](brix::App& app) { setup(app); });
+  const brix::AnyWindowHandle window =
+      TRY(test.borrow()->open_window<BuiltView>({}, [&](brix::Window&, brix::App& app) {
+        return app.new_entity<BuiltView>([&](brix::Context<BuiltView>&) { return BuiltView{&build}; });
+      }));
   // Images and icons load in the background and wake the view when they have: the picture is
   // the frame drawn once nothing is left loading.
   bool first = true, drawing = true;
@@ -116,17 +116,27 @@ base::Result<scene_render::Picture> render_elements(const std::string& json, Pai
     if (!first) test.run_until_parked();
     brix::AppMut app = test.borrow();
     TRY(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App& app) {
-      w.paint_state().viewport_size = {brix::Pixels(description.width), brix::Pixels(description.height)};
-      w.paint_state().scale_factor = description.scale;
+      w.paint_state().viewport_size = {brix::Pixels(frame.width), brix::Pixels(frame.height)};
+      w.paint_state().scale_factor = frame.scale;
       w.paint_state().skip_masked_out_boxes = shortcuts.skip_masked_out_boxes;
       drawing = first || w.invalidator()->is_dirty();
       if (drawing) w.draw(app).clear(app.element_arena());
-      if (!drawing) presented = renderer->present_swap_chain(w.rendered_frame().scene, description.transparent);
+      if (!drawing) presented = renderer->present_swap_chain(w.rendered_frame().scene, frame.transparent);
     }));
     first = false;
   }
   TRY(std::move(presented));
   return scene_render::Picture{target->width(), target->height(), target->pixels()};
+}
+
+base::Result<scene_render::Picture> render_elements(const std::string& json, PaintShortcuts shortcuts,
+                                                    const std::string& folder) {
+  const ElementDescription description = TRY(read_element_description(json, folder));
+  const ViewBuild tree = [&description](brix::Window&, brix::App&) {
+    return brix::AnyElement(build(description.root));
+  };
+  return render_view({description.width, description.height, description.scale, description.transparent}, {}, tree,
+                     shortcuts);
 }
 
 base::Result<scene_render::Picture> render_elements_file(const std::string& path, PaintShortcuts shortcuts) {

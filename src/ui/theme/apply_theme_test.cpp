@@ -7,6 +7,7 @@
 #include "kit/theme/rgb.h"
 #include "kit/theme/theme.h"
 #include "src/ui/state/ui_store.h"
+#include "src/ui/theme/fixed_palette.h"
 
 namespace kivora::ui {
 namespace {
@@ -16,15 +17,7 @@ using brix_kit::Theme;
 class ApplyThemeTest : public ::testing::Test {
  protected:
   // A store fixed on light (0) or dark (1), so that the desktop's choice plays no part.
-  void use_mode(uint8_t mode) {
-    brix::AppMut app = test.borrow();
-    state::UiStore store;
-    store.theme_mode = mode;
-    store.widget.accent = platform::kFallbackAccentPalette;
-    brix::Entity<state::UiStore> entity =
-        app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) { return std::move(store); });
-    app->set_global(state::UiStoreHandle{entity});
-  }
+  void use_mode(uint8_t mode) { install_fixed_palette_store(mode, *test.borrow()); }
 
   // Applies the theme and runs the deferred steps; returns how many font steps ran.
   uint64_t apply(uint8_t language) {

@@ -1,0 +1,28 @@
+// components_render FOLDER: writes the app's cards and marks, light and dark, at scale 1 and 2,
+// as components_<mode>_<scale>x.png into the folder.
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "tools/components_render/components_sheet.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: components_render FOLDER\n");
+    return 2;
+  }
+  for (bool dark : {false, true}) {
+    for (float scale : {1.0f, 2.0f}) {
+      base::Result<scene_render::Picture> sheet = components_render::render_components_sheet(dark, scale);
+      std::string path = fmt::format("{}/components_{}_{}x.png", argv[1], dark ? "dark" : "light", scale);
+      base::Result<void> written =
+          sheet.ok() ? scene_render::write_png(path, sheet.value()) : base::Result<void>(sheet.error());
+      if (!written.ok()) {
+        std::fprintf(stderr, "components_render: %s: %s\n", path.c_str(), written.error().to_string().c_str());
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
