@@ -480,6 +480,9 @@ Div preview_card(const WidgetItem& item, const PanelInk& ink, bool dark, const F
   set_column(column.style(), 6);
   set_full_width(column.style());
   column.style().position = brix::Position::Relative;
+  // Kept off the card's rounded edge, as the story panel keeps its texts.
+  column.style().padding.top = column.style().padding.bottom = brix::DefiniteLength::pixels(8);
+  column.style().padding.left = column.style().padding.right = brix::DefiniteLength::pixels(8);
   if (std::optional<brix::ImageSource> image = types::load_thumbnail(item.image_path, 480, window, app)) {
     Div frame_box = brix::div();
     set_full_width(frame_box.style());
