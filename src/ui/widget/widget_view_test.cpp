@@ -135,5 +135,23 @@ TEST_F(WidgetViewTest, HoveringADotNamesIt) {
   EXPECT_EQ(read().hovered_dot, std::nullopt);
 }
 
+// A widget at rest asks for no frame; a change of what it shows does.
+TEST_F(WidgetViewTest, AtRestItAsksForNoFrame) {
+  open(with_story(30));
+  draw();
+  draw();
+  auto dirty = [&] {
+    brix::AppMut app = test.borrow();
+    bool is_dirty = false;
+    EXPECT_TRUE(app->update_window(handle.id, [&](brix::AnyView, brix::Window& window, brix::App&) {
+      is_dirty = window.invalidator()->is_dirty();
+    }));
+    return is_dirty;
+  };
+  EXPECT_FALSE(dirty());
+  with_store([](state::UiStore& s) { s.widget_hovered = true; });
+  EXPECT_TRUE(dirty());
+}
+
 }  // namespace
 }  // namespace kivora::ui::widget
