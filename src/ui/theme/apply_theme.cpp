@@ -100,4 +100,6 @@ void apply_theme(uint8_t language, brix::App& app) {
   app.refresh_windows();
 }
 
+std::string_view ui_font_family(uint8_t language) { return language_look(language).ui_font; }
+
 }  // namespace kivora::ui

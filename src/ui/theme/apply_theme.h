@@ -5,6 +5,7 @@
 // the kit's own, and every window redrawn.
 
 #include <cstdint>
+#include <string_view>
 
 namespace brix {
 class App;
@@ -16,5 +17,8 @@ namespace kivora::ui {
 // any other index counts as English. Calling it again with the same inputs leaves the same
 // theme. Must not run while the UI store is being updated.
 void apply_theme(uint8_t language, brix::App& app);
+
+// The family the app's own texts are set in for the language (any other index: English's).
+std::string_view ui_font_family(uint8_t language);
 
 }  // namespace kivora::ui
