@@ -3,19 +3,20 @@
 namespace brix {
 
 namespace {
-const ScrollHandleState& read(const base::BorrowCell<ScrollHandleState>& state) {
-  CellReadLog::current().record(state.borrow()->version);
-  return *state.borrow();
+// Each answer of the handle counts as a read of its version for dependency tracking.
+base::BorrowCell<ScrollHandleState>::Ref read_handle(const base::BorrowCell<ScrollHandleState>& state) {
+  base::BorrowCell<ScrollHandleState>::Ref record = state.borrow();
+  CellReadLog::current().record(record->version);
+  return record;
 }
 }  // namespace
 
-Point<Pixels> ScrollHandle::offset() const { return *read(*state_).offset->borrow(); }
-Size<Pixels> ScrollHandle::max_offset() const { return read(*state_).max_offset; }
-Bounds<Pixels> ScrollHandle::bounds() const { return read(*state_).bounds; }
+Point<Pixels> ScrollHandle::offset() const { return *read_handle(*state_)->offset->borrow(); }
+Size<Pixels> ScrollHandle::max_offset() const { return read_handle(*state_)->max_offset; }
+Bounds<Pixels> ScrollHandle::bounds() const { return read_handle(*state_)->bounds; }
 
 std::optional<Bounds<Pixels>> ScrollHandle::bounds_for_item(size_t index) const {
-  CellReadLog::current().record(state_->borrow()->version);
-  auto record = state_->borrow();
+  auto record = read_handle(*state_);
   if (index >= record->child_bounds.size()) return std::nullopt;
   return record->child_bounds[index];
 }
