@@ -123,7 +123,10 @@ class App {
   Instant reference_instant() const { return reference_instant_; }
   // The system asks for reduced motion: animations jump to their ends and animated images
   // stand still. A change redraws every window.
-  bool reduce_motion() const { return reduce_motion_; }
+  bool reduce_motion() {
+    log_key_read(reduce_motion_key());
+    return reduce_motion_;
+  }
   void set_reduce_motion(bool reduce);
   const PlatformKeyboardLayout& keyboard_layout() const { return *keyboard_layout_; }
   const std::shared_ptr<PlatformKeyboardMapper>& keyboard_mapper() const { return keyboard_mapper_; }
@@ -210,6 +213,18 @@ class App {
   }
   // The global types read while dependency tracking was on.
   base::BorrowCell<std::vector<TypeId>>& global_reads() { return global_reads_; }
+  // The counter that every global change advances, and each key's last stamp from it.
+  uint64_t global_change_counter() const { return global_change_counter_; }
+  const base::FxHashMap<TypeId, uint64_t>& global_change_log() const { return global_change_log_; }
+  // Keys that stand for state outside the globals, such as the pointer or the focus: a read
+  // is logged as a global's while tracking, and a change is stamped as a global's, so that
+  // retained output built on the state is not reused once it changed.
+  void log_key_read(TypeId key) {
+    if (entities_.change_tracking().tracking()) global_reads_.borrow_mut()->push_back(key);
+  }
+  void stamp_global_change(TypeId key) { record_global_presence(key); }
+  // The key of the reduced-motion switch.
+  static TypeId reduce_motion_key();
 
   // ---- Windows
   // The one entry for window operations: takes the window out of its slot for the call.

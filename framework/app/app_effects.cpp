@@ -49,9 +49,16 @@ void App::defer(base::UniqueFunction<void(App&)> callback) { push_effect(DeferEf
 
 void App::refresh_windows() { push_effect(RefreshWindowsEffect{}); }
 
+namespace {
+struct ReduceMotionKey {};
+}  // namespace
+
+TypeId App::reduce_motion_key() { return TypeId::of<ReduceMotionKey>(); }
+
 void App::set_reduce_motion(bool reduce) {
   if (reduce_motion_ == reduce) return;
   reduce_motion_ = reduce;
+  stamp_global_change(reduce_motion_key());
   refresh_windows();
 }
 

@@ -17,9 +17,7 @@ Lease::~Lease() {
   base::fatal("Leases must be ended with EntityMap::end_lease");
 }
 
-void Lease::wrong_type(std::string_view type) {
-  base::fatal(fmt::format("lease of entity holds no {}", type));
-}
+void Lease::wrong_type(std::string_view type) { base::fatal(fmt::format("lease of entity holds no {}", type)); }
 
 EntityMap::EntityMap() : values_(1), ref_counts_(std::make_shared<EntityRefCounts>()) {}
 
@@ -61,6 +59,20 @@ const AnyBox* EntityMap::read(EntityId id) {
   if (id.index >= values_.size()) return nullptr;
   const ValueSlot& slot = values_[id.index];
   return slot.value && slot.version == id.version ? &slot.value : nullptr;
+}
+
+void EntityMap::record_reads(std::span<const EntityId> ids) {
+  {
+    auto sets = accessed_entities_.borrow_mut();
+    EntityIdSet& accessed = sets->stack.empty() ? sets->base : sets->stack.back();
+    for (EntityId id : ids) {
+      if (id.index < values_.size() && values_[id.index].version == id.version) accessed.insert(id);
+    }
+  }
+  if (tracking_.tracking()) {
+    auto log = tracking_.read_log.borrow_mut();
+    log->insert(log->end(), ids.begin(), ids.end());
+  }
 }
 
 Lease EntityMap::lease(const AnyEntity& handle, std::string_view type_name) {

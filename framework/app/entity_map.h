@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"
 #include "framework/app/entity_ref_counts.h"
+#include "framework/app/read_cells.h"
 #include "framework/support/any_box.h"
 
 namespace brix {
@@ -75,8 +77,13 @@ struct ChangeTracking {
   EntityIdMap<uint64_t> tracked_lease_changes;
   std::optional<EntityId> exempt_once;  // the next lease of this entity records no change
   std::optional<EntityId> exempt;       // leases of this entity record no change
+  // Versions of shared states read while tracking, such as a scroll handle's.
+  base::BorrowCell<std::vector<VersionRead>> version_reads;
 
   bool tracking() const { return tracking_depth > 0; }
+  void record_version_read(const VersionCellRef& cell) {
+    if (tracking()) version_reads.borrow_mut()->push_back({cell, cell->version});
+  }
 };
 
 // The App's store of entities: every shared piece of UI state, boxed and named by an
@@ -114,6 +121,10 @@ class EntityMap {
     if (value == nullptr) already_being_updated("read", type_name<T>());
     return *value;
   }
+
+  // Reads made by a stored record, noted again as reads of the window being drawn and, while
+  // tracking, logged (repeats included).
+  void record_reads(std::span<const EntityId> ids);
 
   // Takes the value out for an update, recording the read and the change.
   Lease lease(const AnyEntity& handle, std::string_view type_name);

@@ -66,6 +66,7 @@ class AssetCache {
     auto state = entry.cell->borrow_mut();
     if (auto* pending = std::get_if<AssetLoadPending>(&*state)) {
       pending->waiting.insert(window.current_view());
+      window.depend_on_this_frame();
       return std::nullopt;
     }
     return std::get<Output>(*state);

@@ -42,6 +42,12 @@ class PathHashStack {
     return entries_.back().hash;
   }
   bool empty() const { return entries_.empty(); }
+  // The hash of the element enclosing the top one, when there is one.
+  std::optional<uint64_t> enclosing() const {
+    if (entries_.size() < 2) return std::nullopt;
+    return entries_[entries_.size() - 2].hash;
+  }
+  const Seed& seed() const { return seed_; }
 
  private:
   struct Entry {

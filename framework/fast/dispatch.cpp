@@ -16,6 +16,10 @@ bool copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t star
   const size_t open_base = stack.size() - std::min(k, stack.size());
   size_t considered = k;
   bool copied_focus = false;
+  // Grown at most once per copy, geometrically: a reused page copies thousands of nodes.
+  if (size_t needed = base + (end - start); needed > target.nodes_.capacity()) {
+    target.nodes_.reserve(std::max(needed, 2 * target.nodes_.capacity()));
+  }
 
   // The nearest view id above a new node, for dropping a repeated one.
   auto nearest_view = [&](std::optional<size_t> i) -> std::optional<EntityId> {
@@ -27,7 +31,9 @@ bool copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t star
 
   for (size_t index = start; index < end; ++index) {
     DispatchNode& from = source.nodes_[index];
-    DispatchNode copy;
+    // Built in place: the copy's own index is the tree's last.
+    const size_t own = target.nodes_.size();
+    DispatchNode& copy = target.nodes_.emplace_back();
     copy.parent = default_parent;
     if (from.parent && *from.parent >= start && *from.parent < index) {
       copy.parent = base + (*from.parent - start);
@@ -42,18 +48,17 @@ bool copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t star
     }
     if (from.focus_id) {
       copy.focus_id = from.focus_id;
-      target.focusable_node_ids_[*from.focus_id] = target.nodes_.size();
+      target.focusable_node_ids_[*from.focus_id] = own;
       if (*from.focus_id == focused) copied_focus = true;
     }
     if (from.view_id && nearest_view(copy.parent) != from.view_id) {
       copy.view_id = from.view_id;
-      target.view_node_ids_[*from.view_id] = target.nodes_.size();
+      target.view_node_ids_[*from.view_id] = own;
     }
     copy.key_listeners = std::move(from.key_listeners);
     copy.action_listeners = std::move(from.action_listeners);
     copy.modifiers_changed_listeners = std::move(from.modifiers_changed_listeners);
     copy.context = from.context;
-    target.nodes_.push_back(std::move(copy));
   }
 
   if (splice && end > start) {
@@ -87,8 +92,8 @@ bool copy_recorded(DispatchTree& target, DispatchTree& source, size_t start, siz
 }
 }  // namespace
 
-bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
-                                  FocusId focused, std::vector<CopiedDispatchRange>& copies) {
+bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end, FocusId focused,
+                                  std::vector<CopiedDispatchRange>& copies) {
   return copy_recorded(target, source, start, end, nullptr, focused, copies);
 }
 

@@ -21,8 +21,8 @@ struct CopiedDispatchRange {
 
 // copy_dispatch_nodes, without and with a splice record, appending the copied range to
 // `copies`.
-bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
-                                  FocusId focused, std::vector<CopiedDispatchRange>& copies);
+bool copy_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end, FocusId focused,
+                                  std::vector<CopiedDispatchRange>& copies);
 bool copy_spliced_dispatch_nodes_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end,
                                           SpliceRecord& splice, FocusId focused,
                                           std::vector<CopiedDispatchRange>& copies);

@@ -81,9 +81,9 @@ TEST(CopyDispatchNodesTest, ASpliceRecordReopensTheCopiedChain) {
 TEST(CopyDispatchNodesTest, ListenersMoveOutOfTheSource) {
   DispatchTree source;
   source.push_node();
-  source.on_action(TypeId::of<int>(), std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase,
-                                                                                  Window&, App&)>>(
-                                          [](const Action&, DispatchPhase, Window&, App&) {}));
+  source.on_action(TypeId::of<int>(),
+                   std::make_shared<base::UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>>(
+                       [](const Action&, DispatchPhase, Window&, App&) {}));
   DispatchTree target;
   copy_dispatch_nodes(target, source, 0, 1, nullptr, FocusId{});
   EXPECT_EQ(target.node(0).action_listeners.size(), 1u);

@@ -22,6 +22,12 @@ void TabStopMap::begin_group(int64_t tab_index) { append(GroupBegin{tab_index});
 
 void TabStopMap::end_group() { append(GroupEnd{}); }
 
+void TabStopMap::append_records(const TabStopMap& source, size_t start, size_t end) {
+  registrations_.insert(registrations_.end(), source.registrations_.begin() + static_cast<ptrdiff_t>(start),
+                        source.registrations_.begin() + static_cast<ptrdiff_t>(end));
+  order_.reset();
+}
+
 void TabStopMap::clear() {
   registrations_.clear();
   order_.reset();

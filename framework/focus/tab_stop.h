@@ -28,6 +28,8 @@ class TabStopMap {
   void clear();
   // How many records were appended since the map was cleared.
   size_t record_count() const { return registrations_.size(); }
+  // Appends records [start, end) of another map (a frame's, reused by the next).
+  void append_records(const TabStopMap& source, size_t start, size_t end);
 
   // The tab stop after the current focus, wrapping around; the first one without a focus
   // the map knows. None when no element is a tab stop.

@@ -411,7 +411,42 @@ bool LayoutEngine::nodes_present(std::span<const uint64_t> keys) {
   }
   claimed_this_frame_ += present_stamps_.size();
   counters_.keys_claimed += present_stamps_.size();
+  reuse_count_ += keys.size();
   return true;
+}
+
+void LayoutEngine::claim(std::span<const uint64_t> keys) {
+  if (claims_.empty()) return;
+  for (uint64_t key : keys) {
+    ClaimEntry* entry = find_claim(key);
+    if (entry && entry->claimed_frame != frame_number_) claim_entry(key, entry);
+  }
+}
+
+void LayoutEngine::reclaim(std::span<const uint64_t> keys) {
+  if (claims_.empty()) return;
+  for (uint64_t key : keys) {
+    ClaimEntry* entry = find_claim(key);
+    if (!entry) continue;
+    if (entry->claimed_frame != frame_number_) {
+      entry->claimed_frame = frame_number_;
+      if (measuring_depth_ > 0) entry->claimed_while_measuring = true;
+      ++claimed_this_frame_;
+      ++counters_.keys_claimed;
+    }
+    if (recording_depth_ > 0) recorded_keys_.push_back(key);
+  }
+}
+
+void LayoutEngine::release_claims(std::span<const uint64_t> keys) {
+  if (claims_.empty()) return;
+  for (uint64_t key : keys) {
+    ClaimEntry* entry = find_claim(key);
+    if (!entry || entry->claimed_frame != frame_number_) continue;
+    entry->claimed_frame = frame_number_ - 1;
+    if (claimed_this_frame_ > 0) --claimed_this_frame_;
+    if (reuse_count_ > 0) --reuse_count_;
+  }
 }
 
 void LayoutEngine::drop_node(LayoutId node) {
@@ -430,6 +465,7 @@ void LayoutEngine::end_frame() {
   unkeyed_nodes_.clear();
   if (claims_.size() > claimed_this_frame_) evict_unclaimed();
   claimed_this_frame_ = 0;
+  reuse_count_ = 0;
   ++frame_number_;
   auto advance = [](uint32_t& stamp, auto& records) {
     if (++stamp == 0) {

@@ -125,6 +125,16 @@ class LayoutEngine {
   // nothing and answers false when a key has no node any more, was claimed in this frame
   // already, or names a node that lost a child to another parent.
   bool nodes_present(std::span<const uint64_t> keys);
+  // Claims for this frame those of the keys that have a node and are not claimed yet (a
+  // replayed subtree's keys), recording them while a recording is open.
+  void claim(std::span<const uint64_t> keys);
+  // The same, but records every key that has a node, claimed now or before (a built
+  // subtree taken over by another build, which must still collect its keys).
+  void reclaim(std::span<const uint64_t> keys);
+  // Undoes this frame's claims of the keys, so that they can be claimed again.
+  void release_claims(std::span<const uint64_t> keys);
+  // How many keys this frame took over from retained subtrees without building them.
+  uint64_t reuse_count() const { return reuse_count_; }
 
   // The window's end of frame: removes this frame's unkeyed nodes and the keys not claimed.
   void end_frame();
@@ -245,6 +255,7 @@ class LayoutEngine {
   std::vector<std::tuple<ClaimEntry*, uint64_t, bool>> present_stamps_;
   uint64_t frame_number_ = 0;
   uint64_t claimed_this_frame_ = 0;
+  uint64_t reuse_count_ = 0;
   uint64_t recording_depth_ = 0;
   uint64_t measuring_depth_ = 0;
   uint32_t place_stamp_ = 1;

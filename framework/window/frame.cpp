@@ -20,6 +20,8 @@ void Frame::clear() {
   cursor_styles.clear();
   focus.reset();
   window_active = false;
+  retained_tree.clear();
+  reused = false;
 }
 
 }  // namespace brix

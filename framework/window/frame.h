@@ -8,6 +8,7 @@
 #include "framework/composition/composition_surface.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/mouse_event.h"
+#include "framework/fast/retained_tree.h"
 #include "framework/focus/focus_id.h"
 #include "framework/focus/tab_stop.h"
 #include "framework/key_dispatch/dispatch_tree.h"
@@ -60,6 +61,9 @@ struct Frame {
   // The window's focus, once the frame painted the element that holds it.
   std::optional<FocusId> focus;
   bool window_active = false;
+  // The retained views the frame drew, and whether it replayed one from the frame before.
+  RetainedTree retained_tree;
+  bool reused = false;
 
   // Readies a frame to be built again; storage is kept.
   void clear();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "host/shell/testing/scoped_env.h"
 
 namespace brix {
 namespace {
@@ -92,7 +92,7 @@ struct CardWindow {
   std::optional<AnyWindowHandle> handle;
 
   explicit CardWindow(bool retention) {
-    setenv("BRIX_VIEW_RETENTION", retention ? "1" : "0", 1);
+    host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
     base::Result<AnyWindowHandle> opened = app->open_window<CardColumn>({}, [&](Window&, App& app) {
       Entity<Badge> badge = app.new_entity<Badge>([](Context<Badge>&) { return Badge{}; });
       view = app.new_entity<CardColumn>([&](Context<CardColumn>&) {
@@ -100,7 +100,6 @@ struct CardWindow {
       });
       return *view;
     });
-    unsetenv("BRIX_VIEW_RETENTION");
     if (opened) handle = *opened;
   }
 
@@ -116,7 +115,7 @@ struct CardWindow {
   }
 };
 
-TEST(StatelessViewTest, ACardIsRenderedInEveryFrameWithRetentionOnOrOffAndDrawsTheSamePicture) {
+TEST(StatelessViewTest, ACardIsRenderedWheneverItsViewRendersWithRetentionOnOrOffAndDrawsTheSamePicture) {
   CardWindow on(true);
   CardWindow off(false);
   ASSERT_TRUE(on.handle && off.handle);
@@ -124,7 +123,9 @@ TEST(StatelessViewTest, ACardIsRenderedInEveryFrameWithRetentionOnOrOffAndDrawsT
     const int cards = frame == 1 ? 2 : 3;
     const int badge_renders = off.app->read_entity(off.app->read_entity(*off.view).badge).renders;
     EXPECT_EQ(on.draw(), off.draw()) << "frame " << frame;
-    EXPECT_EQ(on.log->renders, cards) << "every card rendered again, frame " << frame;
+    // With retention the column, unchanged since the window opened, is replayed in the first
+    // frame, its cards with it; after each change it renders, and every card with it.
+    EXPECT_EQ(on.log->renders, frame == 0 ? 0 : cards) << "the cards render with their column, frame " << frame;
     EXPECT_EQ(off.log->renders, cards) << "frame " << frame;
     EXPECT_EQ(off.app->read_entity(off.app->read_entity(*off.view).badge).renders, badge_renders + 1)
         << "without retention the nested view renders with its parent, frame " << frame;

@@ -6,6 +6,7 @@
 
 #include "framework/app/app.h"
 #include "framework/elements/element.h"
+#include "framework/fast/retained_view.h"
 #include "framework/window/any_view.h"
 
 namespace brix {
@@ -25,21 +26,22 @@ AnyElement render_view(const AnyEntity& entity, Window& window, App& app) {
   });
 }
 
-// The element of a view drawn in a window: renders the view when it requests its layout,
-// and stands for it on the view stack and in the dispatch tree while its tree is drawn.
+// The element of a view drawn in a window: renders the view (or replays what it drew last
+// frame, framework/fast/retained_view.h), and stands for it on the view stack and in the
+// dispatch tree while its tree is drawn.
 class ViewElement {
  public:
-  using RequestLayoutState = std::optional<AnyElement>;
-  using PrepaintState = std::monostate;
+  using RequestLayoutState = ViewLayoutState;
+  using PrepaintState = ViewPrepaintState;
 
   ViewElement(AnyView view, Window& window) : view_(std::move(view)), window_(&window) {}
 
   std::optional<ElementId> id() const { return ElementId::view(view_.entity_id()); }
-  std::pair<LayoutId, RequestLayoutState> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
-                                                         App& app);
-  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, RequestLayoutState& rendered,
-                          ElementWindow& window, App& app);
-  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, RequestLayoutState& rendered, std::monostate&,
+  std::pair<LayoutId, RequestLayoutState> request_layout(const std::optional<GlobalElementId>& id,
+                                                         ElementWindow& window, App& app);
+  PrepaintState prepaint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, RequestLayoutState& layout,
+                         ElementWindow& window, App& app);
+  void paint(const std::optional<GlobalElementId>& id, Bounds<Pixels>, RequestLayoutState&, PrepaintState& prepainted,
              ElementWindow& window, App& app);
 
  private:

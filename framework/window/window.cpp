@@ -168,6 +168,8 @@ ArenaClearNeeded Window::draw(App& app) {
   ElementArenaScope scope(app.element_arena());
   if (platform_window_->needs_full_redraw()) refresh();
   take_notified_views();
+  app.stamp_global_change(this_frame_key());
+  retained_.begin_draw();
   {
     auto accessed = app.entities().accessed_entities().borrow_mut();
     accessed->stack.clear();
@@ -178,6 +180,7 @@ ArenaClearNeeded Window::draw(App& app) {
   glyph_cache_->next_frame();
   draw_roots(app);
   rerender_views_.clear();
+  retained_.finish_draw(paint_.scale_factor);
   next_frame_.window_active = frame_cycle_->active;
   install_input_handler();
   layout_engine_->end_frame();
@@ -253,6 +256,7 @@ Subscription Window::on_focus_lost(WindowObserver listener) {
 }
 
 void Window::active_status_changed(bool active, App& app) {
+  if (frame_cycle_->active != active) stamp_state_change(window_status_key());
   frame_cycle_->active = active;
   held_modifiers_ = platform_window_->modifiers();
   capslock_ = platform_window_->capslock();
@@ -268,6 +272,7 @@ Subscription Window::observe_activation(WindowObserver observer) {
 
 void Window::appearance_changed(App& app) {
   appearance_ = platform_window_->appearance();
+  stamp_state_change(window_status_key());
   notify_all(appearance_observers_, *this, app);
 }
 
@@ -276,6 +281,7 @@ Subscription Window::observe_appearance(WindowObserver observer) {
 }
 
 void Window::hover_status_changed(bool hovered) {
+  if (hovered_ != hovered) stamp_state_change(window_status_key());
   hovered_ = hovered;
   refresh();
 }
@@ -339,6 +345,7 @@ void Window::focus(const FocusHandle& handle, App& app) {
   if (!focus_enabled_ || focus_ == handle.id()) return;
   focus_ = handle.id();
   ++focus_changes_;
+  stamp_state_change(focus_key());
   clear_pending_keystrokes(app);
   refresh();
 }
@@ -346,7 +353,10 @@ void Window::focus(const FocusHandle& handle, App& app) {
 void Window::blur(App& app) {
   clear_pending_keystrokes(app);
   if (!focus_enabled_) return;
-  if (!focus_.is_none()) ++focus_changes_;
+  if (!focus_.is_none()) {
+    ++focus_changes_;
+    stamp_state_change(focus_key());
+  }
   focus_ = FocusId{};
   refresh();
 }
@@ -355,6 +365,7 @@ void Window::request_animation_frame() {
   if (view_stack_.empty()) base::fatal("request_animation_frame called while no view is being rendered");
   // The view notifies itself just before the next frame draws, so it is built again then,
   // for as long as it keeps asking.
+  depend_on_this_frame();
   on_next_frame([view = view_stack_.back()](Window&, App& app) { app.notify(view); });
   platform_window_->request_frame();
   invalidator_->request_frame();

@@ -15,6 +15,7 @@
 #include "framework/app/subscription.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/path_hash.h"
+#include "framework/fast/retained_window_state.h"
 #include "framework/focus/focus_map.h"
 #include "framework/key_dispatch/element_dispatch.h"
 #include "framework/keymap/action.h"
@@ -37,6 +38,7 @@
 #include "framework/window/output_index.h"
 #include "framework/window/paint_state.h"
 #include "framework/window/window_invalidator.h"
+#include "framework/window/window_state_keys.h"
 
 namespace brix {
 
@@ -115,14 +117,27 @@ class Window final : public ElementWindow {
   const std::optional<Duration>& continuous_frame_interval() const { return frame_cycle_->continuous_frame_interval; }
   // The burst record of dirtying input, which lifts the inactive window's frame limit.
   InputBurstTracker& input_burst() { return frame_cycle_->input_burst; }
-  bool is_active() const { return frame_cycle_->active; }
+  bool is_active() const {
+    log_state_read(window_status_key());
+    return frame_cycle_->active;
+  }
   // The system's appearance, as the platform window last reported it.
-  WindowAppearance appearance() const { return appearance_; }
-  bool is_hovered() const { return hovered_; }
+  WindowAppearance appearance() const {
+    log_state_read(window_status_key());
+    return appearance_;
+  }
+  bool is_hovered() const {
+    log_state_read(window_status_key());
+    return hovered_;
+  }
   // Not shown, or minimised, as the platform window last said.
   bool is_hidden() const { return hidden_; }
-  // The modifier keys held and caps lock, as last read or reported.
-  const Modifiers& modifiers() const { return held_modifiers_; }
+  // The modifier keys held and caps lock, as last read or reported. The modifiers and the
+  // pointer position count as reads of the pointer's state for dependency tracking; the
+  // held_ and pointer_ forms read them untracked.
+  const Modifiers& modifiers() const;
+  const Modifiers& held_modifiers() const { return held_modifiers_; }
+  Point<Pixels> pointer_position() const { return mouse_position_; }
   bool capslock() const { return capslock_; }
   // The platform window's answers, passed on.
   bool is_maximized() const;
@@ -133,7 +148,10 @@ class Window final : public ElementWindow {
   void refresh() override;
 
   // The id of the focused element, none when nothing is focused.
-  FocusId focus_id() const { return focus_; }
+  FocusId focus_id() const {
+    log_state_read(focus_key());
+    return focus_;
+  }
   // A handle on the focused element, unless nothing is focused or its slot was released.
   std::optional<FocusHandle> focused(App& app) const;
   // Moves the focus to the handle's element.
@@ -171,6 +189,9 @@ class Window final : public ElementWindow {
 
   // The view being built is rendered again on the next frame.
   void request_animation_frame();
+  // What is being built holds for this frame only: retained output that holds it is built
+  // again in the next draw.
+  void depend_on_this_frame() const { log_state_read(this_frame_key()); }
   // The view whose element tree is being built; the innermost is current.
   void push_view(EntityId view) { view_stack_.push_back(view); }
   void pop_view() { view_stack_.pop_back(); }
@@ -207,6 +228,18 @@ class Window final : public ElementWindow {
   // line layout index carries the text system's current font generation.
   PrepaintIndex prepaint_index();
   PaintIndex paint_index();
+  // Copies the rendered frame's records of a recorded range to the end of the next frame's
+  // lists (owned listeners and handlers move).
+  void reuse_prepaint(const PrepaintRange& range);
+  void reuse_paint(const PaintRange& range);
+  // The retained path's state (framework/fast).
+  RetainedWindowState& retained() { return retained_; }
+  // The views notified since the last draw, which render again in this one.
+  const EntityIdSet& notified_views() const { return notified_views_; }
+  // Those views with the views above them, which render again in this draw.
+  const EntityIdSet& splice_views() const { return rerender_views_; }
+  // The views whose element tree is being built, the innermost last.
+  const std::vector<EntityId>& view_stack() const { return view_stack_; }
 
   // ---- The element phases' window
   float scale_factor() const override { return paint_.scale_factor; }
@@ -222,11 +255,14 @@ class Window final : public ElementWindow {
   std::optional<FocusId> frame_focus_id() const override { return next_frame_.focus; }
   std::optional<FocusHandle> focus_handle(FocusId id) const override { return FocusHandle::for_id(id, focus_map_); }
   const std::shared_ptr<FocusMap>& focus_map() const override { return focus_map_; }
-  FocusId focused_id() const override { return focus_; }
+  FocusId focused_id() const override { return focus_id(); }
   bool is_within_focused(FocusId id) const override;
-  bool last_input_was_keyboard() const override { return input_modality_ == InputModality::Keyboard; }
+  bool last_input_was_keyboard() const override {
+    log_state_read(input_modality_key());
+    return input_modality_ == InputModality::Keyboard;
+  }
   // While keys drive the window, no pointer hover shows.
-  bool hover_suppressed() const override { return input_modality_ == InputModality::Keyboard; }
+  bool hover_suppressed() const override { return last_input_was_keyboard(); }
   bool has_active_drag() const override;
   // The hitbox holding the pointer capture, or one the last hit test found hovered.
   bool is_hitbox_hovered(uint64_t hitbox) const override;
@@ -247,7 +283,7 @@ class Window final : public ElementWindow {
   void perform_a11y_action(const host::a11y::ActionRequest& request, App& app);
   // The title the window bar and assistive tools show.
   void set_title(std::string_view title);
-  Point<Pixels> mouse_position() const override { return mouse_position_; }
+  Point<Pixels> mouse_position() const override;
   void register_focusable(FocusId id) override { set_focus_id(id); }
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                   std::optional<Bounds<Pixels>> content_mask) override;
@@ -508,6 +544,10 @@ class Window final : public ElementWindow {
   void replay(const Replay& step, std::span<const size_t> path, std::span<const KeyContext> context_stack, App& app);
   void arm_pending_timer(App& app);
   void note_input_modality(const PlatformInputEvent& event);
+  // Logs a read of the window's state under the key while the App tracks reads.
+  void log_state_read(TypeId key) const;
+  // A change of the state under the key (see window_state_keys.h).
+  void stamp_state_change(TypeId key) const;
   // Ask the platform window's text input handler, taken out for the call and put back;
   // without a handler nothing accepts text.
   bool input_handler_accepts_text(App& app);
@@ -564,6 +604,7 @@ class Window final : public ElementWindow {
   ScrollChangeRecords scroll_changes_;
   uint64_t frames_drawn_ = 0;
   GlobalIdInterner global_ids_;
+  RetainedWindowState retained_;
   Frame rendered_frame_;
   Frame next_frame_;
   ActionListeners action_listeners_;

@@ -7,6 +7,7 @@
 #include "framework/app/app.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
+#include "framework/fast/hover_reads.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
@@ -99,7 +100,28 @@ bool Window::is_within_focused(FocusId id) const {
 bool Window::has_active_drag() const { return app_->active_drag().has_value(); }
 
 bool Window::is_hitbox_hovered(uint64_t hitbox) const {
-  return pointer_capture_ == HitboxId{hitbox} || hit_test_.hovers(HitboxId{hitbox});
+  bool hovered = hover_answer(*this, hitbox);
+  // Retained output built on the answer is reused only while the answer stays.
+  if (!retained_.open_node_ids.empty()) retained_.pending_hover_reads.push_back({hitbox, hovered});
+  return hovered;
+}
+
+Point<Pixels> Window::mouse_position() const {
+  log_state_read(pointer_position_key());
+  return mouse_position_;
+}
+
+void Window::log_state_read(TypeId key) const {
+  if (app_ != nullptr) app_->log_key_read(key);
+}
+
+void Window::stamp_state_change(TypeId key) const {
+  if (app_ != nullptr) app_->stamp_global_change(key);
+}
+
+const Modifiers& Window::modifiers() const {
+  log_state_read(pointer_buttons_key());
+  return held_modifiers_;
 }
 
 std::optional<Point<Pixels>> Window::accessibility_action_point(

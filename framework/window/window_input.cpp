@@ -5,6 +5,7 @@
 #include "framework/app/app.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/element.h"
+#include "framework/fast/hover_reads.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 
@@ -49,6 +50,7 @@ void Window::note_input_modality(const PlatformInputEvent& event) {
   std::optional<InputModality> modality = modality_of(event);
   if (!modality || *modality == input_modality_) return;
   input_modality_ = *modality;
+  stamp_state_change(input_modality_key());
   refresh();
 }
 
@@ -114,7 +116,10 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
   if (!leaves_pointer_alone(event)) pointer_left_ = std::holds_alternative<MouseExitEvent>(event);
   app.set_propagate_event(true);
   default_prevented_ = false;
+  Point<Pixels> previous_position = mouse_position_;
+  Modifiers previous_modifiers = held_modifiers_;
   event = record_input_state(std::move(event), app);
+  note_input_state(previous_position, previous_modifiers, *this, app);
 
   bool consumed = false;
   if (is_key_event(event)) {

@@ -1,26 +1,136 @@
 // The window's output positions, which retained content records around its prepaint and
-// paint and replays in the next frame.
+// paint, and the copies of recorded ranges from the rendered frame into the next one.
+#include <fmt/format.h>
+
+#include "base/panic.h"
+#include "framework/elements/deferred.h"
+#include "framework/scene/scene_replay.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/window/window.h"
 
 namespace brix {
 
+namespace {
+
+// Recorded ranges are trusted: one that leaves the rendered frame's list is a broken contract.
+void check_range(const char* list, uint64_t start, uint64_t end, size_t length) {
+  if (start > end || end > length) {
+    base::fatal(
+        fmt::format("recorded range {}..{} of the {} lies outside the rendered frame's {}", start, end, list, length));
+  }
+}
+
+template <class T>
+void append_copies(std::vector<T>& target, const std::vector<T>& source, uint64_t start, uint64_t end,
+                   const char* list) {
+  check_range(list, start, end, source.size());
+  target.insert(target.end(), source.begin() + static_cast<ptrdiff_t>(start),
+                source.begin() + static_cast<ptrdiff_t>(end));
+}
+
+// Owned entries move: the rendered frame keeps empty ones until it is cleared.
+template <class T>
+void append_moved(std::vector<T>& target, std::vector<T>& source, uint64_t start, uint64_t end, const char* list) {
+  check_range(list, start, end, source.size());
+  for (uint64_t i = start; i < end; ++i) target.push_back(std::move(source[i]));
+}
+
+template <class Index>
+bool lists_grew_alike(const Index& start, const Index& end, const Index& before, const Index& after) {
+  return end.line_layouts.lines - start.line_layouts.lines == after.line_layouts.lines - before.line_layouts.lines &&
+         end.line_layouts.wrapped_lines - start.line_layouts.wrapped_lines ==
+             after.line_layouts.wrapped_lines - before.line_layouts.wrapped_lines &&
+         before.line_layouts.font_generation == after.line_layouts.font_generation &&
+         end.accessed_element_states - start.accessed_element_states ==
+             after.accessed_element_states - before.accessed_element_states;
+}
+
+}  // namespace
+
+bool copied_whole(const PrepaintRange& recorded, const PrepaintIndex& before, const PrepaintIndex& after) {
+  const PrepaintIndex& s = recorded.start;
+  const PrepaintIndex& e = recorded.end;
+  return e.hitboxes - s.hitboxes == after.hitboxes - before.hitboxes &&
+         e.tooltip_requests - s.tooltip_requests == after.tooltip_requests - before.tooltip_requests &&
+         e.deferred_draws - s.deferred_draws == after.deferred_draws - before.deferred_draws &&
+         e.dispatch_nodes - s.dispatch_nodes == after.dispatch_nodes - before.dispatch_nodes &&
+         e.a11y_nodes - s.a11y_nodes == after.a11y_nodes - before.a11y_nodes && lists_grew_alike(s, e, before, after);
+}
+
+bool copied_whole(const PaintRange& recorded, const PaintIndex& before, const PaintIndex& after) {
+  const PaintIndex& s = recorded.start;
+  const PaintIndex& e = recorded.end;
+  return e.window_controls - s.window_controls == after.window_controls - before.window_controls &&
+         e.a11y_actions - s.a11y_actions == after.a11y_actions - before.a11y_actions &&
+         e.scene_ops - s.scene_ops == after.scene_ops - before.scene_ops &&
+         e.mouse_listeners - s.mouse_listeners == after.mouse_listeners - before.mouse_listeners &&
+         e.input_handlers - s.input_handlers == after.input_handlers - before.input_handlers &&
+         e.cursor_styles - s.cursor_styles == after.cursor_styles - before.cursor_styles &&
+         e.tab_stops - s.tab_stops == after.tab_stops - before.tab_stops && lists_grew_alike(s, e, before, after);
+}
+
 PrepaintIndex Window::prepaint_index() {
   return PrepaintIndex{
       .hitboxes = next_frame_.hitboxes.size(),
+      .tooltip_requests = next_frame_.tooltip_requests.size(),
+      .deferred_draws = deferred_draws_.size(),
       .dispatch_nodes = next_frame_.dispatch_tree.size(),
       .accessed_element_states = next_frame_.element_states.accessed.size(),
       .line_layouts = text_system_->line_layout_cache().layout_index(),
+      .a11y_nodes = a11y_->active_this_frame() ? a11y_->recording_length() : 0,
   };
 }
 
 PaintIndex Window::paint_index() {
   return PaintIndex{
+      .window_controls = next_frame_.window_controls.size(),
+      .a11y_actions = a11y_->active_this_frame() ? a11y_->action_log_length() : 0,
       .scene_ops = next_frame_.scene.ops.size(),
+      .mouse_listeners = next_frame_.mouse_listeners.size(),
+      .input_handlers = next_frame_.input_handlers.size(),
+      .cursor_styles = next_frame_.cursor_styles.size(),
       .accessed_element_states = next_frame_.element_states.accessed.size(),
       .tab_stops = next_frame_.tab_stops.record_count(),
       .line_layouts = text_system_->line_layout_cache().layout_index(),
   };
+}
+
+// Deferred draws and accessibility nodes are not carried: the retained path reuses no
+// content that made them.
+void Window::reuse_prepaint(const PrepaintRange& range) {
+  const PrepaintIndex& s = range.start;
+  const PrepaintIndex& e = range.end;
+  append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
+  append_copies(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests, e.tooltip_requests,
+                "tooltip requests");
+  check_range("dispatch nodes", s.dispatch_nodes, e.dispatch_nodes, rendered_frame_.dispatch_tree.size());
+  if (fast_dispatch::copy_dispatch_nodes(next_frame_.dispatch_tree, rendered_frame_.dispatch_tree, s.dispatch_nodes,
+                                         e.dispatch_nodes, nullptr, focus_)) {
+    next_frame_.focus = focus_;
+  }
+  append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed, s.accessed_element_states,
+                e.accessed_element_states, "accessed element states");
+  text_system_->line_layout_cache().reuse_layouts(s.line_layouts, e.line_layouts);
+}
+
+void Window::reuse_paint(const PaintRange& range) {
+  const PaintIndex& s = range.start;
+  const PaintIndex& e = range.end;
+  append_copies(next_frame_.window_controls, rendered_frame_.window_controls, s.window_controls, e.window_controls,
+                "window controls");
+  check_range("scene operations", s.scene_ops, e.scene_ops, rendered_frame_.scene.ops.size());
+  reuse_range(next_frame_.scene, s.scene_ops, e.scene_ops, rendered_frame_.scene);
+  append_moved(next_frame_.mouse_listeners, rendered_frame_.mouse_listeners, s.mouse_listeners, e.mouse_listeners,
+               "mouse listeners");
+  append_moved(next_frame_.input_handlers, rendered_frame_.input_handlers, s.input_handlers, e.input_handlers,
+               "input handlers");
+  append_copies(next_frame_.cursor_styles, rendered_frame_.cursor_styles, s.cursor_styles, e.cursor_styles,
+                "cursor styles");
+  append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed, s.accessed_element_states,
+                e.accessed_element_states, "accessed element states");
+  check_range("tab stops", s.tab_stops, e.tab_stops, rendered_frame_.tab_stops.record_count());
+  next_frame_.tab_stops.append_records(rendered_frame_.tab_stops, s.tab_stops, e.tab_stops);
+  text_system_->line_layout_cache().reuse_layouts(s.line_layouts, e.line_layouts);
 }
 
 }  // namespace brix

@@ -39,7 +39,12 @@ void Window::add_key_listener(ElementKeyListener listener) {
                                            App& app) mutable { listener(event, phase, window, app); }));
 }
 
-bool Window::is_tooltip_hovered(uint64_t id) const { return tooltip_hovered(shown_tooltip_, id, mouse_position_); }
+// Only the shown tooltip's answer depends on the pointer: the read of its position is logged
+// for dependency tracking then alone.
+bool Window::is_tooltip_hovered(uint64_t id) const {
+  if (!shown_tooltip_ || shown_tooltip_->id != id) return false;
+  return tooltip_hovered(shown_tooltip_, id, mouse_position());
+}
 
 std::optional<AnyElement> Window::prepaint_overlay(App& app) {
   shown_tooltip_.reset();

@@ -89,7 +89,11 @@ class ControlWindow {
  private:
   struct View {
     std::shared_ptr<Build> build;
-    brix::AnyElement render(brix::Window& window, brix::Context<View>& cx) { return (*build)(window, cx.app()); }
+    // The build reads the test's own state, which no entity tracks: it runs in every draw.
+    brix::AnyElement render(brix::Window& window, brix::Context<View>& cx) {
+      window.depend_on_this_frame();
+      return (*build)(window, cx.app());
+    }
   };
   std::shared_ptr<Build> build_;
 };

@@ -114,6 +114,8 @@ const Style& Interactivity::prepare_for_layout(const std::optional<GlobalElement
     }
     if (tracked_scroll_handle) {
       auto record = tracked_scroll_handle->state().borrow();
+      // The offset may be set through the handle from outside the view that scrolls.
+      CellReadLog::current().record(record->version);
       scroll_offset = record->offset;
       scroll_axis_lock = record->axis_lock;
     } else if (s && scrolls(base_style)) {

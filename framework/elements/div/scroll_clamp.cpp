@@ -63,7 +63,6 @@ Point<Pixels> clamp_scroll_offset(const std::shared_ptr<ScrollOffsetCell>& offse
   if (handle) {
     auto record = handle->state().borrow_mut();
     record->overflow = in.style.overflow;
-    record->bounds = b;
     to_bottom = std::exchange(record->scroll_to_bottom, false);
     if (record->pending_scroll && record->pending_scroll->child_index < record->child_bounds.size()) {
       carry_out(*record->pending_scroll, record->child_bounds[record->pending_scroll->child_index], b,
@@ -84,8 +83,13 @@ Point<Pixels> clamp_scroll_offset(const std::shared_ptr<ScrollOffsetCell>& offse
   }
   if (handle) {
     auto record = handle->state().borrow_mut();
-    record->max_offset = {Pixels(max_width), Pixels(max_height)};
+    Size<Pixels> range{Pixels(max_width), Pixels(max_height)};
+    if (!(record->max_offset == range && record->bounds == b && record->published_offset == clamped)) {
+      ++record->version->version;
+    }
+    record->max_offset = range;
     record->bounds = b;
+    record->published_offset = clamped;
   }
   return clamped;
 }

@@ -2,12 +2,21 @@
 
 namespace brix {
 
-Point<Pixels> ScrollHandle::offset() const { return *state_->borrow()->offset->borrow(); }
-Size<Pixels> ScrollHandle::max_offset() const { return state_->borrow()->max_offset; }
-Bounds<Pixels> ScrollHandle::bounds() const { return state_->borrow()->bounds; }
+namespace {
+// Each answer of the handle counts as a read of its version for dependency tracking.
+base::BorrowCell<ScrollHandleState>::Ref read_handle(const base::BorrowCell<ScrollHandleState>& state) {
+  base::BorrowCell<ScrollHandleState>::Ref record = state.borrow();
+  CellReadLog::current().record(record->version);
+  return record;
+}
+}  // namespace
+
+Point<Pixels> ScrollHandle::offset() const { return *read_handle(*state_)->offset->borrow(); }
+Size<Pixels> ScrollHandle::max_offset() const { return read_handle(*state_)->max_offset; }
+Bounds<Pixels> ScrollHandle::bounds() const { return read_handle(*state_)->bounds; }
 
 std::optional<Bounds<Pixels>> ScrollHandle::bounds_for_item(size_t index) const {
-  auto record = state_->borrow();
+  auto record = read_handle(*state_);
   if (index >= record->child_bounds.size()) return std::nullopt;
   return record->child_bounds[index];
 }
@@ -15,13 +24,13 @@ std::optional<Bounds<Pixels>> ScrollHandle::bounds_for_item(size_t index) const 
 void ScrollHandle::set_offset(Point<Pixels> offset) const {
   auto record = state_->borrow_mut();
   if (*record->offset->borrow() == offset) return;
-  ++record->change_marker;
+  ++record->version->version;
   *record->offset->borrow_mut() = offset;
 }
 
 void ScrollHandle::scroll_to_item(size_t index) const {
   auto record = state_->borrow_mut();
-  ++record->change_marker;
+  ++record->version->version;
   record->pending_scroll = PendingScroll{index, ScrollStrategy::Nearest};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/borrow_cell.h"
+#include "framework/app/read_cells.h"
 #include "framework/elements/div/scroll_axis_lock.h"
 #include "framework/geometry/geometry.h"
 #include "framework/style/style.h"
@@ -31,10 +32,14 @@ struct ScrollHandleState {
   std::optional<PendingScroll> pending_scroll;
   std::shared_ptr<ScrollOffsetCell> offset = std::make_shared<ScrollOffsetCell>();
   std::shared_ptr<ScrollAxisLockCell> axis_lock = std::make_shared<ScrollAxisLockCell>();
-  // Raised by every change made through the handle, so that the views that read it render again.
-  uint64_t change_marker = 0;
+  // Raised by every change made through the handle and by every prepaint that leaves another
+  // offset, range or bounds, so that retained output built on what the handle answered is
+  // not reused once it changed.
+  VersionCellRef version = make_version_cell();
   Bounds<Pixels> bounds;
   Size<Pixels> max_offset;
+  // The offset the last prepaint left, which the wheel may have moved since.
+  Point<Pixels> published_offset;
   Point<Overflow> overflow;
   bool scroll_to_bottom = false;
 };
@@ -47,7 +52,8 @@ class ScrollHandle {
   // The record's identity, which tells scroll sources apart.
   std::shared_ptr<const void> identity() const { return state_; }
 
-  // What the element's last prepaint left: its offset, its range and its bounds.
+  // What the element's last prepaint left: its offset, its range and its bounds. Each answer
+  // counts as a read of the handle's version cell for dependency tracking.
   Point<Pixels> offset() const;
   Size<Pixels> max_offset() const;
   Bounds<Pixels> bounds() const;

@@ -37,8 +37,8 @@ TEST(ScrollAxisLockTest, AGestureKeepsItsAxisUntilItClearlyTurns) {
            {"28 ms apart decides afresh", {{{1, 5}, kStarted, 0, {0, 5}}, {{5, 3}, kMoved, 28, {5, 0}}}},
            {"equal magnitudes lock vertical", {{{4, -4}, kStarted, 0, {0, -4}}}},
            {"locked horizontal drops the vertical share", {{{6, 1}, kStarted, 0, {6, 0}}, {{6, 4}, kMoved, 5, {6, 0}}}},
-           {"an end passes and resets", {{{6, 1}, kStarted, 0, {6, 0}}, {{1, 6}, TouchPhase::Ended, 5, {1, 6}},
-                                         {{1, 6}, kMoved, 6, {0, 6}}}},
+           {"an end passes and resets",
+            {{{6, 1}, kStarted, 0, {6, 0}}, {{1, 6}, TouchPhase::Ended, 5, {1, 6}}, {{1, 6}, kMoved, 6, {0, 6}}}},
        }) {
     ScrollAxisLock lock;
     for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -75,12 +75,12 @@ TEST(CanScrollTest, OnlyAShareThatMovesTheClampedOffsetCounts) {
 TEST(ScrollHandleTest, SettingTheSameOffsetChangesNothing) {
   ScrollHandle handle;
   handle.set_offset({Pixels(0), Pixels(0)});
-  EXPECT_EQ(handle.state().borrow()->change_marker, 0u);
+  EXPECT_EQ(handle.state().borrow()->version->version, 0u);
   handle.set_offset({Pixels(0), Pixels(-20)});
-  EXPECT_EQ(handle.state().borrow()->change_marker, 1u);
+  EXPECT_EQ(handle.state().borrow()->version->version, 1u);
   EXPECT_EQ(handle.offset().y.value, -20);
   handle.scroll_to_item(3);
-  EXPECT_EQ(handle.state().borrow()->change_marker, 2u);
+  EXPECT_EQ(handle.state().borrow()->version->version, 2u);
   EXPECT_FALSE(handle.bounds_for_item(3));
 }
 

@@ -79,6 +79,9 @@ std::pair<LayoutId, ChildLayoutIds> Img::request_layout(const std::optional<Glob
     const Instant now = app.background_executor().now();
     const bool animating = window.is_active() && !app.reduce_motion();
     if (!loaded) {
+      // A source may answer at any draw, told by nothing: until it does, the image is built
+      // again in every draw.
+      window.depend_on_this_frame();
       if (state && !state->loading_since) {
         const EntityId view = window.current_view();
         state->loading_since.emplace(

@@ -59,10 +59,12 @@ class SvgTest : public ::testing::Test {
     handle = *opened;
   }
 
-  // Draws a frame at the scale and hands `check` what it rendered.
-  void draw(float scale, const std::function<void(const Frame&, Window&)>& check = {}) {
+  // Draws a frame at the scale and hands `check` what it rendered; `repaint` paints the icon
+  // again even where the window would replay what it painted last.
+  void draw(float scale, const std::function<void(const Frame&, Window&)>& check = {}, bool repaint = false) {
     AppMut app = test.borrow();
     ASSERT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+      if (repaint) window.refresh();
       window.paint_state().scale_factor = scale;
       window.draw(app).clear(app.element_arena());
       if (check) check(window.rendered_frame(), window);
@@ -106,7 +108,8 @@ TEST_F(SvgTest, AZeroSizeIsLoggedInEveryFrameThatPaintsIt) {
   open([] { return square_icon(0, 10); });
   LogCapture::installed().take();
   for (int frame = 0; frame < 2; ++frame) {
-    draw(1, [](const Frame& frame, Window&) { EXPECT_TRUE(frame.scene.monochrome_sprites.empty()); });
+    draw(
+        1, [](const Frame& frame, Window&) { EXPECT_TRUE(frame.scene.monochrome_sprites.empty()); }, true);
     std::vector<LogCapture::Line> logged = errors();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].message.find("can't render at a zero size"), std::string::npos) << logged[0].message;
@@ -191,7 +194,8 @@ TEST_F(SvgTest, AFileThatFailsToLoadIsLoggedInEveryPaintedFrame) {
   test.run_until_parked();
   LogCapture::installed().take();
   for (int frame = 0; frame < 2; ++frame) {
-    draw(1, [](const Frame& frame, Window&) { EXPECT_TRUE(frame.scene.monochrome_sprites.empty()); });
+    draw(
+        1, [](const Frame& frame, Window&) { EXPECT_TRUE(frame.scene.monochrome_sprites.empty()); }, true);
     std::vector<LogCapture::Line> logged = errors();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].message.find("/nonexistent/icon.svg"), std::string::npos) << logged[0].message;

@@ -1,0 +1,275 @@
+#include "framework/fast/node_recording.h"
+
+#include <bit>
+
+#include "framework/app/app.h"
+#include "framework/fast/hover_reads.h"
+#include "framework/layout/layout_engine.h"
+#include "framework/window/window.h"
+
+namespace brix::node_recording {
+
+namespace {
+
+LayoutEngine& layout_engine(Window& window) {
+  std::unique_ptr<LayoutEngine>& engine = window.layout_engine_slot();
+  if (!engine) base::fatal("called `Option::unwrap()` on a `None` value");
+  return *engine;
+}
+
+// A position recorded against `from`, moved to where `from` now stands at `to`.
+LineLayoutIndex moved(const LineLayoutIndex& value, const LineLayoutIndex& from, const LineLayoutIndex& to) {
+  return {to.font_generation, to.lines + (value.lines - from.lines),
+          to.wrapped_lines + (value.wrapped_lines - from.wrapped_lines)};
+}
+
+PrepaintIndex moved(const PrepaintIndex& value, const PrepaintIndex& from, const PrepaintIndex& to) {
+  return {to.hitboxes + (value.hitboxes - from.hitboxes),
+          to.tooltip_requests + (value.tooltip_requests - from.tooltip_requests),
+          to.deferred_draws + (value.deferred_draws - from.deferred_draws),
+          to.dispatch_nodes + (value.dispatch_nodes - from.dispatch_nodes),
+          to.accessed_element_states + (value.accessed_element_states - from.accessed_element_states),
+          moved(value.line_layouts, from.line_layouts, to.line_layouts),
+          to.a11y_nodes + (value.a11y_nodes - from.a11y_nodes)};
+}
+
+PaintIndex moved(const PaintIndex& value, const PaintIndex& from, const PaintIndex& to) {
+  return {to.window_controls + (value.window_controls - from.window_controls),
+          to.a11y_actions + (value.a11y_actions - from.a11y_actions),
+          to.scene_ops + (value.scene_ops - from.scene_ops),
+          to.mouse_listeners + (value.mouse_listeners - from.mouse_listeners),
+          to.input_handlers + (value.input_handlers - from.input_handlers),
+          to.cursor_styles + (value.cursor_styles - from.cursor_styles),
+          to.accessed_element_states + (value.accessed_element_states - from.accessed_element_states),
+          to.tab_stops + (value.tab_stops - from.tab_stops),
+          moved(value.line_layouts, from.line_layouts, to.line_layouts)};
+}
+
+HoverReads hover_span(const std::vector<HoverRead>& reads, size_t start) {
+  return std::make_shared<const std::vector<HoverRead>>(reads.begin() + static_cast<ptrdiff_t>(start), reads.end());
+}
+
+// The span from `start` on without the ranges nested records took, in list order.
+HoverReads own_hover_span(const std::vector<HoverRead>& reads, size_t start, const std::vector<LogRange>& nested) {
+  auto own = std::make_shared<std::vector<HoverRead>>();
+  size_t cursor = start;
+  for (const LogRange& range : nested) {
+    if (cursor < range.start) {
+      own->insert(own->end(), reads.begin() + static_cast<ptrdiff_t>(cursor),
+                  reads.begin() + static_cast<ptrdiff_t>(range.start));
+    }
+    cursor = std::max<size_t>(cursor, range.end);
+  }
+  if (cursor < reads.size()) own->insert(own->end(), reads.begin() + static_cast<ptrdiff_t>(cursor), reads.end());
+  return own;
+}
+
+std::shared_ptr<const ViewContextRecord> placeholder_context() {
+  static const auto placeholder = std::make_shared<const ViewContextRecord>(
+      ViewContextRecord{std::make_shared<const TextStyle>(TextStyle::default_style()), std::nullopt, {}, {}, 1});
+  return placeholder;
+}
+
+}  // namespace
+
+NodeLayoutScope begin_layout(Window& window, App& app) {
+  LayoutEngine& engine = layout_engine(window);
+  NodeLayoutScope scope;
+  scope.build_mark = engine.begin_recording();
+  scope.untracked_nodes = engine.unkeyed_count();
+  scope.state_keys = window.next_frame().element_states.accessed.size();
+  scope.reads = dependency_scope::open(app);
+  scope.text_style = window.text_style();
+  scope.base_size = window.rem_size().value;
+  scope.parent_hash = window.path_hashes().enclosing();
+  return scope;
+}
+
+FreshNode finish_layout(Window& window, NodeLayoutScope scope, LayoutId root, App& app) {
+  LayoutEngine& engine = layout_engine(window);
+  std::vector<uint64_t> keys = engine.nodes_since(scope.build_mark);
+  auto [all, own] = dependency_scope::close(app, scope.reads);
+  FreshNode fresh{nullptr, std::move(all), std::move(own), std::move(scope.render_reads)};
+  // A node without a key is built anew every frame: such a layout cannot be recorded.
+  if (engine.unkeyed_count() != scope.untracked_nodes) return fresh;
+  const std::vector<ElementStateKey>& accessed = window.next_frame().element_states.accessed;
+  fresh.layout = std::make_shared<const NodeLayoutRecord>(NodeLayoutRecord{
+      std::move(scope.text_style), scope.parent_hash, std::move(keys),
+      std::vector<ElementStateKey>(accessed.begin() + static_cast<ptrdiff_t>(scope.state_keys), accessed.end()), root,
+      scope.base_size});
+  return fresh;
+}
+
+NodePrepaintScope begin_prepaint(Window& window, const GlobalElementId& id, App& app) {
+  LayoutEngine& engine = layout_engine(window);
+  NodePrepaintScope scope;
+  RetainedTree& tree = window.next_frame().retained_tree;
+  RetainedWindowState& retained = window.retained();
+  if (!tree.contains(id)) {
+    RetainedNode node;
+    node.id = id;
+    node.context = placeholder_context();
+    node.subtree_reads = DependencySet::empty();
+    node.own_reads = DependencySet::empty();
+    PrepaintIndex now = window.prepaint_index();
+    node.prepaint = {now, now};
+    scope.created = true;
+    scope.index = tree.insert(std::move(node));
+    retained.open_nodes.push_back(scope.index);
+  }
+  retained.open_node_ids.push_back(id);
+  scope.reads = dependency_scope::open(app);
+  scope.build_mark = engine.begin_recording();
+  return scope;
+}
+
+std::optional<size_t> finish_prepaint(Window& window, NodePrepaintScope scope, const Bounds<Pixels>& bounds,
+                                      const FreshNode* fresh, std::shared_ptr<const ViewSnapshot> snapshot, App& app) {
+  std::vector<uint64_t> keys = layout_engine(window).nodes_since(scope.build_mark);
+  auto [all, own] = dependency_scope::close(app, scope.reads);
+  RetainedWindowState& retained = window.retained();
+  retained.open_node_ids.pop_back();
+  if (!scope.created) return std::nullopt;
+  retained.open_nodes.pop_back();
+  RetainedTree& tree = window.next_frame().retained_tree;
+  RetainedNode& node = tree.node(scope.index);
+  if (fresh) {
+    all = DependencySet::merge(fresh->all_reads, all);
+    own = DependencySet::merge(fresh->own_reads, own);
+    node.render_reads = fresh->render_reads;
+    node.build_cell_reads = fresh->own_reads.cells;
+    node.layout = fresh->layout;
+  }
+  node.context = std::make_shared<const ViewContextRecord>(
+      ViewContextRecord{window.text_style(), window.next_frame().current_surface, bounds, window.content_mask().bounds,
+                        window.paint_state().element_opacity});
+  node.prepaint.end = window.prepaint_index();
+  node.subtree_size = tree.size() - scope.index - 1;
+  node.subtree_reads = std::move(all);
+  node.own_reads = std::move(own);
+  node.prepaint_layout_keys = std::make_shared<const std::vector<uint64_t>>(std::move(keys));
+  node.snapshot = std::move(snapshot);
+  return scope.index;
+}
+
+size_t replay_prepaint(Window& window, size_t index, bool reads_merged, App& app) {
+  const RetainedTree& previous = window.rendered_frame().retained_tree;
+  const RetainedNode& source = previous.node(index);
+  if (source.prepaint_layout_keys) layout_engine(window).claim(*source.prepaint_layout_keys);
+  PrepaintIndex before = window.prepaint_index();
+  window.reuse_prepaint(source.prepaint);
+  PrepaintIndex after = window.prepaint_index();
+  if (!reads_merged) dependency_scope::merge_into_current(app, source.subtree_reads);
+  bool whole = copied_whole(source.prepaint, before, after);
+  window.next_frame().reused = true;
+  uint64_t counter = app.entities().change_tracking().tracked_change_counter;
+  RetainedTree& tree = window.next_frame().retained_tree;
+  size_t copy_index = tree.size();
+  size_t copies = whole ? 1 + source.subtree_size : 1;
+  for (size_t k = 0; k < copies; ++k) {
+    const RetainedNode& original = previous.node(index + k);
+    RetainedNode copy = original;
+    copy.subtree_reads = original.subtree_reads.clone_with_update_counter(counter);
+    copy.own_reads = original.own_reads.clone_with_update_counter(counter);
+    if (original.render_reads) copy.render_reads = original.render_reads->clone_with_update_counter(counter);
+    copy.paint_state = is_live(original.paint_state) ? NodePaintState::Copied : NodePaintState::NotPainted;
+    if (k == 0) {
+      copy.prepaint = {before, after};
+      if (!whole) copy.subtree_size = 0;
+    } else {
+      copy.prepaint = {moved(original.prepaint.start, source.prepaint.start, before),
+                       moved(original.prepaint.end, source.prepaint.start, before)};
+    }
+    tree.insert(std::move(copy));
+  }
+  ++window.retained().counts.nodes_replayed;
+  return copy_index;
+}
+
+NodePaintScope begin_paint(Window& window, std::optional<size_t> index, const GlobalElementId& id, App& app) {
+  RetainedWindowState& retained = window.retained();
+  retained.open_node_ids.push_back(id);
+  retained.drain_pending_hover_reads();
+  retained.hover_read_ranges.emplace_back();
+  NodePaintScope scope{index, window.paint_index(), retained.hover_reads.size(), {}};
+  scope.reads = dependency_scope::open(app);
+  return scope;
+}
+
+void finish_paint(Window& window, NodePaintScope scope, App& app) {
+  RetainedWindowState& retained = window.retained();
+  retained.drain_pending_hover_reads();
+  retained.open_node_ids.pop_back();
+  auto [all, own] = dependency_scope::close(app, scope.reads);
+  std::vector<LogRange> nested = std::move(retained.hover_read_ranges.back());
+  retained.hover_read_ranges.pop_back();
+  if (!retained.hover_read_ranges.empty()) {
+    retained.hover_read_ranges.back().push_back({scope.hover_start, retained.hover_reads.size()});
+  }
+  if (!scope.index) return;
+  RetainedNode& node = window.next_frame().retained_tree.node(*scope.index);
+  node.paint = {scope.start, window.paint_index()};
+  node.paint_state = NodePaintState::Painted;
+  node.subtree_hover_reads = hover_span(retained.hover_reads, scope.hover_start);
+  node.own_hover_reads = own_hover_span(retained.hover_reads, scope.hover_start, nested);
+  float opacity = window.paint_state().element_opacity;
+  if (!(node.context->opacity == opacity)) {
+    auto context = std::make_shared<ViewContextRecord>(*node.context);
+    context->opacity = opacity;
+    node.context = std::move(context);
+  }
+  node.subtree_reads = DependencySet::merge(node.subtree_reads, all);
+  node.own_reads = DependencySet::merge(node.own_reads, own);
+}
+
+void paint_reused(Window& window, size_t index, App&) {
+  RetainedTree& tree = window.next_frame().retained_tree;
+  if (tree.node(index).paint_state != NodePaintState::Copied) return;
+  const PaintRange recorded = tree.node(index).paint;
+  PaintIndex before = window.paint_index();
+  window.reuse_paint(recorded);
+  PaintIndex after = window.paint_index();
+  bool whole = copied_whole(recorded, before, after);
+  RetainedNode& node = tree.node(index);
+  node.paint = {before, after};
+  node.paint_state = whole ? NodePaintState::Replayed : NodePaintState::Painted;
+  // The nodes copied with it had their paint in the copied range: they are live again
+  // where it now lies, so the next frame can reuse or splice them on their own.
+  for (size_t k = 1; k <= node.subtree_size; ++k) {
+    RetainedNode& follower = tree.node(index + k);
+    if (follower.paint_state != NodePaintState::Copied) continue;
+    if (whole) {
+      follower.paint = {moved(follower.paint.start, recorded.start, before),
+                        moved(follower.paint.end, recorded.start, before)};
+      follower.paint_state = NodePaintState::Replayed;
+    } else {
+      follower.paint_state = NodePaintState::NotPainted;
+    }
+  }
+  const RetainedNode& painted = tree.node(index);
+  bool same_opacity = std::bit_cast<uint32_t>(painted.context->opacity) ==
+                      std::bit_cast<uint32_t>(window.paint_state().element_opacity);
+  std::span<const HoverRead> reads;
+  if (painted.subtree_hover_reads) reads = *painted.subtree_hover_reads;
+  if (!same_opacity || !hover_reads_unchanged(window, reads)) {
+    RetainedWindowState& retained = window.retained();
+    for (const GlobalElementId& open : retained.open_node_ids) retained.pending_invalidations.insert(open);
+    retained.pending_invalidations.insert(painted.id);
+    window.request_animation_frame();
+  }
+  HoverReads kept = painted.subtree_hover_reads;
+  if (kept) append_hover_reads(window, *kept);
+}
+
+void append_hover_reads(Window& window, std::span<const HoverRead> reads) {
+  RetainedWindowState& retained = window.retained();
+  if (retained.open_node_ids.empty()) return;
+  retained.drain_pending_hover_reads();
+  size_t start = retained.hover_reads.size();
+  retained.hover_reads.insert(retained.hover_reads.end(), reads.begin(), reads.end());
+  if (!retained.hover_read_ranges.empty()) {
+    retained.hover_read_ranges.back().push_back({start, retained.hover_reads.size()});
+  }
+}
+
+}  // namespace brix::node_recording

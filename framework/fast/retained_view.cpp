@@ -1,0 +1,155 @@
+#include "framework/fast/retained_view.h"
+
+#include "framework/app/app.h"
+#include "framework/fast/node_store.h"
+#include "framework/layout/layout_engine.h"
+#include "framework/window/any_view.h"
+#include "framework/window/window.h"
+
+namespace brix::retained_view {
+
+namespace {
+
+// Keeps the view on the window's view stack for the time of one phase.
+struct ViewScope {
+  Window& window;
+  ViewScope(Window& window, EntityId view) : window(window) { window.push_view(view); }
+  ~ViewScope() { window.pop_view(); }
+};
+
+const GlobalElementId& require_id(const std::optional<GlobalElementId>& id) {
+  if (!id) base::fatal("a view always has an id");
+  return *id;
+}
+
+LayoutEngine& layout_engine(Window& window) {
+  std::unique_ptr<LayoutEngine>& engine = window.layout_engine_slot();
+  if (!engine) base::fatal("called `Option::unwrap()` on a `None` value");
+  return *engine;
+}
+
+AnyElement render(const AnyView& view, Window& window, App& app) {
+  ++window.retained().counts.views_rendered;
+  // Rendering reads the view, so the view's own notifications redraw the window.
+  app.entities().read(view.entity_id());
+  return view.render() ? view.render()(view.entity(), window, app) : AnyElement(EmptyElement{});
+}
+
+// Renders within a layout build, which records the build's layout keys and reads.
+std::pair<AnyElement, node_recording::FreshNode> render_recorded(const AnyView& view, Window& window, App& app,
+                                                                 LayoutId& root) {
+  node_recording::NodeLayoutScope scope = node_recording::begin_layout(window, app);
+  uint64_t before = node_store::note_view_seen(window, app, view.entity_id());
+  AnyElement element = render(view, window, app);
+  node_store::record_rendered_view(window, view.entity_id(), before,
+                                   app.entities().change_tracking().tracked_change_counter);
+  scope.render_reads = dependency_scope::collect_since(app, scope.reads);
+  root = element.request_layout(window, app);
+  node_recording::FreshNode fresh = node_recording::finish_layout(window, std::move(scope), root, app);
+  return {std::move(element), std::move(fresh)};
+}
+
+// A reused node that no longer sits where it sat: the view renders inside prepaint, under the
+// hash its element had at request_layout.
+view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, const GlobalElementId& id,
+                                           const Bounds<Pixels>& bounds, Window& window, App& app) {
+  node_store::release_layout(window, index);
+  const RetainedNode& old = window.rendered_frame().retained_tree.node(index);
+  std::optional<LayoutId> previous_root = old.layout ? std::optional(old.layout->root) : std::nullopt;
+  std::optional<uint64_t> parent_hash = old.layout ? old.layout->parent_hash : std::nullopt;
+  uint64_t created_before = layout_engine(window).counters().nodes_created;
+  window.path_hashes().push_hash(window.path_hashes().seed().seed);
+  LayoutId root;
+  auto [element, fresh] = render_recorded(view, window, app, root);
+  window.path_hashes().pop();
+  bool created = layout_engine(window).counters().nodes_created != created_before;
+  node_recording::NodePrepaintScope scope = node_recording::begin_prepaint(window, id, app);
+  Size<AvailableSpace> available{AvailableSpace::definite(bounds.size.width.value),
+                                 AvailableSpace::definite(bounds.size.height.value)};
+  if (previous_root && *previous_root == root) {
+    // The new elements' measured leaves (texts) learn their sizes from a layout pass.
+    layout_engine(window).relayout_in_place(root, available, window.scale_factor(), &window, &app);
+    if (created) window.request_animation_frame();
+    std::optional<FocusHandle> unused = element.prepaint(window, app);
+  } else {
+    std::optional<FocusHandle> unused = element.prepaint_as_root(bounds.origin, available, window, app);
+    window.request_animation_frame();
+  }
+  std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view.entity(), parent_hash);
+  std::optional<size_t> node = node_recording::finish_prepaint(window, scope, bounds, &fresh, std::move(snapshot), app);
+  return {node, std::move(element)};
+}
+
+}  // namespace
+
+std::pair<LayoutId, ViewLayoutState> request_layout(const AnyView& view, const std::optional<GlobalElementId>& id,
+                                                    Window& window, App& app) {
+  ViewScope stack(window, view.entity_id());
+  if (!window.view_retention_enabled()) {
+    AnyElement element = render(view, window, app);
+    LayoutId root = element.request_layout(window, app);
+    return {root, view_layout::Rendered{std::move(element), std::nullopt}};
+  }
+  const GlobalElementId& global_id = require_id(id);
+  // A view notified since the last draw, or one above it, renders.
+  if (!window.splice_views().contains(view.entity_id())) {
+    if (std::optional<size_t> index =
+            node_store::find_reusable(window, global_id, app, node_store::ReuseMode::RequestLayout)) {
+      if (std::optional<LayoutId> root = node_store::text_style_matches(window, *index, app)) {
+        return {*root, view_layout::ReusedNode{*index}};
+      }
+    }
+  }
+  LayoutId root;
+  auto [element, fresh] = render_recorded(view, window, app, root);
+  return {root, view_layout::Rendered{std::move(element), std::move(fresh)}};
+}
+
+ViewPrepaintState prepaint(const AnyView& view, const std::optional<GlobalElementId>& id, const Bounds<Pixels>& bounds,
+                           ViewLayoutState& layout, Window& window, App& app) {
+  window.set_view_id(view.entity_id());
+  ViewScope stack(window, view.entity_id());
+  ViewLayoutState taken = std::exchange(layout, view_layout::Taken{});
+  if (auto* rendered = std::get_if<view_layout::Rendered>(&taken)) {
+    if (!rendered->node) {
+      std::optional<FocusHandle> unused = rendered->element.prepaint(window, app);
+      return view_prepaint::Built{std::nullopt, std::move(rendered->element)};
+    }
+    const GlobalElementId& global_id = require_id(id);
+    const node_recording::FreshNode& fresh = *rendered->node;
+    std::optional<uint64_t> parent_hash = fresh.layout ? fresh.layout->parent_hash : std::nullopt;
+    std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view.entity(), parent_hash);
+    node_recording::NodePrepaintScope scope = node_recording::begin_prepaint(window, global_id, app);
+    std::optional<FocusHandle> unused = rendered->element.prepaint(window, app);
+    std::optional<size_t> node =
+        node_recording::finish_prepaint(window, scope, bounds, &fresh, std::move(snapshot), app);
+    return view_prepaint::Built{node, std::move(rendered->element)};
+  }
+  if (auto* reused = std::get_if<view_layout::ReusedNode>(&taken)) {
+    const GlobalElementId& global_id = require_id(id);
+    if (node_store::bounds_unchanged(window, reused->index, bounds)) {
+      return view_prepaint::Replayed{node_recording::replay_prepaint(window, reused->index, true, app)};
+    }
+    return rebuild_after_release(view, reused->index, global_id, bounds, window, app);
+  }
+  base::fatal("internal error: entered unreachable code: a view is prepainted once");
+}
+
+void paint(const AnyView& view, const std::optional<GlobalElementId>& id, ViewPrepaintState& prepainted, Window& window,
+           App& app) {
+  ViewScope stack(window, view.entity_id());
+  if (auto* replayed = std::get_if<view_prepaint::Replayed>(&prepainted)) {
+    node_recording::paint_reused(window, replayed->index, app);
+    return;
+  }
+  auto& built = std::get<view_prepaint::Built>(prepainted);
+  if (!built.node) {
+    built.element.paint(window, app);
+    return;
+  }
+  node_recording::NodePaintScope scope = node_recording::begin_paint(window, built.node, require_id(id), app);
+  built.element.paint(window, app);
+  node_recording::finish_paint(window, std::move(scope), app);
+}
+
+}  // namespace brix::retained_view

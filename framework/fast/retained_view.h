@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "framework/elements/element.h"
+#include "framework/fast/node_recording.h"
+
+namespace brix {
+
+class AnyView;
+class App;
+class Window;
+
+// The outcomes of a view element's request_layout: rendered (with the records of its build
+// while retention is on), its last frame's node reused whole, or moved on into prepaint.
+namespace view_layout {
+struct ReusedNode {
+  size_t index;  // in the rendered frame's tree
+};
+struct Rendered {
+  AnyElement element;
+  std::optional<node_recording::FreshNode> node;
+};
+struct Taken {};
+}  // namespace view_layout
+using ViewLayoutState = std::variant<view_layout::ReusedNode, view_layout::Rendered, view_layout::Taken>;
+
+// The outcomes of its prepaint: the node's outputs replayed, or the element prepainted (with
+// the view's node in the next frame's tree, when it made one).
+namespace view_prepaint {
+struct Replayed {
+  size_t index;  // of the copy in the next frame's tree
+};
+struct Built {
+  std::optional<size_t> node;
+  AnyElement element;
+};
+}  // namespace view_prepaint
+using ViewPrepaintState = std::variant<view_prepaint::Replayed, view_prepaint::Built>;
+
+// A view's element phases on the retained path: a view whose reads, hover answers, place
+// and surroundings did not change since the last frame neither renders nor lays out nor
+// prepaints nor paints again; its recorded outputs are copied instead. With retention off
+// every view renders every frame.
+namespace retained_view {
+std::pair<LayoutId, ViewLayoutState> request_layout(const AnyView& view, const std::optional<GlobalElementId>& id,
+                                                    Window& window, App& app);
+ViewPrepaintState prepaint(const AnyView& view, const std::optional<GlobalElementId>& id, const Bounds<Pixels>& bounds,
+                           ViewLayoutState& layout, Window& window, App& app);
+void paint(const AnyView& view, const std::optional<GlobalElementId>& id, ViewPrepaintState& prepainted, Window& window,
+           App& app);
+}  // namespace retained_view
+
+}  // namespace brix

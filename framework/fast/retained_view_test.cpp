@@ -1,0 +1,112 @@
+#include "framework/fast/retained_view.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "framework/testing/retained_tree_views.h"
+#include "framework/testing/test_app.h"
+#include "host/shell/testing/scoped_env.h"
+
+namespace brix {
+namespace {
+
+using testing::PageModels;
+using testing::PageView;
+using testing::TestApp;
+
+// A window on a page of 3 sections of 4 rows, opened with view retention on or off.
+struct PageWindow {
+  TestApp test;
+  AppMut app = test.borrow();
+  PageModels models;
+  AnyWindowHandle handle;
+
+  explicit PageWindow(bool retention) {
+    host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
+    base::Result<AnyWindowHandle> opened =
+        app->open_window<PageView>({}, [&](Window&, App& app) { return testing::make_page(app, 3, 4, 3, models); });
+    handle = opened.value();
+  }
+
+  // Draws a frame and answers what the retained path counted.
+  RetainedDrawCounts draw() {
+    RetainedDrawCounts counts;
+    EXPECT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
+      window.draw(app).clear(app.element_arena());
+      counts = window.retained().counts;
+    }));
+    return counts;
+  }
+  template <class F>
+  void with_window(F&& f) {
+    EXPECT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) { f(window, app); }));
+  }
+};
+
+constexpr uint64_t kViews = 1 + 3 + 3 * 4;
+
+TEST(RetainedViewTest, AViewWhoseReadsDidNotChangeIsReplayedInsteadOfRendered) {
+  PageWindow page(true);  // which drew its first frame as it opened
+  RetainedDrawCounts idle = page.draw();
+  EXPECT_EQ(idle.views_rendered, 0u) << "nothing changed: the page is replayed whole";
+  EXPECT_EQ(idle.nodes_replayed, 1u);
+
+  // One row changes: the row, its section and the page render; every other section is
+  // replayed, also after an idle frame copied them along with the page.
+  for (int row : {1, 2}) {
+    testing::change_row(*page.app, page.models.rows[0][row], [](testing::RowModel& m) { m.color.h = 0.1f; });
+    RetainedDrawCounts changed = page.draw();
+    EXPECT_EQ(changed.views_rendered, 3u) << "row " << row;
+    EXPECT_EQ(changed.nodes_replayed, 2u + 3u) << "the two other sections and the section's other rows";
+  }
+}
+
+TEST(RetainedViewTest, WithRetentionOffEveryViewRendersEveryFrame) {
+  PageWindow page(false);
+  for (int frame = 0; frame < 3; ++frame) {
+    RetainedDrawCounts counts = page.draw();
+    EXPECT_EQ(counts.views_rendered, kViews);
+    EXPECT_EQ(counts.nodes_replayed, 0u);
+  }
+  page.with_window([](Window& window, App&) { EXPECT_EQ(window.rendered_frame().retained_tree.size(), 0u); });
+}
+
+TEST(RetainedViewTest, AHoverAnswerThatFlipsRebuildsTheViewsThatAskedIt) {
+  PageWindow page(true);
+  page.draw();
+  page.draw();
+  // Onto the second section's first swatch.
+  std::optional<Point<Pixels>> swatch;
+  page.with_window([&](Window& window, App&) {
+    const RetainedTree& tree = window.rendered_frame().retained_tree;
+    EXPECT_EQ(tree.size(), kViews);
+    for (const Hitbox& hitbox : window.rendered_frame().hitboxes) {
+      if (!swatch && hitbox.bounds.origin.y.value > 60) swatch = hitbox.bounds.origin;
+    }
+  });
+  ASSERT_TRUE(swatch);
+  page.with_window([&](Window& window, App& app) {
+    window.dispatch_input(MouseMoveEvent{{swatch->x + Pixels(1), swatch->y + Pixels(1)}, std::nullopt, {}}, app);
+  });
+  RetainedDrawCounts hovered = page.draw();
+  EXPECT_EQ(hovered.views_rendered, 3u) << "the hovered row, its section and the page";
+}
+
+TEST(RetainedViewTest, ANodeCopiedFromAReplayedFrameIsLiveAndPaintedWhereItNowLies) {
+  PageWindow page(true);
+  page.draw();
+  page.draw();
+  page.with_window([](Window& window, App&) {
+    const RetainedTree& tree = window.rendered_frame().retained_tree;
+    ASSERT_EQ(tree.size(), kViews);
+    for (size_t i = 0; i < tree.size(); ++i) {
+      EXPECT_EQ(tree.node(i).paint_state, NodePaintState::Replayed) << i;
+      EXPECT_LE(tree.node(i).paint.end.scene_ops, window.rendered_frame().scene.ops.size()) << i;
+    }
+    EXPECT_EQ(tree.node(0).subtree_size, kViews - 1);
+  });
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "framework/app/entity_id_table.h"
+#include "framework/fast/retained_tree.h"
+#include "framework/window/global_element_id.h"
+
+namespace brix {
+
+// What a window's retained path counted in its last draw, for tests and benchmarks.
+struct RetainedDrawCounts {
+  uint64_t views_rendered = 0;
+  uint64_t nodes_replayed = 0;
+};
+
+// The retained path's state of one window, kept in one record on the Window. The per-draw
+// parts are emptied when a draw has built its frame; the invalidations noted in one draw are
+// what the next draw refuses to reuse.
+struct RetainedWindowState {
+  // Elements not to reuse in this draw, and those paint found to rebuild in the next.
+  GlobalElementIdSet invalidated_ids;
+  GlobalElementIdSet pending_invalidations;
+  // Indices (in the next frame's tree) of the nodes whose prepaint runs, and the ids of the
+  // retained views whose prepaint or paint runs; the innermost last.
+  std::vector<size_t> open_nodes;
+  std::vector<GlobalElementId> open_node_ids;
+  // The frame's hover answers in order, those recorded since they were last moved in, and per
+  // open paint record the ranges of the list that nested records took.
+  std::vector<HoverRead> hover_reads;
+  // Recorded by the window's hover test, which answers without changing the window.
+  mutable std::vector<HoverRead> pending_hover_reads;
+  std::vector<std::vector<LogRange>> hover_read_ranges;
+  // Per view rendered in this draw: the App's update counter when first seen, and around its
+  // last render.
+  EntityIdMap<uint64_t> seen_views;
+  EntityIdMap<std::pair<uint64_t, uint64_t>> rendered_views;
+  RetainedDrawCounts counts;
+  // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
+  // nothing of it serves at another scale.
+  float frame_scale_factor = 0;
+
+  // Moves the pending hover reads to the end of the frame's list.
+  void drain_pending_hover_reads() {
+    hover_reads.insert(hover_reads.end(), pending_hover_reads.begin(), pending_hover_reads.end());
+    pending_hover_reads.clear();
+  }
+  // The start of a draw.
+  void begin_draw() { counts = {}; }
+  // The end of a draw that built its frame.
+  void finish_draw(float scale_factor) {
+    frame_scale_factor = scale_factor;
+    invalidated_ids = std::exchange(pending_invalidations, {});
+    seen_views.clear();
+    rendered_views.clear();
+    hover_reads.clear();
+    pending_hover_reads.clear();
+  }
+};
+
+}  // namespace brix

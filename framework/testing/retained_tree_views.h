@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "framework/elements/div/div.h"
+#include "framework/elements/text/text_element.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+// A settings-like window of nested views for the tests and benchmarks of retained views: a
+// page of sections, each a view of rows, each row a small view that reads one model entity
+// and draws a swatch of its colour beside `cells` cells; a row can be hidden and shown again,
+// and its swatch has a hover style.
+namespace brix::testing {
+
+struct RowModel {
+  Hsla color;
+  bool shown = true;
+};
+
+struct RowView {
+  Entity<RowModel> model;
+  int cells = 1;
+  SharedString label;
+
+  Div render(Window&, Context<RowView>& cx) {
+    const RowModel& row = cx.app().read_entity(model);
+    Div line = div();
+    line.style().display = Display::Flex;
+    line.style().gap = {DefiniteLength::pixels(2), DefiniteLength::pixels(2)};
+    line.style().size = {Length::pixels(200), Length::pixels(14)};
+    line.style().text.font_size = AbsoluteLength::pixels(10);
+    if (!row.shown) return line;
+    Background swatch_fill;
+    swatch_fill.solid = row.color;
+    Background hover_fill;
+    hover_fill.solid = Hsla{0.6f, 0.8f, 0.3f, 1};
+    StyleRefinement hovered;
+    hovered.background = hover_fill;
+    Div swatch = div().id("swatch").hover(std::move(hovered));
+    swatch.style().size = {Length::pixels(20), Length::pixels(12)};
+    swatch.style().background = swatch_fill;
+    line.children().push_back(AnyElement(std::move(swatch)));
+    line.children().push_back(text(label));
+    for (int i = 0; i < cells; ++i) {
+      Div cell = div();
+      cell.style().size = {Length::pixels(6), Length::pixels(12)};
+      Background grey;
+      grey.solid = Hsla{0, 0, 0.35f + 0.05f * static_cast<float>(i % 8), 1};
+      cell.style().background = grey;
+      line.children().push_back(AnyElement(std::move(cell)));
+    }
+    return line;
+  }
+};
+
+// A column of children `gap` pixels apart.
+inline Div column(float gap) {
+  Div box = div();
+  box.style().display = Display::Flex;
+  box.style().flex_direction = FlexDirection::Column;
+  box.style().gap = {DefiniteLength::pixels(gap), DefiniteLength::pixels(gap)};
+  return box;
+}
+
+struct SectionView {
+  std::vector<Entity<RowView>> rows;
+
+  Div render(Window& window, Context<SectionView>&) {
+    Div section = column(2);
+    Background card;
+    card.solid = Hsla{0, 0, 0.96f, 1};
+    section.style().background = card;
+    for (const Entity<RowView>& row : rows) section.children().push_back(view_element(AnyView::of(row), window));
+    return section;
+  }
+};
+
+struct PageView {
+  std::vector<Entity<SectionView>> sections;
+
+  Div render(Window& window, Context<PageView>&) {
+    Div page = column(4);
+    page.style().size = {Length::fraction(1), Length::fraction(1)};
+    for (const Entity<SectionView>& section : sections) {
+      page.children().push_back(view_element(AnyView::of(section), window));
+    }
+    return page;
+  }
+};
+
+// The models of a page, section by section, row by row.
+struct PageModels {
+  std::vector<std::vector<Entity<RowModel>>> rows;
+};
+
+// A page of `sections` × `rows` rows of `cells` cells, with a colour per row.
+inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, PageModels& models) {
+  std::vector<Entity<SectionView>> built;
+  for (int s = 0; s < sections; ++s) {
+    std::vector<Entity<RowView>> section_rows;
+    models.rows.emplace_back();
+    for (int r = 0; r < rows; ++r) {
+      float hue = static_cast<float>((s * rows + r) % 12) / 12.0f;
+      Entity<RowModel> model = app.new_entity<RowModel>([&](Context<RowModel>&) {
+        return RowModel{Hsla{hue, 0.7f, 0.5f, 1}};
+      });
+      models.rows.back().push_back(model);
+      SharedString label(fmt::format("Row {}", s * rows + r + 1));
+      section_rows.push_back(app.new_entity<RowView>([&](Context<RowView>&) {
+        return RowView{std::move(model), cells, label};
+      }));
+    }
+    built.push_back(
+        app.new_entity<SectionView>([&](Context<SectionView>&) { return SectionView{std::move(section_rows)}; }));
+  }
+  return app.new_entity<PageView>([&](Context<PageView>&) { return PageView{std::move(built)}; });
+}
+
+// Changes a row's model and tells the views that read it.
+template <class F>
+void change_row(App& app, const Entity<RowModel>& model, F&& change) {
+  app.update_entity(model, [&](RowModel& row, Context<RowModel>& cx) {
+    change(row);
+    cx.notify();
+  });
+}
+
+}  // namespace brix::testing

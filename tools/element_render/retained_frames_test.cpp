@@ -1,0 +1,154 @@
+// Retained views never change a frame: a window that replays what did not change draws the
+// same pixels as one that renders every view every frame.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/testing/retained_tree_views.h"
+#include "framework/testing/test_app.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
+#include "framework_windows/directx_atlas.h"
+#include "framework_windows/directx_devices.h"
+#include "framework_windows/directx_renderer/directx_renderer.h"
+#include "host/gpu/present_target.h"
+#include "host/shell/testing/scoped_env.h"
+#include "tools/scene_render/testing/reference_picture.h"
+
+namespace element_render {
+namespace {
+
+using scene_render::Picture;
+
+const std::string retained_references = std::string(ELEMENT_RENDER_TESTDATA) + "/retained/";
+constexpr uint32_t kWidth = 220;
+constexpr uint32_t kHeight = 200;
+
+// A page of 3 sections of 4 rows in a window of its own, drawn through a renderer that
+// presents into memory.
+class PageWindow {
+ public:
+  explicit PageWindow(bool retention) {
+    brix::AppMut app = test_.borrow();
+    host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
+    handle_ = app->open_window<brix::testing::PageView>(
+                     {},
+                     [&](brix::Window& window, brix::App& app) {
+                       window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
+                       return brix::testing::make_page(app, 3, 4, 6, models_);
+                     })
+                  .value();
+  }
+
+  // Draws a frame; answers its picture and what the retained path counted in it.
+  std::pair<Picture, brix::RetainedDrawCounts> draw() {
+    brix::AppMut app = test_.borrow();
+    brix::RetainedDrawCounts counts;
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
+      brix::ArenaClearNeeded drawn = window.draw(app);
+      EXPECT_TRUE(renderer_->present_swap_chain(window.rendered_frame().scene, false).ok());
+      drawn.clear(app.element_arena());
+      counts = window.retained().counts;
+    }));
+    return {Picture{target_->width(), target_->height(), target_->pixels()}, counts};
+  }
+
+  template <class F>
+  void change_row(size_t section, size_t row, F&& change) {
+    brix::AppMut app = test_.borrow();
+    brix::testing::change_row(*app, models_.rows[section][row], change);
+  }
+
+  void move_pointer(brix::Point<brix::Pixels> to) {
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.dispatch_input(brix::MouseMoveEvent{to, std::nullopt, {}}, app);
+    }));
+  }
+
+ private:
+  static std::unique_ptr<brix_windows::DirectXRenderer> make_renderer(
+      const brix_windows::DirectXDevices& devices, const std::shared_ptr<host::gpu::OffscreenTarget>& target) {
+    std::unique_ptr<brix_windows::DirectXRenderer> renderer =
+        brix_windows::DirectXRenderer::create_for_target({}, target, devices, false).value();
+    EXPECT_TRUE(renderer->resize(kWidth, kHeight).ok());
+    return renderer;
+  }
+  // Texts in the installed fonts, shaped as the program's own windows shape them.
+  static std::shared_ptr<brix::TestPlatform> make_platform(brix_windows::DirectXRenderer& renderer) {
+    auto platform = std::make_shared<brix::TestPlatform>();
+    platform->set_text_system(brix_windows::DirectWriteTextSystem::create().value());
+    platform->set_window_sprite_atlas(renderer.atlas());
+    return platform;
+  }
+
+  brix_windows::DirectXDevices devices_ = brix_windows::DirectXDevices::create().value();
+  std::shared_ptr<host::gpu::OffscreenTarget> target_ = std::make_shared<host::gpu::OffscreenTarget>();
+  std::unique_ptr<brix_windows::DirectXRenderer> renderer_ = make_renderer(devices_, target_);
+  std::shared_ptr<brix::TestPlatform> platform_ = make_platform(*renderer_);
+  brix::testing::TestApp test_{platform_, brix::App::create(platform_)};
+  brix::testing::PageModels models_;
+  brix::AnyWindowHandle handle_;
+};
+
+// The frames of the sequence, each a step taken in both windows before the frame is drawn,
+// and how many views the retaining window renders and how many kept nodes it replays then.
+struct Step {
+  const char* name;
+  void (*apply)(PageWindow&);
+  uint64_t rendered;
+  uint64_t replayed;
+};
+
+// A change inside one row renders that row, its section and the page; the page replays the
+// other two sections and the section its three other rows.
+constexpr uint64_t kOneRowRendered = 3;
+constexpr uint64_t kOneRowReplayed = 2 + 3;
+
+TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
+  const std::vector<Step> steps{
+      // The window drew its first frame as it opened.
+      {"opened", [](PageWindow&) {}, 0, 1},
+      {"row_recoloured",
+       [](PageWindow& w) {
+         w.change_row(1, 2, [](brix::testing::RowModel& row) { row.color = {0.95f, 0.9f, 0.45f, 1}; });
+       },
+       kOneRowRendered, kOneRowReplayed},
+      // Onto the first row's swatch of the second section.
+      {"hovered",
+       [](PageWindow& w) {
+         w.move_pointer({brix::Pixels(5), brix::Pixels(70)});
+       },
+       kOneRowRendered, kOneRowReplayed},
+      {"hover_left",
+       [](PageWindow& w) {
+         w.move_pointer({brix::Pixels(150), brix::Pixels(190)});
+       },
+       kOneRowRendered, kOneRowReplayed},
+      {"row_removed",
+       [](PageWindow& w) { w.change_row(0, 1, [](brix::testing::RowModel& row) { row.shown = false; }); },
+       kOneRowRendered, kOneRowReplayed},
+      {"row_back", [](PageWindow& w) { w.change_row(0, 1, [](brix::testing::RowModel& row) { row.shown = true; }); },
+       kOneRowRendered, kOneRowReplayed},
+  };
+  PageWindow retaining(true);
+  PageWindow rendering(false);
+  for (const Step& step : steps) {
+    step.apply(retaining);
+    step.apply(rendering);
+    auto [kept, retained] = retaining.draw();
+    auto [drawn, every] = rendering.draw();
+    EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
+    EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
+    EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
+    ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
+    EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
+    scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
+                                           std::string("retained_") + step.name, 1);
+  }
+}
+
+}  // namespace
+}  // namespace element_render
