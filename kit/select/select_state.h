@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -40,6 +41,14 @@ class SelectState {
         list_(cx.app().template new_entity<ListState<Item>>(
             [&](brix::Context<ListState<Item>>& list_cx) { return ListState<Item>(window, list_cx); })) {
     focus_handle_.set_tab_stop(true);
+    // A drop-down closes when its window stops being the active one.
+    window_activation_ = window.observe_activation([self = cx.weak_entity()](brix::Window& window, brix::App& app) {
+      if (window.is_active()) return;
+      if (std::optional<brix::Entity<SelectState>> alive = self.upgrade()) {
+        app.update_entity(
+            *alive, [&](SelectState& select, brix::Context<SelectState>& cx) { select.close(false, window, cx); });
+      }
+    });
     list_events_ = cx.template subscribe<ListEvent>(
         list_, [](SelectState& select, brix::Entity<ListState<Item>>, const ListEvent& event,
                   brix::Context<SelectState>& cx) { select.list_event(event, cx); });
@@ -101,6 +110,8 @@ class SelectState {
 
   const brix::Entity<ListState<Item>>& list() const { return list_; }
   const brix::FocusHandle& focus_handle() const { return focus_handle_; }
+  // Where the last frame drew the closed select, in the window: the drop-down's anchor.
+  const std::shared_ptr<brix::Bounds<brix::Pixels>>& anchor() const { return anchor_; }
 
  private:
   void list_event(const ListEvent& event, brix::Context<SelectState>& cx) {
@@ -124,6 +135,8 @@ class SelectState {
   brix::FocusHandle focus_handle_;
   brix::Entity<ListState<Item>> list_;
   brix::Subscription list_events_;
+  brix::Subscription window_activation_;
+  std::shared_ptr<brix::Bounds<brix::Pixels>> anchor_ = std::make_shared<brix::Bounds<brix::Pixels>>();
 };
 
 }  // namespace brix_kit

@@ -49,6 +49,9 @@ struct SelectFrame {
   std::optional<brix::Pixels> width;
   std::optional<brix::Pixels> list_width;
   brix::FocusHandle focus;
+  // Where the last frame drew the closed select, in the window; this frame's paint records
+  // it again.
+  std::shared_ptr<brix::Bounds<brix::Pixels>> anchor;
   // The drop-down's query input, rows (the labels the query lets through), highlighted row
   // and the selected item's row, when the query shows it.
   brix::Entity<InputState> query;
