@@ -100,7 +100,7 @@ brix::Div row(const SelectFrame& frame, size_t index, const Theme& theme, brix::
   style.justify_content = brix::AlignContent::SpaceBetween;
   set_padding(style, brix::Pixels(8), brix::Pixels(0));
   set_radius(style, theme.radius);
-  if (highlighted) set_background(style, theme.colors.list_active);
+  if (highlighted) set_background(style, theme.colors.list_hover);
   style.text.white_space = brix::WhiteSpace::Nowrap;
   item = std::move(item).child(frame.rows[index]);
   if (selected) {

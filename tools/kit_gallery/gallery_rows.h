@@ -27,6 +27,11 @@ struct GalleryRow {
   float pointer_x = 16;
   float pointer_y = 16;
   std::function<brix::AnyElement(brix::Window&, brix::App&, bool disabled)> build;
+  // Once the cell drew the control: what a user does to it before the picture (opening a
+  // drop-down, typing into it); the cell draws again after it.
+  std::function<void(brix::Window&, brix::App&)> prepare;
+  // A row without states: shown with the pointer over it.
+  bool hovered = false;
 };
 
 // Every control of the kit, in the order the gallery shows them.
