@@ -89,10 +89,10 @@ brix::Div row(const SelectFrame& frame, size_t index, const Theme& theme, brix::
   a11y.selected = selected;
   a11y.position_in_set = index + 1;
   a11y.size_of_set = frame.rows.size();
+  a11y.label = frame.rows[index];
   brix::Div item = h_flex()
                        .id(brix::ElementId::named_integer(brix::SharedString::from_static("row"), index))
                        .role(host::a11y::Role::list_item)
-                       .a11y_label(frame.rows[index])
                        .a11y(std::move(a11y));
   brix::StyleRefinement& style = item.style();
   style.size.height = px(kRowHeight);
@@ -217,9 +217,10 @@ brix::AnyElement drop_down(const SelectFrame& frame, brix::Window& window, brix:
 brix::AnyElement render_select(SelectFrame frame, brix::Window& window, brix::App& app) {
   const Theme& theme = Theme::global(app);
   brix::A11yProps a11y;
+  a11y.label = frame.text;
   a11y.expanded = frame.open;
   if (!frame.placeholder) a11y.value = frame.text;
-  brix::Div box = h_flex().id(frame.id).role(host::a11y::Role::combo_box).a11y_label(frame.text).a11y(std::move(a11y));
+  brix::Div box = h_flex().id(frame.id).role(host::a11y::Role::combo_box).a11y(std::move(a11y));
   brix::StyleRefinement& style = box.style();
   style.size.height = px(kSelectHeight);
   style.size.width = frame.width ? brix::Length(*frame.width) : brix::Length::fraction(1);

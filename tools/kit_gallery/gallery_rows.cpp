@@ -118,10 +118,6 @@ GalleryRow input_row(std::string name, InputSample sample) {
                     }};
 }
 
-struct GalleryChoice {
-  brix::SharedString label;
-  uint64_t value = 0;
-};
 using GallerySelect = brix_kit::SelectState<GalleryChoice>;
 
 // How a select row fills its state once, and what is done to it before the picture.
@@ -194,6 +190,15 @@ AnyElement scrolled_lines(Window& window, App& app) {
 }
 
 }  // namespace
+
+std::vector<GalleryChoice> gallery_choices() {
+  std::vector<GalleryChoice> items;
+  for (const char* label :
+       {"Least shown first", "Newest to oldest", "Random", "Keep across designers", "Remember per designer"}) {
+    items.push_back({brix::SharedString(label), items.size()});
+  }
+  return items;
+}
 
 std::vector<GalleryRow> gallery_rows() {
   std::vector<GalleryRow> rows;
