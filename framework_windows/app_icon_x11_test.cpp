@@ -7,6 +7,7 @@
 #include "framework_windows/app_icon.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/private_x_server_test.h"
+#include "framework_windows/testing/windowed_platform.h"
 #include "framework_windows/window.h"
 #include "host/win/message_loop.h"
 #include "host/win/program_icons.h"
@@ -35,10 +36,9 @@ TEST_F(AppIconX11Test, WindowsShowTheIconTheProgramEmbeds) {
   ASSERT_TRUE(loaded.ok()) << loaded.error().to_string();
   EXPECT_EQ((*loaded)->pixels, icon.pixels);
 
-  auto made = WindowsPlatform::create(false);
+  auto made = testing::windowed_platform();
   ASSERT_TRUE(made.ok()) << made.error().to_string();
   std::unique_ptr<WindowsPlatform> platform = std::move(made).take();
-  ASSERT_TRUE(platform->set_headless(WindowingMode::windowed(current_session())).ok());
   brix::WindowParams params;
   params.bounds =
       brix::WindowBounds::windowed({{brix::Pixels(10), brix::Pixels(10)}, {brix::Pixels(80), brix::Pixels(60)}});

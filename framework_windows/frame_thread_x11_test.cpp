@@ -10,6 +10,7 @@
 #include "framework/scene/scene.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/private_x_server_test.h"
+#include "framework_windows/testing/windowed_platform.h"
 #include "framework_windows/window.h"
 #include "host/win/message_loop.h"
 #include "host/win/test_support.h"
@@ -32,10 +33,9 @@ class FrameThreadX11Test : public testing::PrivateXServerTest<> {
   void SetUp() override {
     PrivateXServerTest::SetUp();
     if (!ready()) return;
-    auto made = WindowsPlatform::create(false);
+    auto made = testing::windowed_platform();
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::move(made).take();
-    ASSERT_TRUE(platform->set_headless(WindowingMode::windowed(current_session())).ok());
   }
 
   void TearDown() override {

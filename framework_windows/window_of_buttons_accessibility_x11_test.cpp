@@ -14,11 +14,9 @@
 #include "framework/elements/div/div.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
-#include "framework_windows/platform.h"
 #include "framework_windows/testing/assistive_tool.h"
-#include "framework_windows/testing/private_x_server_test.h"
+#include "framework_windows/testing/x_server_app_test.h"
 #include "framework_windows/window.h"
-#include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "host/win/test_support.h"
 
@@ -69,34 +67,20 @@ struct Buttons {
   }
 };
 
-class WindowOfButtonsAccessibilityTest : public testing::PrivateXServerTest<> {
+class WindowOfButtonsAccessibilityTest : public testing::XServerAppTest<> {
  protected:
   void SetUp() override {
-    PrivateXServerTest::SetUp();
+    XServerAppTest::SetUp();
     if (!ready()) return;
     KIVORA_REQUIRE_ASSISTIVE_TOOL();
     script = testing::assistive_tool_script("read_window_of_buttons.py");
     ASSERT_FALSE(script.empty()) << "KIVORA_SOURCE_DIR names the source tree";
-    auto made = WindowsPlatform::create(false);
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    platform = std::shared_ptr<WindowsPlatform>(std::move(made).take());
-    auto windowed = platform->set_headless(WindowingMode::windowed(current_session()));
-    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
-    app = brix::App::create(platform);
+    ASSERT_NO_FATAL_FAILURE(start_app());
   }
 
   void TearDown() override {
     tool.reset();
-    if (app && opened) {
-      (void)app->borrow_mut()->update_window(opened->id,
-                                             [](brix::AnyView, brix::Window& window, brix::App&) { window.remove(); });
-    }
-    while (auto m = win::peek_message()) win::dispatch_message(*m);
-    app.reset();
-    platform.reset();
-    while (win::peek_message()) {
-    }
-    PrivateXServerTest::TearDown();
+    XServerAppTest::TearDown();
   }
 
   template <class F>
@@ -106,9 +90,6 @@ class WindowOfButtonsAccessibilityTest : public testing::PrivateXServerTest<> {
   }
 
   std::string script;
-  std::shared_ptr<WindowsPlatform> platform;
-  std::shared_ptr<brix::AppCell> app;
-  std::optional<brix::AnyWindowHandle> opened;
   std::unique_ptr<testing::AssistiveTool> tool;
   Clicks clicks;
 };

@@ -44,6 +44,12 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$(head -n1 "$displayfile")"
   setsid openbox >/dev/null 2>&1 &
   pids+=("$!")
+  # A client that maps its first window before the window manager has taken the screen is
+  # never framed nor placed: wait for openbox to announce itself on the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
   setsid trayer --edge bottom --align right --widthtype request --height 32 >/dev/null 2>&1 &
   pids+=("$!")
   # The VNC server takes the first free port from 5900 on and says which.

@@ -16,6 +16,7 @@
 #include "framework_windows/testing/png_files.h"
 #include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/sample_scene.h"
+#include "framework_windows/testing/windowed_platform.h"
 #include "framework_windows/testing/x_window_pixels.h"
 #include "framework_windows/window.h"
 #include "host/gpu/device.h"
@@ -51,11 +52,9 @@ class WindowPresentX11Test : public testing::PrivateXServerTest<> {
 
   // A platform that shows windows: its frame thread runs and it holds the process's devices.
   void start_platform() {
-    auto made = WindowsPlatform::create(false);
+    auto made = testing::windowed_platform();
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::move(made).take();
-    auto windowed = platform->set_headless(WindowingMode::windowed(current_session()));
-    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
     ASSERT_TRUE(platform->devices().has_value());
   }
 

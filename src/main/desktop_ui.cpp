@@ -5,6 +5,7 @@
 #include "src/app/tray/tray.h"
 #include "src/main/log_target.h"
 #include "src/service/update/update_loop.h"
+#include "src/ui/hotspots/overlay_state.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/store_updates.h"
 
@@ -13,6 +14,8 @@ namespace kivora {
 void DesktopUi::take_current_wallpaper(app::CurrentWallpaperView view) {
   ui::state::take_current_wallpaper(app_, std::move(view));
 }
+
+void DesktopUi::take_hotspots(app::HotspotOverlayData data) { hotspots::take_overlay_data(std::move(data)); }
 
 void DesktopUi::take_account_view(app::AccountView view) { ui::state::take_account_view(app_, std::move(view)); }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the app's messages do on the UI thread of the desktop program: the coordinator's
-// records go to the UI store. The widget, the hotspot overlay and the settings window are not
-// part of the program yet: their records and requests find no one and are dropped, as they
+// records go to the UI store and the hotspot overlay's state. The widget and the settings
+// window are not part of the program yet: their requests find no one and are dropped, as they
 // would be before their owners register.
 
 #include <memory>
@@ -29,7 +29,7 @@ class DesktopUi final : public ui_bridge::UiThread {
   void take_snapshot(app::UiSnapshot snapshot) override;
   void take_update_status(update::UpdateStatus status) override;
   void take_tray_model(app::TrayMenuModel model) override;
-  void take_hotspots(app::HotspotOverlayData) override {}
+  void take_hotspots(app::HotspotOverlayData data) override;
   // The widget's switch is saved and announced; the widget window and the settings window are
   // not built yet: each request says so in the log, so that a tray entry or a second start
   // that opens nothing leaves a trace.

@@ -19,10 +19,12 @@
 #include "src/app/ui_bridge/bridge.h"
 #include "src/app/ui_bridge/ui_posts.h"
 #include "src/desktop/idle/idle_trim.h"
+#include "src/desktop/platform/accent.h"
 #include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_task.h"
 #include "src/main/image_http_client.h"
 #include "src/main/log_target.h"
+#include "src/ui/hotspots/overlay_state.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/source_actions.h"
 #include "src/ui/state/ui_store.h"
@@ -75,6 +77,7 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   } else {
     LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
   }
+  hotspots::install_overlay_state(platform::apps_use_dark_theme());
   // Nothing counts as use yet but the program's start: there is no settings window to hold
   // the trimmer off.
   idle::start_idle_trimmer(app->to_async(), [](brix::App&) { return false; });

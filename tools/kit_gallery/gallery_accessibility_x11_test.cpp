@@ -11,30 +11,28 @@
 #include "framework/app/app.h"
 #include "framework/app/app_cell.h"
 #include "framework/window/window.h"
-#include "framework_windows/platform.h"
 #include "framework_windows/testing/assistive_tool.h"
-#include "host/win/message_loop.h"
-#include "host/win/messages.h"
+#include "framework_windows/testing/x_server_app_test.h"
 #include "tools/kit_gallery/gallery_window.h"
-#include "tools/kit_gallery/kit_x11_test.h"
 
 namespace kit_gallery {
 namespace {
 
-class GalleryAccessibilityTest : public KitX11Test {
+class GalleryAccessibilityTest : public brix_windows::testing::XServerAppTest<> {
  protected:
   void SetUp() override {
-    KitX11Test::SetUp();
+    XServerAppTest::SetUp();
     if (!ready()) return;
     KIVORA_REQUIRE_ASSISTIVE_TOOL();
     const char* source = std::getenv("KIVORA_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "KIVORA_SOURCE_DIR names the source tree";
     script = std::string(source) + "/tools/kit_gallery/read_gallery_tree.py";
+    ASSERT_NO_FATAL_FAILURE(start_app());
   }
 
   void TearDown() override {
     tool.reset();
-    KitX11Test::TearDown();
+    XServerAppTest::TearDown();
   }
 
   std::string script;

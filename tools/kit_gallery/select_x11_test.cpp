@@ -14,9 +14,9 @@
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "framework_windows/testing/run_loop_until.h"
+#include "framework_windows/testing/x_server_app_test.h"
 #include "kit/select/select.h"
 #include "kit/theme/theme.h"
-#include "tools/kit_gallery/kit_x11_test.h"
 
 namespace kit_gallery {
 namespace {
@@ -42,11 +42,14 @@ struct SelectView {
   }
 };
 
-class SelectX11Test : public KitX11Test {
+class SelectX11Test : public brix_windows::testing::XServerAppTest<> {
  protected:
   void open_select() {
+    ASSERT_NO_FATAL_FAILURE(start_app());
     ASSERT_NO_FATAL_FAILURE(open_window());
-    focus_follows_pointer();
+    // With the focus following the pointer, the keys go to the window under it.
+    xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_flush(peer);
     ASSERT_TRUE(run_loop_until([&] { return select().anchor()->size.width.value > 0; })) << "the select is drawn";
   }
 
@@ -77,7 +80,7 @@ class SelectX11Test : public KitX11Test {
   void TearDown() override {
     confirms = brix::Subscription();
     state.reset();
-    KitX11Test::TearDown();
+    XServerAppTest::TearDown();
   }
 
   const State& select() { return app->borrow_mut()->read_entity(*state); }
@@ -112,6 +115,11 @@ class SelectX11Test : public KitX11Test {
     ASSERT_TRUE(run_loop_until([&] { return hovered(); }));
     xcb_test_fake_input(peer, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(peer, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(peer);
+  }
+  void key(uint8_t keycode) {
+    xcb_test_fake_input(peer, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(peer);
   }
   void click_select() {

@@ -13,14 +13,12 @@
 #include "framework/app/context.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
-#include "framework_windows/platform.h"
 #include "framework_windows/testing/run_loop_until.h"
-#include "host/win/message_loop.h"
+#include "framework_windows/testing/x_server_app_test.h"
 #include "host/win/xclip_peer.h"
 #include "kit/input/input_state.h"
 #include "kit/input/text_input.h"
 #include "kit/theme/theme.h"
-#include "tools/kit_gallery/kit_x11_test.h"
 
 namespace kit_gallery {
 namespace {
@@ -34,16 +32,17 @@ struct InputView {
   }
 };
 
-class TextInputX11Test : public KitX11Test {
+class TextInputX11Test : public brix_windows::testing::XServerAppTest<> {
  protected:
   void SetUp() override {
-    KitX11Test::SetUp();
+    XServerAppTest::SetUp();
     if (!ready()) return;
     if (!win::testing::have_program("xclip")) GTEST_SKIP() << "xclip is not installed";
   }
 
-  // A window with the input focused.
+  // The platform, and a window with the input focused.
   void open_input() {
+    ASSERT_NO_FATAL_FAILURE(start_app());
     brix::AppMut borrowed = app->borrow_mut();
     borrowed->update([](brix::App& app) { brix_kit::Theme::install_default(app); });
     brix::WindowParams params;
@@ -75,17 +74,26 @@ class TextInputX11Test : public KitX11Test {
     });
   }
   void point_at_window() {
-    focus_follows_pointer();
+    // With the focus following the pointer, the keys go to the window under it.
+    xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, 150, 30, 0);
     xcb_flush(peer);
   }
 
   void TearDown() override {
     state.reset();
-    KitX11Test::TearDown();
+    XServerAppTest::TearDown();
   }
 
   std::string value() { return app->borrow_mut()->read_entity(*state).value(); }
+  void key(uint8_t keycode, bool control = false) {
+    constexpr uint8_t kControl = 37;
+    if (control) xcb_test_fake_input(peer, XCB_KEY_PRESS, kControl, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (control) xcb_test_fake_input(peer, XCB_KEY_RELEASE, kControl, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(peer);
+  }
 
   base::testing::TempDir temp;
   std::optional<brix::Entity<brix_kit::InputState>> state;
