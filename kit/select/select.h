@@ -115,6 +115,7 @@ class Select {
       app.update_entity(list, [&](List& l, brix::Context<List>& cx) { l.cancel(cx); });
       window.focus(app.read_entity(state).focus_handle());
     };
+    actions->redraw = [state](brix::App& app) { app.notify(state.entity_id()); };
     return actions;
   }
 

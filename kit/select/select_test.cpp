@@ -29,8 +29,8 @@ std::vector<Choice> choices(std::initializer_list<const char*> labels, uint64_t 
 // A select in a test window and the confirms it emitted.
 // The select stands `top` px down the 800 x 600 window, beside a box that takes the focus.
 struct SelectFixture {
-  explicit SelectFixture(float top = 20)
-      : window([this, top](brix::Window& window, brix::App& app) -> brix::AnyElement {
+  explicit SelectFixture(float start_top = 20)
+      : top(start_top), window([this](brix::Window& window, brix::App& app) -> brix::AnyElement {
           brix::Div page = brix::div();
           page.style().padding.top = brix::DefiniteLength::pixels(top);
           page.style().padding.left = brix::DefiniteLength::pixels(20);
@@ -115,6 +115,7 @@ struct SelectFixture {
   std::optional<brix::Entity<State>> state;
   std::optional<brix::FocusHandle> other_focus;
   bool disabled = false;
+  float top;
   testing::ControlWindow window;
   brix::Subscription subscription;
   std::vector<SelectEvent> events;
@@ -309,6 +310,20 @@ TEST(SelectTest, ALongListScrollsToKeepTheHighlightInView) {
   f.window.draw();
   EXPECT_EQ(f.highlighted(), 16u);
   EXPECT_TRUE(visible(16));
+}
+
+TEST(SelectTest, TheOpenDropDownFollowsTheSelectWhenItMoves) {
+  SelectFixture f;
+  f.fill(choices({"a", "b"}));
+  f.click_select();
+  float gap = f.row(0).origin.y.value - f.box().origin.y.value;
+  f.top = 100;
+  f.window.draw();
+  // Only a frame the window asks for, as the platform draws one when something changed.
+  f.window.native->on_request_frame.call(brix::FrameRequest{});
+  ASSERT_TRUE(f.select().is_open());
+  EXPECT_EQ(f.box().origin.y.value, 100);
+  EXPECT_EQ(f.row(0).origin.y.value - f.box().origin.y.value, gap);
 }
 
 TEST(SelectTest, ADisabledSelectNeverOpens) {

@@ -246,8 +246,18 @@ brix::AnyElement render_select(SelectFrame frame, brix::Window& window, brix::Ap
             .child(brix::AnyElement(
                 Icon(brix::SharedString::from_static(icons::kChevronDown)).color(text_color).small().render(app)));
   // The drop-down anchors to where the select was drawn last.
-  box = std::move(box).paint_content([anchor = frame.anchor](brix::Bounds<brix::Pixels> bounds, const brix::Style&,
-                                                             brix::ElementWindow&, brix::App&) { *anchor = bounds; });
+  // An open drop-down that stood where the select no longer is (the page scrolled, the
+  // window resized) follows it in the next frame.
+  box = std::move(box).paint_content(
+      [anchor = frame.anchor, open = frame.open, actions = frame.actions](
+          brix::Bounds<brix::Pixels> bounds, const brix::Style&, brix::ElementWindow& window, brix::App& app) {
+        if (open && *anchor != bounds) {
+          window.defer(base::UniqueFunction<void(brix::ElementWindow&, brix::App&)>(
+                           [actions](brix::ElementWindow&, brix::App& app) { actions->redraw(app); }),
+                       app);
+        }
+        *anchor = bounds;
+      });
   if (frame.disabled) return brix::AnyElement(std::move(box));
 
   box = std::move(box)

@@ -36,6 +36,8 @@ struct SelectActions {
   base::UniqueFunction<void(brix::Window&, brix::App&)> confirm;
   // Escape in the drop-down.
   base::UniqueFunction<void(brix::Window&, brix::App&)> cancel;
+  // The select moved under its open drop-down: the next frame places it again.
+  base::UniqueFunction<void(brix::App&)> redraw;
 };
 
 // One frame of a select, read from its states.

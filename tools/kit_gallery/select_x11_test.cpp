@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,6 +90,22 @@ class SelectX11Test : public brix_windows::testing::XServerAppTest<> {
     brix::AppMut borrowed = app->borrow_mut();
     return borrowed->read_entity(borrowed->read_entity(*state).list()).model().matches();
   }
+  // The state opens at once; the drop-down hears the pointer and the keys once a frame drew it.
+  bool drawn_open() {
+    return run_loop_until([&] {
+      bool drawn = false;
+      (void)app->borrow_mut()->update_window(opened->id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+        const State& s = app.read_entity(*state);
+        brix::Entity<brix_kit::InputState> query = app.read_entity(s.list()).query_input();
+        drawn = s.is_open() && window.rendered_frame().focus == app.read_entity(query).focus_handle().id();
+      });
+      return drawn;
+    });
+  }
+  std::optional<size_t> highlighted() {
+    brix::AppMut borrowed = app->borrow_mut();
+    return borrowed->read_entity(borrowed->read_entity(*state).list()).model().highlighted_item();
+  }
   std::optional<brix::Bounds<brix::Pixels>> row(size_t index) {
     brix::AppMut borrowed = app->borrow_mut();
     return borrowed->read_entity(borrowed->read_entity(*state).list()).scroll_handle().bounds_for_item(index);
@@ -122,6 +140,15 @@ class SelectX11Test : public brix_windows::testing::XServerAppTest<> {
     xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(peer);
   }
+  // A key pressed again until it took effect: under load the server may hand a key to the
+  // window before the window's last frame is ready for it.
+  bool press_until(uint8_t keycode, const std::function<bool()>& done) {
+    return run_loop_until([&] {
+      if (done()) return true;
+      key(keycode);
+      return run_loop_until(done, std::chrono::seconds(2));
+    });
+  }
   void click_select() {
     brix::Bounds<brix::Pixels> box = *select().anchor();
     click({box.origin.x + brix::Pixels(20), box.origin.y + box.size.height * 0.5f});
@@ -138,18 +165,13 @@ constexpr uint8_t kR = 27, kA = 38, kN = 57, kDown = 116, kReturn = 36, kEscape 
 TEST_F(SelectX11Test, TypingFiltersTheOpenListAndEnterChooses) {
   ASSERT_NO_FATAL_FAILURE(open_select());
   click_select();
-  ASSERT_TRUE(run_loop_until([&] { return select().is_open(); }));
-  // The query takes keys once a frame drew it focused: until then, type again.
-  ASSERT_TRUE(run_loop_until([&] {
-    if (shown().size() == 1) return true;
-    key(kR);
-    return run_loop_until([&] { return shown().size() < 3; }, std::chrono::milliseconds(200));
-  }));
+  ASSERT_TRUE(drawn_open());
+  key(kR);
+  ASSERT_TRUE(run_loop_until([&] { return shown().size() == 2; }));
   key(kA);
   key(kN);
   ASSERT_TRUE(run_loop_until([&] { return shown() == std::vector<size_t>{2}; }));
-  key(kReturn);
-  ASSERT_TRUE(run_loop_until([&] { return !confirmed.empty(); }));
+  ASSERT_TRUE(press_until(kReturn, [&] { return !confirmed.empty(); }));
   EXPECT_EQ(confirmed, (std::vector<std::optional<uint64_t>>{2}));
   EXPECT_EQ(select().selected_index(), 2u);
   EXPECT_FALSE(select().is_open());
@@ -158,7 +180,7 @@ TEST_F(SelectX11Test, TypingFiltersTheOpenListAndEnterChooses) {
 TEST_F(SelectX11Test, ThePointerChoosesARowAndAClickOutsideCloses) {
   ASSERT_NO_FATAL_FAILURE(open_select());
   click_select();
-  ASSERT_TRUE(run_loop_until([&] { return select().is_open() && row(1).has_value(); }));
+  ASSERT_TRUE(drawn_open());
   brix::Bounds<brix::Pixels> second = *row(1);
   click({second.origin.x + brix::Pixels(10), second.origin.y + second.size.height * 0.5f});
   ASSERT_TRUE(run_loop_until([&] { return !confirmed.empty(); }));
@@ -166,7 +188,7 @@ TEST_F(SelectX11Test, ThePointerChoosesARowAndAClickOutsideCloses) {
   EXPECT_FALSE(select().is_open());
 
   click_select();
-  ASSERT_TRUE(run_loop_until([&] { return select().is_open(); }));
+  ASSERT_TRUE(drawn_open());
   click({brix::Pixels(300), brix::Pixels(280)});
   ASSERT_TRUE(run_loop_until([&] { return !select().is_open(); }));
   EXPECT_EQ(confirmed.size(), 1u);
@@ -175,15 +197,12 @@ TEST_F(SelectX11Test, ThePointerChoosesARowAndAClickOutsideCloses) {
 TEST_F(SelectX11Test, DownAndEscapeWorkFromTheKeyboard) {
   ASSERT_NO_FATAL_FAILURE(open_select());
   click_select();
-  ASSERT_TRUE(run_loop_until([&] { return select().is_open(); }));
-  key(kEscape);
-  ASSERT_TRUE(run_loop_until([&] { return !select().is_open(); }));
+  ASSERT_TRUE(drawn_open());
+  ASSERT_TRUE(press_until(kEscape, [&] { return !select().is_open(); }));
   EXPECT_TRUE(confirmed.empty());
-  key(kDown);
-  ASSERT_TRUE(run_loop_until([&] { return select().is_open(); })) << "Down opens the focused select";
-  key(kDown);
-  key(kReturn);
-  ASSERT_TRUE(run_loop_until([&] { return !confirmed.empty(); }));
+  ASSERT_TRUE(press_until(kDown, [&] { return select().is_open(); })) << "Down opens the focused select";
+  ASSERT_TRUE(press_until(kDown, [&] { return highlighted() == 0u; }));
+  ASSERT_TRUE(press_until(kReturn, [&] { return !confirmed.empty(); }));
   EXPECT_EQ(confirmed, (std::vector<std::optional<uint64_t>>{0}));
 }
 
