@@ -64,6 +64,7 @@ TEST_F(GalleryAccessibilityTest, AToolReadsEveryControlsRoleAndName) {
            "node\tAnonymous usage statistics\tcheck box\tfocusable,checked",
            "node\tDisabled switch\tcheck box\t",
            "node\tLoading\timage\t",
+           "node\tRandom\tcombo box\tfocusable,collapsed",
        }) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << tool->report();
   }
