@@ -225,8 +225,8 @@ class Window final : public ElementWindow {
   FocusId focused_id() const override { return focus_; }
   bool is_within_focused(FocusId id) const override;
   bool last_input_was_keyboard() const override { return input_modality_ == InputModality::Keyboard; }
-  // While keys drive the window, no pointer hover shows.
-  bool hover_suppressed() const override { return input_modality_ == InputModality::Keyboard; }
+  // While keys drive the window no pointer hover shows, and under a finger nothing hovers.
+  bool hover_suppressed() const override { return input_modality_ != InputModality::Mouse; }
   bool has_active_drag() const override;
   // The hitbox holding the pointer capture, or one the last hit test found hovered.
   bool is_hitbox_hovered(uint64_t hitbox) const override;
