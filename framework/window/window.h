@@ -51,6 +51,7 @@ struct DecodedImage;
 struct PaintQuad;
 struct QuadPaintContext;
 struct UnderlineStyle;
+struct VectorPath;
 class TextSystem;
 class WindowTextSystem;
 struct DeferredDraw;
@@ -319,6 +320,8 @@ class Window final : public ElementWindow {
                                const TransformationMatrix& transformation, Hsla color, App& app,
                                const SpriteAnimation* transition = nullptr);
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style);
+  // Fills a vector path in the colour, faded by the element opacity, inside the content mask.
+  void paint_path(VectorPath path, Hsla color);
   // Paints a decoration run of a shaped line: inserted at once, even during a capture.
   static void paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window);
   // The sprite atlas the window's glyphs, images and icons go to.
