@@ -160,9 +160,9 @@ TEST_F(BrixWindowsPlatformServicesTest, TheJumpListSkipsRemovedEntriesAndAnswers
   write_file(data / "kivora/jump_list.json",
              R"({"removed": [{"title": "c", "description": "/c", "arguments": ["/c"]}]})");
   std::vector<brix::MenuItem> items;
-  items.push_back(brix::MenuAction{"New Window", std::make_unique<vesk::Unbind>("new")});
-  items.push_back(brix::MenuSeparator{});
-  items.push_back(brix::MenuAction{"Refresh now", std::make_unique<vesk::Unbind>("refresh")});
+  items.push_back(brix::MenuItem::Action{"New Window", std::make_unique<vesk::Unbind>("new")});
+  items.push_back(brix::MenuItem::Separator{});
+  items.push_back(brix::MenuItem::Action{"Refresh now", std::make_unique<vesk::Unbind>("refresh")});
   std::vector<brix::JumpListEntry> removed =
       await(platform->update_jump_list(std::move(items), {{{"/a", "/srv/b/"}}, {{"/c"}}}));
   EXPECT_EQ(removed, std::vector<brix::JumpListEntry>{{{"/c"}}});
@@ -186,7 +186,7 @@ TEST_F(BrixWindowsPlatformServicesTest, ADockActionReachesTheAppMenuCallbackByIt
   TempDir data;
   ScopedEnv data_home("XDG_DATA_HOME", data.path().string());
   std::vector<brix::MenuItem> items;
-  items.push_back(brix::MenuAction{"Refresh now", std::make_unique<vesk::Unbind>("refresh")});
+  items.push_back(brix::MenuItem::Action{"Refresh now", std::make_unique<vesk::Unbind>("refresh")});
   platform->set_dock_menu(std::move(items));
   std::vector<std::string> performed;
   platform->on_app_menu_action([&](const brix::Action& action) {

@@ -523,13 +523,13 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
 }
 
 TEST(JumpTasksTest, ActionItemsBecomeTasks) {
-  EXPECT_EQ(dock_menu_to_jump_tasks(brix::MenuAction{"New Window", nullptr})->description, "Opens a new window");
-  EXPECT_EQ(dock_menu_to_jump_tasks(brix::MenuAction{"new window", nullptr})->description, "new window");
-  base::Result<JumpTask> task = dock_menu_to_jump_tasks(brix::MenuAction{"Refresh now", nullptr});
+  EXPECT_EQ(dock_menu_to_jump_tasks(brix::MenuItem::Action{"New Window", nullptr})->description, "Opens a new window");
+  EXPECT_EQ(dock_menu_to_jump_tasks(brix::MenuItem::Action{"new window", nullptr})->description, "new window");
+  base::Result<JumpTask> task = dock_menu_to_jump_tasks(brix::MenuItem::Action{"Refresh now", nullptr});
   ASSERT_TRUE(task.ok());
   EXPECT_EQ(task->title, "Refresh now");
   EXPECT_EQ(task->description, "Refresh now");
-  base::Result<JumpTask> separator = dock_menu_to_jump_tasks(brix::MenuSeparator{});
+  base::Result<JumpTask> separator = dock_menu_to_jump_tasks(brix::MenuItem::Separator{});
   ASSERT_FALSE(separator.ok());
   EXPECT_EQ(separator.error().to_string(), "Only `MenuItem::Action` is supported for dock menu on Linux.");
 }

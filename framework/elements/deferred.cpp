@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/panic.h"
+#include "framework/app/app.h"
 
 namespace brix {
 namespace {
@@ -58,14 +59,26 @@ void prepaint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& wi
 
 void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app) {
   sort_by_priority(draws, 0);
-  for (DeferredDraw& draw : draws) {
-    window.reenter_dispatch_node(draw.dispatch_node);
-    window.enter_deferred_draw(draw);
-    if (draw.content_mask) window.push_content_mask(*draw.content_mask);
-    draw.element.paint(window, app);
-    if (draw.content_mask) window.pop_content_mask();
-    window.leave_deferred_draw();
-  }
+  for (DeferredDraw& draw : draws) draw.read_entities = paint_deferred_draw(draw, window, app);
+}
+
+EntityIdSet paint_deferred_draw(DeferredDraw& draw, ElementWindow& window, App& app) {
+  base::BorrowCell<AccessedEntities>& accessed = app.entities().accessed_entities();
+  accessed.borrow_mut()->stack.emplace_back();
+  window.reenter_dispatch_node(draw.dispatch_node);
+  window.enter_deferred_draw(draw);
+  if (draw.content_mask) window.push_content_mask(*draw.content_mask);
+  draw.element.paint(window, app);
+  if (draw.content_mask) window.pop_content_mask();
+  window.leave_deferred_draw();
+
+  auto sets = accessed.borrow_mut();
+  if (sets->stack.empty()) return {};
+  EntityIdSet read = std::move(sets->stack.back());
+  sets->stack.pop_back();
+  EntityIdSet& enclosing = sets->stack.empty() ? sets->base : sets->stack.back();
+  read.for_each([&](EntityId id) { enclosing.insert(id); });
+  return read;
 }
 
 }  // namespace brix

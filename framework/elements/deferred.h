@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/app/entity_id_table.h"
 #include "framework/elements/element.h"
 #include "framework/text_system/text_style_stack.h"
 #include "framework/window/global_element_id.h"
@@ -45,6 +46,8 @@ struct DeferredDraw {
   ElementIdStack element_id_path;
   TextStyleSnapshot text_style;
   Pixels rem_size{16};
+  // The entities its paint read, so that it can be painted again when one of them changes.
+  EntityIdSet read_entities;
 };
 
 // The frame's deferred draws. After the tree's prepaint, the draws are prepainted in batches:
@@ -53,5 +56,8 @@ struct DeferredDraw {
 // of them paint by ascending priority.
 void prepaint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app);
 void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app);
+// Paints one draw in the scope it was recorded in, its content mask within the current one;
+// answers the entities the paint read, which the enclosing reads take in as well.
+EntityIdSet paint_deferred_draw(DeferredDraw& draw, ElementWindow& window, App& app);
 
 }  // namespace brix

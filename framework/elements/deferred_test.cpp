@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,13 @@
 namespace brix {
 namespace {
 
-// Notes its prepaint and paint in the log.
+// Notes its prepaint and paint in the log, and looks around while it paints.
 struct Probe {
   using RequestLayoutState = std::monostate;
   using PrepaintState = std::monostate;
   std::vector<std::string>* log;
   std::string name;
+  std::function<void(ElementWindow&, App&)> on_paint = nullptr;
 
   std::optional<ElementId> id() const { return std::nullopt; }
   std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
@@ -28,9 +30,10 @@ struct Probe {
     log->push_back("prepaint " + name);
     return {};
   }
-  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, ElementWindow&,
-             App&) {
+  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+             ElementWindow& window, App& app) {
     log->push_back("paint " + name);
+    if (on_paint) on_paint(window, app);
   }
 };
 
@@ -95,6 +98,67 @@ TEST_F(DeferredTest, ADeferredChildIsNotClippedByItsAncestors) {
   };
   draw_with_deferred(AnyElement(std::move(clipping).child(AnyElement(deferred(AnyElement(MaskProbe{&seen}))))));
   EXPECT_EQ(seen.size.width, 1000);  // the whole test window, not the 10 × 10 clip
+}
+
+struct Counter {
+  int value = 0;
+};
+
+// Reads the counter and notes the content mask while it paints.
+AnyElement reading_probe(std::vector<std::string>& log, Entity<Counter> counter, SceneBounds& seen) {
+  return AnyElement(Probe{&log, "reader", [counter, &seen](ElementWindow& window, App& app) {
+                            (void)app.read_entity(counter).value;
+                            seen = window.quad_paint_context().content_mask;
+                          }});
+}
+
+TEST_F(DeferredTest, ADeferredPaintAnswersWhatItReadAndTheEnclosingReadsTakeItIn) {
+  Entity<Counter> counter = app.new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+  SceneBounds seen;
+  auto accessed = [&] { return app.entities().accessed_entities().borrow_mut(); };
+  for (bool enclosed : {false, true}) {
+    SCOPED_TRACE(enclosed ? "inside an enclosing read frame" : "at the base");
+    accessed()->base.clear();
+    if (enclosed) accessed()->stack.emplace_back();
+    DeferredDraw draw{reading_probe(log, counter, seen), {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}};
+    draw.element.prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
+    EntityIdSet read = paint_deferred_draw(draw, window, app);
+    EXPECT_TRUE(read.contains(counter.entity_id()));
+    if (enclosed) {
+      EXPECT_TRUE(accessed()->stack.back().contains(counter.entity_id()));
+      EXPECT_FALSE(accessed()->base.contains(counter.entity_id()));
+      accessed()->stack.pop_back();
+    } else {
+      EXPECT_TRUE(accessed()->base.contains(counter.entity_id()));
+    }
+    EXPECT_TRUE(accessed()->stack.empty()) << "the draw's own frame is gone";
+  }
+}
+
+TEST_F(DeferredTest, ARecordedMaskIsCutToTheCurrentOneAndGoesAfterThePaint) {
+  Entity<Counter> counter = app.new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+  struct Case {
+    const char* name;
+    std::optional<Bounds<Pixels>> recorded;
+    SceneBounds painted_under;
+  };
+  const SceneBounds whole = window.content_mask;
+  const Case cases[] = {
+      {"no recorded mask: the current one", std::nullopt, whole},
+      {"inside", Bounds<Pixels>{{Pixels(5), Pixels(6)}, {Pixels(10), Pixels(20)}}, SceneBounds{{5, 6}, {10, 20}}},
+      {"outside: nothing", Bounds<Pixels>{{Pixels(5000), Pixels(5000)}, {Pixels(10), Pixels(10)}},
+       SceneBounds{{5000, 5000}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SceneBounds seen;
+    DeferredDraw draw{reading_probe(log, counter, seen), {}, 0, c.recorded, 0, window.view, {}, {}, Pixels(16), {}};
+    draw.element.prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
+    size_t masks = window.content_masks.size();
+    (void)paint_deferred_draw(draw, window, app);
+    EXPECT_EQ(seen, c.painted_under) << c.name;
+    EXPECT_EQ(window.content_masks.size(), masks) << c.name;
+    EXPECT_EQ(window.content_mask, whole) << c.name;
+  }
 }
 
 }  // namespace

@@ -116,8 +116,8 @@ struct TileWindings {
   WindingArea box;
 };
 
-TileWindings tile_windings(const WindingScratch& s, uint64_t begin, uint64_t end, int32_t winding,
-                           float left, float top) {
+TileWindings tile_windings(const WindingScratch& s, uint64_t begin, uint64_t end, int32_t winding, float left,
+                           float top) {
   TileWindings out{winding, winding, {INFINITY, INFINITY, -INFINITY, -INFINITY}};
   for (uint64_t j = begin; j < end; ++j) {
     const PathCurve& c = s.scaled[curve_of(s.refs[j])];
@@ -217,8 +217,8 @@ void emit_row_runs(const Grid& grid, int64_t r, WindingScratch& s, PreparedPath&
 
 }  // namespace
 
-void path_winding_flush_segment(const std::vector<PathCurve>& curves, float scale,
-                                std::vector<PathCurve>& out, PathExtent& extent) {
+void path_winding_flush_segment(const std::vector<PathCurve>& curves, float scale, std::vector<PathCurve>& out,
+                                PathExtent& extent) {
   for (const PathCurve& curve : curves) {
     PathCurve scaled{{curve.p0.x * scale, curve.p0.y * scale},
                      {curve.p1.x * scale, curve.p1.y * scale},
@@ -226,7 +226,7 @@ void path_winding_flush_segment(const std::vector<PathCurve>& curves, float scal
                      {curve.b.x * scale, curve.b.y * scale},
                      curve.sign,
                      0};
-    PathCurve snapped = snap_rect_to_256th(scaled);
+    PathCurve snapped = snap_segment_to_256th(scaled);
     out.push_back(snapped);
     extent.min.x = std::min({extent.min.x, snapped.p0.x, snapped.p1.x});
     extent.min.y = std::min(extent.min.y, snapped.p0.y);
@@ -270,8 +270,7 @@ PreparedPath compute_path_winding(const VectorPath& path, float scale) {
   float w = extent.max.x + kHalo - origin.x;
   float h = extent.max.y + kHalo - origin.y;
   if (!std::isfinite(w) || !std::isfinite(h)) {
-    LOG_WARN("brix::path_winding", "path spanning {} to {} device pixels overflows; skipping", extent.min,
-             extent.max);
+    LOG_WARN("brix::path_winding", "path spanning {} to {} device pixels overflows; skipping", extent.min, extent.max);
     return {};
   }
 

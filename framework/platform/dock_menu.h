@@ -1,25 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
-#include <string>
-#include <variant>
 #include <vector>
 
-#include "framework/keymap/action.h"
+#include "framework/platform/menu_item.h"
 
 namespace brix {
-
-// An item of a menu the platform shows for the application, such as its dock menu.
-struct MenuAction {
-  std::string name;
-  std::unique_ptr<Action> action;
-};
-struct MenuSeparator {};
-struct MenuSubmenu {
-  std::string name;
-};
-using MenuItem = std::variant<MenuAction, MenuSeparator, MenuSubmenu>;
 
 // A recently used set of folders, offered again in the application's jump list.
 struct JumpListEntry {

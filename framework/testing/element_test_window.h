@@ -120,7 +120,7 @@ class ElementTestWindow : public ElementWindow {
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                   std::optional<Bounds<Pixels>> content_mask) override {
     deferred_draws.push_back({std::move(element), offset, priority, content_mask, node_stack.back(), view, ids,
-                              TextStyleSnapshot{text_styles, {}}, rem});
+                              TextStyleSnapshot{text_styles, {}}, rem, {}});
   }
   // What a deferred draw restores; the test window keeps one level of it.
   std::optional<std::pair<EntityId, Pixels>> outside_deferred;

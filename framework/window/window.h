@@ -53,6 +53,7 @@ struct DecodedImage;
 struct PaintQuad;
 struct QuadPaintContext;
 struct UnderlineStyle;
+struct VectorPath;
 class TextSystem;
 class WindowTextSystem;
 struct DeferredDraw;
@@ -261,8 +262,11 @@ class Window final : public ElementWindow {
     log_state_read(input_modality_key());
     return input_modality_ == InputModality::Keyboard;
   }
-  // While keys drive the window, no pointer hover shows.
-  bool hover_suppressed() const override { return last_input_was_keyboard(); }
+  // While keys drive the window no pointer hover shows, and under a finger nothing hovers.
+  bool hover_suppressed() const override {
+    log_state_read(input_modality_key());
+    return input_modality_ != InputModality::Mouse;
+  }
   bool has_active_drag() const override;
   // The hitbox holding the pointer capture, or one the last hit test found hovered.
   bool is_hitbox_hovered(uint64_t hitbox) const override;
@@ -355,6 +359,8 @@ class Window final : public ElementWindow {
                                const TransformationMatrix& transformation, Hsla color, App& app,
                                const SpriteAnimation* transition = nullptr);
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style);
+  // Fills a vector path in the colour, faded by the element opacity, inside the content mask.
+  void paint_path(VectorPath path, Hsla color);
   // Paints a decoration run of a shaped line: inserted at once, even during a capture.
   static void paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window);
   // The sprite atlas the window's glyphs, images and icons go to.

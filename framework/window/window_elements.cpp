@@ -139,7 +139,7 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
   std::optional<size_t> node = next_frame_.dispatch_tree.current_node();
   if (!node) base::fatal("a draw was deferred outside any element");
   deferred_draws_.push_back({std::move(element), offset, priority, content_mask, *node, current_view(),
-                             element_id_stack_, text_style_stack_.snapshot(), paint_.rem_size()});
+                             element_id_stack_, text_style_stack_.snapshot(), paint_.rem_size(), {}});
 }
 
 void Window::enter_deferred_draw(const DeferredDraw& draw) {
@@ -150,8 +150,9 @@ void Window::enter_deferred_draw(const DeferredDraw& draw) {
 }
 
 void Window::leave_deferred_draw() {
-  paint_.rem_size_stack.pop_back();
-  view_stack_.pop_back();
+  // A paint that emptied a stack itself leaves it empty.
+  if (!paint_.rem_size_stack.empty()) paint_.rem_size_stack.pop_back();
+  if (!view_stack_.empty()) view_stack_.pop_back();
   element_id_stack_.clear();
   while (text_style_stack_.depth() > 0) text_style_stack_.pop();
 }

@@ -9,6 +9,7 @@
 #include "framework/layout/layout_engine.h"
 #include "framework/platform/platform_atlas.h"
 #include "framework/scene/bounds_ops.h"
+#include "framework/scene/path_paint.h"
 #include "framework/scene/snapped_quad.h"
 #include "framework/svg_renderer/decoded_image.h"
 #include "framework/text_system/text_system.h"
@@ -192,6 +193,17 @@ base::Result<void> Window::paint_svg(Bounds<Pixels> bounds, const SharedString& 
 void Window::paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style) {
   next_frame_.scene.offer_and_insert(snap_stroke_to_device_pixels(origin, width, style, paint_.scale_factor,
                                                                   paint_.element_opacity, paint_.content_mask()));
+}
+
+void Window::paint_path(VectorPath path, Hsla color) {
+  const SceneBounds mask = paint_.content_mask().bounds;
+  Background background;
+  background.solid = color;
+  background.solid.a *= std::clamp(paint_.element_opacity, 0.0f, 1.0f);
+  next_frame_.scene.offer_and_insert(build_path_paint(
+      std::move(path), paint_.scale_factor,
+      {{Pixels(mask.origin.x), Pixels(mask.origin.y)}, {Pixels(mask.size.width), Pixels(mask.size.height)}},
+      background));
 }
 
 void Window::paint_decoration(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Window& window) {

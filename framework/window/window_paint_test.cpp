@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/assets/asset_source.h"
+#include "framework/path_winding/vector_path_builder.h"
 #include "framework/platform/platform_atlas.h"
 #include "framework/style/style.h"
 #include "framework/svg_renderer/decoded_image.h"
@@ -107,6 +108,39 @@ TEST(WindowPaintTest, UnderlinesCoverWholeDevicePixels) {
   EXPECT_FLOAT_EQ(snap_stroke_to_device_pixels({}, Pixels(1), colored, 1, 1.5f, {}).color.a, 0.8f)
       << "an opacity above 1 does not brighten";
   EXPECT_FLOAT_EQ(snap_stroke_to_device_pixels({}, Pixels(1), colored, 1, 0.5f, {}).color.a, 0.4f);
+}
+
+TEST(WindowPaintTest, APathFillsInTheFadedColourInsideTheCurrentMask) {
+  VectorPathBuilder builder;
+  builder.move_to({10, 10}).line_to({60, 10}).line_to({60, 60}).close();
+  VectorPath triangle = std::move(builder).build().value();
+  struct Case {
+    const char* name;
+    std::optional<Bounds<Pixels>> mask;
+    float opacity;
+    SceneBounds painted_mask;  // device pixels at scale 2
+    float alpha;
+  };
+  const Case cases[] = {
+      {"the viewport without a mask", std::nullopt, 1, {{0, 0}, {2000, 1600}}, 0.8f},
+      {"the mask on top of the stack", px(5.25f, 6, 30, 40), 0.5f, {{10.5f, 12}, {60, 80}}, 0.4f},
+      {"an opacity above 1 does not brighten", std::nullopt, 1.5f, {{0, 0}, {2000, 1600}}, 0.8f},
+  };
+  for (const Case& c : cases) {
+    WindowPaintFixture f;
+    f.paint(2, [&](Window& window, App&) {
+      window.paint_state().viewport_size = {Pixels(1000), Pixels(800)};
+      window.set_element_opacity(c.opacity);
+      if (c.mask) window.push_content_mask(*c.mask);
+      window.paint_path(triangle, Hsla{0.3f, 0.5f, 0.5f, 0.8f});
+      ASSERT_EQ(window.next_frame().scene.paths.size(), 1u) << c.name;
+      const Path& path = window.next_frame().scene.paths[0];
+      EXPECT_EQ(path.paint.content_mask.bounds, c.painted_mask) << c.name;
+      EXPECT_FLOAT_EQ(path.paint.color.solid.a, c.alpha) << c.name;
+      EXPECT_EQ(path.paint.color.solid.h, 0.3f) << c.name;
+      EXPECT_FALSE(path.geometry->tiles.empty()) << c.name;
+    });
+  }
 }
 
 TEST(WindowPaintTest, ImagesUseTheTilePartThatShowsAndRadiiFitTheVisiblePart) {

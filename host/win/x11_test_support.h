@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/pass_key.h"
@@ -104,5 +105,26 @@ inline bool add_monitor(xcb_connection_t* c, const char* name, int16_t x, int16_
   std::free(error);
   return error == nullptr;
 }
+
+// XMODIFIERS for one test; the connection made after it reads it.
+class ScopedXModifiers {
+ public:
+  explicit ScopedXModifiers(const char* value) {
+    if (const char* old = std::getenv("XMODIFIERS")) old_ = old;
+    if (value)
+      setenv("XMODIFIERS", value, 1);
+    else
+      unsetenv("XMODIFIERS");
+  }
+  ~ScopedXModifiers() {
+    if (old_)
+      setenv("XMODIFIERS", old_->c_str(), 1);
+    else
+      unsetenv("XMODIFIERS");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
 
 }  // namespace host::win::testing

@@ -166,32 +166,11 @@ TEST_F(HostWinX11WindowTest, KeysTypedThroughTheServerArriveWithTheirText) {
   EXPECT_EQ(r->only(msg::character)[0].wparam, u'a');
 }
 
-// XMODIFIERS for one test; the connection made after it reads it.
-class ScopedXModifiers {
- public:
-  explicit ScopedXModifiers(const char* value) {
-    if (const char* old = std::getenv("XMODIFIERS")) old_ = old;
-    if (value)
-      setenv("XMODIFIERS", value, 1);
-    else
-      unsetenv("XMODIFIERS");
-  }
-  ~ScopedXModifiers() {
-    if (old_)
-      setenv("XMODIFIERS", old_->c_str(), 1);
-    else
-      unsetenv("XMODIFIERS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST_F(HostWinX11WindowTest, KeysGoStraightToTheWindowWhenNoInputMethodAnswers) {
   uint8_t keycode = static_cast<uint8_t>(map_virtual_key('A', KeyMapping::virtual_key_to_scan_code) + 8);
   for (const char* xmodifiers : {"@im=nobody_runs_this", "@im=", "@im", "@im=none", "\xff@@im=@=", ""}) {
     SCOPED_TRACE(xmodifiers);
-    ScopedXModifiers scoped(xmodifiers);
+    testing::ScopedXModifiers scoped(xmodifiers);
     ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
     r->seen.clear();
     open_window();
@@ -225,7 +204,7 @@ TEST_F(HostWinX11WindowTest, AnInputMethodComposesCommitsAndGivesBackKeysAndPlac
         }
       });
   ASSERT_TRUE(im);
-  ScopedXModifiers scoped("@im=kivora_test");
+  testing::ScopedXModifiers scoped("@im=kivora_test");
   ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
 
   struct Seen {
@@ -305,7 +284,7 @@ TEST_F(HostWinX11WindowTest, AnInputMethodThatWaitsForItsTriggerKeyTakesKeysOnly
       xcb_im_ximtriggerkey_fr_t{
           .keysym = 0x20, .modifier = XCB_MOD_MASK_CONTROL, .modifier_mask = XCB_MOD_MASK_CONTROL});
   ASSERT_TRUE(im);
-  ScopedXModifiers scoped("@im=kivora_trigger");
+  testing::ScopedXModifiers scoped("@im=kivora_trigger");
   ASSERT_TRUE(use_window_system(WindowSystem::x11).ok());
   std::vector<std::u16string> committed;
   r->answer = [&](WindowHandle window, uint32_t m, uint64_t, int64_t lp) -> std::optional<int64_t> {

@@ -1,5 +1,5 @@
 // A kit text input in a window on a private X server: keys from the server's test extension,
-// and xclip as the other program on the clipboard.
+// xclip as the other program on the clipboard, and a test XIM server as the input method.
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
@@ -15,6 +15,8 @@
 #include "framework/window/window.h"
 #include "framework_windows/testing/run_loop_until.h"
 #include "framework_windows/testing/x_server_app_test.h"
+#include "host/win/x11_test_input_method.h"
+#include "host/win/x11_test_support.h"
 #include "host/win/xclip_peer.h"
 #include "kit/input/input_state.h"
 #include "kit/input/text_input.h"
@@ -83,9 +85,14 @@ class TextInputX11Test : public brix_windows::testing::XServerAppTest<> {
   void TearDown() override {
     state.reset();
     XServerAppTest::TearDown();
+    // The input method outlives the window system's connection, which then closes its side
+    // of the protocol while the server still answers.
+    im.reset();
   }
 
   std::string value() { return app->borrow_mut()->read_entity(*state).value(); }
+  std::optional<brix_kit::TextEdit::Range> marked() { return app->borrow_mut()->read_entity(*state).edit().marked(); }
+  size_t caret() { return app->borrow_mut()->read_entity(*state).edit().caret(); }
   void key(uint8_t keycode, bool control = false) {
     constexpr uint8_t kControl = 37;
     if (control) xcb_test_fake_input(peer, XCB_KEY_PRESS, kControl, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -97,6 +104,7 @@ class TextInputX11Test : public brix_windows::testing::XServerAppTest<> {
 
   base::testing::TempDir temp;
   std::optional<brix::Entity<brix_kit::InputState>> state;
+  std::unique_ptr<win::testing::TestInputMethod> im;
 };
 
 TEST_F(TextInputX11Test, KeysTypeAndCopyAndPasteGoThroughTheClipboard) {
@@ -130,6 +138,66 @@ TEST_F(TextInputX11Test, KeysTypeAndCopyAndPasteGoThroughTheClipboard) {
     return brix_windows::testing::run_loop_until([&] { return value() != "ab"; }, std::chrono::milliseconds(200));
   }));
   EXPECT_EQ(value(), "x y\xef\xbf\xbd");
+}
+
+TEST_F(TextInputX11Test, AnInputMethodComposesAtTheCaretCommitsAndCancels) {
+  // The keys of "a", "b" and "c" in the server's evdev keymap.
+  constexpr uint8_t kA = 38, kB = 56, kC = 54;
+  // A starts a composition and, while one shows, commits it; B cancels one; every other key
+  // goes back to the window as typed.
+  im = win::testing::TestInputMethod::start(
+      "kivora_input", [composing = false](win::testing::TestInputMethod& server, xcb_im_input_context_t* ic,
+                                          xcb_key_press_event_t* key) mutable {
+        if (key->detail == kA && !composing) {
+          composing = true;
+          xcb_im_preedit_start_callback(server.raw(), ic);
+          return server.draw(ic, "にほ", 2, 0);
+        }
+        if (composing && (key->detail == kA || key->detail == kB)) {
+          composing = false;
+          server.draw(ic, "", 0, 2);
+          xcb_im_preedit_done_callback(server.raw(), ic);
+          if (key->detail == kA) server.commit(ic, "日本");
+          return;
+        }
+        server.give_back(ic, key);
+      });
+  ASSERT_TRUE(im);
+  win::testing::ScopedXModifiers scoped("@im=kivora_input");
+  // The window system's connection reads XMODIFIERS when it is made.
+  ASSERT_TRUE(win::use_window_system(win::WindowSystem::x11).ok());
+  ASSERT_NO_FATAL_FAILURE(open_input());
+  point_at_window();
+  ASSERT_TRUE(drawn_focused());
+  ASSERT_TRUE(brix_windows::testing::run_loop_until([&] { return im->has_focused_context(); }));
+
+  // A key, and whether the value became `expected` after it.
+  auto typed = [&](uint8_t keycode, const std::string& expected) {
+    key(keycode);
+    return brix_windows::testing::run_loop_until([&] { return value() == expected; });
+  };
+  ASSERT_TRUE(typed(kC, "c")) << value();
+
+  // The composition shows in the value, marked, and the candidates open at the input's caret:
+  // past the text already typed, inside the window.
+  ASSERT_TRUE(typed(kA, "cにほ")) << value();
+  EXPECT_EQ(marked(), (brix_kit::TextEdit::Range{1, 1 + std::string("にほ").size()}));
+  ASSERT_TRUE(brix_windows::testing::run_loop_until([&] { return im->spot().has_value(); }));
+  EXPECT_GT(im->spot()->x, 0);
+  EXPECT_LT(im->spot()->x, 300);
+  EXPECT_GT(im->spot()->y, 0);
+  EXPECT_LT(im->spot()->y, 60);
+
+  ASSERT_TRUE(typed(kA, "c日本")) << value();
+  EXPECT_EQ(marked(), std::nullopt);
+  EXPECT_EQ(caret(), value().size());
+
+  // A composition cancelled half-way leaves the value as it was, the caret inside it.
+  ASSERT_TRUE(typed(kA, "c日本にほ")) << value();
+  ASSERT_TRUE(typed(kB, "c日本")) << value();
+  EXPECT_EQ(marked(), std::nullopt);
+  EXPECT_LE(caret(), value().size());
+  ASSERT_TRUE(typed(kC, "c日本c")) << value();
 }
 
 }  // namespace

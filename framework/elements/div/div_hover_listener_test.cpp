@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "framework/elements/div/div.h"
@@ -16,9 +17,8 @@ struct MovingCardView {
   std::vector<bool>* heard = nullptr;
 
   Div render(Window&, Context<MovingCardView>&) {
-    Div card = div().id("card").on_hover([heard = heard](bool hovered, ElementWindow&, App&) {
-      heard->push_back(hovered);
-    });
+    Div card =
+        div().id("card").on_hover([heard = heard](bool hovered, ElementWindow&, App&) { heard->push_back(hovered); });
     card.style().size = {Length::pixels(50), Length::pixels(50)};
     card.style().margin.left = Length::pixels(left);
     Div root = div();
@@ -48,9 +48,8 @@ TEST(DivHoverListenerTest, AnElementMovedUnderAStillPointerIsToldOnceItsHoverCha
       card.left = left;
       cx.app().notify(cx.entity_id());
     });
-    ASSERT_TRUE(app->update_window(id, [](AnyView, Window& window, App& app) {
-      window.draw(app).clear(app.element_arena());
-    }));
+    ASSERT_TRUE(
+        app->update_window(id, [](AnyView, Window& window, App& app) { window.draw(app).clear(app.element_arena()); }));
   };
   {
     AppMut app = test.borrow();
@@ -131,6 +130,23 @@ TEST(DivHoverListenerTest, AHoveredElementRendersAgainWhenThePointerLeavesTheWin
   });
   draw();
   EXPECT_EQ(renders, before) << "an element no longer hovered ignores the pointer leaving";
+
+  // A finger's tap on the card leaves it unhovered: the pointer leaving has nothing to clear.
+  in_window([](Window& window, App& app) {
+    window.dispatch_input(MouseMoveEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+    window.dispatch_input(TouchEvent{1, GesturePhase::Began, {Pixels(10), Pixels(10)}}, app);
+    window.dispatch_input(TouchEvent{1, GesturePhase::Ended, {Pixels(10), Pixels(10)}}, app);
+  });
+  // The long press the touch might have become is no longer waited for.
+  test.platform->dispatcher()->advance_clock(std::chrono::seconds(1));
+  test.run_until_parked();
+  draw();
+  before = renders;
+  in_window([](Window& window, App& app) {
+    window.dispatch_input(MouseExitEvent{{Pixels(10), Pixels(10)}, std::nullopt, {}}, app);
+  });
+  draw();
+  EXPECT_EQ(renders, before) << "a card painted after a touch was never hovered";
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ using PendingPress = std::shared_ptr<base::BorrowCell<std::optional<MouseDownEve
 // Keeps a hover flag of the cell (none: only the hover read) current as the pointer moves,
 // telling the view when it changes.
 void watch_hover(const HoverCell& cell, bool ElementHoverState::*flag, uint64_t hitbox, ElementWindow& window) {
-  if (cell) (*cell->borrow_mut()).*flag = window.is_hitbox_hovered(hitbox);
+  // Nothing a finger last touched counts as hovered: the pointer leaving then has nothing to clear.
+  if (cell) (*cell->borrow_mut()).*flag = !window.hover_suppressed() && window.is_hitbox_hovered(hitbox);
   window.on_mouse_event(on_mouse_kind<MouseMoveEvent>(
       in_capture, [cell, flag, hitbox, view = window.current_view()](const MouseMoveEvent&, DispatchPhase,
                                                                      ElementWindow& window, App& app) {
