@@ -58,6 +58,8 @@ struct UiStore {
   // 0 light, 1 dark, 2 the system's choice.
   uint8_t theme_mode = 2;
   uint8_t pending_settings_page = kNoSettingsPage;
+  // The open settings window; none while it is closed.
+  std::optional<brix::AnyWindowHandle> settings_window;
   std::shared_ptr<app::AppShared> shared;
 };
 
