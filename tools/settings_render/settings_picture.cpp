@@ -85,39 +85,43 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
   TRY(renderer->resize(static_cast<uint32_t>(std::ceil(kWidth * spec.scale)),
                        static_cast<uint32_t>(std::ceil(kHeight * spec.scale))));
 
-  brix::AppMut app = cell->borrow_mut();
-  // The test platform's window takes its size only once open, after a first frame at another
-  // size: the springs stand on their targets instead of moving toward them.
-  app->set_reduce_motion(true);
-  brix::Entity<state::UiStore> store = app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) {
-    state::UiStore made;
-    made.theme_mode = spec.dark ? 1 : 0;
-    made.snapshot.language = spec.language;
-    return made;
-  });
-  app->set_global(state::UiStoreHandle{store});
-  app->update([&](brix::App& a) { kivora::ui::apply_theme(spec.language, a); });
-  brix_kit::WindowOptions options;
-  options.bounds = brix::WindowBounds::windowed({{}, size});
-  brix::AnyWindowHandle handle =
-      TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
-        return brix::AnyView::of(a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
-          return kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
-        }));
-      }));
-  std::shared_ptr<brix::TestWindowState> native = platform->windows().back();
-  native->content_size = size;
-  native->scale_factor = spec.scale;
   base::Result<void> presented;
-  TRY(app->update_window(handle.id, [&](brix::AnyView, brix::Window& window, brix::App& a) {
-    window.paint_state().viewport_size = size;
-    window.paint_state().scale_factor = spec.scale;
-    window.refresh();
-    brix::ArenaClearNeeded drawn = window.draw(a);
-    presented = renderer->present_swap_chain(window.rendered_frame().scene, false);
-    drawn.clear(a.element_arena());
-    window.remove();
-  }));
+  {
+    brix::AppMut app = cell->borrow_mut();
+    // The test platform's window takes its size only once open, after a first frame at another
+    // size: the springs stand on their targets instead of moving toward them.
+    app->set_reduce_motion(true);
+    brix::Entity<state::UiStore> store = app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) {
+      state::UiStore made;
+      made.theme_mode = spec.dark ? 1 : 0;
+      made.snapshot.language = spec.language;
+      return made;
+    });
+    app->set_global(state::UiStoreHandle{store});
+    app->update([&](brix::App& a) { kivora::ui::apply_theme(spec.language, a); });
+    brix_kit::WindowOptions options;
+    options.bounds = brix::WindowBounds::windowed({{}, size});
+    brix::AnyWindowHandle handle =
+        TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
+          return brix::AnyView::of(a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
+            return kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
+          }));
+        }));
+    std::shared_ptr<brix::TestWindowState> native = platform->windows().back();
+    native->content_size = size;
+    native->scale_factor = spec.scale;
+    TRY(app->update_window(handle.id, [&](brix::AnyView, brix::Window& window, brix::App& a) {
+      window.paint_state().viewport_size = size;
+      window.paint_state().scale_factor = spec.scale;
+      window.refresh();
+      brix::ArenaClearNeeded drawn = window.draw(a);
+      presented = renderer->present_swap_chain(window.rendered_frame().scene, false);
+      drawn.clear(a.element_arena());
+      window.remove();
+    }));
+  }
+  // The window's view is gone: the tasks it left are run to their end.
+  platform->dispatcher()->run_until_parked();
   TRY(std::move(presented));
   return scene_render::Picture{target->width(), target->height(), target->pixels()};
 }
