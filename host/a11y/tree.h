@@ -24,7 +24,8 @@ enum class Role : uint8_t {
   list,
   list_item,
   image,
-  generic_container
+  generic_container,
+  combo_box
 };
 
 // What an assistive tool may ask a node to do.

@@ -13,49 +13,31 @@
 #include "framework/window/window.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/assistive_tool.h"
-#include "framework_windows/testing/private_x_server_test.h"
 #include "host/win/message_loop.h"
 #include "host/win/messages.h"
 #include "tools/kit_gallery/gallery_window.h"
+#include "tools/kit_gallery/kit_x11_test.h"
 
 namespace kit_gallery {
 namespace {
 
-class GalleryAccessibilityTest : public brix_windows::testing::PrivateXServerTest<> {
+class GalleryAccessibilityTest : public KitX11Test {
  protected:
   void SetUp() override {
-    PrivateXServerTest::SetUp();
+    KitX11Test::SetUp();
     if (!ready()) return;
     KIVORA_REQUIRE_ASSISTIVE_TOOL();
     const char* source = std::getenv("KIVORA_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "KIVORA_SOURCE_DIR names the source tree";
     script = std::string(source) + "/tools/kit_gallery/read_gallery_tree.py";
-    auto made = brix_windows::WindowsPlatform::create(false);
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
-    auto windowed = platform->set_headless(brix_windows::WindowingMode::windowed(brix_windows::current_session()));
-    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
-    app = brix::App::create(platform);
   }
 
   void TearDown() override {
     tool.reset();
-    if (app && opened) {
-      (void)app->borrow_mut()->update_window(opened->id,
-                                             [](brix::AnyView, brix::Window& window, brix::App&) { window.remove(); });
-    }
-    while (auto m = host::win::peek_message()) host::win::dispatch_message(*m);
-    app.reset();
-    platform.reset();
-    while (host::win::peek_message()) {
-    }
-    PrivateXServerTest::TearDown();
+    KitX11Test::TearDown();
   }
 
   std::string script;
-  std::shared_ptr<brix_windows::WindowsPlatform> platform;
-  std::shared_ptr<brix::AppCell> app;
-  std::optional<brix::AnyWindowHandle> opened;
   std::unique_ptr<brix_windows::testing::AssistiveTool> tool;
 };
 
@@ -84,6 +66,7 @@ TEST_F(GalleryAccessibilityTest, AToolReadsEveryControlsRoleAndName) {
            "node\tAnonymous usage statistics\tcheck box\tfocusable,checked",
            "node\tDisabled switch\tcheck box\t",
            "node\tLoading\timage\t",
+           "node\tRandom\tcombo box\tfocusable,collapsed",
        }) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << tool->report();
   }

@@ -16,6 +16,7 @@
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
 #include "kit/scroll_area/scroll_area.h"
+#include "kit/select/select.h"
 #include "kit/spinner/spinner.h"
 #include "kit/switch/switch.h"
 #include "kit/theme/theme.h"
@@ -117,6 +118,65 @@ GalleryRow input_row(std::string name, InputSample sample) {
                     }};
 }
 
+using GallerySelect = brix_kit::SelectState<GalleryChoice>;
+
+// How a select row fills its state once, and what is done to it before the picture.
+struct SelectSample {
+  std::optional<size_t> selected;
+  bool open = false;
+  const char* query = "";
+  // What fills the cell under the select, so that it stands at the cell's top with its
+  // drop-down below it.
+  float room_below = 0;
+};
+
+brix::Entity<GallerySelect> select_for(std::map<std::pair<uint32_t, uint32_t>, brix::Entity<GallerySelect>>& states,
+                                       Window& window) {
+  return states.at({window.id().index, window.id().version});
+}
+
+GalleryRow select_row(std::string name, float height, bool has_states, SelectSample sample) {
+  using Key = std::pair<uint32_t, uint32_t>;
+  auto states = std::make_shared<std::map<Key, brix::Entity<GallerySelect>>>();
+  GalleryRow row{
+      std::move(name), height, has_states, 40, 16, [states, sample](Window& window, App& app, bool disabled) {
+        Key key{window.id().index, window.id().version};
+        if (!states->contains(key)) {
+          brix::Entity<GallerySelect> state = app.new_entity<GallerySelect>([&](brix::Context<GallerySelect>& cx) {
+            GallerySelect select(window, cx);
+            std::vector<GalleryChoice> items;
+            uint64_t value = 0;
+            for (const char* label : {"Least shown first", "Newest to oldest", "Random", "Keep across designers",
+                                      "Remember per designer"}) {
+              items.push_back({brix::SharedString(label), value++});
+            }
+            select.set_items(std::move(items), window, cx);
+            select.set_selected_index(sample.selected, window, cx);
+            return select;
+          });
+          states->emplace(key, std::move(state));
+        }
+        brix::Div column = brix_kit::v_flex().child(
+            brix_kit::Select(states->at(key)).width(brix::Pixels(188)).disabled(disabled).render(window, app));
+        brix::Div room = brix::div();
+        room.style().size.height = brix::Length::pixels(sample.room_below);
+        return AnyElement(std::move(column).child(AnyElement(std::move(room))));
+      }};
+  if (!sample.open) return row;
+  row.prepare = [states, sample](Window& window, App& app) {
+    brix::Entity<GallerySelect> state = select_for(*states, window);
+    app.update_entity(state, [&](GallerySelect& select, brix::Context<GallerySelect>& cx) { select.open(window, cx); });
+    if (*sample.query == 0) return;
+    brix::Entity<brix_kit::InputState> query = app.read_entity(app.read_entity(state).list()).query_input();
+    // As typed: the list hears the change.
+    app.update_entity(query, [&](brix_kit::InputState& input, brix::Context<brix_kit::InputState>& cx) {
+      input.set_value(sample.query, window, cx);
+      input.edited(true, cx);
+    });
+  };
+  return row;
+}
+
 // A scroll area shorter than its column of lines, so its bar shows.
 AnyElement scrolled_lines(Window& window, App& app) {
   brix::Div lines = brix_kit::v_flex();
@@ -130,6 +190,15 @@ AnyElement scrolled_lines(Window& window, App& app) {
 }
 
 }  // namespace
+
+std::vector<GalleryChoice> gallery_choices() {
+  std::vector<GalleryChoice> items;
+  for (const char* label :
+       {"Least shown first", "Newest to oldest", "Random", "Keep across designers", "Remember per designer"}) {
+    items.push_back({brix::SharedString(label), items.size()});
+  }
+  return items;
+}
 
 std::vector<GalleryRow> gallery_rows() {
   std::vector<GalleryRow> rows;
@@ -145,6 +214,15 @@ std::vector<GalleryRow> gallery_rows() {
   rows.push_back(input_row("Text input with text", {"Evening skies", std::nullopt, false}));
   rows.push_back(input_row("Text input, selection", {"feeds/thumb.json", brix_kit::TextEdit::Range{6, 11}, false}));
   rows.push_back(input_row("Number input", {"30", std::nullopt, true}));
+  rows.push_back(select_row("Select", 56, true, {.selected = 1}));
+  rows.push_back(select_row("Select, placeholder", 56, false, {}));
+  // The pointer over the third row of the drop-down.
+  GalleryRow open = select_row("Select, open", 244, false, {.selected = 1, .open = true, .room_below = 188});
+  open.hovered = true;
+  open.pointer_y = 32 + 4 + 1 + 4 + 32 + 4 + 28 * 2 + 14;
+  rows.push_back(std::move(open));
+  rows.push_back(
+      select_row("Select, filtered", 160, false, {.selected = 1, .open = true, .query = "st", .room_below = 104}));
   rows.push_back(GalleryRow{"Spinner", 56, false, 0, 0, [](Window&, App& app, bool) {
                               return AnyElement(brix_kit::Spinner("gallery-spinner").render(app));
                             }});

@@ -74,7 +74,7 @@ class CellPainter {
   }
 
   base::Result<Picture> paint(float width, float height, CellBuild build, CellState state, float pointer_x,
-                              float pointer_y) {
+                              float pointer_y, const std::function<void(brix::Window&, brix::App&)>& prepare = {}) {
     uint32_t device_width = static_cast<uint32_t>(std::ceil(width * scale_));
     uint32_t device_height = static_cast<uint32_t>(std::ceil(height * scale_));
     TRY(renderer_->resize(device_width, device_height));
@@ -91,6 +91,11 @@ class CellPainter {
     native->scale_factor = scale_;
     native->on_hover_status_change.call(true);
     TRY(draw(handle, false));
+    if (prepare) {
+      TRY(cell_->borrow_mut()->update_window(
+          handle.id, [&](brix::AnyView, brix::Window& window, brix::App& app) { prepare(window, app); }));
+      TRY(draw(handle, false));
+    }
     brix::Point<brix::Pixels> at{brix::Pixels(kCellPadding + pointer_x), brix::Pixels(kCellPadding + pointer_y)};
     switch (state) {
       case CellState::Hover:
@@ -186,13 +191,14 @@ base::Result<Picture> render_sheet(brix_kit::ThemeMode mode, float scale) {
          device(y));
     for (size_t column = 0; column < std::size(kStates); ++column) {
       CellState state = kStates[column];
-      if (!row.has_states && column > 0) state = CellState::Normal;
+      if (!row.has_states) state = row.hovered && column == 0 ? CellState::Hover : CellState::Normal;
       bool disabled = state == CellState::Disabled;
       CellBuild build = [&row, disabled](brix::Window& window, brix::App& app) {
         return row.build(window, app, disabled);
       };
       if (!row.has_states && column > 0) build = text_cell("");
-      Picture cell = TRY(painter->paint(kCellWidth, row.height, std::move(build), state, row.pointer_x, row.pointer_y));
+      Picture cell = TRY(painter->paint(kCellWidth, row.height, std::move(build), state, row.pointer_x, row.pointer_y,
+                                        column == 0 || row.has_states ? row.prepare : nullptr));
       blit(cell, sheet, device(kLabelWidth + kCellWidth * column), device(y));
     }
     y += row.height;

@@ -13,11 +13,13 @@
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
 #include "kit/scroll_area/scroll_area.h"
+#include "kit/select/select.h"
 #include "kit/spinner/spinner.h"
 #include "kit/switch/switch.h"
 #include "kit/theme/theme.h"
 #include "kit/title_bar/title_bar.h"
 #include "kit/window/open_window.h"
+#include "tools/kit_gallery/gallery_rows.h"
 
 namespace kit_gallery {
 
@@ -40,6 +42,9 @@ void change(const brix::WeakEntity<GalleryView>& weak, brix::App& app, F&& f) {
 
 // The gallery's controls with the state they show, changed by using them.
 struct GalleryView {
+  using Select = brix_kit::SelectState<GalleryChoice>;
+
+  brix::Entity<Select> order;
   std::array<bool, 3> switches{false, true, true};
   bool collapsed = false;
   int clicks = 0;
@@ -83,6 +88,8 @@ struct GalleryView {
     }
     column = std::move(column).child(AnyElement(
         brix_kit::Switch("gallery-switch-disabled").label("Disabled switch").disabled(true).render(window, app)));
+
+    column = std::move(column).child(brix_kit::Select(order).width(brix::Pixels(210)).render(window, app));
 
     brix::Div busy = brix_kit::h_flex().child(AnyElement(brix_kit::Spinner("gallery-spinner").render(app)));
     brix_kit::set_gap(busy.style(), brix::Pixels(8));
@@ -129,8 +136,16 @@ base::Result<brix::AnyWindowHandle> open_gallery_window(brix::App& app) {
   options.bounds =
       brix::WindowBounds::windowed({{brix::Pixels(80), brix::Pixels(60)}, {brix::Pixels(760), brix::Pixels(560)}});
   options.min_size = brix::Size<brix::Pixels>{brix::Pixels(480), brix::Pixels(320)};
-  return brix_kit::open_window(app, std::move(options), [](brix::Window&, brix::App& app) {
-    return brix::AnyView::of(app.new_entity<GalleryView>([](brix::Context<GalleryView>&) { return GalleryView{}; }));
+  return brix_kit::open_window(app, std::move(options), [](brix::Window& window, brix::App& app) {
+    brix::Entity<GalleryView::Select> order =
+        app.new_entity<GalleryView::Select>([&](brix::Context<GalleryView::Select>& cx) {
+          GalleryView::Select select(window, cx);
+          select.set_items(gallery_choices(), window, cx);
+          select.set_selected_index(2, window, cx);
+          return select;
+        });
+    return brix::AnyView::of(
+        app.new_entity<GalleryView>([&](brix::Context<GalleryView>&) { return GalleryView{.order = order}; }));
   });
 }
 

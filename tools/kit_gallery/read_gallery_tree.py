@@ -18,7 +18,12 @@ import pyatspi
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../framework_windows/testing"))
 from read_window_of_buttons import say, window_with_content  # noqa: E402
 
-STATES = {pyatspi.STATE_FOCUSABLE: "focusable", pyatspi.STATE_CHECKED: "checked"}
+STATES = {
+    pyatspi.STATE_FOCUSABLE: "focusable",
+    pyatspi.STATE_CHECKED: "checked",
+    pyatspi.STATE_EXPANDED: "expanded",
+    pyatspi.STATE_COLLAPSED: "collapsed",
+}
 
 
 def walk(node):

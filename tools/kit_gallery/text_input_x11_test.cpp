@@ -14,13 +14,13 @@
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "framework_windows/platform.h"
-#include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/run_loop_until.h"
 #include "host/win/message_loop.h"
 #include "host/win/xclip_peer.h"
 #include "kit/input/input_state.h"
 #include "kit/input/text_input.h"
 #include "kit/theme/theme.h"
+#include "tools/kit_gallery/kit_x11_test.h"
 
 namespace kit_gallery {
 namespace {
@@ -34,22 +34,16 @@ struct InputView {
   }
 };
 
-class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
+class TextInputX11Test : public KitX11Test {
  protected:
   void SetUp() override {
-    PrivateXServerTest::SetUp();
+    KitX11Test::SetUp();
     if (!ready()) return;
     if (!win::testing::have_program("xclip")) GTEST_SKIP() << "xclip is not installed";
   }
 
-  // The platform, and a window with the input focused.
+  // A window with the input focused.
   void open_input() {
-    auto made = brix_windows::WindowsPlatform::create(false);
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
-    auto windowed = platform->set_headless(brix_windows::WindowingMode::windowed(brix_windows::current_session()));
-    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
-    app = brix::App::create(platform);
     brix::AppMut borrowed = app->borrow_mut();
     borrowed->update([](brix::App& app) { brix_kit::Theme::install_default(app); });
     brix::WindowParams params;
@@ -81,40 +75,19 @@ class TextInputX11Test : public brix_windows::testing::PrivateXServerTest<> {
     });
   }
   void point_at_window() {
-    // With the focus following the pointer, the keys go to the window under it.
-    xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    focus_follows_pointer();
     xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, 150, 30, 0);
     xcb_flush(peer);
   }
 
   void TearDown() override {
     state.reset();
-    if (app && opened) {
-      (void)app->borrow_mut()->update_window(opened->id,
-                                             [](brix::AnyView, brix::Window& window, brix::App&) { window.remove(); });
-    }
-    while (auto m = win::peek_message()) win::dispatch_message(*m);
-    app.reset();
-    platform.reset();
-    while (win::peek_message()) {
-    }
-    PrivateXServerTest::TearDown();
+    KitX11Test::TearDown();
   }
 
   std::string value() { return app->borrow_mut()->read_entity(*state).value(); }
-  void key(uint8_t keycode, bool control = false) {
-    constexpr uint8_t kControl = 37;
-    if (control) xcb_test_fake_input(peer, XCB_KEY_PRESS, kControl, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(peer, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (control) xcb_test_fake_input(peer, XCB_KEY_RELEASE, kControl, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(peer);
-  }
 
   base::testing::TempDir temp;
-  std::shared_ptr<brix_windows::WindowsPlatform> platform;
-  std::shared_ptr<brix::AppCell> app;
-  std::optional<brix::AnyWindowHandle> opened;
   std::optional<brix::Entity<brix_kit::InputState>> state;
 };
 

@@ -37,6 +37,7 @@ uint32_t role_number(Role role) {
     case Role::list_item: return 32;
     case Role::image: return 27;
     case Role::generic_container: return 39;
+    case Role::combo_box: return 11;
   }
   return 67;
 }
@@ -54,6 +55,7 @@ const char* role_name(Role role) {
     case Role::list_item: return "list item";
     case Role::image: return "image";
     case Role::generic_container: return "panel";
+    case Role::combo_box: return "combo box";
   }
   return "unknown";
 }
