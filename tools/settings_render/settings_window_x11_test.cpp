@@ -6,8 +6,10 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/testing/temp_dir.h"
@@ -16,6 +18,7 @@
 #include "framework/app/context.h"
 #include "framework/window/window.h"
 #include "framework_windows/platform.h"
+#include "framework_windows/testing/assistive_tool.h"
 #include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/run_loop_until.h"
 #include "framework_windows/window.h"
@@ -142,6 +145,14 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
     xcb_flush(peer);
   }
 
+  // The keys of Tab and Return in the server's evdev keymap.
+  static constexpr uint8_t kTab = 23, kReturn = 36;
+  void key(uint8_t keycode) {
+    xcb_test_fake_input(peer, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(peer);
+  }
+
   base::testing::TempDir folder;
   std::unique_ptr<win::testing::Openbox> manager;
   xcb_window_t root = XCB_NONE;
@@ -169,6 +180,15 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   click(first, 100, 640 - 10 - 18);
   EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::About; }));
 
+  // From the keyboard: Tab's round starts at the rail's first entry; Enter shows its page.
+  key(kTab);
+  key(kReturn);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Designers; }));
+  key(kTab);
+  key(kTab);
+  key(kReturn);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+
   // The window manager's close: the store forgets it and the window goes.
   tell_window_manager(first, "_NET_CLOSE_WINDOW");
   EXPECT_TRUE(run_loop_until([&] {
@@ -183,6 +203,33 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   EXPECT_NE(second, first);
   EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(second); }));
   EXPECT_EQ(page(), settings::SettingsPage::Designers);
+}
+
+// What an assistive tool reads of the window over the accessibility bus: its title and the
+// rail's entries by their names, each a stop of the keyboard's round.
+TEST_F(SettingsWindowX11Test, AnAssistiveToolReadsTheWindowAndItsRail) {
+  KIVORA_REQUIRE_ASSISTIVE_TOOL();
+  const char* source = std::getenv("KIVORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "KIVORA_SOURCE_DIR names the source tree";
+  open();
+  ASSERT_TRUE(remembered());
+  // The gallery's reader reads any window of a process the same way.
+  auto tool =
+      brix_windows::testing::AssistiveTool::start(std::string(source) + "/tools/kit_gallery/read_gallery_tree.py");
+  ASSERT_TRUE(tool);
+  ASSERT_TRUE(tool->pump_until_said("done")) << tool->report();
+  std::vector<std::string> lines = tool->lines();
+  for (const char* expected : {
+           "window\tkivora settings\tframe",
+           "node\tDesigners\tpush button\tfocusable",
+           "node\tCustom\tpush button\tfocusable",
+           "node\tFeeds\tpush button\tfocusable",
+           "node\tGeneral\tpush button\tfocusable",
+           "node\tProfile\tpush button\tfocusable",
+           "node\tAbout\tpush button\tfocusable",
+       }) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << tool->report();
+  }
 }
 
 }  // namespace

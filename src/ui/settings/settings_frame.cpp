@@ -13,6 +13,7 @@
 #include "kit/layout/style_ops.h"
 #include "kit/motion/spring.h"
 #include "kit/spinner/spinner.h"
+#include "kit/theme/theme.h"
 #include "kit/title_bar/title_bar.h"
 #include "src/core/i18n/translate.h"
 #include "src/desktop/idle/activity.h"
@@ -187,6 +188,10 @@ brix::Div settings_nav_rail(const NavEntryContext& nav, SettingsPage page, brix:
               .hover(brix_kit::background_only(nav.selection_bg))
               .active(brix_kit::background_only(nav.pressed_bg));
   }
+  // A stop of Tab's round, clicked by Enter or Space as by the pointer.
+  row = std::move(row).focusable().tab_stop(true);
+  const brix_kit::Theme& theme = brix_kit::Theme::global(cx.app());
+  brix_kit::show_focus_ring(row, theme.colors.ring, theme.colors.background);
   row = std::move(row).on_click(
       [weak = cx.weak_entity(), page](const brix::ClickEvent&, brix::ElementWindow&, brix::App& app) {
         std::optional<brix::Entity<SettingsView>> view = weak.upgrade();

@@ -18,6 +18,8 @@
 #include "framework/geometry/geometry.h"
 #include "framework/scheduler/task.h"
 #include "framework/support/shared_string.h"
+#include "kit/select/select_item.h"
+#include "src/ui/settings/choice_item.h"
 #include "src/ui/settings/settings_page.h"
 
 namespace brix {
@@ -29,7 +31,9 @@ class Context;
 
 namespace brix_kit {
 class InputState;
-}
+template <SelectItem Item>
+class SelectState;
+}  // namespace brix_kit
 
 namespace kivora::app {
 struct AppShared;
@@ -47,6 +51,14 @@ enum class PresetEditor : uint8_t { Closed = 0, New = 1, Rename = 2, ConfirmDele
 
 // The dark flag last given to the window's frame before any was.
 inline constexpr uint8_t kNoDarkModeApplied = 2;
+
+// What a picker was last given, so that a render giving it the same changes nothing.
+struct PickerSync {
+  std::vector<brix::SharedString> keys;
+  std::optional<size_t> selected;
+};
+
+using ChoiceSelect = brix::Entity<brix_kit::SelectState<ChoiceItem>>;
 
 template <class V>
 using SharedStringMap = std::unordered_map<brix::SharedString, V, base::FxHash<brix::SharedString>>;
@@ -76,6 +88,24 @@ class SettingsView {
   std::shared_ptr<app::AppShared> shared;
   std::vector<brix::Subscription> subscriptions;
   std::optional<brix::Task<void>> preview_task;
+
+  // The pickers, each with what it was last given.
+  std::optional<ChoiceSelect> preset_select;
+  std::optional<ChoiceSelect> custom_artist_select;
+  std::optional<ChoiceSelect> custom_aspect_select;
+  std::optional<ChoiceSelect> custom_resolution_select;
+  std::optional<ChoiceSelect> language_select;
+  std::optional<ChoiceSelect> strategy_select;
+  std::optional<ChoiceSelect> source_memory_select;
+  std::optional<ChoiceSelect> hotspot_mode_select;
+  PickerSync preset_select_sync;
+  PickerSync custom_artist_sync;
+  PickerSync custom_aspect_sync;
+  PickerSync custom_resolution_sync;
+  PickerSync language_sync;
+  PickerSync strategy_sync;
+  PickerSync source_memory_sync;
+  PickerSync hotspot_mode_sync;
 
   std::optional<brix::Entity<brix_kit::InputState>> preset_name_input;
   std::optional<brix::Entity<brix_kit::InputState>> feed_url_input;

@@ -10,6 +10,7 @@
 #include "framework/testing/recording_atlas.h"
 #include "framework/testing/test_app.h"
 #include "kit/root/root.h"
+#include "kit/select/select_state.h"
 #include "src/app/designer_view.h"
 #include "src/ui/settings/preview_rotation.h"
 #include "src/ui/settings/settings_view.h"
@@ -155,6 +156,25 @@ TEST_F(SettingsWindowTest, PageSwitchesFollowTheirRules) {
       settings, [](SettingsView& v, brix::Context<SettingsView>&) { v.open_designer = brix::SharedString("aurora"); });
   EXPECT_EQ(switch_to(SettingsPage::Designers), 4u);
   EXPECT_FALSE(test.borrow()->read_entity(settings).open_designer);
+}
+
+TEST_F(SettingsWindowTest, AChoiceInAPickerReachesTheConfiguration) {
+  create_store();
+  open();
+  brix::Entity<SettingsView> settings = view();
+  const ChoiceSelect strategy = *test.borrow()->read_entity(settings).strategy_select;
+  auto confirm = [&](std::optional<uint64_t> value) {
+    test.borrow()->update_entity(
+        strategy, [&](brix_kit::SelectState<ChoiceItem>&, brix::Context<brix_kit::SelectState<ChoiceItem>>& cx) {
+          cx.emit(brix_kit::SelectEvent(brix_kit::select_event::Confirm{value}));
+        });
+  };
+  sent();
+  confirm(std::nullopt);
+  EXPECT_TRUE(sent().empty()) << "Enter on no row chooses nothing";
+  confirm(2);
+  EXPECT_EQ(saved("strategy"), "\"random\"");
+  EXPECT_FALSE(sent().empty());
 }
 
 app::DesignerCard designer(const char* name, uint32_t previews) {
