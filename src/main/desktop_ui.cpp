@@ -6,6 +6,7 @@
 #include "src/main/log_target.h"
 #include "src/service/update/update_loop.h"
 #include "src/ui/hotspots/overlay_state.h"
+#include "src/ui/settings/settings_window.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/store_updates.h"
 
@@ -32,14 +33,14 @@ void DesktopUi::set_show_widget(const std::shared_ptr<app::AppShared>& shared, b
   LOG_INFO(kLogTarget, "news widget: not built yet, nothing to {}", shown ? "show" : "hide");
 }
 
-void DesktopUi::open_settings(const std::shared_ptr<app::AppShared>&) {
-  LOG_INFO(kLogTarget, "settings window: not built yet, nothing to open");
+void DesktopUi::open_settings(const std::shared_ptr<app::AppShared>& shared) {
+  if (shared) ui::settings::open_settings_window(shared, std::nullopt, {updates_.updates, updates_.ui}, app_);
 }
 
 void DesktopUi::quit() { app_.platform().quit(); }
 
 void DesktopUi::update_ready(const std::shared_ptr<app::AppShared>&) {
-  update::on_update_ready(*updates_.updates, *updates_.ui, false);
+  update::on_update_ready(*updates_.updates, *updates_.ui, ui::settings::settings_window_open(app_));
 }
 
 }  // namespace kivora

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the app's messages do on the UI thread of the desktop program: the coordinator's
-// records go to the UI store and the hotspot overlay's state. The widget and the settings
-// window are not part of the program yet: their requests find no one and are dropped, as they
-// would be before their owners register.
+// records go to the UI store and the hotspot overlay's state, a request for the settings opens
+// or raises its window. The widget is not part of the program yet: its requests find no one
+// and are dropped, as they would be before their owner registers.
 
 #include <memory>
 
@@ -30,14 +30,13 @@ class DesktopUi final : public ui_bridge::UiThread {
   void take_update_status(update::UpdateStatus status) override;
   void take_tray_model(app::TrayMenuModel model) override;
   void take_hotspots(app::HotspotOverlayData data) override;
-  // The widget's switch is saved and announced; the widget window and the settings window are
-  // not built yet: each request says so in the log, so that a tray entry or a second start
-  // that opens nothing leaves a trace.
+  // The widget's switch is saved and announced; the widget window is not built yet: each
+  // request says so in the log, so that a tray entry that opens nothing leaves a trace.
   void set_show_widget(const std::shared_ptr<app::AppShared>&, bool shown) override;
   void open_settings(const std::shared_ptr<app::AppShared>&) override;
 
   void quit() override;
-  // With no settings window open the update is applied at once.
+  // With no settings window open the update is applied at once; else when it closes.
   void update_ready(const std::shared_ptr<app::AppShared>& shared) override;
 
  private:

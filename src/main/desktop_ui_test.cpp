@@ -32,11 +32,11 @@ TEST(DesktopUiTest, ANewCurrentWallpaperCountsAsActivity) {
   EXPECT_GT(idle::last_activity_ms(), before);
 }
 
-// The tray's "Show news widget" and "Settings" and a second start's hand-off (which opens the
-// settings) reach windows the program does not build yet: each says so once. The recording
+// The tray's "Show news widget" reaches a window the program does not build yet: it says so
+// once. "Settings" before the UI store exists finds nothing to show and says nothing. The recording
 // logger, once installed, stays the process's logger for good, and every later test's child
 // would log to it instead of to its own file: it is installed in a fresh process of its own.
-TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetEachLogOneLine) {
+TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetLogOneLineEach) {
   host::shell::testing::expect_in_fresh_process([]() -> std::string {
     auto& log = base::testing::LogLines::installed("kivora", base::log::Level::Info);
     brix::testing::TestApp test;
@@ -44,19 +44,20 @@ TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetEachLogOneLine) {
     DesktopUi ui(*test.borrow(), updates);
     struct Case {
       std::function<void()> request;
-      std::string line;
+      std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {[&] { ui.set_show_widget(nullptr, true); }, "news widget: not built yet, nothing to show"},
-        {[&] { ui.set_show_widget(nullptr, false); }, "news widget: not built yet, nothing to hide"},
-        {[&] { ui.open_settings(nullptr); }, "settings window: not built yet, nothing to open"},
+        {[&] { ui.set_show_widget(nullptr, true); }, {"news widget: not built yet, nothing to show"}},
+        {[&] { ui.set_show_widget(nullptr, false); }, {"news widget: not built yet, nothing to hide"}},
+        {[&] { ui.open_settings(nullptr); }, {}},
     };
     std::string problems;
     for (const Case& c : cases) {
       c.request();
       const std::vector<std::string> lines = log.take();
-      if (lines != std::vector<std::string>{c.line})
-        problems += "expected \"" + c.line + "\", logged " + ::testing::PrintToString(lines) + "\n";
+      if (lines != c.lines)
+        problems +=
+            "expected " + ::testing::PrintToString(c.lines) + ", logged " + ::testing::PrintToString(lines) + "\n";
     }
     return problems;
   });

@@ -25,6 +25,7 @@
 #include "src/main/image_http_client.h"
 #include "src/main/log_target.h"
 #include "src/ui/hotspots/overlay_state.h"
+#include "src/ui/settings/settings_window.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/source_actions.h"
 #include "src/ui/state/ui_store.h"
@@ -59,8 +60,9 @@ tray::TrayStore tray_store(const std::shared_ptr<app::AppShared>& shared) {
 }
 
 // On the main thread, once the message loop has started: the displays, the UI store and the
-// theme, the UI bridge's receiver, the tray, the idle trimmer, the activation thread and the
-// first view data. The App must not be borrowed.
+// theme, the UI bridge's receiver, the tray, the idle trimmer, the activation thread, the
+// first view data and the settings window, unless the program started at login with a source
+// to show. The App must not be borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->set_http_client(image_http_client(args.shared->http_client, args.shared->runtime));
@@ -78,12 +80,14 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
     LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
   }
   hotspots::install_overlay_state(platform::apps_use_dark_theme());
-  // Nothing counts as use yet but the program's start: there is no settings window to hold
-  // the trimmer off.
-  idle::start_idle_trimmer(app->to_async(), [](brix::App&) { return false; });
+  // An open settings window holds the trimmer off.
+  idle::start_idle_trimmer(app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); });
   start_activation_thread(std::move(args.activation), args.shared);
   // Posted: they reach the UI after the launch, in this order.
   app::republish(*args.shared, true);
+  if (!args.autostarted || !args.has_any_source) {
+    ui::settings::open_settings_window(args.shared, std::nullopt, {args.updates, args.update_ui}, *app);
+  }
 }
 
 }  // namespace

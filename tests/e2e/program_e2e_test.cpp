@@ -70,7 +70,8 @@ class ProgramSessionEndTest : public ProgramTest, public ::testing::WithParamInt
 TEST_P(ProgramSessionEndTest, TheFirstRefreshSetsTheWallpaperAndTheSessionEndSavesTheCurrentItem) {
   UserFolders folders;
   write_config(folders);
-  const int16_t cx = 640, cy = 360;
+  // Left of the settings window, which a first start opens centred on the screen.
+  const int16_t cx = 100, cy = 360;
   const std::optional<Rgb> background = read_pixel(display_->peer(), display_->root(), cx, cy);
   ASSERT_TRUE(background);
   ASSERT_FALSE(display_->root_pixmap());

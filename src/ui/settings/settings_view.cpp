@@ -1,0 +1,212 @@
+#include "src/ui/settings/settings_view.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "framework/app/app.h"
+#include "framework/app/context.h"
+#include "framework/window/window.h"
+#include "kit/input/input_state.h"
+#include "kit/select/select_state.h"
+#include "src/app/app_shared.h"
+#include "src/app/custom_form.h"
+#include "src/desktop/idle/activity.h"
+#include "src/ui/settings/preview_rotation.h"
+#include "src/ui/state/feed_actions.h"
+#include "src/ui/state/setters.h"
+#include "src/ui/state/source_actions.h"
+#include "src/ui/state/store_updates.h"
+#include "src/ui/state/ui_store.h"
+
+namespace kivora::ui::settings {
+namespace {
+
+using brix_kit::InputEvent;
+using brix_kit::InputState;
+using brix_kit::SelectEvent;
+using brix_kit::SelectState;
+
+// An example of what the feed address input takes.
+constexpr const char* kFeedUrlExample = "https://example.com/feeds/thumb.json";
+
+brix::Entity<InputState> new_input(brix::Window& window, brix::App& app, const char* placeholder) {
+  return app.new_entity<InputState>([&](brix::Context<InputState>& cx) {
+    InputState input(window, cx);
+    if (placeholder) input.set_placeholder(brix::SharedString::from_static(placeholder));
+    return input;
+  });
+}
+
+brix::Entity<InputState> new_number_input(brix::Window& window, brix::App& app) {
+  brix::Entity<InputState> input = new_input(window, app, nullptr);
+  app.update_entity(input, [](InputState& state, brix::Context<InputState>& cx) { state.set_number_mode(true, cx); });
+  return input;
+}
+
+ChoiceSelect new_select(brix::Window& window, brix::App& app) {
+  return app.new_entity<SelectState<ChoiceItem>>(
+      [&](brix::Context<SelectState<ChoiceItem>>& cx) { return SelectState<ChoiceItem>(window, cx); });
+}
+
+// What a confirmed choice does, by the chosen item's value (its position in the picker).
+using ChoiceHandler = void (*)(SettingsView&, size_t, brix::App&);
+
+// A confirm without an item (Enter on no row) changes nothing.
+brix::Subscription on_choice(const ChoiceSelect& select, ChoiceHandler handler, brix::Context<SettingsView>& cx) {
+  return cx.subscribe<SelectEvent>(select, [handler](SettingsView& view, ChoiceSelect, const SelectEvent& event,
+                                                     brix::Context<SettingsView>& context) {
+    const auto& confirm = std::get<brix_kit::select_event::Confirm>(event);
+    if (confirm.value) handler(view, static_cast<size_t>(*confirm.value), context.app());
+  });
+}
+
+int32_t position_of(size_t value) { return static_cast<int32_t>(std::min<size_t>(value, INT32_MAX)); }
+
+void choose_preset(SettingsView& view, size_t value, brix::App&) { state::on_profile_select(view.shared, value); }
+void choose_custom_artist(SettingsView& view, size_t value, brix::App&) {
+  if (view.shared) app::choose_custom_designer(view.shared, position_of(value));
+}
+void choose_custom_aspect(SettingsView& view, size_t value, brix::App&) {
+  if (view.shared) app::choose_custom_aspect(view.shared, position_of(value));
+}
+void choose_custom_resolution(SettingsView& view, size_t value, brix::App&) {
+  if (view.shared) app::choose_custom_resolution(view.shared, position_of(value));
+}
+void choose_language(SettingsView& view, size_t value, brix::App& app) {
+  state::on_language_select(view.shared, value, app);
+}
+void choose_strategy(SettingsView& view, size_t value, brix::App&) { state::on_strategy_select(view.shared, value); }
+void choose_source_memory(SettingsView& view, size_t value, brix::App&) {
+  state::on_source_memory_select(view.shared, value);
+}
+void choose_hotspot_mode(SettingsView& view, size_t value, brix::App&) {
+  state::on_hotspot_mode_select(view.shared, value);
+}
+
+// Empties the input in the view's window; nothing when the window is gone.
+void clear_input(const brix::Entity<InputState>& input, brix::EntityId view, brix::App& app) {
+  std::optional<brix::WindowId> window = app.entity_window(view);
+  if (!window) return;
+  (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) {
+    a.update_entity(input, [&](InputState& state, brix::Context<InputState>& cx) { state.set_value("", w, cx); });
+  });
+}
+
+state::PresetEditorMode editor_mode(PresetEditor editor) {
+  switch (editor) {
+    case PresetEditor::New:
+      return state::PresetEditorMode::NewPreset;
+    case PresetEditor::Rename:
+      return state::PresetEditorMode::RenamePreset;
+    case PresetEditor::Closed:
+    case PresetEditor::ConfirmDelete:
+      break;
+  }
+  return state::PresetEditorMode::None;
+}
+
+// Enter in the preset name input saves the name as the editor asks, as its save button does.
+void save_preset_name(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
+  brix::App& app = cx.app();
+  const std::string text = app.read_entity(input).value();
+  const std::string active_id(app.read_entity(view.store).snapshot.active_profile_id.view());
+  const PresetEditor editor = std::exchange(view.preset_editor, PresetEditor::Closed);
+  clear_input(input, cx.entity_id(), app);
+  state::commit_preset_name(view.shared, editor_mode(editor), text, active_id);
+  cx.notify();
+}
+
+// Enter in the feed address input imports it, as the import button does; not while an import
+// runs, and the text stays when nothing was sent.
+void submit_feed_url(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
+  brix::App& app = cx.app();
+  if (app.read_entity(view.store).snapshot.import_busy) return;
+  const std::string text = app.read_entity(input).value();
+  if (state::commit_feed_url(view.shared.get(), text)) clear_input(input, cx.entity_id(), app);
+  cx.notify();
+}
+
+using EnterHandler = void (*)(SettingsView&, const brix::Entity<InputState>&, brix::Context<SettingsView>&);
+
+brix::Subscription on_enter(const brix::Entity<InputState>& input, EnterHandler handler,
+                            brix::Context<SettingsView>& cx) {
+  return cx.subscribe<InputEvent>(input, [handler](SettingsView& view, brix::Entity<InputState> from,
+                                                   const InputEvent& event, brix::Context<SettingsView>& context) {
+    if (std::holds_alternative<brix_kit::input_event::PressEnter>(event)) handler(view, from, context);
+  });
+}
+
+}  // namespace
+
+SettingsView::SettingsView(brix::Entity<state::UiStore> store, std::shared_ptr<app::AppShared> shared,
+                           SettingsPage page)
+    : page(page), store(std::move(store)), shared(std::move(shared)) {}
+SettingsView::SettingsView(SettingsView&&) noexcept = default;
+SettingsView& SettingsView::operator=(SettingsView&&) noexcept = default;
+SettingsView::~SettingsView() = default;
+
+SettingsView settings_view_new(brix::Entity<state::UiStore> store, std::shared_ptr<app::AppShared> shared,
+                               SettingsPage page, brix::Window& window, brix::Context<SettingsView>& cx) {
+  SettingsView view(store, std::move(shared), page);
+  view.subscriptions.push_back(cx.observe(store, [](SettingsView& v, brix::Entity<state::UiStore>,
+                                                    brix::Context<SettingsView>& c) { v.on_store_changed(c); }));
+  brix::App& app = cx.app();
+  view.preset_select = new_select(window, app);
+  view.preset_name_input = new_input(window, app, "Preset name");
+  view.feed_url_input = new_input(window, app, kFeedUrlExample);
+  view.custom_artist_select = new_select(window, app);
+  view.custom_aspect_select = new_select(window, app);
+  view.custom_resolution_select = new_select(window, app);
+  view.language_select = new_select(window, app);
+  view.strategy_select = new_select(window, app);
+  view.source_memory_select = new_select(window, app);
+  view.hotspot_mode_select = new_select(window, app);
+  view.refresh_minutes_input = new_number_input(window, app);
+  view.concurrency_input = new_number_input(window, app);
+  view.rotate_minutes_input = new_number_input(window, app);
+  view.news_hours_input = new_number_input(window, app);
+  view.hotspot_seconds_input = new_number_input(window, app);
+  view.subscriptions.push_back(on_choice(*view.preset_select, choose_preset, cx));
+  view.subscriptions.push_back(on_enter(*view.preset_name_input, save_preset_name, cx));
+  view.subscriptions.push_back(on_enter(*view.feed_url_input, submit_feed_url, cx));
+  view.subscriptions.push_back(on_choice(*view.custom_artist_select, choose_custom_artist, cx));
+  view.subscriptions.push_back(on_choice(*view.custom_aspect_select, choose_custom_aspect, cx));
+  view.subscriptions.push_back(on_choice(*view.custom_resolution_select, choose_custom_resolution, cx));
+  view.subscriptions.push_back(on_choice(*view.language_select, choose_language, cx));
+  view.subscriptions.push_back(on_choice(*view.strategy_select, choose_strategy, cx));
+  view.subscriptions.push_back(on_choice(*view.source_memory_select, choose_source_memory, cx));
+  view.subscriptions.push_back(on_choice(*view.hotspot_mode_select, choose_hotspot_mode, cx));
+  view.preview_task = start_designer_preview_ticker(app.to_async(), cx.weak_entity());
+  return view;
+}
+
+void SettingsView::set_page(SettingsPage next, brix::Context<SettingsView>& cx) {
+  if (next == page) {
+    if (page != SettingsPage::Designers || !open_designer) return;
+    open_designer.reset();
+  } else {
+    page = next;
+    if (next == SettingsPage::Designers) open_designer.reset();
+    // Points and subscriptions shown fresh; the coordinator ignores it while signed out.
+    if (next == SettingsPage::Custom && shared) shared->commands.send(app::AppCommand{app::command::ReloadAccount{}});
+  }
+  preset_editor = PresetEditor::Closed;
+  active_item_id.reset();
+  active_item_bounds.reset();
+  ++page_switch_count;
+  idle::touch();
+  cx.notify();
+}
+
+void SettingsView::on_store_changed(brix::Context<SettingsView>& cx) {
+  std::optional<uint8_t> asked = cx.app().update_entity(
+      store, [](state::UiStore& s, brix::Context<state::UiStore>&) { return state::take_settings_page(s); });
+  if (asked) {
+    if (std::optional<SettingsPage> requested = settings_page_from_byte(*asked)) set_page(*requested, cx);
+  }
+  cx.notify();
+}
+
+}  // namespace kivora::ui::settings

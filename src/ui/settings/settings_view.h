@@ -1,0 +1,142 @@
+#pragma once
+
+// The settings window's root view: the page shown and everything the pages keep from one
+// render to the next (the kit's inputs, which designer is open or under the pointer, the
+// preset editor, the preview rotation), and the subscriptions that wire the inputs and the UI
+// store to it. It renders again after every notification of the store.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/fx_hash.h"
+#include "framework/app/entity_handle.h"
+#include "framework/app/subscription.h"
+#include "framework/geometry/geometry.h"
+#include "framework/scheduler/task.h"
+#include "framework/support/shared_string.h"
+#include "kit/select/select_item.h"
+#include "src/ui/settings/choice_item.h"
+#include "src/ui/settings/settings_page.h"
+
+namespace brix {
+class AnyElement;
+class Window;
+template <class T>
+class Context;
+}  // namespace brix
+
+namespace brix_kit {
+class InputState;
+template <SelectItem Item>
+class SelectState;
+}  // namespace brix_kit
+
+namespace kivora::app {
+struct AppShared;
+}
+
+namespace kivora::ui::state {
+struct UiStore;
+}
+
+namespace kivora::ui::settings {
+
+// The source-preset editor: closed, naming a new preset, renaming the active one, or asking
+// whether to delete it.
+enum class PresetEditor : uint8_t { Closed = 0, New = 1, Rename = 2, ConfirmDelete = 3 };
+
+// The dark flag last given to the window's frame before any was.
+inline constexpr uint8_t kNoDarkModeApplied = 2;
+
+// What a picker was last given, so that a render giving it the same changes nothing.
+struct PickerSync {
+  std::vector<brix::SharedString> keys;
+  std::optional<size_t> selected;
+};
+
+using ChoiceSelect = brix::Entity<brix_kit::SelectState<ChoiceItem>>;
+
+template <class V>
+using SharedStringMap = std::unordered_map<brix::SharedString, V, base::FxHash<brix::SharedString>>;
+using SharedStringSet = std::unordered_set<brix::SharedString, base::FxHash<brix::SharedString>>;
+
+class SettingsView {
+ public:
+  SettingsView(brix::Entity<state::UiStore> store, std::shared_ptr<app::AppShared> shared, SettingsPage page);
+  SettingsView(SettingsView&&) noexcept;
+  SettingsView& operator=(SettingsView&&) noexcept;
+  ~SettingsView();
+
+  // Shows the page. The page already shown changes nothing, unless it is the Designers page
+  // with a designer open, which goes back to the gallery. A switch closes the preset editor
+  // and the source flyout, counts the switch and counts as use; the Custom page asks the
+  // coordinator for a fresh account first.
+  void set_page(SettingsPage page, brix::Context<SettingsView>& cx);
+  // After every notification of the store: takes a page asked for, then renders again.
+  void on_store_changed(brix::Context<SettingsView>& cx);
+
+  brix::AnyElement render(brix::Window& window, brix::Context<SettingsView>& cx);
+
+  SettingsPage page = SettingsPage::Designers;
+  uint64_t page_switch_count = 0;
+  brix::Entity<state::UiStore> store;
+  // Without it the controls that reach the configuration or the coordinator do nothing.
+  std::shared_ptr<app::AppShared> shared;
+  std::vector<brix::Subscription> subscriptions;
+  std::optional<brix::Task<void>> preview_task;
+
+  // The pickers, each with what it was last given.
+  std::optional<ChoiceSelect> preset_select;
+  std::optional<ChoiceSelect> custom_artist_select;
+  std::optional<ChoiceSelect> custom_aspect_select;
+  std::optional<ChoiceSelect> custom_resolution_select;
+  std::optional<ChoiceSelect> language_select;
+  std::optional<ChoiceSelect> strategy_select;
+  std::optional<ChoiceSelect> source_memory_select;
+  std::optional<ChoiceSelect> hotspot_mode_select;
+  PickerSync preset_select_sync;
+  PickerSync custom_artist_sync;
+  PickerSync custom_aspect_sync;
+  PickerSync custom_resolution_sync;
+  PickerSync language_sync;
+  PickerSync strategy_sync;
+  PickerSync source_memory_sync;
+  PickerSync hotspot_mode_sync;
+
+  std::optional<brix::Entity<brix_kit::InputState>> preset_name_input;
+  std::optional<brix::Entity<brix_kit::InputState>> feed_url_input;
+  std::optional<brix::Entity<brix_kit::InputState>> refresh_minutes_input;
+  std::optional<brix::Entity<brix_kit::InputState>> concurrency_input;
+  std::optional<brix::Entity<brix_kit::InputState>> rotate_minutes_input;
+  std::optional<brix::Entity<brix_kit::InputState>> news_hours_input;
+  std::optional<brix::Entity<brix_kit::InputState>> hotspot_seconds_input;
+
+  // The designer whose detail the Designers page shows; none for the gallery.
+  std::optional<brix::SharedString> open_designer;
+  std::optional<brix::SharedString> hovered_designer;
+  // The source chip whose flyout shows, and where it is.
+  std::optional<brix::SharedString> active_item_id;
+  std::optional<brix::Bounds<brix::Pixels>> active_item_bounds;
+  std::optional<float> measured_extent;
+  PresetEditor preset_editor = PresetEditor::Closed;
+  // The pointer is over the designer detail page's hover area.
+  bool designer_busy = false;
+  uint64_t preview_tick = 0;
+  // The preview each designer shows; a designer without an entry shows its first.
+  SharedStringMap<uint32_t> preview_index;
+  SharedStringSet expanded_bundles;
+  SharedStringMap<brix::SharedString> bundle_designer_filter;
+  std::optional<brix::SharedString> applied_title;
+  uint8_t applied_dark_mode = kNoDarkModeApplied;
+};
+
+// Makes the view inside its window's creation: it observes the store, creates its inputs in
+// the window and starts the preview rotation.
+SettingsView settings_view_new(brix::Entity<state::UiStore> store, std::shared_ptr<app::AppShared> shared,
+                               SettingsPage page, brix::Window& window, brix::Context<SettingsView>& cx);
+
+}  // namespace kivora::ui::settings

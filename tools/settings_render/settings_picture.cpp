@@ -1,0 +1,129 @@
+#include "tools/settings_render/settings_picture.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "framework/app/app.h"
+#include "framework/app/context.h"
+#include "framework/platform/test_platform.h"
+#include "framework/platform/test_platform_window.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+#include "framework_windows/direct_write/direct_write_text_system.h"
+#include "framework_windows/directx_devices.h"
+#include "framework_windows/directx_renderer/directx_renderer.h"
+#include "host/gpu/present_target.h"
+#include "kit/window/open_window.h"
+#include "src/ui/settings/settings_view.h"
+#include "src/ui/state/ui_store.h"
+#include "src/ui/theme/apply_theme.h"
+
+namespace settings_render {
+namespace {
+
+using kivora::ui::settings::SettingsPage;
+using kivora::ui::settings::SettingsView;
+namespace state = kivora::ui::state;
+
+constexpr float kWidth = 860;
+constexpr float kHeight = 640;
+
+const char* page_name(SettingsPage page) {
+  switch (page) {
+    case SettingsPage::Designers:
+      return "designers";
+    case SettingsPage::Custom:
+      return "custom";
+    case SettingsPage::Feeds:
+      return "feeds";
+    case SettingsPage::General:
+      return "general";
+    case SettingsPage::Profile:
+      return "profile";
+    case SettingsPage::About:
+      return "about";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string PictureSpec::name() const {
+  static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
+  return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
+                     page_name(page));
+}
+
+std::vector<PictureSpec> reference_specs() {
+  std::vector<PictureSpec> specs;
+  size_t turn = 0;
+  for (bool dark : {false, true}) {
+    for (uint8_t language : {0, 1, 2}) {
+      for (float scale : {1.0f, 2.0f}) {
+        specs.push_back({kivora::ui::settings::kSettingsPages[turn++ % kivora::ui::settings::kSettingsPageCount], dark,
+                         language, scale});
+      }
+    }
+  }
+  return specs;
+}
+
+base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
+  auto platform = std::make_shared<brix::TestPlatform>();
+  brix_windows::DirectXDevices devices = TRY(brix_windows::DirectXDevices::create());
+  auto target = std::make_shared<host::gpu::OffscreenTarget>();
+  std::unique_ptr<brix_windows::DirectXRenderer> renderer =
+      TRY(brix_windows::DirectXRenderer::create_for_target({}, target, devices, false));
+  platform->set_text_system(TRY(brix_windows::DirectWriteTextSystem::create()));
+  platform->set_window_sprite_atlas(renderer->atlas());
+  std::shared_ptr<brix::AppCell> cell = brix::App::create(platform);
+  const brix::Size<brix::Pixels> size{brix::Pixels(kWidth), brix::Pixels(kHeight)};
+  TRY(renderer->resize(static_cast<uint32_t>(std::ceil(kWidth * spec.scale)),
+                       static_cast<uint32_t>(std::ceil(kHeight * spec.scale))));
+
+  base::Result<void> presented;
+  {
+    brix::AppMut app = cell->borrow_mut();
+    // The test platform's window takes its size only once open, after a first frame at another
+    // size: the springs stand on their targets instead of moving toward them.
+    app->set_reduce_motion(true);
+    brix::Entity<state::UiStore> store = app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) {
+      state::UiStore made;
+      made.theme_mode = spec.dark ? 1 : 0;
+      made.snapshot.language = spec.language;
+      return made;
+    });
+    app->set_global(state::UiStoreHandle{store});
+    app->update([&](brix::App& a) { kivora::ui::apply_theme(spec.language, a); });
+    brix_kit::WindowOptions options;
+    options.bounds = brix::WindowBounds::windowed({{}, size});
+    brix::AnyWindowHandle handle =
+        TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
+          return brix::AnyView::of(a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
+            return kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
+          }));
+        }));
+    std::shared_ptr<brix::TestWindowState> native = platform->windows().back();
+    native->content_size = size;
+    native->scale_factor = spec.scale;
+    TRY(app->update_window(handle.id, [&](brix::AnyView, brix::Window& window, brix::App& a) {
+      window.paint_state().viewport_size = size;
+      window.paint_state().scale_factor = spec.scale;
+      window.refresh();
+      brix::ArenaClearNeeded drawn = window.draw(a);
+      presented = renderer->present_swap_chain(window.rendered_frame().scene, false);
+      drawn.clear(a.element_arena());
+      window.remove();
+    }));
+  }
+  // The window's view is gone: the tasks it left are run to their end.
+  platform->dispatcher()->run_until_parked();
+  TRY(std::move(presented));
+  return scene_render::Picture{target->width(), target->height(), target->pixels()};
+}
+
+}  // namespace settings_render

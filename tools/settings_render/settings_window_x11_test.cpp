@@ -1,0 +1,236 @@
+// The settings window on a private X server under openbox: opened once whatever asks, raised
+// when asked again, its rail clicked through the server's test extension, closed by the window
+// manager's close and opened afresh.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/testing/temp_dir.h"
+#include "framework/app/app.h"
+#include "framework/app/app_cell.h"
+#include "framework/app/context.h"
+#include "framework/window/window.h"
+#include "framework_windows/platform.h"
+#include "framework_windows/testing/assistive_tool.h"
+#include "framework_windows/testing/private_x_server_test.h"
+#include "framework_windows/testing/run_loop_until.h"
+#include "framework_windows/window.h"
+#include "host/win/message_loop.h"
+#include "host/win/openbox_peer.h"
+#include "host/win/window.h"
+#include "kit/root/root.h"
+#include "src/ui/settings/settings_view.h"
+#include "src/ui/settings/settings_window.h"
+#include "src/ui/state/store_test_support.h"
+#include "src/ui/state/ui_store.h"
+
+namespace settings_render {
+namespace {
+
+namespace win = host::win;
+namespace settings = kivora::ui::settings;
+namespace state = kivora::ui::state;
+using brix_windows::testing::run_loop_until;
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<state::testing::StoreTest> {
+ protected:
+  void SetUp() override {
+    state::testing::StoreTest::SetUp();
+    PrivateXServerTest::SetUp();
+    if (!ready()) return;
+    manager = win::testing::Openbox::start(server->display(), folder.path());
+    KIVORA_REQUIRE_PEER(manager, "openbox");
+    root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+    start();
+    auto made = brix_windows::WindowsPlatform::create(false);
+    ASSERT_TRUE(made.ok()) << made.error().to_string();
+    platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
+    auto windowed = platform->set_headless(brix_windows::WindowingMode::windowed(brix_windows::current_session()));
+    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
+    app = brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);
+    brix::AppMut borrowed = app->borrow_mut();
+    borrowed->refresh_displays();
+    state::create_ui_store(*borrowed, shared);
+  }
+
+  void TearDown() override {
+    if (app) {
+      const std::vector<brix::WindowId> ids = app->borrow_mut()->window_ids();
+      for (brix::WindowId id : ids)
+        (void)app->borrow_mut()->update_window(id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); });
+    }
+    while (auto m = win::peek_message()) win::dispatch_message(*m);
+    app.reset();
+    platform.reset();
+    while (win::peek_message()) {
+    }
+    manager.reset();
+    PrivateXServerTest::TearDown();
+    state::testing::StoreTest::TearDown();
+  }
+
+  void open() { settings::open_settings_window(shared, std::nullopt, {}, *app->borrow_mut()); }
+  std::optional<brix::AnyWindowHandle> remembered() {
+    brix::AppMut a = app->borrow_mut();
+    return a->read_entity(state::UiStoreHandle::lookup(*a)->store).settings_window;
+  }
+  // The X window of the remembered settings window, and its view.
+  xcb_window_t surface() {
+    xcb_window_t found = XCB_NONE;
+    const brix::WindowId id = remembered()->id;
+    (void)app->borrow_mut()->update_window(id, [&](brix::AnyView, brix::Window& w, brix::App&) {
+      auto& native = dynamic_cast<brix_windows::WindowsWindow&>(w.platform_window());
+      found = win::native_surface(native.state()->hwnd)->x_window;
+    });
+    return found;
+  }
+  settings::SettingsPage page() {
+    const brix::WindowId id = remembered()->id;
+    brix::AppMut a = app->borrow_mut();
+    settings::SettingsPage shown{};
+    (void)a->update_window(id, [&](brix::AnyView root, brix::Window&, brix::App& inner) {
+      shown = inner
+                  .read_entity(
+                      *inner.read_entity(*root.downcast<brix_kit::Root>()).view().downcast<settings::SettingsView>())
+                  .page;
+    });
+    return shown;
+  }
+
+  std::vector<xcb_window_t> words(xcb_window_t window, const char* name, xcb_atom_t type) {
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, atom(name), type, 0, 1024), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+  }
+  std::vector<xcb_window_t> clients() { return words(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
+  bool managed_and_focused(xcb_window_t window) {
+    std::vector<xcb_window_t> listed = clients();
+    return std::count(listed.begin(), listed.end(), window) == 1 &&
+           words(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW) == std::vector<xcb_window_t>{window};
+  }
+  // A message to the window manager about the window, as a taskbar or pager sends it.
+  void tell_window_manager(xcb_window_t window, const char* type) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(type);
+    message.data.data32[0] = 2;  // from a pager
+    xcb_send_event(peer, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(peer);
+  }
+  // A click at a point of the window, through the server as the user's pointer makes it.
+  void click(xcb_window_t window, int16_t x, int16_t y) {
+    Reply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(peer, xcb_translate_coordinates(peer, window, root, x, y), nullptr),
+        &std::free);
+    ASSERT_TRUE(at);
+    xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at->dst_x, at->dst_y, 0);
+    xcb_test_fake_input(peer, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(peer);
+  }
+
+  // The keys of Tab and Return in the server's evdev keymap.
+  static constexpr uint8_t kTab = 23, kReturn = 36;
+  void key(uint8_t keycode) {
+    xcb_test_fake_input(peer, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(peer);
+  }
+
+  base::testing::TempDir folder;
+  std::unique_ptr<win::testing::Openbox> manager;
+  xcb_window_t root = XCB_NONE;
+  std::shared_ptr<brix_windows::WindowsPlatform> platform;
+  std::shared_ptr<brix::AppCell> app;
+};
+
+TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly) {
+  open();
+  ASSERT_TRUE(remembered());
+  const xcb_window_t first = surface();
+  ASSERT_TRUE(run_loop_until([&] { return managed_and_focused(first); }));
+
+  // A second request (the tray, a second start) raises the same window.
+  const size_t listed = clients().size();
+  open();
+  EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(first); }));
+  EXPECT_EQ(clients().size(), listed);
+  EXPECT_EQ(surface(), first);
+
+  // The rail's entries: General is the fourth of the top group, About the last at the bottom.
+  EXPECT_EQ(page(), settings::SettingsPage::Designers);
+  click(first, 100, 34 + 10 + 3 * 40 + 18);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::General; }));
+  click(first, 100, 640 - 10 - 18);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::About; }));
+
+  // From the keyboard: Tab's round starts at the rail's first entry; Enter shows its page.
+  key(kTab);
+  key(kReturn);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Designers; }));
+  key(kTab);
+  key(kTab);
+  key(kReturn);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+
+  // The window manager's close: the store forgets it and the window goes.
+  tell_window_manager(first, "_NET_CLOSE_WINDOW");
+  EXPECT_TRUE(run_loop_until([&] {
+    std::vector<xcb_window_t> now = clients();
+    return !remembered() && std::find(now.begin(), now.end(), first) == now.end();
+  }));
+
+  // Asked again, a fresh window opens on the first page.
+  open();
+  ASSERT_TRUE(remembered());
+  const xcb_window_t second = surface();
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(second); }));
+  EXPECT_EQ(page(), settings::SettingsPage::Designers);
+}
+
+// What an assistive tool reads of the window over the accessibility bus: its title and the
+// rail's entries by their names, each a stop of the keyboard's round.
+TEST_F(SettingsWindowX11Test, AnAssistiveToolReadsTheWindowAndItsRail) {
+  KIVORA_REQUIRE_ASSISTIVE_TOOL();
+  const char* source = std::getenv("KIVORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "KIVORA_SOURCE_DIR names the source tree";
+  open();
+  ASSERT_TRUE(remembered());
+  // The gallery's reader reads any window of a process the same way.
+  auto tool =
+      brix_windows::testing::AssistiveTool::start(std::string(source) + "/tools/kit_gallery/read_gallery_tree.py");
+  ASSERT_TRUE(tool);
+  ASSERT_TRUE(tool->pump_until_said("done")) << tool->report();
+  std::vector<std::string> lines = tool->lines();
+  for (const char* expected : {
+           "window\tkivora settings\tframe",
+           "node\tDesigners\tpush button\tfocusable",
+           "node\tCustom\tpush button\tfocusable",
+           "node\tFeeds\tpush button\tfocusable",
+           "node\tGeneral\tpush button\tfocusable",
+           "node\tProfile\tpush button\tfocusable",
+           "node\tAbout\tpush button\tfocusable",
+       }) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << tool->report();
+  }
+}
+
+}  // namespace
+}  // namespace settings_render
