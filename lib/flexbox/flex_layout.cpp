@@ -418,9 +418,9 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     in.width = item.cross;
     in.height = item.target;
     // Without a container height its own children may use (a column laid out at a height
-    // that was not definite has none), only a definite flex basis that flexing kept is a size
-    // the item's children's percentages can resolve against.
-    if (!child_block_.height) in.indefinite_height = !item.definite_base || item.hypothetical != item.target;
+    // that was not definite has none), a definite flex basis still makes the height the item
+    // flexed to, grown or shrunk, one its children's percentages resolve against.
+    if (!child_block_.height) in.indefinite_height = !item.definite_base;
   }
   return in;
 }
