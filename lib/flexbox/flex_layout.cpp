@@ -920,9 +920,9 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   }
   // Items of a column sit one above the other, as block children do.
   if (!row) return block_content_width(context, id, which, containing_height);
-  std::optional<float> line_height;
-  if (!wraps) line_height = intrinsic_child_height(style, containing_height);
-  float width = row_width(context, id, which, line_height);
+  // The container's own height is what its items' percentage heights resolve against, on one
+  // line or on many.
+  float width = row_width(context, id, which, intrinsic_child_height(style, containing_height));
   // The max-content width is never below the min-content width.
   if (which == ContentWidth::Max)
     width = std::max(width, context.content_width(id, ContentWidth::Min, containing_height));
