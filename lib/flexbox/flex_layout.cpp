@@ -847,7 +847,7 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None || s.position == Position::Absolute) return;
-    float width = inline_contribution(context, child, ContentWidth::Max);
+    float width = inline_contribution(context, child, ContentWidth::Max, percent_base);
     BoxModel child_box = resolve_box(s, std::nullopt);
     SizeLimits child_limits = resolve_limits(s, {std::nullopt, percent_base}, child_box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
