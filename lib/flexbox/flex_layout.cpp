@@ -831,9 +831,10 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   if (!height) height = limits.max_height;
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
-  // A (definite) height given from outside is one its items' percentages resolve against.
+  // A (definite) height given from outside is one its items' percentages, and its gap between
+  // items, resolve against.
   std::optional<float> percent_base = given ? std::optional<float>(room) : std::nullopt;
-  float main_gap = resolve_or_zero(style.gap.height, std::nullopt);
+  float main_gap = resolve_or_zero(style.gap.height, percent_base);
   float cross_gap = resolve_or_zero(style.gap.width, std::nullopt);
   float total = 0, line_width = 0, used = 0, ascent = -kInfinity, descent = -kInfinity;
   size_t lines = 0, in_line = 0;
