@@ -822,12 +822,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
 // The max-content width of a wrapping column: its items broken into columns by its height
 // (its own, or `given` from outside; without one they stand in a single column), as a trial
 // layout would, and the columns' widths added up. Items lined up by baselines in a column
-// line up their start edges, which can widen it.
-float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt) {
+// line up their start edges, which can widen it. Its own percentage height and height limits
+// resolve against `containing_height`.
+float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt,
+                            std::optional<float> containing_height = std::nullopt) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, std::nullopt);
-  SizeLimits limits = resolve_limits(style, {}, box);
-  std::optional<float> height = given ? given : resolve(style.size.height, std::nullopt);
+  SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
+  std::optional<float> height = given ? given : resolve(style.size.height, containing_height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
   if (!height) height = limits.max_height;
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
@@ -916,7 +918,7 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   if (!row && wraps && which == ContentWidth::Max) {
-    return std::max(wrapped_columns_width(context, id),
+    return std::max(wrapped_columns_width(context, id, std::nullopt, containing_height),
                     context.content_width(id, ContentWidth::Min, containing_height));
   }
   // Items of a column sit one above the other, as block children do.
