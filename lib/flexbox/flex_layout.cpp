@@ -407,9 +407,12 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     // that is not definite leaves a wrapping column it neither flexed nor widened sized by its
     // content too: its lines break as they did when its content height was found.
     bool unflexed = !item.definite_base && item.target == item.base;
+    // One whose flex basis set aside a height of its own breaks its lines at the height it was
+    // given instead.
     bool content_sized =
         item.content_layout_width == item.cross ||
-        (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id));
+        (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id) &&
+         !resolve(item.style->size.height, child_block_.height));
     if (final && content_sized && unflexed) {
       in.width = item.cross;
       in.content_height = true;
