@@ -219,7 +219,8 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       if (auto width = width_at_height(context_, item.id, which,
                                        *child_block_.height - item.margin.top - item.margin.bottom, inner_width_))
         return *width;
-    return context_.content_width(item.id, which);
+    // A percentage height that resolves against the container's gives the content its height.
+    return context_.content_width(item.id, which, child_block_.height);
   };
   // A row item with a ratio and no height to take its width from is no wider, sized by its
   // content, than its height limits allow through the ratio.
@@ -782,11 +783,12 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
       if (auto at_height = width_at_height(context, child, ContentWidth::Min, height))
         width = std::max(*width, *at_height + inset);
   }
-  // A stretched item without a ratio may hold boxes whose widths that height gives.
+  // A stretched item without a ratio may hold boxes whose widths that height gives; so may one
+  // whose percentage height resolves against it.
   auto content_width = [&](ContentWidth w) {
     if (line_height && stretched && !ratio)
       if (auto at_height = width_at_height(context, child, w, *line_height - vertical(margin))) return *at_height;
-    return context.content_width(child, w);
+    return context.content_width(child, w, line_height);
   };
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, box.least_width());
