@@ -828,11 +828,12 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
 // (its own, or `given` from outside; without one they stand in a single column), as a trial
 // layout would, and the columns' widths added up. Items lined up by baselines in a column
 // line up their start edges, which can widen it. Its own percentage height and height limits
-// resolve against `containing_height`.
+// resolve against `containing_height`, its percentage padding against `containing_width`.
 float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt,
-                            std::optional<float> containing_height = std::nullopt) {
+                            std::optional<float> containing_height = std::nullopt,
+                            std::optional<float> containing_width = std::nullopt) {
   const Style& style = context.style(id);
-  BoxModel box = resolve_box(style, std::nullopt);
+  BoxModel box = resolve_box(style, containing_width);
   SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
   std::optional<float> height = given ? given : resolve(style.size.height, containing_height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
@@ -912,9 +913,11 @@ bool stacks_like_block(const Style& style) {
 
 }  // namespace
 
-std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height) {
+std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height,
+                                                 std::optional<float> containing_width) {
   if (!is_wrapping_column(context, id)) return std::nullopt;
-  return std::max(wrapped_columns_width(context, id, height), context.content_width(id, ContentWidth::Min));
+  return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width),
+                  context.content_width(id, ContentWidth::Min));
 }
 
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
@@ -950,7 +953,7 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
                                      std::optional<float> containing_width) {
   if (!width_follows_height(context, id)) return std::nullopt;
   const Style& style = context.style(id);
-  if (auto columns = column_wrap_width_at_height(context, id, height))
+  if (auto columns = column_wrap_width_at_height(context, id, height, containing_width))
     return which == ContentWidth::Min ? context.content_width(id, ContentWidth::Min) : *columns;
   BoxModel box = resolve_box(style, containing_width);
   SizeLimits limits = resolve_limits(style, {}, box);
