@@ -837,11 +837,12 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
   SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
   std::optional<float> height = given ? given : resolve(style.size.height, containing_height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
+  // A definite height, given from outside or its own, is one its items' percentages, and its
+  // gap between items, resolve against; a maximum height only breaks the lines.
+  bool definite = height.has_value();
   if (!height) height = limits.max_height;
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
-  // A (definite) height given from outside is one its items' percentages, and its gap between
-  // items, resolve against.
-  std::optional<float> percent_base = given ? std::optional<float>(room) : std::nullopt;
+  std::optional<float> percent_base = definite ? std::optional<float>(room) : std::nullopt;
   float main_gap = resolve_or_zero(style.gap.height, percent_base);
   float cross_gap = resolve_or_zero(style.gap.width, std::nullopt);
   float total = 0, line_width = 0, used = 0, ascent = -kInfinity, descent = -kInfinity;
@@ -869,13 +870,16 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
       return context.layout(child, in, false).size.height;
     };
     // An item with a ratio takes its height from the width it fits to.
-    if (!main && s.aspect_ratio && *s.aspect_ratio > 0)
-      main = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
+    bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
+    std::optional<float> ratio_height;
+    if (ratio) ratio_height = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
+    if (!main) main = ratio_height;
     if (!main) main = content_height();
-    // An automatic minimum keeps the item as tall as its content (or its own height, if less).
+    // An automatic minimum keeps the item as tall as its content (or its own height, if less),
+    // which its ratio makes as tall as its width gives.
     float least = child_limits.min_height.value_or(0);
     if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
-      float content = content_height();
+      float content = std::max(content_height(), ratio_height.value_or(0));
       if (auto own = resolve(s.size.height, std::nullopt)) content = std::min(content, *own);
       if (child_limits.max_height) content = std::min(content, *child_limits.max_height);
       least = std::max(least, content);
