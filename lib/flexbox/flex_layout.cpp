@@ -957,11 +957,15 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
                                      std::optional<float> containing_width) {
   if (!width_follows_height(context, id)) return std::nullopt;
   const Style& style = context.style(id);
-  if (auto columns = column_wrap_width_at_height(context, id, height, containing_width))
-    return which == ContentWidth::Min ? context.content_width(id, ContentWidth::Min) : *columns;
   BoxModel box = resolve_box(style, containing_width);
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+  if (is_wrapping_column(context, id)) {
+    // Its widest item at that height is the least it takes; its columns broken there, the most.
+    float min = block_width_at_height(context, id, ContentWidth::Min, line_height);
+    if (which == ContentWidth::Min) return min;
+    return std::max(*column_wrap_width_at_height(context, id, height, containing_width), min);
+  }
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
   if (stacks_like_block(style)) return block_width_at_height(context, id, which, line_height);
   float min = row_width(context, id, ContentWidth::Min, line_height);
