@@ -215,9 +215,12 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   // A row item stretched to a definite height knows that height when its content's widths are found.
   bool stretched_to_height = row_ && stretches && !ratio && s.size.height.is_auto() && child_block_.height;
   auto content_width = [&](ContentWidth which) {
+    // (Its own height limits, which may be percentages of the container's, hold the stretch.)
     if (stretched_to_height)
       if (auto width = width_at_height(context_, item.id, which,
-                                       *child_block_.height - item.margin.top - item.margin.bottom, inner_width_))
+                                       clamp_size(*child_block_.height - item.margin.top - item.margin.bottom,
+                                                  item.limits.min_height, item.limits.max_height),
+                                       inner_width_))
         return *width;
     // A percentage height that resolves against the container's gives the content its height.
     return context_.content_width(item.id, which, child_block_.height);
