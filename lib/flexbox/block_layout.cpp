@@ -5,6 +5,7 @@
 #include "lib/flexbox/absolute_layout.h"
 #include "lib/flexbox/alignment.h"
 #include "lib/flexbox/box_model.h"
+#include "lib/flexbox/flex_layout.h"
 
 namespace flexbox {
 
@@ -63,8 +64,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
 
   // A box in its parent's block flow lets its children's margins through unless it starts a
   // formatting context of its own.
-  bool own_context = !input.in_block_flow || is_scroll_container(style) ||
-                     style.position == Position::Absolute;
+  bool own_context = !input.in_block_flow || is_scroll_container(style) || style.position == Position::Absolute;
   bool top_joins = !own_context && box.padding.top == 0 && box.border.top == 0;
 
   LayoutOutput output;
@@ -102,8 +102,8 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
     float x = box.left() + sized.margin_left;
     if (child_output.collapses_through) {
       // An empty box sits where its top margin, but not yet its bottom one, puts it.
-      context.place_child(id, child, {x, at_top ? cursor : cursor + strut.resolve()}, child_input,
-                          child_output.size, child_block, perform);
+      context.place_child(id, child, {x, at_top ? cursor : cursor + strut.resolve()}, child_input, child_output.size,
+                          child_block, perform);
       strut.add(sized.margin.bottom);
       strut.add(child_output.bottom_through);
       return;
@@ -118,16 +118,15 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
       y = cursor + strut.resolve();
     }
     context.place_child(id, child, {x, y}, child_input, child_output.size, child_block, perform);
-    if (!output.first_baseline && child_output.first_baseline)
-      output.first_baseline = y + *child_output.first_baseline;
+    if (!output.first_baseline && child_output.first_baseline) output.first_baseline = y + *child_output.first_baseline;
     cursor = y + child_output.size.height;
     strut = MarginStrut{};
     strut.add(sized.margin.bottom);
     if (child_output.bottom_collapses) strut.add(child_output.bottom_through);
   });
 
-  bool bottom_open = !own_context && box.padding.bottom == 0 && box.border.bottom == 0 &&
-                     box.scrollbar.height == 0 && height_needs_content(style, input);
+  bool bottom_open = !own_context && box.padding.bottom == 0 && box.border.bottom == 0 && box.scrollbar.height == 0 &&
+                     height_needs_content(style, input);
   // A box sized by its aspect ratio holds its last margin back, yet leaves it out of the
   // content height its automatic minimum follows.
   bool ratio_sized = style.aspect_ratio && *style.aspect_ratio > 0;
@@ -135,8 +134,7 @@ LayoutOutput layout_block(LayoutContext& context, NodeId id, const LayoutInput& 
   float content_end = (at_top || bottom_open) ? cursor : cursor + strut.resolve();
   // Negative margins can pull the content's end above its start; the content is then empty.
   float content_height = std::max(content_end - box.top(), 0.0f);
-  output.size = {input.width,
-                 final_height(style, input, box, limits, content_height + box.inset_height())};
+  output.size = {input.width, final_height(style, input, box, limits, content_height + box.inset_height())};
   bool height_from_content = output.size.height == content_height + box.inset_height();
 
   if (at_top) {
@@ -192,7 +190,9 @@ bool block_width_follows_height(LayoutContext& context, NodeId id) {
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
-    any = any || (s.aspect_ratio && *s.aspect_ratio > 0 && (percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height)));
+    bool percent_height = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
+    // A box whose percentage height the block's gives it may widen with that height itself.
+    any = any || (percent_height && ((s.aspect_ratio && *s.aspect_ratio > 0) || width_follows_height(context, child)));
   });
   return any;
 }

@@ -288,16 +288,27 @@ const std::set<std::string>& known_mismatches(const std::string& dir) {
 
 class FlexboxFixtureTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(FlexboxFixtureTest, MatchesChromium) {
+std::string fixture_dir() {
   const char* source = std::getenv("KIVORA_SOURCE_DIR");
-  std::string dir = std::string(source ? source : ".") + "/lib/flexbox/fixtures/";
-  std::ifstream file(dir + GetParam() + ".json");
-  ASSERT_TRUE(file) << "missing fixture file " << dir << GetParam() << ".json";
+  return std::string(source ? source : ".") + "/lib/flexbox/fixtures/";
+}
+
+// The cases of one fixture family, read from its file.
+void read_family(const std::string& family, json::JsonValue& out) {
+  std::ifstream file(fixture_dir() + family + ".json");
+  ASSERT_TRUE(file) << "missing fixture file " << fixture_dir() << family << ".json";
   std::stringstream bytes;
   bytes << file.rdbuf();
   base::Result<json::JsonValue> parsed = json::json_parse_value(bytes.str());
   ASSERT_TRUE(parsed.ok()) << parsed.error().to_string();
-  Node cases = *parsed;
+  out = std::move(*parsed);
+}
+
+TEST_P(FlexboxFixtureTest, MatchesChromium) {
+  std::string dir = fixture_dir();
+  json::JsonValue parsed;
+  ASSERT_NO_FATAL_FAILURE(read_family(GetParam(), parsed));
+  Node cases = parsed;
   const std::set<std::string>& known = known_mismatches(dir);
   int passed = 0, known_failing = 0;
   for (Node c : cases) {
@@ -324,6 +335,38 @@ TEST_P(FlexboxFixtureTest, MatchesChromium) {
   std::printf("%s: %d of %zu fixtures match (%d known mismatches)\n", GetParam().c_str(), passed, cases.size(),
               known_failing);
 }
+
+// A tree laid out first in other spaces and then in the fixture's reuses what its cache kept
+// from those layouts; its boxes must be those a fresh tree gets.
+void expect_same_boxes(const Tree& a, NodeId a_id, const Tree& b, NodeId b_id, const std::string& name) {
+  Layout x = *a.layout(a_id), y = *b.layout(b_id);
+  EXPECT_TRUE(x.location.x == y.location.x && x.location.y == y.location.y && x.size.width == y.size.width &&
+              x.size.height == y.size.height)
+      << name;
+  auto ac = a.children(a_id), bc = b.children(b_id);
+  for (size_t i = 0; i < ac.size(); ++i) expect_same_boxes(a, ac[i], b, bc[i], name);
+}
+
+class FlexboxCacheTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(FlexboxCacheTest, CachedLayoutMatchesFreshLayout) {
+  json::JsonValue parsed;
+  ASSERT_NO_FATAL_FAILURE(read_family(GetParam(), parsed));
+  for (Node c : Node(parsed)) {
+    AvailableSize space{available(c["available"][0]), available(c["available"][1])};
+    Tree fresh, reused;
+    NodeId fresh_root = build(fresh, c["root"]), reused_root = build(reused, c["root"]);
+    ASSERT_TRUE(fresh.compute_layout(fresh_root, space, measure_words).ok());
+    for (AvailableSize other : {AvailableSize{AvailableSpace::min_content(), AvailableSpace::max_content()},
+                                AvailableSize{AvailableSpace::definite(333), AvailableSpace::definite(77)}})
+      ASSERT_TRUE(reused.compute_layout(reused_root, other, measure_words).ok());
+    ASSERT_TRUE(reused.compute_layout(reused_root, space, measure_words).ok());
+    expect_same_boxes(fresh, fresh_root, reused, reused_root, c["name"].text());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FlexboxCacheTest, testing::Values("chromium_rules", "stress_flex_edges"),
+                         [](const auto& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Families, FlexboxFixtureTest,
                          testing::Values("block", "flex_basic", "flex_sizing", "flex_wrap", "flex_absolute",

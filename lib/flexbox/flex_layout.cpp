@@ -215,11 +215,15 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   // A row item stretched to a definite height knows that height when its content's widths are found.
   bool stretched_to_height = row_ && stretches && !ratio && s.size.height.is_auto() && child_block_.height;
   auto content_width = [&](ContentWidth which) {
+    // (Its own height limits, which may be percentages of the container's, hold the stretch.)
     if (stretched_to_height)
       if (auto width = width_at_height(context_, item.id, which,
-                                       *child_block_.height - item.margin.top - item.margin.bottom, inner_width_))
+                                       clamp_size(*child_block_.height - item.margin.top - item.margin.bottom,
+                                                  item.limits.min_height, item.limits.max_height),
+                                       inner_width_))
         return *width;
-    return context_.content_width(item.id, which);
+    // A percentage height that resolves against the container's gives the content its height.
+    return context_.content_width(item.id, which, child_block_.height);
   };
   // A row item with a ratio and no height to take its width from is no wider, sized by its
   // content, than its height limits allow through the ratio.
@@ -407,9 +411,12 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     // that is not definite leaves a wrapping column it neither flexed nor widened sized by its
     // content too: its lines break as they did when its content height was found.
     bool unflexed = !item.definite_base && item.target == item.base;
+    // One whose flex basis set aside a height of its own breaks its lines at the height it was
+    // given instead.
     bool content_sized =
         item.content_layout_width == item.cross ||
-        (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id));
+        (!child_block_.height && item.definite_cross == item.cross && is_wrapping_column(context_, item.id) &&
+         !resolve(item.style->size.height, child_block_.height));
     if (final && content_sized && unflexed) {
       in.width = item.cross;
       in.content_height = true;
@@ -418,9 +425,9 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     in.width = item.cross;
     in.height = item.target;
     // Without a container height its own children may use (a column laid out at a height
-    // that was not definite has none), only a definite flex basis that flexing kept is a size
-    // the item's children's percentages can resolve against.
-    if (!child_block_.height) in.indefinite_height = !item.definite_base || item.hypothetical != item.target;
+    // that was not definite has none), a definite flex basis still makes the height the item
+    // flexed to, grown or shrunk, one its children's percentages resolve against.
+    if (!child_block_.height) in.indefinite_height = !item.definite_base;
   }
   return in;
 }
@@ -779,11 +786,12 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
       if (auto at_height = width_at_height(context, child, ContentWidth::Min, height))
         width = std::max(*width, *at_height + inset);
   }
-  // A stretched item without a ratio may hold boxes whose widths that height gives.
+  // A stretched item without a ratio may hold boxes whose widths that height gives; so may one
+  // whose percentage height resolves against it.
   auto content_width = [&](ContentWidth w) {
     if (line_height && stretched && !ratio)
       if (auto at_height = width_at_height(context, child, w, *line_height - vertical(margin))) return *at_height;
-    return context.content_width(child, w);
+    return context.content_width(child, w, line_height);
   };
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
   if (base) base = std::max(*base, box.least_width());
@@ -822,18 +830,23 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
 // The max-content width of a wrapping column: its items broken into columns by its height
 // (its own, or `given` from outside; without one they stand in a single column), as a trial
 // layout would, and the columns' widths added up. Items lined up by baselines in a column
-// line up their start edges, which can widen it.
-float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt) {
+// line up their start edges, which can widen it. Its own percentage height and height limits
+// resolve against `containing_height`, its percentage padding against `containing_width`.
+float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt,
+                            std::optional<float> containing_height = std::nullopt,
+                            std::optional<float> containing_width = std::nullopt) {
   const Style& style = context.style(id);
-  BoxModel box = resolve_box(style, std::nullopt);
-  SizeLimits limits = resolve_limits(style, {}, box);
-  std::optional<float> height = given ? given : resolve(style.size.height, std::nullopt);
+  BoxModel box = resolve_box(style, containing_width);
+  SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
+  std::optional<float> height = given ? given : resolve(style.size.height, containing_height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
+  // A definite height, given from outside or its own, is one its items' percentages, and its
+  // gap between items, resolve against; a maximum height only breaks the lines.
+  bool definite = height.has_value();
   if (!height) height = limits.max_height;
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
-  // A (definite) height given from outside is one its items' percentages resolve against.
-  std::optional<float> percent_base = given ? std::optional<float>(room) : std::nullopt;
-  float main_gap = resolve_or_zero(style.gap.height, std::nullopt);
+  std::optional<float> percent_base = definite ? std::optional<float>(room) : std::nullopt;
+  float main_gap = resolve_or_zero(style.gap.height, percent_base);
   float cross_gap = resolve_or_zero(style.gap.width, std::nullopt);
   float total = 0, line_width = 0, used = 0, ascent = -kInfinity, descent = -kInfinity;
   size_t lines = 0, in_line = 0;
@@ -847,7 +860,7 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
   context.for_each_child(id, [&](NodeId child) {
     const Style& s = context.style(child);
     if (s.display == Display::None || s.position == Position::Absolute) return;
-    float width = inline_contribution(context, child, ContentWidth::Max);
+    float width = inline_contribution(context, child, ContentWidth::Max, percent_base);
     BoxModel child_box = resolve_box(s, std::nullopt);
     SizeLimits child_limits = resolve_limits(s, {std::nullopt, percent_base}, child_box);
     Edges<float> margin = resolve_edges(s.margin, std::nullopt);
@@ -860,13 +873,16 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
       return context.layout(child, in, false).size.height;
     };
     // An item with a ratio takes its height from the width it fits to.
-    if (!main && s.aspect_ratio && *s.aspect_ratio > 0)
-      main = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
+    bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
+    std::optional<float> ratio_height;
+    if (ratio) ratio_height = std::max(width - horizontal(margin), 0.0f) / *s.aspect_ratio;
+    if (!main) main = ratio_height;
     if (!main) main = content_height();
-    // An automatic minimum keeps the item as tall as its content (or its own height, if less).
+    // An automatic minimum keeps the item as tall as its content (or its own height, if less),
+    // which its ratio makes as tall as its width gives.
     float least = child_limits.min_height.value_or(0);
     if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
-      float content = content_height();
+      float content = std::max(content_height(), ratio_height.value_or(0));
       if (auto own = resolve(s.size.height, std::nullopt)) content = std::min(content, *own);
       if (child_limits.max_height) content = std::min(content, *child_limits.max_height);
       least = std::max(least, content);
@@ -904,9 +920,11 @@ bool stacks_like_block(const Style& style) {
 
 }  // namespace
 
-std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height) {
+std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height,
+                                                 std::optional<float> containing_width) {
   if (!is_wrapping_column(context, id)) return std::nullopt;
-  return std::max(wrapped_columns_width(context, id, height), context.content_width(id, ContentWidth::Min));
+  return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width),
+                  context.content_width(id, ContentWidth::Min));
 }
 
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
@@ -915,14 +933,14 @@ float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   if (!row && wraps && which == ContentWidth::Max) {
-    return std::max(wrapped_columns_width(context, id),
+    return std::max(wrapped_columns_width(context, id, std::nullopt, containing_height),
                     context.content_width(id, ContentWidth::Min, containing_height));
   }
   // Items of a column sit one above the other, as block children do.
   if (!row) return block_content_width(context, id, which, containing_height);
-  std::optional<float> line_height;
-  if (!wraps) line_height = intrinsic_child_height(style, containing_height);
-  float width = row_width(context, id, which, line_height);
+  // The container's own height is what its items' percentage heights resolve against, on one
+  // line or on many.
+  float width = row_width(context, id, which, intrinsic_child_height(style, containing_height));
   // The max-content width is never below the min-content width.
   if (which == ContentWidth::Max)
     width = std::max(width, context.content_width(id, ContentWidth::Min, containing_height));
@@ -942,11 +960,15 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
                                      std::optional<float> containing_width) {
   if (!width_follows_height(context, id)) return std::nullopt;
   const Style& style = context.style(id);
-  if (auto columns = column_wrap_width_at_height(context, id, height))
-    return which == ContentWidth::Min ? context.content_width(id, ContentWidth::Min) : *columns;
   BoxModel box = resolve_box(style, containing_width);
   SizeLimits limits = resolve_limits(style, {}, box);
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
+  if (is_wrapping_column(context, id)) {
+    // Its widest item at that height is the least it takes; its columns broken there, the most.
+    float min = block_width_at_height(context, id, ContentWidth::Min, line_height);
+    if (which == ContentWidth::Min) return min;
+    return std::max(*column_wrap_width_at_height(context, id, height, containing_width), min);
+  }
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
   if (stacks_like_block(style)) return block_width_at_height(context, id, which, line_height);
   float min = row_width(context, id, ContentWidth::Min, line_height);

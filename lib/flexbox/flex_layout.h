@@ -12,13 +12,15 @@ bool width_follows_height(LayoutContext& context, NodeId id);
 // The content width of a box laid out at a border-box height it was stretched to, when that
 // height changes it: a row, whose items' percentage heights resolve against it (and, on a
 // single line, whose stretched items with ratios take their widths from it), a wrapping column, whose lines break at
-// it, a grid holding items with ratios, or a block holding boxes with ratios and percentage heights. Nothing for other
-// boxes. The box's percentage padding resolves against `containing_width` where it is known.
+// it, a grid holding items with ratios, or a block holding boxes of percentage heights that give them widths. Nothing
+// for other boxes. The box's percentage padding resolves against `containing_width` where it is known.
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height,
                                      std::optional<float> containing_width = std::nullopt);
 // The max-content width of a wrapping column laid out at a definite border-box height given
 // from outside, its lines broken at that height (which its items' percentages resolve
-// against). Nothing for other boxes.
-std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height);
+// against). Nothing for other boxes. Its percentage padding resolves against `containing_width`
+// where that is known.
+std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height,
+                                                 std::optional<float> containing_width = std::nullopt);
 
 }  // namespace flexbox

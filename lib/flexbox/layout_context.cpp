@@ -111,7 +111,12 @@ LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perfor
 float LayoutContext::content_width(NodeId id, ContentWidth which, std::optional<float> containing_height) {
   Tree::Node& node = tree_.nodes_[id.index];
   // A leaf's content does not depend on the height around it: its measurement stays cached.
-  if (is_leaf(id)) containing_height.reset();
+  // Nor does a box's whose height and height limits are no percentages, as that height reaches
+  // its content only through them.
+  auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
+  const Style& style = node.style;
+  if (is_leaf(id) || !(percent(style.size.height) || percent(style.min_size.height) || percent(style.max_size.height)))
+    containing_height.reset();
   if (node.cache.content_base != containing_height) {
     node.cache.min_content.reset();
     node.cache.max_content.reset();
@@ -172,9 +177,8 @@ void LayoutContext::note_leaf_box(NodeId id, const BoxModel& box, std::optional<
   node.box_basis = containing_width;
 }
 
-LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float> location,
-                                        const LayoutInput& input, Size<float> size,
-                                        Size<std::optional<float>> containing_block, bool perform) {
+LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float> location, const LayoutInput& input,
+                                        Size<float> size, Size<std::optional<float>> containing_block, bool perform) {
   Point<float> offset = relative_offset(style(child), containing_block);
   location = {location.x + offset.x, location.y + offset.y};
   if (!perform) {
@@ -187,9 +191,7 @@ LayoutOutput LayoutContext::place_child(NodeId parent, NodeId child, Point<float
   return output;
 }
 
-void LayoutContext::forgo_recording(NodeId parent) {
-  tree_.nodes_[parent.index].cache.recording.valid = false;
-}
+void LayoutContext::forgo_recording(NodeId parent) { tree_.nodes_[parent.index].cache.recording.valid = false; }
 
 void LayoutContext::set_box(NodeId id, const Edges<float>& padding, const Edges<float>& border) {
   Layout& layout = tree_.nodes_[id.index].layout;
