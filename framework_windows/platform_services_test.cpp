@@ -198,6 +198,9 @@ TEST_F(BrixWindowsPlatformServicesTest, ADockActionReachesTheAppMenuCallbackByIt
   platform->perform_dock_menu_action(1);
   wait_for_log("Dock menu for index 1 not found");
   EXPECT_EQ(performed.size(), 1u);
+  // The menu's jump list is written on a pool thread, which reads the data folder from the
+  // environment this test restores when it ends: the store's file is the last it writes.
+  EXPECT_TRUE(win::testing::pump_until([&] { return std::filesystem::exists(data / "kivora/jump_list.json"); }));
 }
 
 TEST_F(BrixWindowsPlatformServicesTest, PowerRequestsAreLogindSleepLocksHeldApart) {
