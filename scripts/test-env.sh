@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside the peers the tests talk to: a private D-Bus session with a
 # Secret Service (gnome-keyring), a private bus in place of the system bus, and an X server
-# (Xvfb) of its own. The accessibility bus and its registry start in that session only when a
-# test's assistive tool first asks for them (D-Bus activation), so other tests pay nothing.
+# (Xvfb) of its own, with the session's accessibility bus.
 set -euo pipefail
 if [ -z "${KIVORA_IN_TEST_ENV:-}" ]; then
   export KIVORA_IN_TEST_ENV=1
@@ -24,4 +23,8 @@ trap 'kill $xvfb_pid $systembus_pid 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DI
 for _ in $(seq 100); do [ -s "$displayfile" ] && [ -s "$systembusfile" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$displayfile")"
 export DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$systembusfile")"
+# The accessibility bus starts now, once: left to the first assistive tools, several starting
+# together on a loaded machine raced its activation and some gave up on "Couldn't connect to
+# accessibility bus".
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
 "$@"
