@@ -17,11 +17,12 @@
 #include "kit/title_bar/title_bar.h"
 #include "src/core/i18n/translate.h"
 #include "src/desktop/idle/activity.h"
-#include "src/ui/settings/app_icon.h"
+#include "src/ui/components/component_style.h"
 #include "src/ui/settings/render_metrics.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/theme_colors.h"
+#include "src/ui/types/tray_image.h"
 
 namespace kivora::ui::settings {
 namespace {
@@ -29,8 +30,8 @@ namespace {
 using brix::Length;
 using brix::Pixels;
 
-constexpr brix::CursorStyle kPointingHand{18};
-constexpr float kSemibold = 600;
+using components::kPointingHand;
+using components::kSemibold;
 
 const brix_kit::SpringSettings kRailWidthSpring =
     brix_kit::SpringSettings::of(brix::Duration(0, 260'000'000), 0.86f, 0.1f);
@@ -90,7 +91,7 @@ brix::Div title_bar_content(uint8_t language, bool refreshing, const ThemeColors
   style.padding.right = brix::DefiniteLength::pixels(12);
   style.min_size.width = Length::pixels(0);
 
-  brix::Img icon = brix::img(app_icon_image());
+  brix::Img icon = brix::img(types::tray_image());
   brix_kit::set_size(icon.style(), Length::pixels(16), Length::pixels(16));
   icon.style().flex_shrink = 0;
   brix::Div title = brix_kit::h_flex();
