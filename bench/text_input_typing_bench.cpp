@@ -21,6 +21,7 @@
 #include "framework/window/window.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/run_loop_until.h"
+#include "framework_windows/testing/windowed_platform.h"
 #include "host/win/message_loop.h"
 #include "host/win/window_system.h"
 #include "kit/input/input_state.h"
@@ -51,12 +52,9 @@ struct TypingView {
 
 void BM_KeystrokeToPresentedFrame(benchmark::State& state) {
   if (!win::use_window_system(win::WindowSystem::x11).ok()) return state.SkipWithError("no X server");
-  auto made = brix_windows::WindowsPlatform::create(false);
-  if (!made.ok()) return state.SkipWithError("no platform");
+  auto made = brix_windows::testing::windowed_platform();
+  if (!made.ok()) return state.SkipWithError(made.error().to_string().c_str());
   std::shared_ptr<brix_windows::WindowsPlatform> platform(std::move(made).take());
-  if (!platform->set_headless(brix_windows::WindowingMode::windowed(brix_windows::current_session())).ok()) {
-    return state.SkipWithError("no windowed session");
-  }
   std::shared_ptr<AppCell> cell = App::create(platform);
   std::optional<Entity<brix_kit::InputState>> input;
   std::optional<AnyWindowHandle> opened;

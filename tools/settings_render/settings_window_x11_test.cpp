@@ -21,6 +21,7 @@
 #include "framework_windows/testing/assistive_tool.h"
 #include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/run_loop_until.h"
+#include "framework_windows/testing/windowed_platform.h"
 #include "framework_windows/window.h"
 #include "host/win/message_loop.h"
 #include "host/win/openbox_peer.h"
@@ -52,11 +53,9 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
     KIVORA_REQUIRE_PEER(manager, "openbox");
     root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
     start();
-    auto made = brix_windows::WindowsPlatform::create(false);
+    auto made = brix_windows::testing::windowed_platform();
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
-    auto windowed = platform->set_headless(brix_windows::WindowingMode::windowed(brix_windows::current_session()));
-    ASSERT_TRUE(windowed.ok()) << windowed.error().to_string();
     app = brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);
     brix::AppMut borrowed = app->borrow_mut();
     borrowed->refresh_displays();
