@@ -32,11 +32,11 @@ TEST(DesktopUiTest, ANewCurrentWallpaperCountsAsActivity) {
   EXPECT_GT(idle::last_activity_ms(), before);
 }
 
-// The tray's "Show news widget" and "Settings" and a second start's hand-off (which opens the
-// settings) reach windows the program does not build yet: each says so once. The recording
+// The tray's "Settings" and a second start's hand-off (which opens the settings) reach a window
+// the program does not build yet: each says so once. The recording
 // logger, once installed, stays the process's logger for good, and every later test's child
 // would log to it instead of to its own file: it is installed in a fresh process of its own.
-TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetEachLogOneLine) {
+TEST(DesktopUiTest, RequestsForTheSettingsWindowLogOneLine) {
   host::shell::testing::expect_in_fresh_process([]() -> std::string {
     auto& log = base::testing::LogLines::installed("kivora", base::log::Level::Info);
     brix::testing::TestApp test;
@@ -47,8 +47,6 @@ TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetEachLogOneLine) {
       std::string line;
     };
     const std::vector<Case> cases = {
-        {[&] { ui.set_show_widget(nullptr, true); }, "news widget: not built yet, nothing to show"},
-        {[&] { ui.set_show_widget(nullptr, false); }, "news widget: not built yet, nothing to hide"},
         {[&] { ui.open_settings(nullptr); }, "settings window: not built yet, nothing to open"},
     };
     std::string problems;
