@@ -300,7 +300,12 @@ brix::WindowBounds WindowsWindow::window_bounds() const {
   return placement_bounds(*state_);
 }
 
-uint8_t WindowsWindow::background_appearance() const { return static_cast<uint8_t>(state_->backdrop); }
+// A transparent window that the desktop cannot show as such shows its undrawn pixels black: it
+// reports itself opaque, so that what it shows paints a background of its own.
+uint8_t WindowsWindow::background_appearance() const {
+  if (state_->backdrop == BackdropKind::Transparent && !win::shows_transparency(state_->hwnd)) return 0;
+  return static_cast<uint8_t>(state_->backdrop);
+}
 
 bool WindowsWindow::is_maximized() const { return !state_->fullscreen_restore && win::is_zoomed(state_->hwnd); }
 

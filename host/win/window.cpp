@@ -586,6 +586,11 @@ bool pointer_reaches_window(WindowHandle window) {
   return record && detail::backend()->pointer_reaches(*record);
 }
 
+bool shows_transparency(WindowHandle window) {
+  auto record = detail::find_window(window);
+  return record && detail::backend()->shows_transparency(*record);
+}
+
 uint32_t dpi_for_window(WindowHandle window) {
   if (!detail::find_window(window)) return 96;
   return detail::backend()->dpi();

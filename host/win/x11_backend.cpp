@@ -27,7 +27,8 @@ class X11Backend final : public Backend {
   explicit X11Backend(std::shared_ptr<XConnection> x)
       : x_(std::move(x)),
         supporting_wm_check_(intern("_NET_SUPPORTING_WM_CHECK")),
-        move_resize_(intern("_NET_WM_MOVERESIZE")) {}
+        move_resize_(intern("_NET_WM_MOVERESIZE")),
+        compositing_manager_(intern("_NET_WM_CM_S0")) {}
 
   WindowSystem kind() const override { return WindowSystem::x11; }
 
@@ -340,6 +341,13 @@ class X11Backend final : public Backend {
     return false;
   }
 
+  bool shows_transparency(WindowRecord& record) override {
+    if (record.depth != 32) return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x_->raw(), xcb_get_selection_owner(x_->raw(), compositing_manager_), nullptr));
+    return owner && owner->owner != XCB_NONE;
+  }
+
   uint32_t dpi() override { return x_->dpi(); }
 
   base::Result<std::vector<Monitor>> monitors() override { return x_->monitors(); }
@@ -432,6 +440,7 @@ class X11Backend final : public Backend {
   std::shared_ptr<XConnection> x_;
   xcb_atom_t supporting_wm_check_;
   xcb_atom_t move_resize_;
+  xcb_atom_t compositing_manager_;  // owned by the screen's compositing manager
 };
 
 }  // namespace
