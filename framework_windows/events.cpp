@@ -93,6 +93,7 @@ int64_t on_nc_create(win::WindowHandle hwnd, uint64_t wparam, int64_t lparam) {
   state->is_movable = context->is_movable;
   state->is_resizable = context->is_resizable;
   state->is_minimizable = context->is_minimizable;
+  if (context->transparent) state->backdrop = BackdropKind::Transparent;
 
   win::set_user_data(hwnd, reinterpret_cast<uintptr_t>(std::make_unique<StateBox>(StateBox{state}).release()));
   context->result = std::move(state);

@@ -166,6 +166,8 @@ struct NativeWindowState {
   std::optional<host::win::Cursor> current_cursor;
   host::win::Placement pending_placement{};
   PendingShow pending_show = PendingShow::None;
+  // Opened without the focus: the first show does not activate it.
+  bool show_inactive = false;
   brix::Bounds<brix::Pixels> bounds{};  // the client area, logical pixels
   BorderSize border_size{};
   std::unique_ptr<WindowRenderer> renderer;

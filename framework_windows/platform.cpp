@@ -281,6 +281,8 @@ base::Result<std::unique_ptr<brix::PlatformWindow>> WindowsPlatform::open_window
   request.resizable = params.resizable;
   request.minimizable = params.minimizable;
   request.focus = params.focus;
+  if (params.kind == brix::WindowKind::PopUp) request.role = kOverlayRole;
+  request.transparent = params.transparent;
   // Shown by map once the framework has registered its callbacks.
   request.show = false;
   std::unique_ptr<WindowsWindow> window = TRY(create_window(handle, std::move(request), window_creation_info()));

@@ -49,6 +49,9 @@ Styles styles_for(const WindowOpenRequest& request, bool composition_disabled) {
       s = {win::style::system_menu | resizable | minimizable, win::ex_style::app_window};
       break;
   }
+  if (request.transparent) s.ex_style |= win::ex_style::layered;
+  // A pop-up that opens without the focus is one that never takes it, by a click or otherwise.
+  if (request.role == kOverlayRole && !request.focus) s.ex_style |= win::ex_style::no_activate;
   if (!composition_disabled) s.ex_style |= win::ex_style::no_redirection_bitmap;
   return s;
 }
@@ -131,7 +134,9 @@ void apply_pending_show(const std::shared_ptr<NativeWindowState>& state) {
   PendingShow pending = std::exchange(state->pending_show, PendingShow::None);
   if (pending == PendingShow::None) return;
   win::Placement placement = state->pending_placement;
-  placement.state = pending == PendingShow::Maximize ? win::ShowCommand::show_maximized : win::ShowCommand::show_normal;
+  placement.state = pending == PendingShow::Maximize ? win::ShowCommand::show_maximized
+                    : state->show_inactive           ? win::ShowCommand::show_no_activate
+                                                     : win::ShowCommand::show_normal;
   if (auto placed = win::set_window_placement(state->hwnd, placement); !placed.ok()) {
     LOG_ERROR(kWindowLog, "failed to set window placement: {}", placed.error().to_string());
   }
@@ -223,6 +228,7 @@ base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle
   context.is_resizable = request.resizable;
   context.is_minimizable = request.minimizable;
   context.min_size = request.min_size;
+  context.transparent = request.transparent;
 
   float scale = context.display->scale_factor();
   win::Rect device = device_rect(initial_bounds(request, *context.display), scale);
@@ -261,6 +267,7 @@ base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle
   } else {
     state->pending_placement = *placement;
     state->pending_show = PendingShow::Normal;
+    state->show_inactive = !request.focus;
   }
   return window;
 }
@@ -291,6 +298,13 @@ WindowsWindow::~WindowsWindow() {
 brix::WindowBounds WindowsWindow::window_bounds() const {
   if (state_->fullscreen_restore) return brix::WindowBounds::fullscreen(state_->restore_bounds);
   return placement_bounds(*state_);
+}
+
+// A transparent window that the desktop cannot show as such shows its undrawn pixels black: it
+// reports itself opaque, so that what it shows paints a background of its own.
+uint8_t WindowsWindow::background_appearance() const {
+  if (state_->backdrop == BackdropKind::Transparent && !win::shows_transparency(state_->hwnd)) return 0;
+  return static_cast<uint8_t>(state_->backdrop);
 }
 
 bool WindowsWindow::is_maximized() const { return !state_->fullscreen_restore && win::is_zoomed(state_->hwnd); }

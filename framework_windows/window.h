@@ -48,8 +48,9 @@ struct WindowOpenRequest {
   bool movable = true;
   bool resizable = true;
   bool minimizable = true;
-  bool focus = true;  // activate when shown
-  bool show = true;   // show at creation
+  bool focus = true;         // activate when shown
+  bool transparent = false;  // per-pixel alpha: what it leaves undrawn shows what lies behind
+  bool show = true;          // show at creation
 };
 
 // What the platform hands every new window.
@@ -100,6 +101,8 @@ class WindowsWindow final : public brix::PlatformWindow, public brix::Presenting
   bool capslock() const override;
   // Windows keeps the picture of a window: it never needs drawing whole for that.
   bool needs_full_redraw() const override { return false; }
+  uint8_t background_appearance() const override;
+  std::optional<uint64_t> native_handle() const override { return state_->hwnd.value; }
   void request_frame() override;
   std::function<void()> frame_request_handle() override;
   void activate() override;

@@ -24,6 +24,7 @@ struct NativeWindowCreationContext {
   bool is_resizable = true;
   bool is_minimizable = true;
   std::optional<brix::Size<brix::Pixels>> min_size;
+  bool transparent = false;
   SystemAppearance appearance = SystemAppearance::Light;
 };
 

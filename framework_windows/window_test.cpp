@@ -32,21 +32,27 @@ TEST_F(BrixWindowsWindowTest, EachRoleHasItsStyles) {
     bool resizable;
     bool minimizable;
     bool composition_disabled;
+    bool transparent;
+    bool focus;
     uint32_t style;
     uint32_t ex_style;
   };
   const Case cases[] = {
-      {kNormalRole, true, true, false, 0x80000 | 0x50000 | 0x20000, 0x40000 | 0x200000},
-      {kNormalRole, false, false, false, 0x80000, 0x40000 | 0x200000},
-      {kOverlayRole, true, true, false, 0, 0x88 | 0x200000},
-      {kDialogRole, true, false, false, 0x80000000 | 0x00C00000 | 0x80000 | 0x50000, 0x1 | 0x200000},
-      {kNormalRole, true, true, true, 0x80000 | 0x50000 | 0x20000, 0x40000},
+      {kNormalRole, true, true, false, false, true, 0x80000 | 0x50000 | 0x20000, 0x40000 | 0x200000},
+      {kNormalRole, false, false, false, false, true, 0x80000, 0x40000 | 0x200000},
+      {kNormalRole, false, false, false, false, false, 0x80000, 0x40000 | 0x200000},
+      {kOverlayRole, true, true, false, false, true, 0, 0x88 | 0x200000},
+      {kOverlayRole, false, false, false, true, false, 0, 0x8000000 | 0x80088 | 0x200000},
+      {kDialogRole, true, false, false, false, true, 0x80000000 | 0x00C00000 | 0x80000 | 0x50000, 0x1 | 0x200000},
+      {kNormalRole, true, true, true, false, true, 0x80000 | 0x50000 | 0x20000, 0x40000},
   };
   for (const Case& c : cases) {
     WindowOpenRequest r = request();
     r.role = c.role;
     r.resizable = c.resizable;
     r.minimizable = c.minimizable;
+    r.transparent = c.transparent;
+    r.focus = c.focus;
     WindowCreationInfo i = info();
     i.composition_disabled = c.composition_disabled;
     auto made = create_window(brix::AnyWindowHandle{}, r, std::move(i));

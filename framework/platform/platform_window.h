@@ -88,6 +88,10 @@ class PlatformInputHandler {
   virtual bool accepts_text_input() = 0;
 };
 
+// A normal window has the system's frame and a taskbar entry; a pop-up has neither, and
+// floats above normal windows until its owner says otherwise.
+enum class WindowKind : uint8_t { Normal = 0, PopUp = 1 };
+
 // What opens a window. The App places a window without bounds (cascading it from the
 // active window) and hands the platform the result.
 struct WindowParams {
@@ -106,6 +110,9 @@ struct WindowParams {
   std::optional<Size<Pixels>> min_size{};
   // Activated when it first shows.
   bool focus = true;
+  WindowKind kind = WindowKind::Normal;
+  // What the window leaves undrawn shows what lies behind it, where the system can.
+  bool transparent = false;
 };
 
 // The graphics device a window's renderer draws with.
@@ -160,6 +167,9 @@ class PlatformWindow {
   virtual bool can_show_subpixel_text() const { return true; }
   // How the window's background shows: 0 opaque, anything else lets what lies behind through.
   virtual uint8_t background_appearance() const { return 0; }
+  // The system's own handle of the window, for code that works with the window system
+  // directly; none where the platform has no such handle.
+  virtual std::optional<uint64_t> native_handle() const { return std::nullopt; }
   // Whether the platform lost the window's picture, so that the next frame must draw it all.
   virtual bool needs_full_redraw() const = 0;
   // The display the window is on, when the platform knows it.

@@ -53,6 +53,7 @@ struct TestWindowState {
   bool capslock = false;
   bool needs_full_redraw = false;
   uint8_t background_appearance = 0;
+  std::optional<uint64_t> native_handle;
   bool tab_bar_visible = false;
   std::optional<std::vector<SystemWindowTab>> tabbed_windows;
 
@@ -118,6 +119,7 @@ class TestPlatformWindow final : public PlatformWindow, public PresentingWindow 
   Modifiers modifiers() const override { return state_->modifiers; }
   bool capslock() const override { return state_->capslock; }
   bool needs_full_redraw() const override { return state_->needs_full_redraw; }
+  std::optional<uint64_t> native_handle() const override { return state_->native_handle; }
   uint8_t background_appearance() const override { return state_->background_appearance; }
   void request_frame() override { ++*frame_requests_; }
   std::function<void()> frame_request_handle() override { return state_->frame_requests.raiser(); }

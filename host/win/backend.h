@@ -47,6 +47,12 @@ class Backend {
   // Tells other programs whether the window takes dragged files.
   virtual void set_drop_aware(WindowRecord& record, bool aware) = 0;
   virtual std::optional<Point> pointer_position() = 0;
+  // Whether a click at the pointer would land on the window or on what lies below it, rather
+  // than on another window stacked above it. Without a window system nothing covers it.
+  virtual bool pointer_reaches(WindowRecord&) { return true; }
+  // Whether what the window leaves undrawn shows what lies behind it: it has per-pixel alpha
+  // and a compositing manager blends it.
+  virtual bool shows_transparency(WindowRecord&) { return false; }
   virtual uint32_t dpi() = 0;
   virtual base::Result<std::vector<Monitor>> monitors() = 0;
   // Lets the calling thread's queue hear the window system's events.

@@ -581,6 +581,16 @@ Point cursor_position() {
   return detail::last_pointer_position();
 }
 
+bool pointer_reaches_window(WindowHandle window) {
+  auto record = detail::find_window(window);
+  return record && detail::backend()->pointer_reaches(*record);
+}
+
+bool shows_transparency(WindowHandle window) {
+  auto record = detail::find_window(window);
+  return record && detail::backend()->shows_transparency(*record);
+}
+
 uint32_t dpi_for_window(WindowHandle window) {
   if (!detail::find_window(window)) return 96;
   return detail::backend()->dpi();

@@ -188,6 +188,12 @@ void validate(WindowHandle window);
 
 // The pointer in screen coordinates.
 Point cursor_position();
+// Whether a click at the pointer would land on the window or on the desktop below it; false
+// when another window covers the pointer, or for a window that does not exist.
+bool pointer_reaches_window(WindowHandle window);
+// Whether the desktop shows what lies behind the window where it draws nothing: it has
+// per-pixel alpha and a compositing manager runs. Elsewhere those pixels show black.
+bool shows_transparency(WindowHandle window);
 
 // Asks the desktop to draw the user's eye to the window (the taskbar entry flashes, or the
 // window manager marks it), until the window is activated.

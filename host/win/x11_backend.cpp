@@ -27,7 +27,8 @@ class X11Backend final : public Backend {
   explicit X11Backend(std::shared_ptr<XConnection> x)
       : x_(std::move(x)),
         supporting_wm_check_(intern("_NET_SUPPORTING_WM_CHECK")),
-        move_resize_(intern("_NET_WM_MOVERESIZE")) {}
+        move_resize_(intern("_NET_WM_MOVERESIZE")),
+        compositing_manager_(intern("_NET_WM_CM_S0")) {}
 
   WindowSystem kind() const override { return WindowSystem::x11; }
 
@@ -199,6 +200,8 @@ class X11Backend final : public Backend {
     }
     if (record.minimized) states.push_back(a.net_wm_state_hidden);
     if (kept_at_bottom) states.push_back(a.net_wm_state_below);
+    // A tool window kept below the others belongs to the desktop: it shows on every one.
+    if (kept_at_bottom && (extended & ex_style::tool_window)) states.push_back(a.net_wm_state_sticky);
     // A window without a frame that fills a monitor is a fullscreen application, unless it
     // says otherwise: the window manager then keeps panels and docks off it.
     if (!non_rude && !(window_style & (style::caption | style::thick_frame)) && fills_a_monitor(bounds))
@@ -317,6 +320,34 @@ class X11Backend final : public Backend {
     return p;
   }
 
+  // The server names the top-level window that takes a click at the pointer (input shapes
+  // counted); it reaches the widget when it is the widget's own frame or one stacked below it.
+  bool pointer_reaches(WindowRecord& record) override {
+    if (!record.x_window) return false;
+    xcb_connection_t* c = x_->raw();
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr));
+    if (!pointer) return false;
+    if (pointer->child == XCB_NONE) return true;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x_->root()), nullptr));
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const xcb_window_t* end = children + xcb_query_tree_children_length(tree.get());
+    const xcb_window_t own = top_level_of(record.x_window);
+    // Bottom first: the hit window must come no later than the widget's.
+    for (const xcb_window_t* it = children; it != end; ++it) {
+      if (*it == pointer->child) return true;
+      if (*it == own) return false;
+    }
+    return false;
+  }
+
+  bool shows_transparency(WindowRecord& record) override {
+    if (record.depth != 32) return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x_->raw(), xcb_get_selection_owner(x_->raw(), compositing_manager_), nullptr));
+    return owner && owner->owner != XCB_NONE;
+  }
+
   uint32_t dpi() override { return x_->dpi(); }
 
   base::Result<std::vector<Monitor>> monitors() override { return x_->monitors(); }
@@ -346,6 +377,15 @@ class X11Backend final : public Backend {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         x_->raw(), xcb_intern_atom(x_->raw(), 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+
+  // The child of the root that holds the window: the window manager's frame, or the window.
+  xcb_window_t top_level_of(xcb_window_t window) {
+    for (;;) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x_->raw(), xcb_query_tree(x_->raw(), window), nullptr));
+      if (!tree || tree->parent == x_->root() || tree->parent == XCB_NONE) return window;
+      window = tree->parent;
+    }
   }
 
   bool fills_a_monitor(Rect bounds) {
@@ -393,12 +433,14 @@ class X11Backend final : public Backend {
     request(a.net_wm_state_skip_taskbar, a.net_wm_state_skip_pager);
     request(a.net_wm_state_maximized_vert, a.net_wm_state_maximized_horz);
     request(a.net_wm_state_below, 0);
+    request(a.net_wm_state_sticky, 0);
     request(a.net_wm_state_fullscreen, 0);
   }
 
   std::shared_ptr<XConnection> x_;
   xcb_atom_t supporting_wm_check_;
   xcb_atom_t move_resize_;
+  xcb_atom_t compositing_manager_;  // owned by the screen's compositing manager
 };
 
 }  // namespace

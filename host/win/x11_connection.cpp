@@ -109,6 +109,7 @@ void XConnection::intern_atoms() {
       {&a.net_wm_state_demands_attention, "_NET_WM_STATE_DEMANDS_ATTENTION"},
       {&a.net_wm_state_skip_taskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
       {&a.net_wm_state_skip_pager, "_NET_WM_STATE_SKIP_PAGER"},
+      {&a.net_wm_state_sticky, "_NET_WM_STATE_STICKY"},
       {&a.net_wm_state_hidden, "_NET_WM_STATE_HIDDEN"},
       {&a.net_wm_state_maximized_vert, "_NET_WM_STATE_MAXIMIZED_VERT"},
       {&a.net_wm_state_maximized_horz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
@@ -448,8 +449,34 @@ void XConnection::handle_property(const xcb_property_notify_event_t* e) {
   std::optional<std::vector<uint32_t>> states = property_words(reply.get(), XCB_ATOM_ATOM, "_NET_WM_STATE");
   if (!states) return;
   auto has = [&](xcb_atom_t state) { return std::find(states->begin(), states->end(), state) != states->end(); };
+  if (!has(atoms_.net_wm_state_below)) keep_at_bottom(e->window);
   deliver_window_state(h, has(atoms_.net_wm_state_hidden),
                        has(atoms_.net_wm_state_maximized_vert) && has(atoms_.net_wm_state_maximized_horz));
+}
+
+// A window the application sent to the bottom stays there whoever raises it or takes its
+// state away: the window manager is asked for the state again and the window lowered.
+void XConnection::keep_at_bottom(xcb_window_t window) {
+  std::shared_ptr<WindowRecord> record = find_window_by_x(window);
+  if (!record || !record->visible) return;
+  {
+    std::lock_guard lock(record->mutex);
+    if (!record->kept_at_bottom) return;
+  }
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = atoms_.net_wm_state;
+  event.data.data32[0] = 1;  // add
+  event.data.data32[1] = atoms_.net_wm_state_below;
+  event.data.data32[3] = 1;  // asked by an application
+  xcb_send_event(connection_, 0, screen_->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  const uint32_t mode = XCB_STACK_MODE_BELOW;
+  xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+  xcb_flush(connection_);
 }
 
 void XConnection::handle_xkb(const xcb_generic_event_t* event) {

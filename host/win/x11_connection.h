@@ -45,10 +45,10 @@ std::optional<std::vector<uint32_t>> property_words(const xcb_get_property_reply
 struct Atoms {
   xcb_atom_t wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for, utf8_string, net_wm_name,
       net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below, net_wm_state_fullscreen,
-      net_wm_state_demands_attention, net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden,
-      net_wm_state_maximized_vert, net_wm_state_maximized_horz, net_wm_window_type, net_wm_window_type_normal,
-      net_wm_window_type_utility, net_wm_window_type_dialog, net_workarea, net_current_desktop, net_active_window,
-      motif_wm_hints, resource_manager, net_wm_icon;
+      net_wm_state_demands_attention, net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_sticky,
+      net_wm_state_hidden, net_wm_state_maximized_vert, net_wm_state_maximized_horz, net_wm_window_type,
+      net_wm_window_type_normal, net_wm_window_type_utility, net_wm_window_type_dialog, net_workarea,
+      net_current_desktop, net_active_window, motif_wm_hints, resource_manager, net_wm_icon;
 };
 
 // One connection to the X server, shared by every thread. Reading and translating events
@@ -105,6 +105,7 @@ class XConnection {
   void handle(const xcb_generic_event_t* event);
   void handle_configure(const xcb_configure_notify_event_t* event);
   void handle_property(const xcb_property_notify_event_t* event);
+  void keep_at_bottom(xcb_window_t window);
   void handle_xkb(const xcb_generic_event_t* event);
   void handle_key(const xcb_key_press_event_t* event);
   void deliver_key_event(const xcb_key_press_event_t* event);

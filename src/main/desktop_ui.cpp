@@ -9,6 +9,7 @@
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/store_updates.h"
+#include "src/ui/widget/widget_window.h"
 
 namespace kivora {
 
@@ -29,8 +30,9 @@ void DesktopUi::take_update_status(update::UpdateStatus status) {
 void DesktopUi::take_tray_model(app::TrayMenuModel model) { tray::set_tray_menu_model(std::move(model)); }
 
 void DesktopUi::set_show_widget(const std::shared_ptr<app::AppShared>& shared, bool shown) {
-  if (shared) ui::state::set_show_widget(*shared, shown);
-  LOG_INFO(kLogTarget, "news widget: not built yet, nothing to {}", shown ? "show" : "hide");
+  if (!shared) return;
+  ui::state::set_show_widget(*shared, shown);
+  widget_host::set_widget_visible(shared, shown, app_);
 }
 
 void DesktopUi::open_settings(const std::shared_ptr<app::AppShared>& shared) {

@@ -2,8 +2,7 @@
 
 // What the app's messages do on the UI thread of the desktop program: the coordinator's
 // records go to the UI store and the hotspot overlay's state, a request for the settings opens
-// or raises its window. The widget is not part of the program yet: its requests find no one
-// and are dropped, as they would be before their owner registers.
+// or raises its window, the widget's switch opens or closes the widget.
 
 #include <memory>
 
@@ -30,8 +29,7 @@ class DesktopUi final : public ui_bridge::UiThread {
   void take_update_status(update::UpdateStatus status) override;
   void take_tray_model(app::TrayMenuModel model) override;
   void take_hotspots(app::HotspotOverlayData data) override;
-  // The widget's switch is saved and announced; the widget window is not built yet: each
-  // request says so in the log, so that a tray entry that opens nothing leaves a trace.
+  // The widget's switch is saved and announced, and the widget opens or closes.
   void set_show_widget(const std::shared_ptr<app::AppShared>&, bool shown) override;
   void open_settings(const std::shared_ptr<app::AppShared>&) override;
 

@@ -32,11 +32,10 @@ TEST(DesktopUiTest, ANewCurrentWallpaperCountsAsActivity) {
   EXPECT_GT(idle::last_activity_ms(), before);
 }
 
-// The tray's "Show news widget" reaches a window the program does not build yet: it says so
-// once. "Settings" before the UI store exists finds nothing to show and says nothing. The recording
+// "Settings" before the UI store exists finds nothing to show and says nothing. The recording
 // logger, once installed, stays the process's logger for good, and every later test's child
 // would log to it instead of to its own file: it is installed in a fresh process of its own.
-TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetLogOneLineEach) {
+TEST(DesktopUiTest, ASettingsRequestBeforeTheStoreSaysNothing) {
   host::shell::testing::expect_in_fresh_process([]() -> std::string {
     auto& log = base::testing::LogLines::installed("kivora", base::log::Level::Info);
     brix::testing::TestApp test;
@@ -47,8 +46,6 @@ TEST(DesktopUiTest, RequestsForWindowsNotBuiltYetLogOneLineEach) {
       std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {[&] { ui.set_show_widget(nullptr, true); }, {"news widget: not built yet, nothing to show"}},
-        {[&] { ui.set_show_widget(nullptr, false); }, {"news widget: not built yet, nothing to hide"}},
         {[&] { ui.open_settings(nullptr); }, {}},
     };
     std::string problems;

@@ -30,6 +30,8 @@
 #include "src/ui/state/source_actions.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "src/ui/widget/desktop_host.h"
+#include "src/ui/widget/widget_window.h"
 
 namespace kivora {
 namespace {
@@ -49,6 +51,7 @@ void start_activation_thread(std::shared_ptr<host::shell::ActivationEvent> activ
 struct LaunchKeep {
   std::optional<brix::Task<void>> bridge_receiver;
   std::unique_ptr<tray::TrayHandle> tray;
+  std::optional<brix::Task<void>> widget_host;
 };
 
 // The tray's switches and presets, on the UI thread.
@@ -67,7 +70,7 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->set_http_client(image_http_client(args.shared->http_client, args.shared->runtime));
   app->refresh_displays();
-  ui::state::create_ui_store(*app, args.shared);
+  const brix::Entity<ui::state::UiStore> store = ui::state::create_ui_store(*app, args.shared);
   ui::apply_theme(static_cast<uint8_t>(args.shared->config.lock()->language), *app);
   keep.bridge_receiver.emplace(
       spawn_bridge_receiver(app->to_async(), ui_bridge::init(), UpdateHandles{args.updates, args.update_ui}));
@@ -80,6 +83,8 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
     LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
   }
   hotspots::install_overlay_state(platform::apps_use_dark_theme());
+  if (args.shared->config.lock()->show_widget) widget_host::set_widget_visible(args.shared, true, *app);
+  keep.widget_host.emplace(widget_host::spawn_host_loop(store, args.shared, *app));
   // An open settings window holds the trimmer off.
   idle::start_idle_trimmer(app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); });
   start_activation_thread(std::move(args.activation), args.shared);

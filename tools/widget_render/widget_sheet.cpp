@@ -200,6 +200,8 @@ class WidgetPainter {
     std::shared_ptr<brix::TestWindowState> native = platform_->windows().back();
     native->content_size = {brix::Pixels(kWidgetWidth), brix::Pixels(kWidgetHeight)};
     native->scale_factor = scale_;
+    // Laid over the wallpaper as a compositing desktop shows the widget's transparent window.
+    native->background_appearance = 1;
     // The first frames measure the bar and the panel and start the thumbnails' decodes.
     for (int frame = 0; frame < 3; ++frame) {
       TRY(draw(handle, false));

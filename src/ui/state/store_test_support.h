@@ -22,14 +22,17 @@
 namespace kivora::ui::state::testing {
 
 // A command as its bytes: the code, then its argument (the change's kind, an address's or an
-// item key's text, a subscription's wanted state as one byte and its id as eight, lowest first).
+// item key's text, a subscription's wanted state as one byte and its id as eight, lowest first;
+// the pointer over the widget as one byte).
 inline std::vector<uint8_t> command_bytes(const app::AppCommand& command) {
   std::vector<uint8_t> bytes{command.code()};
   auto add_id = [&](int64_t id) {
     for (int shift = 0; shift < 64; shift += 8)
       bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(id) >> shift));
   };
-  if (const auto* changed = std::get_if<app::command::ConfigChanged>(&command.value)) {
+  if (const auto* expanded = std::get_if<app::command::WidgetExpanded>(&command.value)) {
+    bytes.push_back(expanded->expanded ? 1 : 0);
+  } else if (const auto* changed = std::get_if<app::command::ConfigChanged>(&command.value)) {
     bytes.push_back(static_cast<uint8_t>(changed->kind));
   } else if (const auto* import = std::get_if<app::command::ImportFeed>(&command.value)) {
     bytes.insert(bytes.end(), import->address.begin(), import->address.end());

@@ -85,6 +85,17 @@ brix::Div layer(void (*shape)(brix::StyleRefinement&, float), float inset) {
   return box;
 }
 
+// The blurred wallpaper where it lies under `box`, when there is one.
+brix::Div with_backdrop_picture(brix::Div box, const FrostedBackdrop& backdrop, float scale_factor) {
+  if (!backdrop.image || !backdrop.geometry.present) return box;
+  const float s = std::max(scale_factor, 1.0f);
+  brix::Img picture = brix::img(brix::ImageSource(backdrop.image)).object_fit(brix::ObjectFit::Fill);
+  place_at(picture.style(), backdrop.left, backdrop.top);
+  picture.style().size.width = brix::Length::pixels(backdrop.geometry.width * 4.0f / s);
+  picture.style().size.height = brix::Length::pixels(backdrop.geometry.height * 4.0f / s);
+  return std::move(box).child(brix::AnyElement(std::move(picture)));
+}
+
 }  // namespace
 
 brix::Div widget_shadowed_text(brix::SharedString text, float size, bool strong, bool semibold, brix::Hsla color,
@@ -107,18 +118,11 @@ brix::Div widget_shadowed_text(brix::SharedString text, float size, bool strong,
 
 brix::Div widget_frosted_panel(bool dark, float radius, const FrostedBackdrop& backdrop, float scale_factor) {
   const PanelColors colors = panel_colors(dark, backdrop.image != nullptr);
-  const float s = std::max(scale_factor, 1.0f);
 
   brix::Div clip = layer(fill_parent, 0);
   set_radius(clip.style(), radius);
   hide_overflow(clip.style());
-  if (backdrop.image && backdrop.geometry.present) {
-    brix::Img picture = brix::img(brix::ImageSource(backdrop.image)).object_fit(brix::ObjectFit::Fill);
-    place_at(picture.style(), backdrop.left, backdrop.top);
-    picture.style().size.width = brix::Length::pixels(backdrop.geometry.width * 4.0f / s);
-    picture.style().size.height = brix::Length::pixels(backdrop.geometry.height * 4.0f / s);
-    clip = std::move(clip).child(brix::AnyElement(std::move(picture)));
-  }
+  clip = with_backdrop_picture(std::move(clip), backdrop, scale_factor);
   brix::Div tint = layer(fill_parent, 0);
   set_fill(tint.style(), colors.tint);
   brix::Div sheen = layer(fill_parent, 0);
@@ -195,6 +199,17 @@ brix::PointerListener<brix::MouseDownEvent> keep_left_press() {
 
 brix::Div attach_measure_callback(brix::Div element, brix::ChildrenPrepaintedListener measure) {
   return std::move(element).on_children_prepainted(std::move(measure));
+}
+
+brix::Div widget_opaque_backdrop(const FrostedBackdrop& backdrop, float scale_factor) {
+  brix::Div ground = layer(fill_parent, 0);
+  hide_overflow(ground.style());
+  // The bar's light text is made to stand on the wallpaper: a dark ground keeps it readable in
+  // either mode until the picture comes.
+  brix::Hsla colour = panel_colors(true, false).tint;
+  colour.a = 1;
+  set_fill(ground.style(), colour);
+  return with_backdrop_picture(std::move(ground), backdrop, scale_factor);
 }
 
 }  // namespace kivora::ui::widget

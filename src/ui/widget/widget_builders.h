@@ -41,6 +41,10 @@ struct FrostedBackdrop {
 // light in light mode, a border and a drop shadow.
 brix::Div widget_frosted_panel(bool dark, float radius, const FrostedBackdrop& backdrop, float scale_factor);
 
+// What fills a widget window whose desktop cannot show through it: the blurred wallpaper where
+// the window lies on it, over the dark panel's colour.
+brix::Div widget_opaque_backdrop(const FrostedBackdrop& backdrop, float scale_factor);
+
 // What a dot needs to know of its item.
 struct DotItem {
   size_t index = 0;

@@ -333,6 +333,11 @@ AnyElement WidgetView::render(brix::Window& window, brix::Context<WidgetView>& c
   root.style().flex_direction = brix::FlexDirection::Column;
   root.style().justify_content = brix::AlignContent::End;
   root.style().text.font_family = SharedString(ui_font_family(c.language));
+  // Where the desktop cannot show through the window, the window shows the wallpaper itself.
+  if (window.platform_window().background_appearance() == 0) {
+    root = std::move(root).child(
+        AnyElement(widget_opaque_backdrop(FrostedBackdrop{backdrop, r.geometry, r.origin[0], r.origin[1]}, scale)));
+  }
 
   // The story panel, while the pointer is over the widget.
   if (story > 0.005f && c.has_current) {

@@ -9,6 +9,7 @@
 #include "framework/window/window.h"
 #include "src/app/app_command.h"
 #include "src/app/app_shared.h"
+#include "src/ui/hotspots/hotspot_posts.h"
 #include "src/ui/state/store_updates.h"
 #include "src/ui/widget/widget_view.h"
 
@@ -26,10 +27,13 @@ brix::WindowParams widget_window_params() {
   params.inactive_frame_interval = brix::Duration::from_nanos(33'333'333);
   params.power_saving_frame_interval = brix::Duration::from_nanos(33'333'333);
   params.pressure_frame_interval = brix::Duration::from_nanos(16'666'667);
+  // Not used by the window system for a pop-up; the desktop host keeps the window in place.
   params.movable = false;
   params.resizable = false;
   params.minimizable = false;
   params.focus = false;
+  params.kind = brix::WindowKind::PopUp;
+  params.transparent = true;
   return params;
 }
 
@@ -51,8 +55,13 @@ void open_widget_window(const brix::Entity<ui::state::UiStore>& store, std::shar
 void close_widget_window(const brix::AnyWindowHandle& window, const std::shared_ptr<app::AppShared>& shared,
                          brix::App& app) {
   // A window the framework no longer has needs no closing; the store is cleared all the same.
-  (void)app.update_window(window.id, [](brix::AnyView, brix::Window& window, brix::App&) { window.remove(); });
+  base::Result<std::optional<uint64_t>> native =
+      app.update_window(window.id, [](brix::AnyView, brix::Window& window, brix::App&) {
+        window.remove();
+        return window.platform_window().native_handle();
+      });
   ui::state::reset_widget_state(app);
+  ui_bridge::post_hotspot_region({false, native ? *native : std::nullopt, std::nullopt, std::nullopt});
   if (shared) shared->commands.send(app::AppCommand{app::command::WidgetExpanded{false}});
 }
 

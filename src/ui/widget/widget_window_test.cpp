@@ -2,39 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/testing/recording_atlas.h"
-#include "framework/testing/test_app.h"
-#include "kit/theme/theme.h"
-#include "src/ui/state/store_test_support.h"
 #include "src/ui/state/store_updates.h"
+#include "src/ui/widget/widget_window_test_support.h"
 
 namespace kivora::widget_host {
 namespace {
 
-class WidgetWindowTest : public ui::state::testing::StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    start();
-    test.platform->set_window_sprite_atlas(std::make_shared<brix::testing::RecordingAtlas>());
-    brix::AppMut app = test.borrow();
-    app->update([&](brix::App& app) {
-      brix_kit::Theme::install_default(app);
-      store = ui::state::create_ui_store(app, shared);
-    });
-  }
-  void show(bool visible) {
-    brix::AppMut app = test.borrow();
-    app->update([&](brix::App& app) { set_widget_visible(shared, visible, app); });
-  }
-  const ui::state::UiStore& read() {
-    brix::AppMut app = test.borrow();
-    return app->read_entity(*store);
-  }
-
-  brix::testing::TestApp test;
-  std::optional<brix::Entity<ui::state::UiStore>> store;
-};
+using testing::WidgetWindowTest;
 
 TEST_F(WidgetWindowTest, OpensOneWindowWithTheWidgetAsItsRoot) {
   show(true);
@@ -47,6 +21,8 @@ TEST_F(WidgetWindowTest, OpensOneWindowWithTheWidgetAsItsRoot) {
   EXPECT_EQ(native->params.bounds->bounds.size.height, brix::Pixels(480));
   EXPECT_FALSE(native->params.focus);
   EXPECT_FALSE(native->params.resizable);
+  EXPECT_EQ(native->params.kind, brix::WindowKind::PopUp);
+  EXPECT_TRUE(native->params.transparent);
 
   show(true);
   EXPECT_EQ(read().widget_window, opened);
@@ -68,7 +44,7 @@ TEST_F(WidgetWindowTest, ClosingForgetsTheHoverAndTellsTheCoordinator) {
   EXPECT_FALSE(read().widget_window);
   EXPECT_FALSE(read().widget_hovered);
   EXPECT_FALSE(read().hovered_dot);
-  EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{{4}}));
+  EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{{4, 0}}));
 
   // Hidden already: nothing more happens.
   show(false);
