@@ -4,6 +4,7 @@
 
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
+#include "framework/scheduler/async.h"
 #include "framework/window/window.h"
 #include "src/app/app_command.h"
 #include "src/app/app_shared.h"
