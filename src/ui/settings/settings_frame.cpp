@@ -18,6 +18,7 @@
 #include "src/core/i18n/translate.h"
 #include "src/desktop/idle/activity.h"
 #include "src/ui/components/component_style.h"
+#include "src/ui/settings/page_builders.h"
 #include "src/ui/settings/render_metrics.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
@@ -138,18 +139,16 @@ brix::Div rail(const NavEntryContext& nav, float width, float pill_top, brix::Co
 }
 
 // The page's place in the main area; its content is its page's own.
-brix::Div page_wrapper(float entered) {
+brix::Div page_wrapper(float entered, brix::AnyElement page) {
   brix::Div wrapper;
   brix::StyleRefinement& style = wrapper.style();
   brix_kit::set_size(style, Length::fraction(1), Length::fraction(1));
   style.opacity = entered;
   style.padding.top = brix::DefiniteLength::pixels((1 - entered) * 6);
-  brix::Div page;
-  brix_kit::set_size(page.style(), Length::fraction(1), Length::fraction(1));
-  return std::move(wrapper).child(brix::AnyElement(std::move(page)));
+  return std::move(wrapper).child(std::move(page));
 }
 
-brix::Div main_area(float entered, const ThemeColors& colors) {
+brix::Div main_area(float entered, brix::AnyElement page, const ThemeColors& colors) {
   brix::Div area = brix::div().id("settings-main");
   brix::StyleRefinement& style = area.style();
   style.position = brix::Position::Relative;
@@ -162,7 +161,7 @@ brix::Div main_area(float entered, const ThemeColors& colors) {
   style.border_widths.left = brix::AbsoluteLength::pixels(1);
   style.border_color = colors.border;
   style.overflow = {brix::Overflow::Hidden, brix::Overflow::Hidden};
-  return std::move(area).child(brix::AnyElement(page_wrapper(entered)));
+  return std::move(area).child(brix::AnyElement(page_wrapper(entered, std::move(page))));
 }
 
 }  // namespace
@@ -255,6 +254,7 @@ brix::Div settings_view_render(SettingsView& view, brix::Window& window, brix::C
       brix_kit::spring(window, app, brix::ElementId::named_integer("settings-page-enter", view.page_switch_count), 1.0f,
                        kPageEnterSpring);
 
+  const PageContext page{view, snapshot, metrics.content_width, metrics.side_padding, colors, window, cx};
   brix::Div body = brix_kit::h_flex();
   brix::StyleRefinement& body_style = body.style();
   body_style.align_items = brix::AlignItems::Stretch;
@@ -263,7 +263,7 @@ brix::Div settings_view_render(SettingsView& view, brix::Window& window, brix::C
   body_style.min_size.height = Length::pixels(0);
   body = std::move(body)
              .child(brix::AnyElement(rail(nav, rail_width, pill_top, cx)))
-             .child(brix::AnyElement(main_area(entered, colors)));
+             .child(brix::AnyElement(main_area(entered, dispatch_page(page), colors)));
   return std::move(root).child(brix::AnyElement(std::move(body)));
 }
 
