@@ -261,13 +261,13 @@ base::Result<std::unique_ptr<WindowsWindow>> create_window(brix::AnyWindowHandle
   if (!placement) return base::Error("invalid window handle");
   win::Rect again = device_rect(initial_bounds(request, state->display), scale);
   placement->normal_bounds = normal_position(again, state->border_size);
+  state->show_inactive = !request.focus;
   if (request.show) {
     if (!request.focus) placement->state = win::ShowCommand::show_no_activate;
     TRY(win::set_window_placement(state->hwnd, *placement));
   } else {
     state->pending_placement = *placement;
     state->pending_show = PendingShow::Normal;
-    state->show_inactive = !request.focus;
   }
   return window;
 }
@@ -420,7 +420,13 @@ void WindowsWindow::toggle_fullscreen() {
   post_to_main_thread(*state_, [state = state_] { toggle_fullscreen_now(*state); });
 }
 
+// A window asked to open without the focus is shown and never activated: the desktop widget
+// would otherwise take the keyboard from the user's window each time it opens.
 base::Result<void> WindowsWindow::map() {
+  if (state_->show_inactive) {
+    post_to_main_thread(*state_, [state = state_] { apply_pending_show(state); });
+    return {};
+  }
   activate();
   return {};
 }

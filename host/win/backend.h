@@ -53,6 +53,8 @@ class Backend {
   // Whether what the window leaves undrawn shows what lies behind it: it has per-pixel alpha
   // and a compositing manager blends it.
   virtual bool shows_transparency(WindowRecord&) { return false; }
+  // The X window that draws the desktop; none where the bare root does.
+  virtual std::optional<uint32_t> desktop_window() { return std::nullopt; }
   virtual uint32_t dpi() = 0;
   virtual base::Result<std::vector<Monitor>> monitors() = 0;
   // Lets the calling thread's queue hear the window system's events.

@@ -591,6 +591,23 @@ bool shows_transparency(WindowHandle window) {
   return record && detail::backend()->shows_transparency(*record);
 }
 
+std::optional<ForeignWindow> desktop_window() {
+  std::optional<uint32_t> found = detail::backend()->desktop_window();
+  if (!found) return std::nullopt;
+  return ForeignWindow{*found};
+}
+
+base::Result<void> set_foreign_owner(WindowHandle window, std::optional<ForeignWindow> owner) {
+  auto record = detail::find_own_window(window);
+  if (!record) return base::Error("not a window of this thread");
+  {
+    std::lock_guard lock(record->mutex);
+    record->foreign_owner = owner ? owner->x_window : 0;
+  }
+  if (!record->message_only) detail::backend()->apply_styles(*record);
+  return {};
+}
+
 uint32_t dpi_for_window(WindowHandle window) {
   if (!detail::find_window(window)) return 96;
   return detail::backend()->dpi();

@@ -195,6 +195,18 @@ bool pointer_reaches_window(WindowHandle window);
 // per-pixel alpha and a compositing manager runs. Elsewhere those pixels show black.
 bool shows_transparency(WindowHandle window);
 
+// Another program's top-level window, named by its X window.
+struct ForeignWindow {
+  uint32_t x_window = 0;
+  friend bool operator==(const ForeignWindow&, const ForeignWindow&) = default;
+};
+// The window that draws the desktop itself, a client of the desktop type (a file manager's
+// icon view); none where the bare root window shows the desktop.
+std::optional<ForeignWindow> desktop_window();
+// Keeps the window above another program's window as its transient, while it has no owner of
+// its own; none lets it go.
+base::Result<void> set_foreign_owner(WindowHandle window, std::optional<ForeignWindow> owner);
+
 // Asks the desktop to draw the user's eye to the window (the taskbar entry flashes, or the
 // window manager marks it), until the window is activated.
 base::Result<void> flash_window(WindowHandle window);

@@ -46,6 +46,7 @@ struct WindowRecord {
   Rect bounds;         // client area, screen coordinates
   Rect normal_bounds;  // the bounds to go back to from maximized or minimized
   WindowHandle owner;
+  uint32_t foreign_owner = 0;  // another program's X window it is transient for, when no own owner
   std::unordered_map<std::string, uintptr_t> props;
   std::shared_ptr<DropTarget> drop_target;
   bool app_drawn_frame = false;

@@ -162,6 +162,7 @@ class X11Backend final : public Backend {
     const Atoms& a = x_->atoms();
     uint32_t window_style, extended;
     WindowHandle owner;
+    xcb_window_t foreign_owner;
     Rect bounds;
     bool app_drawn_frame, kept_at_bottom, non_rude;
     {
@@ -172,6 +173,7 @@ class X11Backend final : public Backend {
       window_style = record.style;
       extended = record.ex_style;
       owner = record.owner;
+      foreign_owner = record.foreign_owner;
       bounds = record.bounds;
     }
     xcb_window_t w = record.x_window;
@@ -227,8 +229,8 @@ class X11Backend final : public Backend {
     xcb_icccm_set_wm_normal_hints(c, w, &size_hints);
 
     auto owner_record = owner ? find_window(owner) : nullptr;
-    if (owner_record && owner_record->x_window) {
-      xcb_window_t transient_for = owner_record->x_window;
+    const xcb_window_t transient_for = owner_record && owner_record->x_window ? owner_record->x_window : foreign_owner;
+    if (transient_for != XCB_NONE) {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.wm_transient_for, XCB_ATOM_WINDOW, 32, 1, &transient_for);
     } else {
       xcb_delete_property(c, w, a.wm_transient_for);
@@ -346,6 +348,37 @@ class X11Backend final : public Backend {
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(x_->raw(), xcb_get_selection_owner(x_->raw(), compositing_manager_), nullptr));
     return owner && owner->owner != XCB_NONE;
+  }
+
+  // The window manager lists its clients; without one, the root's children are the windows.
+  std::optional<uint32_t> desktop_window() override {
+    xcb_connection_t* c = x_->raw();
+    const Atoms& a = x_->atoms();
+    std::vector<uint32_t> windows;
+    Reply<xcb_get_property_reply_t> listed(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, x_->root(), a.net_client_list, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+    if (std::optional<std::vector<uint32_t>> clients =
+            property_words(listed.get(), XCB_ATOM_WINDOW, "_NET_CLIENT_LIST"))
+      windows = std::move(*clients);
+    if (windows.empty()) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x_->root()), nullptr));
+      if (!tree) return std::nullopt;
+      const xcb_window_t* children = xcb_query_tree_children(tree.get());
+      windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    // One round trip for all of them: the desktop is seldom the first listed.
+    std::vector<xcb_get_property_cookie_t> types;
+    types.reserve(windows.size());
+    for (uint32_t window : windows)
+      types.push_back(xcb_get_property(c, 0, window, a.net_wm_window_type, XCB_ATOM_ATOM, 0, 16));
+    std::optional<uint32_t> found;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, types[i], nullptr));
+      std::optional<std::vector<uint32_t>> kinds = property_words(type.get(), XCB_ATOM_ATOM, "_NET_WM_WINDOW_TYPE");
+      if (!found && kinds && std::find(kinds->begin(), kinds->end(), a.net_wm_window_type_desktop) != kinds->end())
+        found = windows[i];
+    }
+    return found;
   }
 
   uint32_t dpi() override { return x_->dpi(); }

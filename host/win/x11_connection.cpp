@@ -117,6 +117,8 @@ void XConnection::intern_atoms() {
       {&a.net_wm_window_type_normal, "_NET_WM_WINDOW_TYPE_NORMAL"},
       {&a.net_wm_window_type_utility, "_NET_WM_WINDOW_TYPE_UTILITY"},
       {&a.net_wm_window_type_dialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+      {&a.net_wm_window_type_desktop, "_NET_WM_WINDOW_TYPE_DESKTOP"},
+      {&a.net_client_list, "_NET_CLIENT_LIST"},
       {&a.net_workarea, "_NET_WORKAREA"},
       {&a.net_current_desktop, "_NET_CURRENT_DESKTOP"},
       {&a.net_active_window, "_NET_ACTIVE_WINDOW"},

@@ -47,8 +47,9 @@ struct Atoms {
       net_wm_pid, net_wm_ping, net_wm_state, net_wm_state_above, net_wm_state_below, net_wm_state_fullscreen,
       net_wm_state_demands_attention, net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_sticky,
       net_wm_state_hidden, net_wm_state_maximized_vert, net_wm_state_maximized_horz, net_wm_window_type,
-      net_wm_window_type_normal, net_wm_window_type_utility, net_wm_window_type_dialog, net_workarea,
-      net_current_desktop, net_active_window, motif_wm_hints, resource_manager, net_wm_icon;
+      net_wm_window_type_normal, net_wm_window_type_utility, net_wm_window_type_dialog, net_wm_window_type_desktop,
+      net_client_list, net_workarea, net_current_desktop, net_active_window, motif_wm_hints, resource_manager,
+      net_wm_icon;
 };
 
 // One connection to the X server, shared by every thread. Reading and translating events

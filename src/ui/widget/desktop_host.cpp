@@ -34,6 +34,7 @@ void detach_widget(WidgetHostState& state, app::AppShared& shared) {
   if (!state.attached && !state.reported && !state.hover_reported) return;
   const std::optional<uint64_t> old = state.attached;
   state.attached.reset();
+  state.owner.reset();
   state.work_area.reset();
   state.window_rect.reset();
   state.interactive_applied.reset();
@@ -66,6 +67,16 @@ void place_widget(ui::widget::DesktopOps& desktop, uint64_t window, const Screen
 
 void periodic_widget_checks(WidgetHostState& state, ui::widget::DesktopOps& desktop, uint64_t window,
                             float scale_factor, app::AppShared& shared, brix::App& app) {
+  // A file manager that starts or quits its desktop after the widget came up is followed here.
+  const std::optional<uint64_t> host = desktop.find_desktop_host();
+  if (host && host != state.owner) {
+    state.owner = host;
+    desktop.set_owner(window, *host);
+    desktop.send_to_bottom(window);
+  } else if (!host && state.owner) {
+    state.owner.reset();
+    desktop.send_to_bottom(window);
+  }
   const ScreenRect work_area = desktop.work_area();
   if (state.work_area != work_area) {
     state.work_area = work_area;
@@ -111,10 +122,11 @@ void host_tick(WidgetHostState& state, ui::widget::DesktopOps& desktop, app::App
 
   if (state.attached != window) {
     state.attached = window;
+    state.owner = desktop.find_desktop_host();
     state.work_area.reset();
     state.window_rect.reset();
     state.interactive_applied.reset();
-    desktop.prepare(window);
+    desktop.prepare(window, state.owner);
   }
   state.tick += 1;
   if (!state.work_area || state.tick % kPeriodicTicks == 0)

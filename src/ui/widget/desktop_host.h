@@ -36,6 +36,8 @@ namespace kivora::widget_host {
 // everything.
 struct WidgetHostState {
   std::optional<uint64_t> attached;
+  // The desktop's window last made the widget's owner.
+  std::optional<uint64_t> owner;
   std::optional<ui::widget::ScreenRect> work_area;
   std::optional<ui::widget::ScreenRect> window_rect;
   uint32_t tick = 0;

@@ -21,7 +21,13 @@ class FakeDesktop final : public ui::widget::DesktopOps {
   ScreenPoint cursor() override { return pointer; }
   bool left_button_down() override { return button; }
   bool pointer_reaches(uint64_t) override { return reaches; }
-  void prepare(uint64_t window) override { prepared.push_back(window); }
+  std::optional<uint64_t> find_desktop_host() override { return desktop_host; }
+  void prepare(uint64_t window, std::optional<uint64_t> owner) override {
+    prepared.push_back(window);
+    if (owner) owners.push_back(*owner);
+  }
+  void set_owner(uint64_t, uint64_t owner) override { owners.push_back(owner); }
+  void send_to_bottom(uint64_t) override { ++lowered; }
   void place_at_bottom(uint64_t, ScreenPoint at) override {
     rect = {at.x, at.y, at.x + rect.width(), at.y + rect.height()};
     ++placements;
@@ -33,7 +39,10 @@ class FakeDesktop final : public ui::widget::DesktopOps {
   ScreenPoint pointer{0, 0};
   bool button = false;
   bool reaches = true;
+  std::optional<uint64_t> desktop_host;
   std::vector<uint64_t> prepared;
+  std::vector<uint64_t> owners;
+  int lowered = 0;
   int placements = 0;
   std::vector<bool> applied;
 };
@@ -86,6 +95,46 @@ TEST_F(DesktopHostTest, FirstTickPreparesAndPlacesTheWindowInTheCorner) {
   tick();
   EXPECT_EQ(desktop.placements, 2);
   EXPECT_EQ(desktop.rect.right, 1280 - 24);
+}
+
+TEST_F(DesktopHostTest, FollowsTheDesktopsWindowWithinThePeriodicChecks) {
+  // No desktop window at first: prepared without an owner.
+  show(true);
+  tick();
+  EXPECT_TRUE(desktop.owners.empty());
+  const int lowered = desktop.lowered;
+
+  // A file manager puts up its desktop: owned by it by the next periodic check, not before.
+  desktop.desktop_host = 77;
+  for (uint32_t i = 1; i < kPeriodicTicks - 1; ++i) tick();
+  EXPECT_TRUE(desktop.owners.empty());
+  tick();
+  EXPECT_EQ(desktop.owners, std::vector<uint64_t>{77});
+  EXPECT_EQ(desktop.lowered, lowered + 1);
+
+  // The same window found again changes nothing; another one takes its place.
+  for (uint32_t i = 0; i < kPeriodicTicks; ++i) tick();
+  EXPECT_EQ(desktop.owners.size(), 1u);
+  desktop.desktop_host = 78;
+  for (uint32_t i = 0; i < kPeriodicTicks; ++i) tick();
+  EXPECT_EQ(desktop.owners, (std::vector<uint64_t>{77, 78}));
+
+  // Gone: forgotten and sent to the bottom again, the owner left as it was.
+  desktop.desktop_host.reset();
+  const int before = desktop.lowered;
+  for (uint32_t i = 0; i < kPeriodicTicks; ++i) tick();
+  EXPECT_FALSE(host.owner);
+  EXPECT_EQ(desktop.lowered, before + 1);
+  EXPECT_EQ(desktop.owners.size(), 2u);
+
+  // A widget shown while the desktop window is up is prepared with it as its owner.
+  desktop.desktop_host = 79;
+  show(false);
+  tick();
+  show(true);
+  tick();
+  EXPECT_EQ(desktop.owners.back(), 79u);
+  EXPECT_EQ(host.owner, std::optional<uint64_t>{79});
 }
 
 TEST_F(DesktopHostTest, PlacesAtTheSavedFractionsOfTheFreeSpace) {

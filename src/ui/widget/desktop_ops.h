@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "src/ui/widget/desktop_placement.h"
 
@@ -22,8 +23,14 @@ class DesktopOps {
   virtual bool left_button_down() = 0;
   // A click at the pointer lands on the widget or on the desktop below it.
   virtual bool pointer_reaches(uint64_t window) = 0;
-  // A tool window without a taskbar entry, never above others: sent to the bottom.
-  virtual void prepare(uint64_t window) = 0;
+  // The window that draws the desktop, which the widget is kept just above; none where the
+  // bare root window shows the desktop.
+  virtual std::optional<uint64_t> find_desktop_host() = 0;
+  // A tool window without a taskbar entry, never above others, owned by the desktop's window
+  // when there is one: sent to the bottom.
+  virtual void prepare(uint64_t window, std::optional<uint64_t> owner) = 0;
+  virtual void set_owner(uint64_t window, uint64_t owner) = 0;
+  virtual void send_to_bottom(uint64_t window) = 0;
   // Moves the window's top-left corner, keeping it at the bottom.
   virtual void place_at_bottom(uint64_t window, ScreenPoint at) = 0;
   // Where the window takes the mouse; elsewhere clicks pass through to the desktop.

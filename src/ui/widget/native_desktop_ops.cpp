@@ -38,10 +38,26 @@ class NativeDesktopOps final : public DesktopOps {
 
   bool pointer_reaches(uint64_t window) override { return win::pointer_reaches_window(win::WindowHandle{window}); }
 
-  void prepare(uint64_t window) override {
+  std::optional<uint64_t> find_desktop_host() override {
+    const std::optional<win::ForeignWindow> desktop = win::desktop_window();
+    if (!desktop) return std::nullopt;
+    return desktop->x_window;
+  }
+
+  void prepare(uint64_t window, std::optional<uint64_t> owner) override {
     const win::WindowHandle handle{window};
     set_host_styles(handle, win::ex_style::tool_window);
-    (void)win::set_window_pos(handle, win::ZOrder::bottom, {}, {.no_move = true, .no_size = true, .no_activate = true});
+    if (owner) set_owner(window, *owner);
+    send_to_bottom(window);
+  }
+
+  void set_owner(uint64_t window, uint64_t owner) override {
+    (void)win::set_foreign_owner(win::WindowHandle{window}, win::ForeignWindow{static_cast<uint32_t>(owner)});
+  }
+
+  void send_to_bottom(uint64_t window) override {
+    (void)win::set_window_pos(win::WindowHandle{window}, win::ZOrder::bottom, {},
+                              {.no_move = true, .no_size = true, .no_activate = true});
   }
 
   void place_at_bottom(uint64_t window, ScreenPoint at) override {

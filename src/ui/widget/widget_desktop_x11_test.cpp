@@ -1,10 +1,13 @@
 // The desktop widget's window on a private X server under openbox, kept by the desktop host's
-// loop: below every other window whoever raises it, on every desktop, out of the taskbar and
-// the pager, never focused, click-through away from its bar, and placed where it was left.
+// loop: below every other window whoever raises it or clicks it, on every desktop, out of the
+// taskbar and the pager, never focused, click-through away from its bar, placed where it was
+// left, above a file manager's desktop window, and all of it again after the window manager
+// restarts.
 
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <vector>
@@ -126,6 +129,33 @@ class WidgetDesktopTest : public brix_windows::testing::XServerAppTest<ui::state
     return w;
   }
 
+  // A file manager's desktop: a window of the desktop type over the whole screen.
+  xcb_window_t open_desktop_window() {
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+    xcb_window_t w = xcb_generate_id(peer);
+    xcb_create_window(peer, XCB_COPY_FROM_PARENT, w, root, 0, 0, s->width_in_pixels, s->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, 0, nullptr);
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(peer, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(peer, w);
+    xcb_flush(peer);
+    return w;
+  }
+
+  // A user's left click at a point of the screen.
+  void click_at(int x, int y) {
+    xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(peer, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(peer, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(peer);
+  }
+
+  bool kept_below_out_of_the_taskbar(xcb_window_t widget) {
+    return has_state(widget, "_NET_WM_STATE_BELOW") && has_state(widget, "_NET_WM_STATE_SKIP_TASKBAR") &&
+           has_state(widget, "_NET_WM_STATE_SKIP_PAGER");
+  }
+
   void send_to_window_manager(xcb_window_t window, const char* type, std::array<uint32_t, 3> data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -211,6 +241,72 @@ TEST_F(WidgetDesktopTest, ReopensWhereItWasLeft) {
   ASSERT_TRUE(run_loop_until([&] { return (widget = widget_surface()) != XCB_NONE; }));
   const auto [width, height] = screen_size();
   EXPECT_TRUE(run_loop_until([&] { return origin(widget) == std::pair<int, int>{width - 440, height - 480}; }));
+}
+
+TEST_F(WidgetDesktopTest, AClickOnTheBarNeitherRaisesNorFocusesIt) {
+  show(true);
+  xcb_window_t widget = XCB_NONE;
+  ASSERT_TRUE(run_loop_until([&] { return (widget = widget_surface()) != XCB_NONE; }));
+  const xcb_window_t other = open_other_window();
+  ASSERT_TRUE(run_loop_until([&] { return below(widget, other); }));
+
+  // The bar lies outside the other window, which covers the screen's top-left 1000 × 800.
+  const auto [width, height] = screen_size();
+  const int x = width - 24 - 220, y = height - 24 - 10;
+  ASSERT_GT(x, 1000);
+  xcb_warp_pointer(peer, XCB_NONE, root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
+  xcb_flush(peer);
+  ASSERT_TRUE(run_loop_until([&] { return input_rectangles(widget) > 0; }));
+  click_at(x, y);
+  click_at(x, y);
+  // The window manager handles what reaches it in order: once it manages a window mapped
+  // after the clicks, it has handled them.
+  const xcb_window_t marker = open_other_window();
+  ASSERT_TRUE(run_loop_until([&] {
+    const std::vector<uint32_t> s = stacking();
+    return std::find(s.begin(), s.end(), marker) != s.end();
+  }));
+  EXPECT_TRUE(run_loop_until([&] { return below(widget, other) && stacking().front() == widget; }));
+  EXPECT_FALSE(focused(widget));
+}
+
+TEST_F(WidgetDesktopTest, StaysJustAboveAFileManagersDesktop) {
+  const xcb_window_t desktop = open_desktop_window();
+  ASSERT_TRUE(run_loop_until([&] {
+    const std::vector<uint32_t> listed = words(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    return std::find(listed.begin(), listed.end(), desktop) != listed.end();
+  }));
+  show(true);
+  xcb_window_t widget = XCB_NONE;
+  ASSERT_TRUE(run_loop_until([&] { return (widget = widget_surface()) != XCB_NONE; }));
+  EXPECT_TRUE(run_loop_until(
+      [&] { return words(widget, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW) == std::vector<uint32_t>{desktop}; }));
+  const xcb_window_t other = open_other_window();
+  EXPECT_TRUE(run_loop_until([&] { return below(desktop, widget) && below(widget, other); }));
+  EXPECT_TRUE(run_loop_until([&] { return kept_below_out_of_the_taskbar(widget); }));
+  EXPECT_FALSE(focused(widget));
+}
+
+TEST_F(WidgetDesktopTest, KeepsItsPlaceWhenTheWindowManagerRestarts) {
+  show(true);
+  xcb_window_t widget = XCB_NONE;
+  ASSERT_TRUE(run_loop_until([&] { return (widget = widget_surface()) != XCB_NONE; }));
+  const xcb_window_t other = open_other_window();
+  ASSERT_TRUE(run_loop_until([&] { return kept_below_out_of_the_taskbar(widget) && below(widget, other); }));
+
+  manager.reset();
+  manager = host::win::testing::Openbox::start(server->display(), folder.path());
+  ASSERT_TRUE(manager) << "openbox starts again";
+  EXPECT_TRUE(run_loop_until([&] {
+    const std::vector<uint32_t> listed = words(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    return std::find(listed.begin(), listed.end(), widget) != listed.end() && kept_below_out_of_the_taskbar(widget) &&
+           below(widget, other);
+  }));
+  const auto [width, height] = screen_size();
+  EXPECT_TRUE(run_loop_until([&] {
+    return origin(widget) == std::pair<int, int>{width - 24 - 440, height - 24 - 480};
+  }));
+  EXPECT_FALSE(focused(widget));
 }
 
 }  // namespace
