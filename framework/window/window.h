@@ -145,6 +145,8 @@ class Window final : public ElementWindow {
   bool is_fullscreen() const;
   WindowBounds window_bounds() const { return platform_window_->window_bounds(); }
   void activate_window() { platform_window_->activate(); }
+  // How many frames the window has drawn: a window at rest draws none.
+  uint64_t frames_drawn() const { return frames_drawn_; }
   // Marks the window for a full redraw, unless it is drawing now.
   void refresh() override;
 
