@@ -13,6 +13,8 @@
 #include "src/app/app_shared.h"
 #include "src/app/custom_form.h"
 #include "src/desktop/idle/activity.h"
+#include "src/ui/glue/input_updates.h"
+#include "src/ui/settings/number_setting.h"
 #include "src/ui/settings/preview_rotation.h"
 #include "src/ui/state/feed_actions.h"
 #include "src/ui/state/setters.h"
@@ -85,13 +87,16 @@ void choose_hotspot_mode(SettingsView& view, size_t value, brix::App&) {
   state::on_hotspot_mode_select(view.shared, value);
 }
 
-// Empties the input in the view's window; nothing when the window is gone.
-void clear_input(const brix::Entity<InputState>& input, brix::EntityId view, brix::App& app) {
+// Runs `f` with the view's window; nothing when the window is gone.
+template <class F>
+void in_view_window(brix::EntityId view, brix::App& app, F&& f) {
   std::optional<brix::WindowId> window = app.entity_window(view);
   if (!window) return;
-  (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) {
-    a.update_entity(input, [&](InputState& state, brix::Context<InputState>& cx) { state.set_value("", w, cx); });
-  });
+  (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) { f(w, a); });
+}
+
+void clear_input(const brix::Entity<InputState>& input, brix::EntityId view, brix::App& app) {
+  in_view_window(view, app, [&](brix::Window& w, brix::App& a) { glue::clear_input(input, w, a); });
 }
 
 state::PresetEditorMode editor_mode(PresetEditor editor) {
@@ -138,6 +143,56 @@ brix::Subscription on_enter(const brix::Entity<InputState>& input, EnterHandler 
   });
 }
 
+// The General page's number inputs, in the order the page shows them, with the setter that
+// stores each.
+using NumberStore = void (*)(app::AppShared&, int32_t);
+struct NumberSetting {
+  std::optional<brix::Entity<InputState>> SettingsView::*input;
+  NumberLimits limits;
+  NumberStore store;
+};
+const NumberSetting kNumberSettings[] = {
+    {&SettingsView::refresh_minutes_input, kRefreshMinutesLimits, state::set_refresh_minutes},
+    {&SettingsView::concurrency_input, kConcurrencyLimits, state::set_concurrency},
+    {&SettingsView::rotate_minutes_input, kRotateMinutesLimits, state::set_rotate_minutes},
+    {&SettingsView::news_hours_input, kNewsHoursLimits, state::set_news_hours},
+    {&SettingsView::hotspot_seconds_input, kHotspotSecondsLimits, state::set_hotspot_seconds},
+};
+
+// The input shows exactly what was stored, also without the shared context, which stores
+// nothing.
+void store_number(const SettingsView& view, const brix::Entity<InputState>& input, int32_t value,
+                  const NumberSetting& setting, brix::Context<SettingsView>& cx) {
+  in_view_window(cx.entity_id(), cx.app(),
+                 [&](brix::Window& w, brix::App& a) { glue::set_input_number(input, value, w, a); });
+  if (view.shared) setting.store(*view.shared, value);
+}
+
+brix::Subscription on_number_step(const NumberSetting& setting, brix::Context<SettingsView>& cx, SettingsView& view) {
+  return cx.subscribe<InputEvent>(
+      *(view.*setting.input), [&setting](SettingsView& v, brix::Entity<InputState> from, const InputEvent& event,
+                                         brix::Context<SettingsView>& context) {
+        const auto* step = std::get_if<brix_kit::input_event::Step>(&event);
+        if (!step) return;
+        const std::string text = context.app().read_entity(from).text();
+        store_number(v, from, stepped_number(text, setting.limits, step->direction), setting, context);
+      });
+}
+
+// Enter, or the focus leaving the input, commits what was typed; typing alone stores nothing.
+brix::Subscription on_number_commit(const NumberSetting& setting, brix::Context<SettingsView>& cx, SettingsView& view) {
+  return cx.subscribe<InputEvent>(*(view.*setting.input),
+                                  [&setting](SettingsView& v, brix::Entity<InputState> from, const InputEvent& event,
+                                             brix::Context<SettingsView>& context) {
+                                    if (!std::holds_alternative<brix_kit::input_event::PressEnter>(event) &&
+                                        !std::holds_alternative<brix_kit::input_event::Blur>(event)) {
+                                      return;
+                                    }
+                                    const std::string text = context.app().read_entity(from).text();
+                                    store_number(v, from, committed_number(text, setting.limits), setting, context);
+                                  });
+}
+
 }  // namespace
 
 SettingsView::SettingsView(brix::Entity<state::UiStore> store, std::shared_ptr<app::AppShared> shared,
@@ -178,6 +233,10 @@ SettingsView settings_view_new(brix::Entity<state::UiStore> store, std::shared_p
   view.subscriptions.push_back(on_choice(*view.strategy_select, choose_strategy, cx));
   view.subscriptions.push_back(on_choice(*view.source_memory_select, choose_source_memory, cx));
   view.subscriptions.push_back(on_choice(*view.hotspot_mode_select, choose_hotspot_mode, cx));
+  for (const NumberSetting& setting : kNumberSettings) {
+    view.subscriptions.push_back(on_number_step(setting, cx, view));
+    view.subscriptions.push_back(on_number_commit(setting, cx, view));
+  }
   view.preview_task = start_designer_preview_ticker(app.to_async(), cx.weak_entity());
   return view;
 }
