@@ -21,9 +21,12 @@
 #include "host/win/window.h"
 #include "kit/input/input_state.h"
 #include "kit/root/root.h"
+#include "kit/select/select_state.h"
+#include "src/app/ui_snapshot.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/store_test_support.h"
+#include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
 
 namespace settings_render {
@@ -59,12 +62,16 @@ class GeneralPageX11Test : public brix_windows::testing::XServerAppTest<state::t
       const settings::SettingsView& v = inner.read_entity(found);
       refresh_input = *v.refresh_minutes_input;
       hotspot_input = *v.hotspot_seconds_input;
+      language_select = *v.language_select;
+      strategy_select = *v.strategy_select;
     });
   }
 
   void TearDown() override {
     refresh_input.reset();
     hotspot_input.reset();
+    language_select.reset();
+    strategy_select.reset();
     XServerAppTest::TearDown();
     manager.reset();
     state::testing::StoreTest::TearDown();
@@ -121,6 +128,19 @@ class GeneralPageX11Test : public brix_windows::testing::XServerAppTest<state::t
   }
   // The keys in the server's evdev keymap.
   static constexpr uint8_t kDigit9 = 18, kBackspace = 22, kTab = 23, kReturn = 36, kSpace = 65, kDown = 116;
+
+  // Wheels the page until the bounds lie inside the page, below its header.
+  template <class Bounds>
+  bool wheel_until_shown(Bounds bounds) {
+    auto shown = [&] {
+      const brix::Bounds<brix::Pixels> at = bounds();
+      return at.size.width.value > 0 && at.origin.y.value > 108 && at.origin.y.value < 560;
+    };
+    return run_loop_until([&] {
+      if (!shown()) press(kWheelDown);
+      return shown();
+    });
+  }
   static constexpr uint8_t kWheelDown = 5;
 
   base::testing::TempDir folder;
@@ -129,6 +149,8 @@ class GeneralPageX11Test : public brix_windows::testing::XServerAppTest<state::t
   xcb_window_t surface = XCB_NONE;
   std::optional<Input> refresh_input;
   std::optional<Input> hotspot_input;
+  std::optional<settings::ChoiceSelect> language_select;
+  std::optional<settings::ChoiceSelect> strategy_select;
 };
 
 TEST_F(GeneralPageX11Test, TypedAndSteppedNumbersAndASwitchReachConfigJson) {
@@ -149,16 +171,7 @@ TEST_F(GeneralPageX11Test, TypedAndSteppedNumbersAndASwitchReachConfigJson) {
 
   // The page scrolled down to the hotspot cycle, below the first screen.
   move_to(static_cast<int16_t>(line_of(*refresh_input).origin.x.value), 300);
-  // Wheeled until the hotspot cycle's card shows (on a screen 640 pixels high, the page's
-  // end is then in view).
-  auto in_view = [&] {
-    const brix::Bounds<brix::Pixels> line = line_of(*hotspot_input);
-    return line.size.width.value > 0 && line.origin.y.value > 120 && line.origin.y.value < 560;
-  };
-  ASSERT_TRUE(run_loop_until([&] {
-    if (!in_view()) press(kWheelDown);
-    return in_view();
-  })) << line_of(*hotspot_input).origin.y.value;
+  ASSERT_TRUE(wheel_until_shown([&] { return line_of(*hotspot_input); })) << line_of(*hotspot_input).origin.y.value;
   ASSERT_NO_FATAL_FAILURE(click_into(*hotspot_input));
   for (int i = 0; i < 4; ++i) key(kBackspace);
   key(kDigit9);
@@ -172,6 +185,39 @@ TEST_F(GeneralPageX11Test, TypedAndSteppedNumbersAndASwitchReachConfigJson) {
   key(kTab);
   key(kSpace);
   EXPECT_TRUE(run_loop_until([&] { return saved("send_telemetry") == "false"; })) << saved("send_telemetry");
+}
+
+TEST_F(GeneralPageX11Test, ChoosingJapaneseSwitchesTheWholePage) {
+  ASSERT_TRUE(run_loop_until([&] { return active() && line_of(*refresh_input).size.width.value > 0; }));
+  auto anchor = [&] { return *app->borrow_mut()->read_entity(*language_select).anchor(); };
+  move_to(static_cast<int16_t>(line_of(*refresh_input).origin.x.value), 300);
+  ASSERT_TRUE(wheel_until_shown(anchor)) << anchor().origin.y.value;
+  const brix::Bounds<brix::Pixels> at = anchor();
+  move_to(static_cast<int16_t>(at.origin.x.value + at.size.width.value / 2),
+          static_cast<int16_t>(at.origin.y.value + at.size.height.value / 2));
+  press(1);
+  ASSERT_TRUE(run_loop_until([&] { return app->borrow_mut()->read_entity(*language_select).is_open(); }));
+  // The drop-down opens on "English"; the third row is "日本語".
+  key(kDown);
+  key(kDown);
+  key(kReturn);
+  ASSERT_TRUE(run_loop_until([&] { return saved("language") == "\"ja\""; })) << saved("language");
+
+  // The coordinator, told the sources changed, publishes the view data in the new language;
+  // the UI bridge brings it to the store.
+  EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{{3, 0}}));
+  kivora::app::publish_ui_snapshot(*shared);
+  ASSERT_TRUE(run_loop_until([&] { return !ui().snapshots.empty() && ui().snapshots.back().language == 2; }));
+  kivora::app::UiSnapshot published = ui().snapshots.back();
+  app->borrow_mut()->update([&](brix::App& a) { state::take_snapshot(a, std::move(published)); });
+  EXPECT_TRUE(run_loop_until([&] {
+    const auto& items = app->borrow_mut()->read_entity(*strategy_select).items();
+    return items.size() == 3 && items[0].label == brix::SharedString("表示回数の少ない順");
+  }));
+  const auto& languages = app->borrow_mut()->read_entity(*language_select).items();
+  ASSERT_EQ(languages.size(), 3u);
+  EXPECT_EQ(languages[2].label, brix::SharedString("日本語"));
+  EXPECT_EQ(app->borrow_mut()->read_entity(*language_select).selected_index(), std::optional<size_t>(2));
 }
 
 }  // namespace
