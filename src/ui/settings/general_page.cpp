@@ -64,9 +64,11 @@ SettingsCard card(const char* id, std::string_view icon, brix::SharedString titl
   return made;
 }
 
+// A card whose setting cannot be changed now is drawn inactive, its control disabled.
 SettingsCard number_card(const char* id, std::string_view icon, std::string_view title, std::string_view description,
                          const InputEntity& input, bool enabled, uint8_t language) {
   return card(id, icon, general_text(language, title), language, description)
+      .enabled(enabled)
       .control(
           brix_kit::number_input(brix::ElementId::named_child(brix::ElementId(id), "input"), input).disabled(!enabled));
 }
@@ -74,6 +76,7 @@ SettingsCard number_card(const char* id, std::string_view icon, std::string_view
 SettingsCard picker_card(const char* id, std::string_view icon, std::string_view title, std::string_view description,
                          const ChoiceSelect& select, float width, bool enabled, uint8_t language) {
   return card(id, icon, general_text(language, title), language, description)
+      .enabled(enabled)
       .control(brix_kit::Select<ChoiceItem>(select).width(Pixels(width)).disabled(!enabled));
 }
 
@@ -194,11 +197,9 @@ brix::AnyElement general_page(const PageContext& page) {
                     show_hotspots, page));
   place(picker_card("gen-hotspot-mode", "icons/sparkles.svg", "Hotspot display",
                     "Show directly on the wallpaper or only while the news popup is open", *view.hotspot_mode_select,
-                    210, hotspots, language)
-            .enabled(hotspots));
+                    210, hotspots, language));
   place(number_card("gen-hotspot-secs", "icons/clock.svg", "Hotspot cycle interval",
-                    "Seconds per group of up to 3 cards (3 to 30)", *view.hotspot_seconds_input, hotspots, language)
-            .enabled(hotspots));
+                    "Seconds per group of up to 3 cards (3 to 30)", *view.hotspot_seconds_input, hotspots, language));
   place(switch_card("gen-autostart", "icons/power.svg", "Start at login", {}, "sw-autostart", snapshot.autostart,
                     start_at_login, page));
   place(switch_card("gen-telemetry", "icons/info.svg", "Anonymous usage statistics",
