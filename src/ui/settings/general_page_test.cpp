@@ -218,6 +218,28 @@ TEST_F(GeneralPageTest, WithoutTheSharedContextAnInputStillShowsTheClampedValue)
   EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(GeneralPageTest, AFeedAddressIsSentOnceTypedAndTheInputEmpties) {
+  const brix::Entity<InputState> address = *settings().feed_url_input;
+  sent();
+  type(address, "   ");
+  input_event(address, brix_kit::input_event::PressEnter{});
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(text(address), "   ");
+  // The "Import" button does what Enter does.
+  type(address, " https://example.com/feed.json ");
+  in_view([](SettingsView& v, brix::Window& w, brix::Context<SettingsView>& cx) { v.submit_feed_url(w, cx); });
+  test.run_until_parked();
+  const std::string expected = "https://example.com/feed.json";
+  std::vector<uint8_t> bytes{15};
+  bytes.insert(bytes.end(), expected.begin(), expected.end());
+  EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{bytes}));
+  EXPECT_EQ(text(address), "");
+  type(address, expected);
+  input_event(address, brix_kit::input_event::PressEnter{});
+  EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{bytes}));
+  EXPECT_EQ(text(address), "");
+}
+
 TEST_F(GeneralPageTest, TheViewSubscribesToTheStoreAndTwentyControls) {
   // The store's observation, then preset, preset name, feed address, three custom pickers,
   // four General pickers and a step and a commit for each of the five number inputs.

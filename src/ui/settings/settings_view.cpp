@@ -95,10 +95,6 @@ void in_view_window(brix::EntityId view, brix::App& app, F&& f) {
   (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) { f(w, a); });
 }
 
-void clear_input(const brix::Entity<InputState>& input, brix::EntityId view, brix::App& app) {
-  in_view_window(view, app, [&](brix::Window& w, brix::App& a) { glue::clear_input(input, w, a); });
-}
-
 state::PresetEditorMode editor_mode(PresetEditor editor) {
   switch (editor) {
     case PresetEditor::New:
@@ -112,34 +108,15 @@ state::PresetEditorMode editor_mode(PresetEditor editor) {
   return state::PresetEditorMode::None;
 }
 
-// Enter in the preset name input saves the name as the editor asks, as its save button does.
-void save_preset_name(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
-  brix::App& app = cx.app();
-  const std::string text = app.read_entity(input).value();
-  const std::string active_id(app.read_entity(view.store).snapshot.active_profile_id.view());
-  const PresetEditor editor = std::exchange(view.preset_editor, PresetEditor::Closed);
-  clear_input(input, cx.entity_id(), app);
-  state::commit_preset_name(view.shared, editor_mode(editor), text, active_id);
-  cx.notify();
-}
-
-// Enter in the feed address input imports it, as the import button does; not while an import
-// runs, and the text stays when nothing was sent.
-void submit_feed_url(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
-  brix::App& app = cx.app();
-  if (app.read_entity(view.store).snapshot.import_busy) return;
-  const std::string text = app.read_entity(input).value();
-  if (state::commit_feed_url(view.shared.get(), text)) clear_input(input, cx.entity_id(), app);
-  cx.notify();
-}
-
-using EnterHandler = void (*)(SettingsView&, const brix::Entity<InputState>&, brix::Context<SettingsView>&);
+using EnterHandler = void (SettingsView::*)(brix::Window&, brix::Context<SettingsView>&);
 
 brix::Subscription on_enter(const brix::Entity<InputState>& input, EnterHandler handler,
                             brix::Context<SettingsView>& cx) {
-  return cx.subscribe<InputEvent>(input, [handler](SettingsView& view, brix::Entity<InputState> from,
+  return cx.subscribe<InputEvent>(input, [handler](SettingsView& view, brix::Entity<InputState>,
                                                    const InputEvent& event, brix::Context<SettingsView>& context) {
-    if (std::holds_alternative<brix_kit::input_event::PressEnter>(event)) handler(view, from, context);
+    if (!std::holds_alternative<brix_kit::input_event::PressEnter>(event)) return;
+    in_view_window(context.entity_id(), context.app(),
+                   [&](brix::Window& window, brix::App&) { (view.*handler)(window, context); });
   });
 }
 
@@ -224,8 +201,8 @@ SettingsView settings_view_new(brix::Entity<state::UiStore> store, std::shared_p
   view.news_hours_input = new_number_input(window, app);
   view.hotspot_seconds_input = new_number_input(window, app);
   view.subscriptions.push_back(on_choice(*view.preset_select, choose_preset, cx));
-  view.subscriptions.push_back(on_enter(*view.preset_name_input, save_preset_name, cx));
-  view.subscriptions.push_back(on_enter(*view.feed_url_input, submit_feed_url, cx));
+  view.subscriptions.push_back(on_enter(*view.preset_name_input, &SettingsView::commit_preset_name, cx));
+  view.subscriptions.push_back(on_enter(*view.feed_url_input, &SettingsView::submit_feed_url, cx));
   view.subscriptions.push_back(on_choice(*view.custom_artist_select, choose_custom_artist, cx));
   view.subscriptions.push_back(on_choice(*view.custom_aspect_select, choose_custom_aspect, cx));
   view.subscriptions.push_back(on_choice(*view.custom_resolution_select, choose_custom_resolution, cx));
@@ -256,6 +233,24 @@ void SettingsView::set_page(SettingsPage next, brix::Context<SettingsView>& cx) 
   active_item_bounds.reset();
   ++page_switch_count;
   idle::touch();
+  cx.notify();
+}
+
+void SettingsView::commit_preset_name(brix::Window& window, brix::Context<SettingsView>& cx) {
+  brix::App& app = cx.app();
+  const std::string text = app.read_entity(*preset_name_input).value();
+  const std::string active_id(app.read_entity(store).snapshot.active_profile_id.view());
+  const PresetEditor editor = std::exchange(preset_editor, PresetEditor::Closed);
+  glue::clear_input(*preset_name_input, window, app);
+  state::commit_preset_name(shared, editor_mode(editor), text, active_id);
+  cx.notify();
+}
+
+void SettingsView::submit_feed_url(brix::Window& window, brix::Context<SettingsView>& cx) {
+  brix::App& app = cx.app();
+  if (app.read_entity(store).snapshot.import_busy) return;
+  const std::string text = app.read_entity(*feed_url_input).value();
+  if (state::commit_feed_url(shared.get(), text)) glue::clear_input(*feed_url_input, window, app);
   cx.notify();
 }
 

@@ -82,6 +82,16 @@ class SettingsView {
 
   brix::AnyElement render(brix::Window& window, brix::Context<SettingsView>& cx);
 
+  // Both are called in the view's window, whose update the caller holds (a click's handler
+  // does; the inputs' Enter is brought into it).
+  // Enter in the preset name input, as the editor's save button: the editor closes and the
+  // input empties; the typed name names a new preset or renames the active one, as the editor
+  // was asking.
+  void commit_preset_name(brix::Window& window, brix::Context<SettingsView>& cx);
+  // Enter in the feed address input, as the "Import" button: not while an import runs, and
+  // the typed address stays when nothing was sent.
+  void submit_feed_url(brix::Window& window, brix::Context<SettingsView>& cx);
+
   // Hands a picker its item labels and the position to show chosen, called by the page that
   // shows it on every render. Items are replaced only when the labels differ from those last
   // given, and the selection is set only when it differs from the one last given, so a steady
