@@ -3,6 +3,7 @@
 // The General page's four pickers: their items in the page's language and the position each
 // shows chosen, handed to the pickers on every render.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

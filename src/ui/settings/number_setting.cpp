@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/ascii.h"
+#include "kit/input/input_state.h"
 #include "src/ui/state/selection_steps.h"
 
 namespace kivora::ui::settings {

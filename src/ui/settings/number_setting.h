@@ -8,8 +8,11 @@
 #include <optional>
 #include <string_view>
 
-#include "kit/input/input_state.h"
 #include "src/core/config/settings_ranges.h"
+
+namespace brix_kit {
+enum class StepDirection : uint8_t;
+}
 
 namespace kivora::ui::settings {
 

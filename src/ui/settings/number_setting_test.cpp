@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "kit/input/input_state.h"
+
 namespace kivora::ui::settings {
 namespace {
 

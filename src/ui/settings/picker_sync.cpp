@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+
 #include "framework/app/context.h"
 #include "kit/select/select_state.h"
 #include "src/ui/settings/settings_view.h"
