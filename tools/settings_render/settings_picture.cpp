@@ -18,6 +18,7 @@
 #include "framework_windows/directx_renderer/directx_renderer.h"
 #include "host/gpu/present_target.h"
 #include "kit/window/open_window.h"
+#include "src/app/ui_snapshot.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
@@ -94,6 +95,8 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
     brix::Entity<state::UiStore> store = app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
+      // The settings a first start shows.
+      kivora::app::fill_settings(made.snapshot, kivora::Config{});
       made.snapshot.language = spec.language;
       return made;
     });

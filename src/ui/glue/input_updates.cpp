@@ -4,6 +4,7 @@
 
 #include "framework/app/context.h"
 #include "kit/input/input_state.h"
+#include "src/ui/state/selection_steps.h"
 
 namespace kivora::ui::glue {
 
@@ -11,6 +12,19 @@ void set_input_number(const brix::Entity<brix_kit::InputState>& input, int32_t v
                       brix::App& app) {
   app.update_entity(input, [&](brix_kit::InputState& state, brix::Context<brix_kit::InputState>& context) {
     state.set_value(std::to_string(value), window, context);
+  });
+}
+
+void sync_input_number(const brix::Entity<brix_kit::InputState>& input, int64_t value, brix::Window& window,
+                       brix::App& app) {
+  const brix_kit::InputState& current = app.read_entity(input);
+  // One that lost the focus keeps its text until it has told its subscribers: the commit of
+  // what was typed comes with that news, after the frame that noticed the loss.
+  if (current.is_focused(window) || current.was_focused()) return;
+  const std::string shown = std::to_string(value);
+  if (state::trim_white_space(current.text()) == shown) return;
+  app.update_entity(input, [&](brix_kit::InputState& changed, brix::Context<brix_kit::InputState>& context) {
+    changed.set_value(shown, window, context);
   });
 }
 

@@ -26,6 +26,12 @@ namespace kivora::ui::glue {
 void set_input_number(const brix::Entity<brix_kit::InputState>& input, int32_t value, brix::Window& window,
                       brix::App& app);
 
+// Shows a stored number in a number input that does not hold the window's keyboard focus,
+// when its text (trimmed) says another; a focused input is left to the user's typing, and so
+// is one whose loss of the focus is still to be heard (its commit is still to come).
+void sync_input_number(const brix::Entity<brix_kit::InputState>& input, int64_t value, brix::Window& window,
+                       brix::App& app);
+
 // Readies the input for a name to be typed: the placeholder and the text given, the
 // keyboard focus, and the caret shown at once and blinking again from the start.
 void start_typing(const brix::Entity<brix_kit::InputState>& input, brix::SharedString placeholder,

@@ -13,6 +13,8 @@
 #include "src/app/app_shared.h"
 #include "src/app/custom_form.h"
 #include "src/desktop/idle/activity.h"
+#include "src/ui/glue/input_updates.h"
+#include "src/ui/settings/number_setting.h"
 #include "src/ui/settings/preview_rotation.h"
 #include "src/ui/state/feed_actions.h"
 #include "src/ui/state/setters.h"
@@ -85,13 +87,12 @@ void choose_hotspot_mode(SettingsView& view, size_t value, brix::App&) {
   state::on_hotspot_mode_select(view.shared, value);
 }
 
-// Empties the input in the view's window; nothing when the window is gone.
-void clear_input(const brix::Entity<InputState>& input, brix::EntityId view, brix::App& app) {
+// Runs `f` with the view's window; nothing when the window is gone.
+template <class F>
+void in_view_window(brix::EntityId view, brix::App& app, F&& f) {
   std::optional<brix::WindowId> window = app.entity_window(view);
   if (!window) return;
-  (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) {
-    a.update_entity(input, [&](InputState& state, brix::Context<InputState>& cx) { state.set_value("", w, cx); });
-  });
+  (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) { f(w, a); });
 }
 
 state::PresetEditorMode editor_mode(PresetEditor editor) {
@@ -107,35 +108,66 @@ state::PresetEditorMode editor_mode(PresetEditor editor) {
   return state::PresetEditorMode::None;
 }
 
-// Enter in the preset name input saves the name as the editor asks, as its save button does.
-void save_preset_name(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
-  brix::App& app = cx.app();
-  const std::string text = app.read_entity(input).value();
-  const std::string active_id(app.read_entity(view.store).snapshot.active_profile_id.view());
-  const PresetEditor editor = std::exchange(view.preset_editor, PresetEditor::Closed);
-  clear_input(input, cx.entity_id(), app);
-  state::commit_preset_name(view.shared, editor_mode(editor), text, active_id);
-  cx.notify();
-}
-
-// Enter in the feed address input imports it, as the import button does; not while an import
-// runs, and the text stays when nothing was sent.
-void submit_feed_url(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
-  brix::App& app = cx.app();
-  if (app.read_entity(view.store).snapshot.import_busy) return;
-  const std::string text = app.read_entity(input).value();
-  if (state::commit_feed_url(view.shared.get(), text)) clear_input(input, cx.entity_id(), app);
-  cx.notify();
-}
-
-using EnterHandler = void (*)(SettingsView&, const brix::Entity<InputState>&, brix::Context<SettingsView>&);
+using EnterHandler = void (SettingsView::*)(brix::Window&, brix::Context<SettingsView>&);
 
 brix::Subscription on_enter(const brix::Entity<InputState>& input, EnterHandler handler,
                             brix::Context<SettingsView>& cx) {
-  return cx.subscribe<InputEvent>(input, [handler](SettingsView& view, brix::Entity<InputState> from,
+  return cx.subscribe<InputEvent>(input, [handler](SettingsView& view, brix::Entity<InputState>,
                                                    const InputEvent& event, brix::Context<SettingsView>& context) {
-    if (std::holds_alternative<brix_kit::input_event::PressEnter>(event)) handler(view, from, context);
+    if (!std::holds_alternative<brix_kit::input_event::PressEnter>(event)) return;
+    in_view_window(context.entity_id(), context.app(),
+                   [&](brix::Window& window, brix::App&) { (view.*handler)(window, context); });
   });
+}
+
+// The General page's number inputs, in the order the page shows them, with the setter that
+// stores each.
+using NumberStore = void (*)(app::AppShared&, int32_t);
+struct NumberSetting {
+  std::optional<brix::Entity<InputState>> SettingsView::*input;
+  NumberLimits limits;
+  NumberStore store;
+};
+const NumberSetting kNumberSettings[] = {
+    {&SettingsView::refresh_minutes_input, kRefreshMinutesLimits, state::set_refresh_minutes},
+    {&SettingsView::concurrency_input, kConcurrencyLimits, state::set_concurrency},
+    {&SettingsView::rotate_minutes_input, kRotateMinutesLimits, state::set_rotate_minutes},
+    {&SettingsView::news_hours_input, kNewsHoursLimits, state::set_news_hours},
+    {&SettingsView::hotspot_seconds_input, kHotspotSecondsLimits, state::set_hotspot_seconds},
+};
+
+// The input shows exactly what was stored, also without the shared context, which stores
+// nothing.
+void store_number(const SettingsView& view, const brix::Entity<InputState>& input, int32_t value,
+                  const NumberSetting& setting, brix::Context<SettingsView>& cx) {
+  in_view_window(cx.entity_id(), cx.app(),
+                 [&](brix::Window& w, brix::App& a) { glue::set_input_number(input, value, w, a); });
+  if (view.shared) setting.store(*view.shared, value);
+}
+
+brix::Subscription on_number_step(const NumberSetting& setting, brix::Context<SettingsView>& cx, SettingsView& view) {
+  return cx.subscribe<InputEvent>(
+      *(view.*setting.input), [&setting](SettingsView& v, brix::Entity<InputState> from, const InputEvent& event,
+                                         brix::Context<SettingsView>& context) {
+        const auto* step = std::get_if<brix_kit::input_event::Step>(&event);
+        if (!step) return;
+        const std::string text = context.app().read_entity(from).text();
+        store_number(v, from, stepped_number(text, setting.limits, step->direction), setting, context);
+      });
+}
+
+// Enter, or the focus leaving the input, commits what was typed; typing alone stores nothing.
+brix::Subscription on_number_commit(const NumberSetting& setting, brix::Context<SettingsView>& cx, SettingsView& view) {
+  return cx.subscribe<InputEvent>(*(view.*setting.input),
+                                  [&setting](SettingsView& v, brix::Entity<InputState> from, const InputEvent& event,
+                                             brix::Context<SettingsView>& context) {
+                                    if (!std::holds_alternative<brix_kit::input_event::PressEnter>(event) &&
+                                        !std::holds_alternative<brix_kit::input_event::Blur>(event)) {
+                                      return;
+                                    }
+                                    const std::string text = context.app().read_entity(from).text();
+                                    store_number(v, from, committed_number(text, setting.limits), setting, context);
+                                  });
 }
 
 }  // namespace
@@ -169,8 +201,8 @@ SettingsView settings_view_new(brix::Entity<state::UiStore> store, std::shared_p
   view.news_hours_input = new_number_input(window, app);
   view.hotspot_seconds_input = new_number_input(window, app);
   view.subscriptions.push_back(on_choice(*view.preset_select, choose_preset, cx));
-  view.subscriptions.push_back(on_enter(*view.preset_name_input, save_preset_name, cx));
-  view.subscriptions.push_back(on_enter(*view.feed_url_input, submit_feed_url, cx));
+  view.subscriptions.push_back(on_enter(*view.preset_name_input, &SettingsView::commit_preset_name, cx));
+  view.subscriptions.push_back(on_enter(*view.feed_url_input, &SettingsView::submit_feed_url, cx));
   view.subscriptions.push_back(on_choice(*view.custom_artist_select, choose_custom_artist, cx));
   view.subscriptions.push_back(on_choice(*view.custom_aspect_select, choose_custom_aspect, cx));
   view.subscriptions.push_back(on_choice(*view.custom_resolution_select, choose_custom_resolution, cx));
@@ -178,6 +210,10 @@ SettingsView settings_view_new(brix::Entity<state::UiStore> store, std::shared_p
   view.subscriptions.push_back(on_choice(*view.strategy_select, choose_strategy, cx));
   view.subscriptions.push_back(on_choice(*view.source_memory_select, choose_source_memory, cx));
   view.subscriptions.push_back(on_choice(*view.hotspot_mode_select, choose_hotspot_mode, cx));
+  for (const NumberSetting& setting : kNumberSettings) {
+    view.subscriptions.push_back(on_number_step(setting, cx, view));
+    view.subscriptions.push_back(on_number_commit(setting, cx, view));
+  }
   view.preview_task = start_designer_preview_ticker(app.to_async(), cx.weak_entity());
   return view;
 }
@@ -197,6 +233,24 @@ void SettingsView::set_page(SettingsPage next, brix::Context<SettingsView>& cx) 
   active_item_bounds.reset();
   ++page_switch_count;
   idle::touch();
+  cx.notify();
+}
+
+void SettingsView::commit_preset_name(brix::Window& window, brix::Context<SettingsView>& cx) {
+  brix::App& app = cx.app();
+  const std::string text = app.read_entity(*preset_name_input).value();
+  const std::string active_id(app.read_entity(store).snapshot.active_profile_id.view());
+  const PresetEditor editor = std::exchange(preset_editor, PresetEditor::Closed);
+  glue::clear_input(*preset_name_input, window, app);
+  state::commit_preset_name(shared, editor_mode(editor), text, active_id);
+  cx.notify();
+}
+
+void SettingsView::submit_feed_url(brix::Window& window, brix::Context<SettingsView>& cx) {
+  brix::App& app = cx.app();
+  if (app.read_entity(store).snapshot.import_busy) return;
+  const std::string text = app.read_entity(*feed_url_input).value();
+  if (state::commit_feed_url(shared.get(), text)) glue::clear_input(*feed_url_input, window, app);
   cx.notify();
 }
 

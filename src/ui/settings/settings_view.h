@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -80,6 +81,24 @@ class SettingsView {
   void on_store_changed(brix::Context<SettingsView>& cx);
 
   brix::AnyElement render(brix::Window& window, brix::Context<SettingsView>& cx);
+
+  // Both are called in the view's window, whose update the caller holds (a click's handler
+  // does; the inputs' Enter is brought into it).
+  // Enter in the preset name input, as the editor's save button: the editor closes and the
+  // input empties; the typed name names a new preset or renames the active one, as the editor
+  // was asking.
+  void commit_preset_name(brix::Window& window, brix::Context<SettingsView>& cx);
+  // Enter in the feed address input, as the "Import" button: not while an import runs, and
+  // the typed address stays when nothing was sent.
+  void submit_feed_url(brix::Window& window, brix::Context<SettingsView>& cx);
+
+  // Hands a picker its item labels and the position to show chosen, called by the page that
+  // shows it on every render. Items are replaced only when the labels differ from those last
+  // given, and the selection is set only when it differs from the one last given, so a steady
+  // page neither updates nor notifies the picker. A position outside the labels (or none)
+  // sets no selection.
+  static void sync_picker(const ChoiceSelect& select, PickerSync& sync, std::span<const brix::SharedString> labels,
+                          bool has_selection, size_t index, brix::Window& window, brix::Context<SettingsView>& cx);
 
   SettingsPage page = SettingsPage::Designers;
   uint64_t page_switch_count = 0;
