@@ -17,13 +17,16 @@ struct PictureSpec {
   bool dark = false;
   uint8_t language = 0;
   float scale = 1;
+  // On the Designers page: a designer's page open over the view data of designer_fixture.h.
+  bool designer_open = false;
 
-  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>".
+  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", the page "designer_detail" with a
+  // designer open.
   std::string name() const;
 };
 
 // Every mode, language and scale once, the pages taking turns so that each is selected in
-// both modes.
+// both modes; then a designer's page in every mode, language and scale.
 std::vector<PictureSpec> reference_specs();
 
 // The window at 860 × 640 logical pixels, drawn headless through the window renderer.
