@@ -32,7 +32,9 @@ void fill_designer_fixture(kivora::app::UiSnapshot& snapshot) {
     snapshot.designer_previews[i].image = text(folder + "/aurora_" + std::to_string(i + 1) + ".png");
 
   snapshot.designers.push_back(card(kOpenDesigner, "Aurora Studio", 0, 3));
-  kivora::app::DesignerCard current = card("harbor", "Harbor Lines", 3, 0);
+  // One wallpaper: a footer without dots.
+  kivora::app::DesignerCard current = card("harbor", "Harbor Lines", 1, 1);
+  current.subscribed_count = 2;
   current.is_current = true;
   snapshot.designers.push_back(std::move(current));
   kivora::app::DesignerCard members = card("atelier", "Atelier Nine", 3, 0);

@@ -23,6 +23,7 @@
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
 #include "tools/settings_render/designer_fixture.h"
+#include "tools/settings_render/designer_tile_sheet.h"
 
 namespace settings_render {
 namespace {
@@ -57,7 +58,9 @@ const char* page_name(SettingsPage page) {
 std::string PictureSpec::name() const {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
   return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
-                     designer_open ? "designer_detail" : page_name(page));
+                     designers == DesignerScene::Detail  ? "designer_detail"
+                     : designers == DesignerScene::Tiles ? "designer_tiles"
+                                                         : page_name(page));
 }
 
 std::vector<PictureSpec> reference_specs() {
@@ -71,10 +74,11 @@ std::vector<PictureSpec> reference_specs() {
       }
     }
   }
-  // Each mode and language once, the scales taking turns.
-  for (bool dark : {false, true}) {
-    for (uint8_t language : {0, 1, 2}) {
-      specs.push_back({SettingsPage::Designers, dark, language, turn++ % 2 == 0 ? 1.0f : 2.0f, true});
+  for (DesignerScene scene : {DesignerScene::Detail, DesignerScene::Tiles}) {
+    for (bool dark : {false, true}) {
+      for (uint8_t language : {0, 1, 2}) {
+        specs.push_back({SettingsPage::Designers, dark, language, turn++ % 2 == 0 ? 1.0f : 2.0f, scene});
+      }
     }
   }
   return specs;
@@ -104,7 +108,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
       made.snapshot.language = spec.language;
-      if (spec.designer_open) {
+      if (spec.designers != DesignerScene::None) {
         fill_designer_fixture(made.snapshot);
         // The designer's page writes in the accent over its pictures: the desktop's fallback
         // one, as a system without an accent shows it.
@@ -117,10 +121,15 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
     brix_kit::WindowOptions options;
     options.bounds = brix::WindowBounds::windowed({{}, size});
     opened = TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
-      return brix::AnyView::of(a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
+      brix::Entity<SettingsView> settings = a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
         SettingsView view = kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
-        if (spec.designer_open) view.open_designer = brix::SharedString(std::string(kOpenDesigner));
+        if (spec.designers == DesignerScene::Detail)
+          view.open_designer = brix::SharedString(std::string(kOpenDesigner));
         return view;
+      });
+      if (spec.designers != DesignerScene::Tiles) return brix::AnyView::of(settings);
+      return brix::AnyView::of(a.new_entity<DesignerTileSheet>([&](brix::Context<DesignerTileSheet>&) {
+        return DesignerTileSheet{store, settings};
       }));
     }));
     std::shared_ptr<brix::TestWindowState> native = platform->windows().back();
