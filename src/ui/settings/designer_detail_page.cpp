@@ -174,7 +174,9 @@ brix::Div sources_header(const PageContext& page, const app::DesignerCard& desig
 }
 
 // PLACEHOLDER until the source presets (source_presets.h, `source_preset_block`) reach this
-// branch: a box of the block's panel, empty. The merge replaces it with the block.
+// branch: a box of the block's panel, empty. The merge replaces it with the block, given the
+// view, the page's `narrow`, the presets' count, the active preset's id and name, the language
+// and the palette.
 brix::Div source_preset_block_placeholder(const ThemeColors& colors) {
   brix::Div panel = brix_kit::v_flex();
   brix_kit::set_size(panel.style(), Length::fraction(1), Length::pixels(56));
