@@ -19,9 +19,12 @@
 #include "host/gpu/present_target.h"
 #include "kit/window/open_window.h"
 #include "src/app/ui_snapshot.h"
+#include "src/desktop/platform/accent.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "tools/settings_render/designer_fixture.h"
+#include "tools/settings_render/designer_tile_sheet.h"
 
 namespace settings_render {
 namespace {
@@ -56,7 +59,9 @@ const char* page_name(SettingsPage page) {
 std::string PictureSpec::name() const {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
   return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
-                     page_name(page));
+                     designers == DesignerScene::Detail  ? "designer_detail"
+                     : designers == DesignerScene::Tiles ? "designer_tiles"
+                                                         : page_name(page));
 }
 
 std::vector<PictureSpec> reference_specs() {
@@ -67,6 +72,13 @@ std::vector<PictureSpec> reference_specs() {
       for (float scale : {1.0f, 2.0f}) {
         specs.push_back({kivora::ui::settings::kSettingsPages[turn++ % kivora::ui::settings::kSettingsPageCount], dark,
                          language, scale});
+      }
+    }
+  }
+  for (DesignerScene scene : {DesignerScene::Detail, DesignerScene::Tiles}) {
+    for (bool dark : {false, true}) {
+      for (uint8_t language : {0, 1, 2}) {
+        specs.push_back({SettingsPage::Designers, dark, language, turn++ % 2 == 0 ? 1.0f : 2.0f, scene});
       }
     }
   }
@@ -87,6 +99,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
                        static_cast<uint32_t>(std::ceil(kHeight * spec.scale))));
 
   base::Result<void> presented;
+  std::optional<brix::AnyWindowHandle> opened;
   {
     brix::AppMut app = cell->borrow_mut();
     // The test platform's window takes its size only once open, after a first frame at another
@@ -98,31 +111,51 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
       // The settings a first start shows.
       kivora::app::fill_settings(made.snapshot, kivora::Config{});
       made.snapshot.language = spec.language;
+      if (spec.designers != DesignerScene::None) {
+        fill_designer_fixture(made.snapshot);
+        // The designer's page writes in the accent over its pictures: the desktop's fallback
+        // one, as a system without an accent shows it.
+        made.widget.accent = kivora::platform::kFallbackAccentPalette;
+      }
       return made;
     });
     app->set_global(state::UiStoreHandle{store});
     app->update([&](brix::App& a) { kivora::ui::apply_theme(spec.language, a); });
     brix_kit::WindowOptions options;
     options.bounds = brix::WindowBounds::windowed({{}, size});
-    brix::AnyWindowHandle handle =
-        TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
-          return brix::AnyView::of(a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
-            return kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
-          }));
-        }));
+    opened = TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
+      brix::Entity<SettingsView> settings = a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
+        SettingsView view = kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
+        if (spec.designers == DesignerScene::Detail)
+          view.open_designer = brix::SharedString(std::string(kOpenDesigner));
+        return view;
+      });
+      if (spec.designers != DesignerScene::Tiles) return brix::AnyView::of(settings);
+      return brix::AnyView::of(a.new_entity<DesignerTileSheet>([&](brix::Context<DesignerTileSheet>&) {
+        return DesignerTileSheet{store, settings};
+      }));
+    }));
     std::shared_ptr<brix::TestWindowState> native = platform->windows().back();
     native->content_size = size;
     native->scale_factor = spec.scale;
-    TRY(app->update_window(handle.id, [&](brix::AnyView, brix::Window& window, brix::App& a) {
+  }
+  // A first frame at the picture's size asks for the pictures it shows; they are read before
+  // the frame that is kept.
+  auto draw = [&](bool keep) -> base::Result<void> {
+    brix::AppMut app = cell->borrow_mut();
+    return app->update_window(opened->id, [&](brix::AnyView, brix::Window& window, brix::App& a) {
       window.paint_state().viewport_size = size;
       window.paint_state().scale_factor = spec.scale;
       window.refresh();
       brix::ArenaClearNeeded drawn = window.draw(a);
-      presented = renderer->present_swap_chain(window.rendered_frame().scene, false);
+      if (keep) presented = renderer->present_swap_chain(window.rendered_frame().scene, false);
       drawn.clear(a.element_arena());
-      window.remove();
-    }));
-  }
+      if (keep) window.remove();
+    });
+  };
+  TRY(draw(false));
+  platform->dispatcher()->run_until_parked();
+  TRY(draw(true));
   // The window's view is gone: the tasks it left are run to their end.
   platform->dispatcher()->run_until_parked();
   TRY(std::move(presented));

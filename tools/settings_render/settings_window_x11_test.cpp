@@ -27,10 +27,15 @@
 #include "host/win/openbox_peer.h"
 #include "host/win/window.h"
 #include "kit/root/root.h"
+#include "lib/json/date_time.h"
+#include "lib/json/json.h"
+#include "src/app/designer_view.h"
+#include "src/feeds/sync/read_bundle.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/store_test_support.h"
 #include "src/ui/state/ui_store.h"
+#include "tools/demo_service/documents.h"
 
 namespace settings_render {
 namespace {
@@ -106,6 +111,21 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
     return shown;
   }
 
+  // Runs `f` on the settings view, which then renders again.
+  template <class F>
+  void with_view(F&& f) {
+    const brix::WindowId id = remembered()->id;
+    brix::AppMut a = app->borrow_mut();
+    (void)a->update_window(id, [&](brix::AnyView root, brix::Window&, brix::App& inner) {
+      brix::Entity<settings::SettingsView> view =
+          *inner.read_entity(*root.downcast<brix_kit::Root>()).view().downcast<settings::SettingsView>();
+      inner.update_entity(view, [&](settings::SettingsView& v, brix::Context<settings::SettingsView>& cx) {
+        f(v);
+        cx.notify();
+      });
+    });
+  }
+
   std::vector<xcb_window_t> words(xcb_window_t window, const char* name, xcb_atom_t type) {
     Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, atom(name), type, 0, 1024), nullptr),
@@ -132,13 +152,18 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
                    reinterpret_cast<const char*>(&message));
     xcb_flush(peer);
   }
-  // A click at a point of the window, through the server as the user's pointer makes it.
-  void click(xcb_window_t window, int16_t x, int16_t y) {
+  // The pointer moved to a point of the window, through the server.
+  void point(xcb_window_t window, int16_t x, int16_t y) {
     Reply<xcb_translate_coordinates_reply_t> at(
         xcb_translate_coordinates_reply(peer, xcb_translate_coordinates(peer, window, root, x, y), nullptr),
         &std::free);
     ASSERT_TRUE(at);
     xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at->dst_x, at->dst_y, 0);
+    xcb_flush(peer);
+  }
+  // A click at a point of the window, through the server as the user's pointer makes it.
+  void click(xcb_window_t window, int16_t x, int16_t y) {
+    point(window, x, y);
     xcb_test_fake_input(peer, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(peer, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(peer);
@@ -202,6 +227,56 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   EXPECT_NE(second, first);
   EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(second); }));
   EXPECT_EQ(page(), settings::SettingsPage::Designers);
+}
+
+// The demo service's bundle as the last refresh stored it, no designer in use yet: the
+// page of its first designer offers it, and the button makes it the one in use.
+TEST_F(SettingsWindowX11Test, ADesignersPageMakesItTheDesignerInUse) {
+  const std::string origin = "http://127.0.0.1:9";
+  auto document = json::json_parse_value(kivora::demo::bundle_json(origin, "en", json::UtcTime::now()));
+  ASSERT_TRUE(document.ok());
+  shared->config.lock()->designer.reset();
+  kivora::app::DesignerViews views;
+  {
+    auto locked = shared->state->lock();
+    locked->thumb = kivora::sync::read_bundle(std::move(*document), origin + "/feeds/thumb.json");
+    views = kivora::app::build_designer_views(*locked, *shared->config.lock(), {}, {}, folder.path());
+  }
+  ASSERT_FALSE(views.designers.empty());
+  const kivora::app::DesignerCard& offered = views.designers.front();
+  ASSERT_FALSE(offered.locked);
+  ASSERT_FALSE(offered.is_current);
+  {
+    brix::AppMut a = app->borrow_mut();
+    a->update_entity(state::UiStoreHandle::lookup(*a)->store,
+                     [&](state::UiStore& store, brix::Context<state::UiStore>& cx) {
+                       store.snapshot.designers = views.designers;
+                       store.snapshot.designer_previews = views.previews;
+                       store.snapshot.designer_sources = views.sources;
+                       store.snapshot.designer_groups = views.groups;
+                       store.snapshot.has_designers = true;
+                       cx.notify();
+                     });
+  }
+  open();
+  ASSERT_TRUE(remembered());
+  const xcb_window_t window = surface();
+  ASSERT_TRUE(run_loop_until([&] { return managed_and_focused(window); }));
+  with_view([&](settings::SettingsView& view) { view.open_designer = offered.name; });
+
+  // The button stands 20 px in from the banner's right and 16 px up from its bottom, as the
+  // reference pictures of the page draw it in a window of this size. The pointer comes onto
+  // the banner first, as a hand brings it, and the banner hears it.
+  EXPECT_EQ(saved("designer"), "(absent)");
+  point(window, 738, 423);
+  bool over_banner = false;
+  EXPECT_TRUE(run_loop_until([&] {
+    with_view([&](settings::SettingsView& view) { over_banner = view.designer_busy; });
+    return over_banner;
+  }));
+  click(window, 738, 423);
+  EXPECT_TRUE(run_loop_until([&] { return saved("designer") == "\"" + std::string(offered.name.view()) + "\""; }))
+      << saved("designer");
 }
 
 // What an assistive tool reads of the window over the accessibility bus: its title and the

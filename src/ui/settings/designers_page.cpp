@@ -8,8 +8,4 @@ brix::AnyElement designers_gallery_page(const PageContext&) {
   return brix::AnyElement(brix::div().id("designers-gallery-scroll"));
 }
 
-brix::AnyElement designer_detail_page(const PageContext&, const app::DesignerCard&) {
-  return brix::AnyElement(brix::div().id("designer-detail-scroll"));
-}
-
 }  // namespace kivora::ui::settings
