@@ -23,6 +23,10 @@ trap 'kill $xvfb_pid $systembus_pid 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DI
 for _ in $(seq 100); do [ -s "$displayfile" ] && [ -s "$systembusfile" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$displayfile")"
 export DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$systembusfile")"
+# What the session bus starts on demand inherits its environment, made before this run's
+# runtime folder and display existed: the accessibility bus then kept its socket under ~/.cache,
+# shared by every run at once, and one run's bus knocked out another's.
+dbus-update-activation-environment XDG_RUNTIME_DIR DISPLAY
 # The accessibility bus starts now, once: left to the first assistive tools, several starting
 # together on a loaded machine raced its activation and some gave up on "Couldn't connect to
 # accessibility bus".
