@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +25,7 @@
 
 namespace brix {
 class AnyElement;
+class App;
 class Window;
 template <class T>
 class Context;
@@ -80,6 +82,12 @@ class SettingsView {
   void on_store_changed(brix::Context<SettingsView>& cx);
 
   brix::AnyElement render(brix::Window& window, brix::Context<SettingsView>& cx);
+
+  // Brings a picker up to the labels and the wanted selection, every render of its page: the
+  // same labels and selection as last time touch nothing; an invalid selection leaves the
+  // kit's as it is.
+  static void sync_picker(const ChoiceSelect& select, PickerSync& sync, std::span<const brix::SharedString> labels,
+                          bool has_selection, size_t index, brix::Window& window, brix::App& app);
 
   SettingsPage page = SettingsPage::Designers;
   uint64_t page_switch_count = 0;
