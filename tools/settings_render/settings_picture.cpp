@@ -21,6 +21,7 @@
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "tools/settings_render/custom_page_states.h"
 
 namespace settings_render {
 namespace {
@@ -54,8 +55,8 @@ const char* page_name(SettingsPage page) {
 
 std::string PictureSpec::name() const {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
-  return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
-                     page_name(page));
+  return fmt::format("settings_{}_{}_{}x_{}{}{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
+                     page_name(page), *state ? "_" : "", state);
 }
 
 std::vector<PictureSpec> reference_specs() {
@@ -69,6 +70,7 @@ std::vector<PictureSpec> reference_specs() {
       }
     }
   }
+  add_custom_page_specs(specs);
   return specs;
 }
 
@@ -94,6 +96,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
     brix::Entity<state::UiStore> store = app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
+      if (spec.prepare) spec.prepare(made);
       made.snapshot.language = spec.language;
       return made;
     });

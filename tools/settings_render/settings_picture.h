@@ -8,6 +8,10 @@
 #include "src/ui/settings/settings_page.h"
 #include "tools/scene_render/png_image.h"
 
+namespace kivora::ui::state {
+struct UiStore;
+}
+
 namespace settings_render {
 
 // One picture of the settings window: the page selected, light or dark, the language of the
@@ -17,8 +21,12 @@ struct PictureSpec {
   bool dark = false;
   uint8_t language = 0;
   float scale = 1;
+  // A state of the store other than the empty one: its name, added to the picture's, and what
+  // puts the store in it before the window opens.
+  const char* state = "";
+  void (*prepare)(kivora::ui::state::UiStore&) = nullptr;
 
-  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>".
+  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", then "_<state>" for a state.
   std::string name() const;
 };
 
