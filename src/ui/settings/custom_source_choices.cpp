@@ -59,8 +59,15 @@ std::optional<brix::Div> choice_mark(const app::CustomSourceRow& choice, const T
 brix::Div choice_chip(const app::CustomSourceRow& choice, bool busy, const std::shared_ptr<app::AppShared>& shared,
                       const ThemeColors& colors, uint8_t language, brix::Window& window, brix::App& app) {
   const bool disabled = choice.subscribed || choice.locked || busy;
-  brix::Div chip =
-      brix_kit::h_flex().id(brix::ElementId::named_integer("custom-src-choice", static_cast<uint64_t>(choice.id)));
+  brix::SharedString label_text(custom_source_label(choice));
+  // A tick box to assistive tools, named by its label.
+  brix::A11yProps a11y;
+  a11y.label = label_text;
+  a11y.toggled = choice.selected ? host::a11y::Toggled::on : host::a11y::Toggled::off;
+  brix::Div chip = brix_kit::h_flex()
+                       .id(brix::ElementId::named_integer("custom-src-choice", static_cast<uint64_t>(choice.id)))
+                       .role(host::a11y::Role::check_box)
+                       .a11y(std::move(a11y));
   brix::StyleRefinement& style = chip.style();
   components::share_remaining_room(style);
   style.size.height = brix::Length::pixels(36);
@@ -83,8 +90,7 @@ brix::Div choice_chip(const app::CustomSourceRow& choice, bool busy, const std::
         });
   }
 
-  brix::Div label = components::text_box(brix::SharedString(custom_source_label(choice)), 12, 16,
-                                         disabled ? colors.text_tertiary : colors.text);
+  brix::Div label = components::text_box(std::move(label_text), 12, 16, disabled ? colors.text_tertiary : colors.text);
   components::share_remaining_room(label.style());
   components::keep_on_one_line(label.style());
   chip = std::move(chip)
