@@ -88,8 +88,14 @@ class CustomPageX11Test : public brix_windows::testing::PrivateXServerTest<app::
   void TearDown() override {
     if (ui_app) {
       const std::vector<brix::WindowId> ids = ui_app->borrow_mut()->window_ids();
-      for (brix::WindowId id : ids)
-        (void)ui_app->borrow_mut()->update_window(id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); });
+      // The tree asked for by the test is no longer wanted: the window goes as a window no tool
+      // read does.
+      for (brix::WindowId id : ids) {
+        (void)ui_app->borrow_mut()->update_window(id, [](brix::AnyView, brix::Window& w, brix::App&) {
+          w.accessibility().requested()->store(false);
+          w.remove();
+        });
+      }
     }
     while (auto m = win::peek_message()) win::dispatch_message(*m);
     ui_app.reset();
