@@ -25,6 +25,7 @@
 #include "src/ui/theme/apply_theme.h"
 #include "tools/settings_render/designer_fixture.h"
 #include "tools/settings_render/designer_tile_sheet.h"
+#include "tools/settings_render/custom_page_states.h"
 
 namespace settings_render {
 namespace {
@@ -58,10 +59,11 @@ const char* page_name(SettingsPage page) {
 
 std::string PictureSpec::name() const {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
-  return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
+  return fmt::format("settings_{}_{}_{}x_{}{}{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
                      designers == DesignerScene::Detail  ? "designer_detail"
                      : designers == DesignerScene::Tiles ? "designer_tiles"
-                                                         : page_name(page));
+                                                         : page_name(page),
+                     *state ? "_" : "", state);
 }
 
 std::vector<PictureSpec> reference_specs() {
@@ -82,6 +84,7 @@ std::vector<PictureSpec> reference_specs() {
       }
     }
   }
+  add_custom_page_specs(specs);
   return specs;
 }
 
@@ -110,6 +113,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
       made.theme_mode = spec.dark ? 1 : 0;
       // The settings a first start shows.
       kivora::app::fill_settings(made.snapshot, kivora::Config{});
+      if (spec.prepare) spec.prepare(made);
       made.snapshot.language = spec.language;
       if (spec.designers != DesignerScene::None) {
         fill_designer_fixture(made.snapshot);

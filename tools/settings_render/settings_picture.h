@@ -8,6 +8,10 @@
 #include "src/ui/settings/settings_page.h"
 #include "tools/scene_render/png_image.h"
 
+namespace kivora::ui::state {
+struct UiStore;
+}
+
 namespace settings_render {
 
 enum class DesignerScene : uint8_t { None, Detail, Tiles };
@@ -22,9 +26,12 @@ struct PictureSpec {
   // The view data of designer_fixture.h, on the Designers page: a designer's page open, or
   // the gallery's tiles drawn on their own.
   DesignerScene designers = DesignerScene::None;
+  // A state of the store other than the empty one: its name, added to the picture's, and what
+  // puts the store in it before the window opens.
+  const char* state = "";
+  void (*prepare)(kivora::ui::state::UiStore&) = nullptr;
 
-  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", the page "designer_detail" or
-  // "designer_tiles" for the designer scenes.
+  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", then "_<state>" for a state.
   std::string name() const;
 };
 

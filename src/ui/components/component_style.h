@@ -19,6 +19,9 @@ inline constexpr float kSemibold = 600;
 void set_text_size(brix::StyleRefinement& style, float size, float line_height, brix::Hsla color);
 // A box holding the text: on one line cut with "…" at its end when it does not fit.
 void keep_on_one_line(brix::StyleRefinement& style);
+// Grows into the room its row or column leaves and shrinks below its content (basis 0,
+// minimum width 0), so that siblings styled alike share the room evenly.
+void share_remaining_room(brix::StyleRefinement& style);
 // A box holding one text line of the size, line height and colour.
 brix::Div text_box(brix::SharedString text, float size, float line_height, brix::Hsla color,
                    std::optional<float> weight = std::nullopt);

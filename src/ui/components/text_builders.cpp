@@ -2,9 +2,14 @@
 
 #include <utility>
 
+#include "src/core/i18n/translate.h"
 #include "src/ui/components/component_style.h"
 
 namespace kivora::ui::components {
+
+brix::SharedString translated(uint8_t language, std::string_view english) {
+  return brix::SharedString::from_static(i18n::tr(language, english));
+}
 
 brix::Div page_title(brix::SharedString text, brix::Hsla color) {
   brix::Div box = text_box(std::move(text), 28, 36, color, kSemibold);

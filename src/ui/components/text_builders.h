@@ -4,12 +4,19 @@
 // with one text child. The box is returned unconverted, so that the caller can add margins or
 // flex settings before placing it.
 
+#include <cstdint>
+#include <string_view>
+
 #include "framework/color/color.h"
 #include "framework/elements/div/div.h"
 #include "framework/support/shared_string.h"
 #include "src/ui/theme/theme_colors.h"
 
 namespace kivora::ui::components {
+
+// A text of the program (an English literal) in the language, shared without a copy: its
+// translation lives in the built-in catalogue until the program ends.
+brix::SharedString translated(uint8_t language, std::string_view english);
 
 // 28 px on 36 px, semibold, on one line cut with "…".
 brix::Div page_title(brix::SharedString text, brix::Hsla color);

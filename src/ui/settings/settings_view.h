@@ -25,6 +25,7 @@
 
 namespace brix {
 class AnyElement;
+class App;
 class Window;
 template <class T>
 class Context;
