@@ -54,8 +54,8 @@ const char* page_name(SettingsPage page) {
 
 std::string PictureSpec::name() const {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
-  return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
-                     page_name(page));
+  return fmt::format("settings_{}_{}_{}x_{}{}{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
+                     page_name(page), state ? "_" : "", state ? state : "");
 }
 
 std::vector<PictureSpec> reference_specs() {
@@ -69,6 +69,12 @@ std::vector<PictureSpec> reference_specs() {
       }
     }
   }
+  return specs;
+}
+
+std::vector<PictureSpec> all_specs() {
+  std::vector<PictureSpec> specs = reference_specs();
+  for (PictureSpec& spec : page_state_specs()) specs.push_back(spec);
   return specs;
 }
 
@@ -95,6 +101,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
       made.snapshot.language = spec.language;
+      if (spec.prepare) spec.prepare(made);
       return made;
     });
     app->set_global(state::UiStoreHandle{store});

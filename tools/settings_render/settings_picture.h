@@ -8,23 +8,35 @@
 #include "src/ui/settings/settings_page.h"
 #include "tools/scene_render/png_image.h"
 
+namespace kivora::ui::state {
+struct UiStore;
+}
+
 namespace settings_render {
 
 // One picture of the settings window: the page selected, light or dark, the language of the
-// view data (0 English, 1 Simplified Chinese, 2 Japanese) and the scale.
+// view data (0 English, 1 Simplified Chinese, 2 Japanese) and the scale; for a page in a state
+// of its own, the state's name and what it puts into the UI store.
 struct PictureSpec {
   kivora::ui::settings::SettingsPage page = kivora::ui::settings::SettingsPage::Designers;
   bool dark = false;
   uint8_t language = 0;
   float scale = 1;
+  const char* state = nullptr;
+  void (*prepare)(kivora::ui::state::UiStore& store) = nullptr;
 
-  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>".
+  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", then "_<state>" for a state.
   std::string name() const;
 };
 
 // Every mode, language and scale once, the pages taking turns so that each is selected in
 // both modes.
 std::vector<PictureSpec> reference_specs();
+// The pages' own states (signed in, a sign-in waiting, an update downloading…), each in a few
+// modes, languages and scales.
+std::vector<PictureSpec> page_state_specs();
+// Both lists, the references first.
+std::vector<PictureSpec> all_specs();
 
 // The window at 860 × 640 logical pixels, drawn headless through the window renderer.
 base::Result<scene_render::Picture> render_settings(const PictureSpec& spec);
