@@ -197,5 +197,16 @@ TEST_F(ProfileSignInX11Test, AServiceThatCannotStartASignInShowsTheNetworkError)
   EXPECT_EQ(shown().account, (settings::CardTexts{"Sign in", "Couldn't reach kivora. Try again."}));
 }
 
+// The About page's site card opens the site wherever it is clicked, not only on its icon.
+TEST_F(ProfileSignInX11Test, TheAboutPagesSiteCardOpensTheSiteFromAnywhereOnIt) {
+  click(window, 100, 640 - 10 - 18);
+  ASSERT_TRUE(until([&] { return settings_page() == settings::SettingsPage::About; }));
+  // The site card is the third: its title's left, then its middle.
+  click(window, 300, 300);
+  EXPECT_EQ(opened(1), std::vector<std::string>{std::string(kivora::deployment::site_url)});
+  click(window, 560, 307);
+  EXPECT_EQ(opened(2).back(), std::string(kivora::deployment::site_url));
+}
+
 }  // namespace
 }  // namespace settings_render

@@ -44,19 +44,6 @@ class SettingsWindowX11Test : public testing::SettingsX11Test<state::testing::St
   }
 
   void open() { settings::open_settings_window(shared, std::nullopt, {}, *app->borrow_mut()); }
-  settings::SettingsPage page() {
-    const brix::WindowId id = remembered()->id;
-    brix::AppMut a = app->borrow_mut();
-    settings::SettingsPage shown{};
-    (void)a->update_window(id, [&](brix::AnyView root, brix::Window&, brix::App& inner) {
-      shown = inner
-                  .read_entity(
-                      *inner.read_entity(*root.downcast<brix_kit::Root>()).view().downcast<settings::SettingsView>())
-                  .page;
-    });
-    return shown;
-  }
-
   // A message to the window manager about the window, as a taskbar or pager sends it.
   void tell_window_manager(xcb_window_t window, const char* type) {
     xcb_client_message_event_t message{};
@@ -93,20 +80,20 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   EXPECT_EQ(surface(), first);
 
   // The rail's entries: General is the fourth of the top group, About the last at the bottom.
-  EXPECT_EQ(page(), settings::SettingsPage::Designers);
+  EXPECT_EQ(settings_page(), settings::SettingsPage::Designers);
   click(first, 100, 34 + 10 + 3 * 40 + 18);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::General; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::General; }));
   click(first, 100, 640 - 10 - 18);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::About; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::About; }));
 
   // From the keyboard: Tab's round starts at the rail's first entry; Enter shows its page.
   key(kTab);
   key(kReturn);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Designers; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::Designers; }));
   key(kTab);
   key(kTab);
   key(kReturn);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::Feeds; }));
 
   // The window manager's close: the store forgets it and the window goes.
   tell_window_manager(first, "_NET_CLOSE_WINDOW");
@@ -121,7 +108,7 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   const xcb_window_t second = surface();
   EXPECT_NE(second, first);
   EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(second); }));
-  EXPECT_EQ(page(), settings::SettingsPage::Designers);
+  EXPECT_EQ(settings_page(), settings::SettingsPage::Designers);
 }
 
 // What an assistive tool reads of the window over the accessibility bus: its title and the

@@ -25,6 +25,8 @@
 #include "host/win/message_loop.h"
 #include "host/win/openbox_peer.h"
 #include "host/win/window.h"
+#include "kit/root/root.h"
+#include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 
 namespace settings_render::testing {
@@ -87,6 +89,21 @@ class SettingsX11Test : public brix_windows::testing::PrivateXServerTest<Base> {
       found = host::win::native_surface(native.state()->hwnd)->x_window;
     });
     return found;
+  }
+
+  // The page the remembered settings window shows.
+  kivora::ui::settings::SettingsPage settings_page() {
+    const brix::WindowId id = remembered()->id;
+    brix::AppMut a = app->borrow_mut();
+    kivora::ui::settings::SettingsPage page{};
+    (void)a->update_window(id, [&](brix::AnyView root, brix::Window&, brix::App& inner) {
+      page = inner
+                 .read_entity(*inner.read_entity(*root.downcast<brix_kit::Root>())
+                                   .view()
+                                   .downcast<kivora::ui::settings::SettingsView>())
+                 .page;
+    });
+    return page;
   }
 
   std::vector<xcb_window_t> words(xcb_window_t window, const char* name, xcb_atom_t type) {
