@@ -190,11 +190,29 @@ TEST_F(ProfileSignInX11Test, CancelThenADeniedCodeShowsItsError) {
   EXPECT_FALSE(account().signed_in);
 }
 
-TEST_F(ProfileSignInX11Test, AServiceThatCannotStartASignInShowsTheNetworkError) {
-  service->queue_answer("POST", "/api/device/start", kivora::demo::CannedAnswer(503, "{}"), 10);
-  click(window, kLastButtonX, kAccountCardY);
-  ASSERT_TRUE(until([&] { return account().sign_in_status == 2 && !account().sign_in_running; }));
-  EXPECT_EQ(shown().account, (settings::CardTexts{"Sign in", "Couldn't reach kivora. Try again."}));
+// A start the service refuses, or answers with what is not its record, ends as a network
+// failure; the window answers the next click as before.
+TEST_F(ProfileSignInX11Test, AStartThatFailsOrMakesNoSenseShowsTheNetworkError) {
+  const kivora::demo::CannedAnswer answers[] = {
+      kivora::demo::CannedAnswer(503, "{}"),
+      kivora::demo::CannedAnswer(200, "<html>not the service</html>", "text/html"),
+      kivora::demo::CannedAnswer(200, R"({"device_code":7})"),
+  };
+  for (const kivora::demo::CannedAnswer& answer : answers) {
+    SCOPED_TRACE(answer.body);
+    service->clear_requests();
+    service->queue_answer("POST", "/api/device/start", answer, 10);
+    click(window, kLastButtonX, kAccountCardY);
+    ASSERT_TRUE(until([&] {
+      if (service->requests_to("/api/device/start").empty()) return false;
+      {
+        auto slot = shared->sign_in.lock();
+        if (slot->ended != slot->attempt || slot->status != 2) return false;
+      }
+      return account().sign_in_status == 2 && !account().sign_in_running;
+    }));
+    EXPECT_EQ(shown().account, (settings::CardTexts{"Sign in", "Couldn't reach kivora. Try again."}));
+  }
 }
 
 // The About page's site card opens the site wherever it is clicked, not only on its icon.
