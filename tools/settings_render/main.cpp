@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: settings_render FOLDER\n");
     return 2;
   }
-  for (const settings_render::PictureSpec& spec : settings_render::reference_specs()) {
+  for (const settings_render::PictureSpec& spec : settings_render::all_specs()) {
     std::string path = std::string(argv[1]) + "/" + spec.name() + ".png";
     base::Result<scene_render::Picture> picture = settings_render::render_settings(spec);
     base::Result<void> written =

@@ -88,6 +88,12 @@ std::vector<PictureSpec> reference_specs() {
   return specs;
 }
 
+std::vector<PictureSpec> all_specs() {
+  std::vector<PictureSpec> specs = reference_specs();
+  for (PictureSpec& spec : page_state_specs()) specs.push_back(spec);
+  return specs;
+}
+
 base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
   auto platform = std::make_shared<brix::TestPlatform>();
   brix_windows::DirectXDevices devices = TRY(brix_windows::DirectXDevices::create());

@@ -17,7 +17,8 @@ namespace settings_render {
 enum class DesignerScene : uint8_t { None, Detail, Tiles };
 
 // One picture of the settings window: the page selected, light or dark, the language of the
-// view data (0 English, 1 Simplified Chinese, 2 Japanese) and the scale.
+// view data (0 English, 1 Simplified Chinese, 2 Japanese) and the scale; for a page in a state
+// of its own, the state's name and what it puts into the UI store.
 struct PictureSpec {
   kivora::ui::settings::SettingsPage page = kivora::ui::settings::SettingsPage::Designers;
   bool dark = false;
@@ -38,6 +39,11 @@ struct PictureSpec {
 // Every mode, language and scale once, the pages taking turns so that each is selected in
 // both modes; then each designer scene in every mode and language, the scales taking turns.
 std::vector<PictureSpec> reference_specs();
+// The pages' own states (signed in, a sign-in waiting, an update downloading…), each in a few
+// modes, languages and scales.
+std::vector<PictureSpec> page_state_specs();
+// Both lists, the references first.
+std::vector<PictureSpec> all_specs();
 
 // The window at 860 × 640 logical pixels, drawn headless through the window renderer.
 base::Result<scene_render::Picture> render_settings(const PictureSpec& spec);

@@ -12,7 +12,7 @@ namespace {
 // The pictures against the references beside this tool, drawn by it and looked at; the
 // tolerance leaves room for the PNG round trip of premultiplied pixels.
 TEST(SettingsPicture, EveryPageModeLanguageAndScaleDrawsItsReferencePicture) {
-  for (const PictureSpec& spec : reference_specs()) {
+  for (const PictureSpec& spec : all_specs()) {
     base::Result<scene_render::Picture> drawn = render_settings(spec);
     ASSERT_TRUE(drawn.ok()) << spec.name() << ": " << drawn.error().to_string();
     scene_render::expect_reference_picture(

@@ -7,25 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/testing/temp_dir.h"
 #include "framework/app/app.h"
-#include "framework/app/app_cell.h"
 #include "framework/app/context.h"
 #include "framework/window/window.h"
-#include "framework_windows/platform.h"
 #include "framework_windows/testing/assistive_tool.h"
-#include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/run_loop_until.h"
-#include "framework_windows/testing/windowed_platform.h"
-#include "framework_windows/window.h"
-#include "host/win/message_loop.h"
-#include "host/win/openbox_peer.h"
-#include "host/win/window.h"
 #include "kit/root/root.h"
 #include "lib/json/date_time.h"
 #include "lib/json/json.h"
@@ -36,6 +26,7 @@
 #include "src/ui/state/store_test_support.h"
 #include "src/ui/state/ui_store.h"
 #include "tools/demo_service/documents.h"
+#include "tools/settings_render/settings_x11_fixture.h"
 
 namespace settings_render {
 namespace {
@@ -45,72 +36,19 @@ namespace settings = kivora::ui::settings;
 namespace state = kivora::ui::state;
 using brix_windows::testing::run_loop_until;
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<state::testing::StoreTest> {
+class SettingsWindowX11Test : public testing::SettingsX11Test<state::testing::StoreTest> {
  protected:
   void SetUp() override {
     state::testing::StoreTest::SetUp();
-    PrivateXServerTest::SetUp();
+    XServer::SetUp();
     if (!ready()) return;
-    manager = win::testing::Openbox::start(server->display(), folder.path());
-    KIVORA_REQUIRE_PEER(manager, "openbox");
-    root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+    start_window_manager();
+    if (!ready()) return;
     start();
-    auto made = brix_windows::testing::windowed_platform();
-    ASSERT_TRUE(made.ok()) << made.error().to_string();
-    platform = std::shared_ptr<brix_windows::WindowsPlatform>(std::move(made).take());
-    app = brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);
-    brix::AppMut borrowed = app->borrow_mut();
-    borrowed->refresh_displays();
-    state::create_ui_store(*borrowed, shared);
-  }
-
-  void TearDown() override {
-    if (app) {
-      const std::vector<brix::WindowId> ids = app->borrow_mut()->window_ids();
-      for (brix::WindowId id : ids)
-        (void)app->borrow_mut()->update_window(id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); });
-    }
-    while (auto m = win::peek_message()) win::dispatch_message(*m);
-    app.reset();
-    platform.reset();
-    while (win::peek_message()) {
-    }
-    manager.reset();
-    PrivateXServerTest::TearDown();
-    state::testing::StoreTest::TearDown();
+    start_app();
   }
 
   void open() { settings::open_settings_window(shared, std::nullopt, {}, *app->borrow_mut()); }
-  std::optional<brix::AnyWindowHandle> remembered() {
-    brix::AppMut a = app->borrow_mut();
-    return a->read_entity(state::UiStoreHandle::lookup(*a)->store).settings_window;
-  }
-  // The X window of the remembered settings window, and its view.
-  xcb_window_t surface() {
-    xcb_window_t found = XCB_NONE;
-    const brix::WindowId id = remembered()->id;
-    (void)app->borrow_mut()->update_window(id, [&](brix::AnyView, brix::Window& w, brix::App&) {
-      auto& native = dynamic_cast<brix_windows::WindowsWindow&>(w.platform_window());
-      found = win::native_surface(native.state()->hwnd)->x_window;
-    });
-    return found;
-  }
-  settings::SettingsPage page() {
-    const brix::WindowId id = remembered()->id;
-    brix::AppMut a = app->borrow_mut();
-    settings::SettingsPage shown{};
-    (void)a->update_window(id, [&](brix::AnyView root, brix::Window&, brix::App& inner) {
-      shown = inner
-                  .read_entity(
-                      *inner.read_entity(*root.downcast<brix_kit::Root>()).view().downcast<settings::SettingsView>())
-                  .page;
-    });
-    return shown;
-  }
-
   // Runs `f` on the settings view, which then renders again.
   template <class F>
   void with_view(F&& f) {
@@ -126,20 +64,6 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
     });
   }
 
-  std::vector<xcb_window_t> words(xcb_window_t window, const char* name, xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, atom(name), type, 0, 1024), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32) return {};
-    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
-  }
-  std::vector<xcb_window_t> clients() { return words(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
-  bool managed_and_focused(xcb_window_t window) {
-    std::vector<xcb_window_t> listed = clients();
-    return std::count(listed.begin(), listed.end(), window) == 1 &&
-           words(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW) == std::vector<xcb_window_t>{window};
-  }
   // A message to the window manager about the window, as a taskbar or pager sends it.
   void tell_window_manager(xcb_window_t window, const char* type) {
     xcb_client_message_event_t message{};
@@ -152,22 +76,6 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
                    reinterpret_cast<const char*>(&message));
     xcb_flush(peer);
   }
-  // The pointer moved to a point of the window, through the server.
-  void point(xcb_window_t window, int16_t x, int16_t y) {
-    Reply<xcb_translate_coordinates_reply_t> at(
-        xcb_translate_coordinates_reply(peer, xcb_translate_coordinates(peer, window, root, x, y), nullptr),
-        &std::free);
-    ASSERT_TRUE(at);
-    xcb_test_fake_input(peer, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at->dst_x, at->dst_y, 0);
-    xcb_flush(peer);
-  }
-  // A click at a point of the window, through the server as the user's pointer makes it.
-  void click(xcb_window_t window, int16_t x, int16_t y) {
-    point(window, x, y);
-    xcb_test_fake_input(peer, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(peer, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(peer);
-  }
 
   // The keys of Tab and Return in the server's evdev keymap.
   static constexpr uint8_t kTab = 23, kReturn = 36;
@@ -176,12 +84,6 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
     xcb_test_fake_input(peer, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(peer);
   }
-
-  base::testing::TempDir folder;
-  std::unique_ptr<win::testing::Openbox> manager;
-  xcb_window_t root = XCB_NONE;
-  std::shared_ptr<brix_windows::WindowsPlatform> platform;
-  std::shared_ptr<brix::AppCell> app;
 };
 
 TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly) {
@@ -198,20 +100,20 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   EXPECT_EQ(surface(), first);
 
   // The rail's entries: General is the fourth of the top group, About the last at the bottom.
-  EXPECT_EQ(page(), settings::SettingsPage::Designers);
+  EXPECT_EQ(settings_page(), settings::SettingsPage::Designers);
   click(first, 100, 34 + 10 + 3 * 40 + 18);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::General; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::General; }));
   click(first, 100, 640 - 10 - 18);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::About; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::About; }));
 
   // From the keyboard: Tab's round starts at the rail's first entry; Enter shows its page.
   key(kTab);
   key(kReturn);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Designers; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::Designers; }));
   key(kTab);
   key(kTab);
   key(kReturn);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::Feeds; }));
 
   // The window manager's close: the store forgets it and the window goes.
   tell_window_manager(first, "_NET_CLOSE_WINDOW");
@@ -226,7 +128,7 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   const xcb_window_t second = surface();
   EXPECT_NE(second, first);
   EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(second); }));
-  EXPECT_EQ(page(), settings::SettingsPage::Designers);
+  EXPECT_EQ(settings_page(), settings::SettingsPage::Designers);
 }
 
 // The demo service's bundle as the last refresh stored it, no designer in use yet: the

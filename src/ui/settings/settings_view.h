@@ -22,6 +22,7 @@
 #include "kit/select/select_item.h"
 #include "src/ui/settings/choice_item.h"
 #include "src/ui/settings/settings_page.h"
+#include "src/ui/settings/settings_updater.h"
 
 namespace brix {
 class AnyElement;
@@ -152,6 +153,9 @@ class SettingsView {
   SharedStringMap<brix::SharedString> bundle_designer_filter;
   std::optional<brix::SharedString> applied_title;
   uint8_t applied_dark_mode = kNoDarkModeApplied;
+
+  // The updater the About page's buttons reach; set by the window that opened the view.
+  SettingsUpdater updater;
 };
 
 // Makes the view inside its window's creation: it observes the store, creates its inputs in

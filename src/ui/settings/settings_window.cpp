@@ -15,10 +15,12 @@
 #include "src/app/ui_snapshot.h"
 #include "src/core/i18n/translate.h"
 #include "src/service/update/update_loop.h"
+#include "src/service/update/update_shared.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "src/ui/types/load_thumbnail.h"
 
 namespace kivora::ui::settings {
 namespace {
@@ -27,10 +29,12 @@ constexpr const char* kLogTarget = "kivora::ui::settings";
 constexpr brix::Size<brix::Pixels> kWindowSize{brix::Pixels(860), brix::Pixels(640)};
 constexpr brix::Size<brix::Pixels> kMinimumSize{brix::Pixels(520), brix::Pixels(440)};
 
-// The user asks the window to close: the store forgets it, and an update that waited for the
-// window installs now. The close always goes ahead.
+// The user asks the window to close: the store forgets it, the thumbnails its pages showed are
+// released (the widget reads again what it needs), and an update that waited for the window
+// installs now. The close always goes ahead.
 void close_settings_window(brix::App& app, const SettingsUpdater& updater) {
   state::forget_settings_window(app);
+  types::clear_thumbnails();
   if (!updater.shared || !update::is_update_pending(*updater.shared)) return;
   app.foreground_executor()
       .spawn(brix::poll_fn([updater](const brix::Waker&) {
@@ -46,12 +50,14 @@ brix::AnyView build_settings_root(brix::Window& window, brix::App& app, const br
   brix::AsyncWindowContext async(window.id(), app.to_async());
   window.platform_window().on_should_close([async, updater]() mutable {
     // A quitting or released App, or a window already gone, closes without the handler.
-    (void)async.update_window(
-        [&](brix::AnyView, brix::Window&, brix::App& a) { close_settings_window(a, updater); });
+    (void)async.update_window([&](brix::AnyView, brix::Window&, brix::App& a) { close_settings_window(a, updater); });
     return true;
   });
-  brix::Entity<SettingsView> view = app.new_entity<SettingsView>(
-      [&](brix::Context<SettingsView>& cx) { return settings_view_new(store, std::move(shared), page, window, cx); });
+  brix::Entity<SettingsView> view = app.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
+    SettingsView made = settings_view_new(store, std::move(shared), page, window, cx);
+    made.updater = updater;
+    return made;
+  });
   window.defer([](brix::Window& w, brix::App& a) { w.appearance_changed(a); }, app);
   return brix::AnyView::of(std::move(view));
 }

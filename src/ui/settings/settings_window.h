@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "src/service/update/update_shared.h"
 #include "src/ui/settings/settings_page.h"
+#include "src/ui/settings/settings_updater.h"
 
 namespace brix {
 class App;
@@ -20,12 +20,6 @@ struct AppShared;
 }
 
 namespace kivora::ui::settings {
-
-// The updater, for the update that waits until the window closes.
-struct SettingsUpdater {
-  std::shared_ptr<update::UpdateShared> shared;
-  std::shared_ptr<update::UpdateUi> ui;
-};
 
 // Opens the window on the page (the Designers page without one), or brings the open window
 // to the front and, with a page, shows that page. Nothing before the UI store exists; a

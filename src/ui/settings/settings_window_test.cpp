@@ -2,20 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
 #include "framework/app/context.h"
+#include "framework/elements/div/div.h"
 #include "framework/platform/test_platform_window.h"
 #include "framework/testing/recording_atlas.h"
 #include "framework/testing/test_app.h"
 #include "kit/root/root.h"
 #include "kit/select/select_state.h"
+#include "kit/testing/control_window.h"
 #include "src/app/designer_view.h"
 #include "src/ui/settings/preview_rotation.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/store_test_support.h"
 #include "src/ui/state/ui_store.h"
+#include "src/ui/types/load_thumbnail.h"
+#include "tools/demo_service/png.h"
 
 namespace kivora::ui::settings {
 namespace {
@@ -107,6 +114,33 @@ TEST_F(SettingsWindowTest, ClosingForgetsTheWindowAndTheNextRequestOpensAFreshOn
   EXPECT_EQ(open_windows(), 1u);
   EXPECT_NE(natives().back(), first);
   EXPECT_EQ(page(), SettingsPage::Designers);
+}
+
+// The thumbnails are the UI thread's: a picture another window asked for is read again once
+// the settings window has closed.
+TEST_F(SettingsWindowTest, ClosingReleasesTheThreadsThumbnails) {
+  base::testing::TempDir dir;
+  const std::string path = (dir.path() / "wall.png").string();
+  std::ofstream(path, std::ios::binary) << demo::picture_png("wall", 320, 200);
+  std::optional<brix::ImageSource> shown;
+  brix_kit::testing::ControlWindow other([&](brix::Window& window, brix::App& app) {
+    shown = types::load_thumbnail(path, 64, window, app);
+    return brix::AnyElement(brix::div());
+  });
+  other.test.run_until_parked();
+  other.draw();
+  ASSERT_TRUE(shown);
+
+  create_store();
+  open();
+  other.draw();
+  EXPECT_TRUE(shown) << "opening keeps them";
+  EXPECT_EQ(natives().back()->on_should_close.call(), std::optional<bool>(true));
+  other.draw();
+  EXPECT_FALSE(shown) << "read again after the close";
+  other.test.run_until_parked();
+  other.draw();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(SettingsWindowTest, AWindowGoneWithoutItsHandlerIsReplaced) {

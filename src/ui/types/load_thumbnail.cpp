@@ -54,4 +54,11 @@ std::optional<brix::ImageSource> load_thumbnail(std::string_view path, uint32_t 
   return source;
 }
 
+void clear_thumbnails() {
+  auto thumbnails = t_thumbnails.borrow_mut();
+  // A read still running finds its entry gone when it ends, and keeps nothing.
+  thumbnails->running.clear();
+  thumbnails->cache = ThumbnailCache();
+}
+
 }  // namespace kivora::ui::types

@@ -24,4 +24,8 @@ namespace kivora::ui::types {
 std::optional<brix::ImageSource> load_thumbnail(std::string_view path, uint32_t size, brix::Window& window,
                                                 brix::App& app);
 
+// Forgets this thread's thumbnails, decoded and still being read, so that what they hold is
+// released; the next ask reads the file again. Not from inside load_thumbnail.
+void clear_thumbnails();
+
 }  // namespace kivora::ui::types

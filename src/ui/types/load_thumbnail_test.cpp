@@ -102,6 +102,38 @@ TEST(LoadThumbnailTest, AFailureIsRememberedUntilTheCacheEmpties) {
   view.window.draw();
   view.settle();
   EXPECT_FALSE(view.answers[0]);
+
+  // Emptied, the cache reads the file again.
+  clear_thumbnails();
+  view.window.draw();
+  EXPECT_FALSE(view.answers[0]) << "a new read, never a remembered answer";
+  view.settle();
+  EXPECT_NE(raster(view.answers[0]), nullptr);
+}
+
+// Emptied while a read runs, the cache keeps nothing of it: the next ask reads afresh, and the
+// picture it gives is a new decode.
+TEST(LoadThumbnailTest, EmptyingForgetsReadsStillRunning) {
+  base::testing::TempDir dir;
+  const std::string path = (dir.path() / "wall.png").string();
+  std::ofstream(path, std::ios::binary) << demo::picture_png("wall", 640, 480);
+
+  ThumbnailWindow view;
+  view.asks = {{path, 64}};
+  view.window.draw();
+  view.settle();
+  ASSERT_NE(raster(view.answers[0]), nullptr);
+  const uint64_t first = raster(view.answers[0])->id;
+
+  clear_thumbnails();
+  view.window.draw();
+  EXPECT_FALSE(view.answers[0]);
+  clear_thumbnails();
+  view.settle();
+  EXPECT_FALSE(view.answers[0]) << "the read that ran when the cache emptied is forgotten";
+  view.settle();
+  ASSERT_NE(raster(view.answers[0]), nullptr);
+  EXPECT_NE(raster(view.answers[0])->id, first);
 }
 
 }  // namespace
