@@ -21,6 +21,7 @@
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "tools/settings_render/feeds_sample.h"
 
 namespace settings_render {
 namespace {
@@ -69,6 +70,9 @@ std::vector<PictureSpec> reference_specs() {
       }
     }
   }
+  // The Feeds page in the languages and scales its turns above leave out.
+  specs.push_back({SettingsPage::Feeds, false, 0, 2.0f});
+  specs.push_back({SettingsPage::Feeds, true, 2, 2.0f});
   return specs;
 }
 
@@ -95,6 +99,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
       made.snapshot.language = spec.language;
+      if (spec.page == SettingsPage::Feeds) add_feeds_sample(made.snapshot);
       return made;
     });
     app->set_global(state::UiStoreHandle{store});

@@ -23,7 +23,7 @@ struct PictureSpec {
 };
 
 // Every mode, language and scale once, the pages taking turns so that each is selected in
-// both modes.
+// both modes, and the Feeds page (with its sample imports) in two more.
 std::vector<PictureSpec> reference_specs();
 
 // The window at 860 × 640 logical pixels, drawn headless through the window renderer.

@@ -17,6 +17,13 @@ void keep_on_one_line(brix::StyleRefinement& style) {
   style.overflow = {brix::Overflow::Hidden, brix::Overflow::Hidden};
 }
 
+void take_free_width(brix::StyleRefinement& style) {
+  style.flex_grow = 1;
+  style.flex_shrink = 1;
+  style.flex_basis = brix::Length::pixels(0);
+  style.min_size.width = brix::Length::pixels(0);
+}
+
 brix::Div text_box(brix::SharedString text, float size, float line_height, brix::Hsla color,
                    std::optional<float> weight) {
   brix::Div box;

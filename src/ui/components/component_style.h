@@ -19,6 +19,9 @@ inline constexpr float kSemibold = 600;
 void set_text_size(brix::StyleRefinement& style, float size, float line_height, brix::Hsla color);
 // A box holding the text: on one line cut with "…" at its end when it does not fit.
 void keep_on_one_line(brix::StyleRefinement& style);
+// A box that takes the width its row leaves free, shared with its siblings that do the same,
+// and may shrink below its content's width.
+void take_free_width(brix::StyleRefinement& style);
 // A box holding one text line of the size, line height and colour.
 brix::Div text_box(brix::SharedString text, float size, float line_height, brix::Hsla color,
                    std::optional<float> weight = std::nullopt);
