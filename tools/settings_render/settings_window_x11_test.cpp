@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/testing/temp_dir.h"
@@ -26,11 +29,16 @@
 #include "host/win/message_loop.h"
 #include "host/win/openbox_peer.h"
 #include "host/win/window.h"
+#include "kit/input/input_state.h"
 #include "kit/root/root.h"
+#include "src/app/feed_import.h"
+#include "src/app/ui_snapshot.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/store_test_support.h"
+#include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
+#include "tools/demo_service/demo_service.h"
 
 namespace settings_render {
 namespace {
@@ -152,6 +160,49 @@ class SettingsWindowX11Test : public brix_windows::testing::PrivateXServerTest<s
     xcb_flush(peer);
   }
 
+  // The keycode and shift state that type the character in the server's keymap.
+  std::optional<std::pair<uint8_t, bool>> key_for(char c) {
+    const xcb_setup_t* setup = xcb_get_setup(peer);
+    const uint8_t first = setup->min_keycode;
+    const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
+    Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(peer, xcb_get_keyboard_mapping(peer, first, count), nullptr), &std::free);
+    if (!map) return std::nullopt;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const uint8_t per = map->keysyms_per_keycode;
+    for (uint8_t k = 0; k < count; ++k) {
+      for (uint8_t column = 0; column < std::min<uint8_t>(per, 2); ++column) {
+        if (syms[k * per + column] == static_cast<xcb_keysym_t>(static_cast<unsigned char>(c)))
+          return std::pair<uint8_t, bool>{static_cast<uint8_t>(first + k), column == 1};
+      }
+    }
+    return std::nullopt;
+  }
+  // Types the text as the keyboard would, key by key.
+  void type(std::string_view text) {
+    static constexpr uint8_t kShift = 50;
+    for (char c : text) {
+      std::optional<std::pair<uint8_t, bool>> found = key_for(c);
+      ASSERT_TRUE(found) << "no key types " << c;
+      if (found->second) xcb_test_fake_input(peer, XCB_KEY_PRESS, kShift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      key(found->first);
+      if (found->second) xcb_test_fake_input(peer, XCB_KEY_RELEASE, kShift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(peer);
+  }
+  // The settings view's state, read in its window.
+  template <class F>
+  auto with_view(F&& f) {
+    const brix::WindowId id = remembered()->id;
+    brix::AppMut a = app->borrow_mut();
+    std::optional<std::invoke_result_t<F&, const settings::SettingsView&, brix::Window&, brix::App&>> result;
+    (void)a->update_window(id, [&](brix::AnyView root, brix::Window& window, brix::App& inner) {
+      const auto view = *inner.read_entity(*root.downcast<brix_kit::Root>()).view().downcast<settings::SettingsView>();
+      result.emplace(f(inner.read_entity(view), window, inner));
+    });
+    return *result;
+  }
+
   base::testing::TempDir folder;
   std::unique_ptr<win::testing::Openbox> manager;
   xcb_window_t root = XCB_NONE;
@@ -202,6 +253,86 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   EXPECT_NE(second, first);
   EXPECT_TRUE(run_loop_until([&] { return managed_and_focused(second); }));
   EXPECT_EQ(page(), settings::SettingsPage::Designers);
+}
+
+// A feed imported as the user does it: the address typed into the Feeds page's input and
+// Enter; the coordinator's part is played by the test, which hands the import the command the
+// page sent and the window the view data the import published.
+TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABundleCard) {
+  auto started = kivora::demo::DemoService::start();
+  ASSERT_TRUE(started.ok()) << started.error().to_string();
+  std::unique_ptr<kivora::demo::DemoService> service = std::move(started).take();
+  settings::open_settings_window(shared, settings::SettingsPage::Feeds, {}, *app->borrow_mut());
+  ASSERT_TRUE(remembered());
+  const xcb_window_t window = surface();
+  ASSERT_TRUE(run_loop_until([&] { return managed_and_focused(window); }));
+  ASSERT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+
+  // A click in the address input gives it the keyboard.
+  auto input_focused = [&] {
+    return with_view([](const settings::SettingsView& v, brix::Window& w, brix::App& a) {
+      return a.read_entity(*v.feed_url_input).is_focused(w);
+    });
+  };
+  ASSERT_TRUE(run_loop_until([&] {
+    return with_view([](const settings::SettingsView& v, brix::Window&, brix::App& a) {
+      return a.read_entity(*v.feed_url_input).geometry()->line_bounds.size.width.value > 0;
+    });
+  }));
+  const brix::Bounds<brix::Pixels> line = with_view([](const settings::SettingsView& v, brix::Window&, brix::App& a) {
+    return a.read_entity(*v.feed_url_input).geometry()->line_bounds;
+  });
+  click(window, static_cast<int16_t>(line.origin.x.value + 8),
+        static_cast<int16_t>(line.origin.y.value + line.size.height.value / 2));
+  ASSERT_TRUE(run_loop_until(input_focused));
+
+  const std::string address = service->url() + "/feeds/thumb.json";
+  type(address);
+  ASSERT_TRUE(run_loop_until([&] {
+    return with_view([&](const settings::SettingsView& v, brix::Window&, brix::App& a) {
+      return a.read_entity(*v.feed_url_input).value() == address;
+    });
+  }));
+  key(kReturn);
+
+  std::vector<uint8_t> expected{15};
+  expected.insert(expected.end(), address.begin(), address.end());
+  std::vector<std::vector<uint8_t>> commands;
+  ASSERT_TRUE(run_loop_until([&] {
+    for (std::vector<uint8_t>& command : sent()) commands.push_back(std::move(command));
+    return !commands.empty();
+  }));
+  EXPECT_EQ(commands, (std::vector<std::vector<uint8_t>>{expected}));
+  EXPECT_TRUE(with_view([](const settings::SettingsView& v, brix::Window&, brix::App& a) {
+    return a.read_entity(*v.feed_url_input).value().empty();
+  })) << "the input empties once the address is sent";
+
+  kivora::app::request_import_feed(shared, address);
+  ASSERT_TRUE(run_loop_until([&] {
+    auto import = shared->import_status.lock();
+    return !import->busy && !import->result.empty();
+  }));
+  kivora::app::publish_ui_snapshot(*shared);
+  std::optional<kivora::app::UiSnapshot> published;
+  ASSERT_TRUE(run_loop_until([&] {
+    for (kivora::app::UiSnapshot& snapshot : ui().snapshots) published = std::move(snapshot);
+    ui().snapshots.clear();
+    return published && !published->feed_bundles.empty();
+  }));
+  state::take_snapshot(*app->borrow_mut(), *published);
+
+  // The card of the lone bundle opens expanded; config.json holds the bundle, switched on.
+  ASSERT_TRUE(run_loop_until([&] {
+    return with_view(
+        [](const settings::SettingsView& v, brix::Window&, brix::App&) { return v.expanded_bundles.size() == 1; });
+  }));
+  EXPECT_TRUE(with_view([&](const settings::SettingsView& v, brix::Window&, brix::App&) {
+    return v.expanded_bundles.contains(published->feed_bundles[0].id);
+  }));
+  const std::string feeds = saved("external_feeds");
+  EXPECT_NE(feeds.find("\"url\":\"" + address + "\""), std::string::npos) << feeds;
+  EXPECT_NE(feeds.find("\"kind\":\"bundle\""), std::string::npos) << feeds;
+  EXPECT_NE(feeds.find("\"enabled\":true"), std::string::npos) << feeds;
 }
 
 // What an assistive tool reads of the window over the accessibility bus: its title and the
