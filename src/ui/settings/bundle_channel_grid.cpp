@@ -45,14 +45,19 @@ brix::Div channel_cell(const app::BundleChannelEntry& channel, size_t position, 
     brix_kit::set_background(style, colors.card_background);
     cell = std::move(cell).hover(brix_kit::background_only(colors.card_hover));
   }
-  cell = std::move(cell).on_click(
-      [shared = view.shared, bundle_id = std::string(bundle.id.view()), key = std::string(channel.channel.view()),
-       select = !channel.selected](const brix::ClickEvent&, brix::ElementWindow&, brix::App&) {
-        if (shared) state::set_bundle_channels(*shared, bundle_id, {key}, select);
-      });
+  brix::SharedString label_text(channel_cell_label(channel, input.show_designer));
+  brix::A11yProps described;
+  described.label = label_text;
+  described.toggled = channel.selected ? host::a11y::Toggled::on : host::a11y::Toggled::off;
+  cell = pressable(std::move(cell), std::move(described), host::a11y::Role::check_box, app)
+             .on_click([shared = view.shared, bundle_id = std::string(bundle.id.view()),
+                        key = std::string(channel.channel.view()),
+                        select = !channel.selected](const brix::ClickEvent&, brix::ElementWindow&, brix::App&) {
+               if (shared) state::set_bundle_channels(*shared, bundle_id, {key}, select);
+             });
 
-  brix::Div label = components::text_box(brix::SharedString(channel_cell_label(channel, input.show_designer)), 12, 16,
-                                         input.muted ? colors.text_tertiary : colors.text);
+  brix::Div label =
+      components::text_box(std::move(label_text), 12, 16, input.muted ? colors.text_tertiary : colors.text);
   components::take_free_width(label.style());
   components::keep_on_one_line(label.style());
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/elements/div/a11y_props.h"
 #include "framework/elements/div/div.h"
 #include "framework/elements/element.h"
 #include "framework/support/shared_string.h"
@@ -76,6 +77,10 @@ void clear_bundle_designer_filter(SettingsView& view, const brix::SharedString& 
 
 // The full-width bordered panel the cards and rows are drawn on.
 brix::Div panel_column(const ThemeColors& colors);
+
+// Makes a clickable box of the cards a stop of the keyboard's round, pressed by Enter or
+// Space as by the pointer, and tells assistive tools what it is and the state it shows.
+brix::Div pressable(brix::Div box, brix::A11yProps state, host::a11y::Role role, brix::App& app);
 
 // A feed's switch and its Delete button, side by side, with ids of these names and the
 // card's or row's place: both act on the feed with the id through the store, and do nothing

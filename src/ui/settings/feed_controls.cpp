@@ -4,6 +4,7 @@
 #include "kit/button/button.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
+#include "kit/theme/theme.h"
 #include "src/app/app_shared.h"
 #include "src/core/i18n/translate.h"
 #include "src/ui/components/toggle_switch.h"
@@ -21,6 +22,13 @@ brix::Div panel_column(const ThemeColors& colors) {
   brix_kit::set_radius(style, brix::Pixels(6));
   brix_kit::set_border(style, brix::Pixels(1), colors.border);
   return panel;
+}
+
+brix::Div pressable(brix::Div box, brix::A11yProps state, host::a11y::Role role, brix::App& app) {
+  box = std::move(box).role(role).a11y(std::move(state)).focusable().tab_stop(true);
+  const brix_kit::Theme& theme = brix_kit::Theme::global(app);
+  brix_kit::show_focus_ring(box, theme.colors.ring, theme.colors.background);
+  return box;
 }
 
 brix::Div feed_controls(const FeedControlIds& ids, size_t index, std::string_view feed, bool enabled, uint8_t language,

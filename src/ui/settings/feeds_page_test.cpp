@@ -255,7 +255,22 @@ TEST_F(FeedsPageTest, ALoneBundleOpensExpandedAndStaysSo) {
     EXPECT_NE(find_div(page, brix::ElementId::named_integer("ext-bundle-expand", 0)), nullptr);
     EXPECT_NE(find_div(page, brix::ElementId::named_integer("ext-b-des-all", 0)), nullptr);
     EXPECT_NE(find_div(page, brix::ElementId::named_integer("ext-b-0-des", 1)), nullptr);
-    EXPECT_NE(find_div(page, brix::ElementId::named_integer("ext-b-0-r-0", 1)), nullptr);
+    // The keyboard reaches what the pointer clicks, and assistive tools read its state.
+    for (const brix::ElementId& id :
+         {brix::ElementId::named_integer("ext-bundle-expand", 0), brix::ElementId::named_integer("ext-b-des-all", 0),
+          brix::ElementId::named_integer("ext-b-0-r-0", 1)}) {
+      brix::Div* pressable = find_div(page, id);
+      ASSERT_NE(pressable, nullptr);
+      EXPECT_TRUE(pressable->interactivity().focusable);
+      ASSERT_TRUE(pressable->interactivity().a11y_props);
+    }
+    EXPECT_EQ(
+        find_div(page, brix::ElementId::named_integer("ext-bundle-expand", 0))->interactivity().a11y_props->expanded,
+        std::optional<bool>(true));
+    EXPECT_EQ(find_div(page, brix::ElementId::named_integer("ext-b-0-r-0", 0))->interactivity().a11y_props->toggled,
+              std::optional<host::a11y::Toggled>(host::a11y::Toggled::on));
+    EXPECT_EQ(find_div(page, brix::ElementId::named_integer("ext-b-des-all", 0))->interactivity().a11y_props->selected,
+              std::optional<bool>(true));
     const std::vector<std::string> all = texts(page);
     EXPECT_TRUE(has(all, "Imported bundles"));
     EXPECT_TRUE(has(all, "Bundle b1"));

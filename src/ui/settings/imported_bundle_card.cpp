@@ -55,11 +55,15 @@ brix::Div bundle_header(SettingsView& view, size_t index, const app::FeedBundleC
   components::take_free_width(expand.style());
   brix_kit::set_gap(expand.style(), Pixels(10));
   expand.style().mouse_cursor = kPointingHand;
-  expand = std::move(expand).on_click(glue::view_click(
-      cx.weak_entity(), [id = bundle.id](SettingsView& v, brix::Window&, brix::Context<SettingsView>& c) {
-        if (v.expanded_bundles.erase(id) == 0) v.expanded_bundles.insert(id);
-        c.notify();
-      }));
+  brix::A11yProps expand_state;
+  expand_state.label = bundle.title;
+  expand_state.expanded = expanded;
+  expand = pressable(std::move(expand), std::move(expand_state), host::a11y::Role::button, app)
+               .on_click(glue::view_click(
+                   cx.weak_entity(), [id = bundle.id](SettingsView& v, brix::Window&, brix::Context<SettingsView>& c) {
+                     if (v.expanded_bundles.erase(id) == 0) v.expanded_bundles.insert(id);
+                     c.notify();
+                   }));
 
   brix::SharedString chevron =
       brix::SharedString::from_static(expanded ? "icons/chevron-down.svg" : "icons/chevron-right.svg");
@@ -117,7 +121,8 @@ brix::Div bundle_header(SettingsView& view, size_t index, const app::FeedBundleC
   return std::move(header).child(brix::AnyElement(std::move(expand))).child(brix::AnyElement(std::move(controls)));
 }
 
-brix::Div designer_chip(brix::ElementId id, brix::SharedString label, bool selected, const ThemeColors& colors) {
+brix::Div designer_chip(brix::ElementId id, brix::SharedString label, bool selected, const ThemeColors& colors,
+                        brix::App& app) {
   brix::Div chip = brix::div().id(std::move(id));
   brix::StyleRefinement& style = chip.style();
   brix_kit::set_padding(style, Pixels(10), Pixels(4));
@@ -126,7 +131,10 @@ brix::Div designer_chip(brix::ElementId id, brix::SharedString label, bool selec
   brix_kit::set_background(style, selected ? accent_soft(colors) : colors.card_background);
   components::set_text_size(style, 12, 16, selected ? colors.accent : colors.text);
   style.mouse_cursor = kPointingHand;
-  return std::move(chip).child(std::move(label));
+  brix::A11yProps described;
+  described.label = label;
+  described.selected = selected;
+  return pressable(std::move(chip), std::move(described), host::a11y::Role::button, app).child(std::move(label));
 }
 
 brix::Div designer_chips(size_t index, const app::FeedBundleCard& bundle, const BundleChannels& channels,
@@ -137,7 +145,7 @@ brix::Div designer_chips(size_t index, const app::FeedBundleCard& bundle, const 
   brix_kit::set_gap(row.style(), Pixels(6));
   row = std::move(row).child(brix::AnyElement(
       designer_chip(brix::ElementId::named_integer("ext-b-des-all", index), bundle_text(language, "All"),
-                    channels.filter.empty(), colors)
+                    channels.filter.empty(), colors, cx.app())
           .on_click(glue::view_click(cx.weak_entity(),
                                      [id = bundle.id](SettingsView& v, brix::Window&, brix::Context<SettingsView>& c) {
                                        clear_bundle_designer_filter(v, id, c);
@@ -147,7 +155,7 @@ brix::Div designer_chips(size_t index, const app::FeedBundleCard& bundle, const 
     const app::FeedDesigner& designer = bundle.designers[position];
     row = std::move(row).child(
         brix::AnyElement(designer_chip(brix::ElementId::named_integer(name, position), designer.title,
-                                       designer.name.view() == channels.filter, colors)
+                                       designer.name.view() == channels.filter, colors, cx.app())
                              .on_click(glue::view_click(
                                  cx.weak_entity(), [id = bundle.id, key = designer.name](
                                                        SettingsView& v, brix::Window&, brix::Context<SettingsView>& c) {
