@@ -89,13 +89,15 @@ brix::Div spec_link(const PageContext& page) {
   style.mouse_cursor = components::kPointingHand;
   brix::StyleRefinement hovered;
   hovered.opacity = 0.8f;
-  return std::move(link)
+  brix::SharedString text = feeds_text(language, "JSON format spec");
+  brix::A11yProps described;
+  described.label = text;
+  return pressable(std::move(link), std::move(described), host::a11y::Role::button, app)
       .hover(std::move(hovered))
       .on_click([shared = page.view.shared, language](const brix::ClickEvent&, brix::ElementWindow&, brix::App&) {
         state::open_feed_spec(shared.get(), language);
       })
-      .child(brix::AnyElement(
-          components::text_box(feeds_text(language, "JSON format spec"), 12, 16, page.colors.accent, 500)))
+      .child(brix::AnyElement(components::text_box(std::move(text), 12, 16, page.colors.accent, 500)))
       .child(brix::AnyElement(brix_kit::Icon(brix::SharedString::from_static("icons/external-link.svg"))
                                   .color(page.colors.accent)
                                   .render(app)));
