@@ -255,8 +255,8 @@ TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly)
   EXPECT_EQ(page(), settings::SettingsPage::Designers);
 }
 
-// A feed imported as the user does it: the address typed into the Feeds page's input and
-// Enter; the coordinator's part is played by the test, which hands the import the command the
+// A feed imported as the user does it: the address typed into the Feeds page's input and its
+// import button pressed; the coordinator's part is played by the test, which hands the import the command the
 // page sent and the window the view data the import published.
 TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABundleCard) {
   auto started = kivora::demo::DemoService::start();
@@ -293,6 +293,8 @@ TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABun
       return a.read_entity(*v.feed_url_input).value() == address;
     });
   }));
+  // The import button, enabled by what was typed, is the next stop of Tab's round.
+  key(kTab);
   key(kReturn);
 
   std::vector<uint8_t> expected{15};
