@@ -5,6 +5,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -335,6 +339,60 @@ TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABun
   EXPECT_NE(feeds.find("\"url\":\"" + address + "\""), std::string::npos) << feeds;
   EXPECT_NE(feeds.find("\"kind\":\"bundle\""), std::string::npos) << feeds;
   EXPECT_NE(feeds.find("\"enabled\":true"), std::string::npos) << feeds;
+}
+
+// A server that takes the connection and never answers: while the import waits on it, the
+// page shows the import running and the window goes on answering the user; when the server
+// goes, the page shows the failure and nothing of the feed was saved.
+TEST_F(SettingsWindowX11Test, AnImportFromASilentServerLeavesTheWindowAnswering) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/feed.json";
+
+  settings::open_settings_window(shared, settings::SettingsPage::Feeds, {}, *app->borrow_mut());
+  ASSERT_TRUE(remembered());
+  const xcb_window_t window = surface();
+  ASSERT_TRUE(run_loop_until([&] { return managed_and_focused(window); }));
+  // The coordinator's part: the import, and its view data handed to the window.
+  auto show_published = [&] {
+    kivora::app::publish_ui_snapshot(*shared);
+    std::optional<kivora::app::UiSnapshot> published;
+    EXPECT_TRUE(run_loop_until([&] {
+      for (kivora::app::UiSnapshot& snapshot : ui().snapshots) published = std::move(snapshot);
+      ui().snapshots.clear();
+      return published.has_value();
+    }));
+    if (published) state::take_snapshot(*app->borrow_mut(), *published);
+  };
+  kivora::app::request_import_feed(shared, address);
+  show_published();
+  auto snapshot = [&] {
+    brix::AppMut a = app->borrow_mut();
+    return a->read_entity(state::UiStoreHandle::lookup(*a)->store).snapshot;
+  };
+  EXPECT_TRUE(snapshot().import_busy);
+
+  // The rail still switches pages while the import waits.
+  click(window, 100, 34 + 10 + 3 * 40 + 18);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::General; }));
+  click(window, 100, 34 + 10 + 2 * 40 + 18);
+  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+  EXPECT_TRUE(shared->import_status.lock()->busy);
+
+  close(silent);
+  ASSERT_TRUE(run_loop_until([&] { return !shared->import_status.lock()->busy; }, std::chrono::seconds(60)));
+  show_published();
+  EXPECT_FALSE(snapshot().import_busy);
+  EXPECT_TRUE(std::string(snapshot().import_error.view()).starts_with("Could not reach feed: "))
+      << snapshot().import_error.view();
+  EXPECT_EQ(saved("external_feeds").find("feed.json"), std::string::npos) << saved("external_feeds");
 }
 
 // What an assistive tool reads of the window over the accessibility bus: its title and the
