@@ -23,11 +23,11 @@ using brix::Length;
 using brix::Pixels;
 
 // A selected cell is lifted by translucent white, more of it on the light page.
-brix::Hsla selected_cell_background(bool dark) { return brix_kit::white(dark ? 24 / 255.0f : 242 / 255.0f); }
+brix::Hsla selected_channel_background(bool dark) { return brix_kit::white(dark ? 24 / 255.0f : 242 / 255.0f); }
 
-brix::Div channel_cell(const app::BundleChannelEntry& channel, size_t position, const GridRowInput& input,
-                       const ThemeColors& colors, const SettingsView& view, const app::FeedBundleCard& bundle,
-                       brix::Window& window, brix::App& app) {
+brix::Div bundle_channel_cell(const app::BundleChannelEntry& channel, size_t position, const GridRowInput& input,
+                              const ThemeColors& colors, const SettingsView& view, const app::FeedBundleCard& bundle,
+                              brix::Window& window, brix::App& app) {
   const std::string name = "ext-b-" + std::to_string(input.card_index) + "-r-" + std::to_string(input.row);
   brix::Div cell = brix_kit::h_flex().id(brix::ElementId::named_integer(brix::SharedString(name), position));
   brix::StyleRefinement& style = cell.style();
@@ -39,7 +39,7 @@ brix::Div channel_cell(const app::BundleChannelEntry& channel, size_t position, 
   style.mouse_cursor = components::kPointingHand;
   if (channel.selected) {
     brix_kit::set_border(style, Pixels(1), colors.accent);
-    brix_kit::set_background(style, selected_cell_background(colors.is_dark));
+    brix_kit::set_background(style, selected_channel_background(colors.is_dark));
   } else {
     brix_kit::set_border(style, Pixels(1), colors.border);
     brix_kit::set_background(style, colors.card_background);
@@ -91,7 +91,7 @@ void bundle_channel_grid_row(std::vector<brix::AnyElement>& grid, const GridRowI
   size_t position = 0;
   for (const app::BundleChannelEntry* channel : input.run) {
     row = std::move(row).child(
-        brix::AnyElement(channel_cell(*channel, position++, input, colors, view, bundle, window, app)));
+        brix::AnyElement(bundle_channel_cell(*channel, position++, input, colors, view, bundle, window, app)));
   }
   for (; position < input.columns; ++position) {
     brix::Div filler;

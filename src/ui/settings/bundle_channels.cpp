@@ -9,20 +9,22 @@
 namespace kivora::ui::settings {
 namespace {
 
-constexpr float kCellWidth = 204;
-constexpr float kCellGap = 6;
+constexpr float kChannelCellWidth = 204;
+constexpr float kChannelCellGap = 6;
 // A card's padding and border on both sides, and the narrowest inner width counted.
-constexpr float kCardInset = 28;
-constexpr float kNarrowestPage = 240;
-constexpr float kNarrowestCard = 200;
+constexpr float kBundleCardInset = 28;
+constexpr float kNarrowestFeedsPage = 240;
+constexpr float kNarrowestBundleCard = 200;
 
-constexpr std::string_view kWideAspect = "16:9";
+constexpr std::string_view kWideChannelAspect = "16:9";
 
 }  // namespace
 
 uint32_t channel_columns(float content_width, float side_padding) {
-  const float inner = std::max(std::max(content_width - 2 * side_padding, kNarrowestPage) - kCardInset, kNarrowestCard);
-  return std::max(static_cast<uint32_t>(std::floor((inner + kCellGap) / (kCellWidth + kCellGap))), 1u);
+  const float inner = std::max(std::max(content_width - 2 * side_padding, kNarrowestFeedsPage) - kBundleCardInset,
+                               kNarrowestBundleCard);
+  return std::max(static_cast<uint32_t>(std::floor((inner + kChannelCellGap) / (kChannelCellWidth + kChannelCellGap))),
+                  1u);
 }
 
 BundleChannels bundle_channels(const app::FeedBundleCard& bundle, const SharedStringMap<brix::SharedString>& filters) {
@@ -57,7 +59,7 @@ std::string channel_cell_label(const app::BundleChannelEntry& channel, bool show
 }
 
 std::optional<CellBadge> channel_cell_badge(const app::BundleChannelEntry& channel) {
-  if (!channel.aspect.empty() && channel.aspect.view() != kWideAspect)
+  if (!channel.aspect.empty() && channel.aspect.view() != kWideChannelAspect)
     return CellBadge{app::TagChip{channel.aspect, {}, brix::SharedString::from_static("sky")}, 64};
   if (!channel.tag.label.empty()) return CellBadge{channel.tag, 78};
   return std::nullopt;

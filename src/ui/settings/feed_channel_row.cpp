@@ -18,13 +18,14 @@ namespace {
 using brix::Length;
 using brix::Pixels;
 
-brix::Div with_badge(brix::Div row, const app::TagChip& chip, float max_width, const ThemeColors& colors, bool muted) {
+brix::Div with_channel_badge(brix::Div row, const app::TagChip& chip, float max_width, const ThemeColors& colors,
+                             bool muted) {
   std::optional<brix::Div> badge = components::styled_block(chip, colors.is_dark, false, true, muted, max_width);
   if (!badge) return row;
   return std::move(row).child(brix::AnyElement(std::move(*badge)));
 }
 
-brix::Div title_line(const app::FeedChannelRow& channel, uint8_t language, const ThemeColors& colors) {
+brix::Div channel_title_line(const app::FeedChannelRow& channel, uint8_t language, const ThemeColors& colors) {
   const bool muted = !channel.enabled;
   brix::Div title =
       components::text_box(channel.title, 13, 18, muted ? colors.text_tertiary : colors.text, components::kSemibold);
@@ -40,16 +41,17 @@ brix::Div title_line(const app::FeedChannelRow& channel, uint8_t language, const
       channel.is_rss
           ? app::TagChip{brix::SharedString::from_static("RSS"), {}, brix::SharedString::from_static("amber")}
           : app::TagChip{brix::SharedString::from_static("JSON"), {}, brix::SharedString::from_static("sky")};
-  line = with_badge(std::move(line), format, 68, colors, muted);
-  line = with_badge(std::move(line),
-                    app::TagChip{brix::SharedString(i18n::tr_format(language, "{} items", channel.item_count)),
-                                 {},
-                                 brix::SharedString::from_static("neutral")},
-                    96, colors, muted);
+  line = with_channel_badge(std::move(line), format, 68, colors, muted);
+  line = with_channel_badge(std::move(line),
+                            app::TagChip{brix::SharedString(i18n::tr_format(language, "{} items", channel.item_count)),
+                                         {},
+                                         brix::SharedString::from_static("neutral")},
+                            96, colors, muted);
   if (!channel.detail.empty())
-    line = with_badge(std::move(line), app::TagChip{channel.detail, {}, brix::SharedString::from_static("indigo")}, 110,
-                      colors, muted);
-  if (!channel.tags[0].label.empty()) line = with_badge(std::move(line), channel.tags[0], 96, colors, muted);
+    line =
+        with_channel_badge(std::move(line), app::TagChip{channel.detail, {}, brix::SharedString::from_static("indigo")},
+                           110, colors, muted);
+  if (!channel.tags[0].label.empty()) line = with_channel_badge(std::move(line), channel.tags[0], 96, colors, muted);
   return line;
 }
 
@@ -67,7 +69,7 @@ brix::AnyElement feeds_channel_rows(const SettingsView& view, size_t index, cons
   components::take_free_width(text.style());
   brix_kit::set_gap(text.style(), Pixels(2));
   text = std::move(text)
-             .child(brix::AnyElement(title_line(channel, language, colors)))
+             .child(brix::AnyElement(channel_title_line(channel, language, colors)))
              .child(brix::AnyElement(std::move(subtitle)));
 
   brix::Div left = brix_kit::h_flex();

@@ -43,9 +43,11 @@ brix::SharedString feeds_text(uint8_t language, std::string_view english) {
   return brix::SharedString(i18n::tr(language, english));
 }
 
-brix::AnyElement loader(const char* id, brix::App& app) { return brix::AnyElement(brix_kit::Spinner(id).render(app)); }
+brix::AnyElement feeds_loader(const char* id, brix::App& app) {
+  return brix::AnyElement(brix_kit::Spinner(id).render(app));
+}
 
-brix::Div page_header(const PageContext& page, bool has_imports) {
+brix::Div feeds_header(const PageContext& page, bool has_imports) {
   const app::UiSnapshot& data = page.snapshot;
   brix::App& app = page.cx.app();
   brix::Div header = brix_kit::h_flex();
@@ -69,7 +71,7 @@ brix::Div page_header(const PageContext& page, bool has_imports) {
   brix::Div actions = brix_kit::h_flex();
   actions.style().flex_shrink = 0;
   brix_kit::set_gap(actions.style(), Pixels(8));
-  if (busy) actions = std::move(actions).child(loader("ext-feeds-refresh-spinner", app));
+  if (busy) actions = std::move(actions).child(feeds_loader("ext-feeds-refresh-spinner", app));
   actions = std::move(actions).child(brix::AnyElement(brix_kit::Button("ext-feeds-refresh")
                                                           .label(feeds_text(data.language, "Refresh now"))
                                                           .disabled(busy)
@@ -78,7 +80,7 @@ brix::Div page_header(const PageContext& page, bool has_imports) {
   return std::move(header).child(brix::AnyElement(std::move(actions)));
 }
 
-brix::Div spec_link(const PageContext& page) {
+brix::Div feed_spec_link(const PageContext& page) {
   const uint8_t language = page.snapshot.language;
   brix::App& app = page.cx.app();
   brix::Div link = brix_kit::h_flex().id("ext-open-feed-spec");
@@ -104,7 +106,7 @@ brix::Div spec_link(const PageContext& page) {
 }
 
 // The last import's message: its error in red, else its result in green.
-std::optional<brix::Div> import_message(const app::UiSnapshot& data, const ThemeColors& colors) {
+std::optional<brix::Div> feed_import_message(const app::UiSnapshot& data, const ThemeColors& colors) {
   const bool failed = !data.import_error.empty();
   if (!failed && data.import_notice.empty()) return std::nullopt;
   const uint32_t tint = failed ? 0xEF4444 : 0x10B981;
@@ -120,7 +122,7 @@ std::optional<brix::Div> import_message(const app::UiSnapshot& data, const Theme
   return block;
 }
 
-brix::Div import_card(const PageContext& page) {
+brix::Div feed_import_card(const PageContext& page) {
   const app::UiSnapshot& data = page.snapshot;
   const uint8_t language = data.language;
   brix::App& app = page.cx.app();
@@ -138,7 +140,8 @@ brix::Div import_card(const PageContext& page) {
   title_row.style().size.width = Length::fraction(1);
   brix_kit::set_gap(title_row.style(), Pixels(8));
   title_row.style().justify_content = brix::AlignContent::SpaceBetween;
-  title_row = std::move(title_row).child(brix::AnyElement(std::move(label))).child(brix::AnyElement(spec_link(page)));
+  title_row =
+      std::move(title_row).child(brix::AnyElement(std::move(label))).child(brix::AnyElement(feed_spec_link(page)));
 
   const brix::Entity<brix_kit::InputState>& url = *page.view.feed_url_input;
   const bool blank = state::trim_white_space(glue::input_text(url, app)).empty();
@@ -149,7 +152,7 @@ brix::Div import_card(const PageContext& page) {
   input_row.style().size.width = Length::fraction(1);
   brix_kit::set_gap(input_row.style(), Pixels(8));
   input_row = std::move(input_row).child(brix::AnyElement(std::move(field)));
-  if (data.import_busy) input_row = std::move(input_row).child(loader("ext-import-spinner", app));
+  if (data.import_busy) input_row = std::move(input_row).child(feeds_loader("ext-import-spinner", app));
   input_row =
       std::move(input_row).child(brix::AnyElement(brix_kit::Button("ext-import-submit")
                                                       .label(feeds_text(language, "Import"))
@@ -162,12 +165,12 @@ brix::Div import_card(const PageContext& page) {
   brix_kit::set_padding(card.style(), Pixels(14), Pixels(14));
   brix_kit::set_gap(card.style(), Pixels(10));
   card = std::move(card).child(brix::AnyElement(std::move(title_row))).child(brix::AnyElement(std::move(input_row)));
-  if (std::optional<brix::Div> message = import_message(data, colors))
+  if (std::optional<brix::Div> message = feed_import_message(data, colors))
     card = std::move(card).child(brix::AnyElement(std::move(*message)));
   return card;
 }
 
-brix::AnyElement external_only_card(const PageContext& page) {
+brix::AnyElement external_only_switch_card(const PageContext& page) {
   const uint8_t language = page.snapshot.language;
   brix_kit::Switch on_off =
       components::toggle_switch("sw-ext-only", language, page.snapshot.external_only_mode, true, true,
@@ -184,7 +187,7 @@ brix::AnyElement external_only_card(const PageContext& page) {
       page.window);
 }
 
-brix::AnyElement empty_card(const PageContext& page) {
+brix::AnyElement feeds_empty_card(const PageContext& page) {
   const uint8_t language = page.snapshot.language;
   return brix::stateless_view(
       components::SettingsCard("ext-empty-card", feeds_text(language, "No imported feeds yet"))
@@ -195,7 +198,7 @@ brix::AnyElement empty_card(const PageContext& page) {
       page.window);
 }
 
-brix::Div section(brix::SharedString title, float gap, const ThemeColors& colors) {
+brix::Div feeds_section(brix::SharedString title, float gap, const ThemeColors& colors) {
   brix::Div column = brix_kit::v_flex();
   column.style().size.width = Length::fraction(1);
   column.style().padding.top = brix::DefiniteLength::pixels(8);
@@ -203,7 +206,7 @@ brix::Div section(brix::SharedString title, float gap, const ThemeColors& colors
   return std::move(column).child(brix::AnyElement(components::section_title(std::move(title), colors.text)));
 }
 
-brix::Div scroll_column(const PageContext& page, bool has_imports) {
+brix::Div feeds_scroll_column(const PageContext& page, bool has_imports) {
   const app::UiSnapshot& data = page.snapshot;
   const uint8_t language = data.language;
   brix::Div column = brix_kit::v_flex();
@@ -219,11 +222,11 @@ brix::Div scroll_column(const PageContext& page, bool has_imports) {
                               "Subscribe to third-party thumb.json bundles, JSON Feed 1.1 wallpaper "
                               "channels, or image RSS / Atom feeds via HTTP(S) URL."),
                    page.colors)))
-               .child(brix::AnyElement(import_card(page)));
-  if (has_imports) column = std::move(column).child(external_only_card(page));
+               .child(brix::AnyElement(feed_import_card(page)));
+  if (has_imports) column = std::move(column).child(external_only_switch_card(page));
   if (!data.feed_bundles.empty()) {
     const uint32_t columns = channel_columns(page.content_width, page.side_padding);
-    brix::Div bundles = section(feeds_text(language, "Imported bundles"), 8, page.colors);
+    brix::Div bundles = feeds_section(feeds_text(language, "Imported bundles"), 8, page.colors);
     for (size_t index = 0; index < data.feed_bundles.size(); ++index) {
       bundles = std::move(bundles).child(imported_bundle_card(page.view, index, data.feed_bundles[index], columns,
                                                               language, page.colors, page.window, page.cx));
@@ -231,14 +234,14 @@ brix::Div scroll_column(const PageContext& page, bool has_imports) {
     column = std::move(column).child(brix::AnyElement(std::move(bundles)));
   }
   if (!data.feed_channels.empty()) {
-    brix::Div channels = section(feeds_text(language, "Channels & RSS feeds"), 6, page.colors);
+    brix::Div channels = feeds_section(feeds_text(language, "Channels & RSS feeds"), 6, page.colors);
     for (size_t index = 0; index < data.feed_channels.size(); ++index) {
       channels = std::move(channels).child(feeds_channel_rows(page.view, index, data.feed_channels[index], data,
                                                               page.colors, page.window, page.cx.app()));
     }
     column = std::move(column).child(brix::AnyElement(std::move(channels)));
   }
-  if (!has_imports) column = std::move(column).child(empty_card(page));
+  if (!has_imports) column = std::move(column).child(feeds_empty_card(page));
   return column;
 }
 
@@ -251,7 +254,7 @@ brix::AnyElement feeds_page(const PageContext& page) {
     page.view.expanded_bundles.insert(data.feed_bundles.front().id);
   const bool has_imports = !data.feed_bundles.empty() || !data.feed_channels.empty();
 
-  brix::Div scroll = brix_kit::ScrollArea("feeds-page-scroll", brix::AnyElement(scroll_column(page, has_imports)))
+  brix::Div scroll = brix_kit::ScrollArea("feeds-page-scroll", brix::AnyElement(feeds_scroll_column(page, has_imports)))
                          .render(page.window, page.cx.app());
   brix::StyleRefinement& style = scroll.style();
   style.flex_grow = 1;
@@ -263,7 +266,7 @@ brix::AnyElement feeds_page(const PageContext& page) {
   brix::Div column = brix_kit::v_flex();
   brix_kit::set_size(column.style(), Length::fraction(1), Length::fraction(1));
   return brix::AnyElement(std::move(column)
-                              .child(brix::AnyElement(page_header(page, has_imports)))
+                              .child(brix::AnyElement(feeds_header(page, has_imports)))
                               .child(brix::AnyElement(std::move(scroll))));
 }
 

@@ -27,26 +27,26 @@ namespace {
 using components::testing::find_div;
 using components::testing::texts;
 
-app::Text text(const std::string& value) { return app::Text(value); }
+app::Text feed_text(const std::string& value) { return app::Text(value); }
 
-app::BundleChannelEntry channel(const std::string& key, const std::string& designer, bool selected) {
+app::BundleChannelEntry test_channel(const std::string& key, const std::string& designer, bool selected) {
   app::BundleChannelEntry entry;
-  entry.channel = text(key);
-  entry.designer = text(designer);
-  entry.designer_title = text(designer + " title");
-  entry.label = text("Channel " + key);
+  entry.channel = feed_text(key);
+  entry.designer = feed_text(designer);
+  entry.designer_title = feed_text(designer + " title");
+  entry.label = feed_text("Channel " + key);
   entry.selected = selected;
   return entry;
 }
 
 // A bundle of the designers' channels, in order: "a1" of "ann", "b1" of "bob" and so on.
-app::FeedBundleCard bundle(const std::string& id, std::vector<std::string> designers,
-                           std::vector<app::BundleChannelEntry> channels) {
+app::FeedBundleCard test_bundle(const std::string& id, std::vector<std::string> designers,
+                                std::vector<app::BundleChannelEntry> channels) {
   app::FeedBundleCard card;
-  card.id = text(id);
-  card.title = text("Bundle " + id);
-  card.host = text("feeds.example");
-  for (const std::string& name : designers) card.designers.push_back({text(name), text(name + " title")});
+  card.id = feed_text(id);
+  card.title = feed_text("Bundle " + id);
+  card.host = feed_text("feeds.example");
+  for (const std::string& name : designers) card.designers.push_back({feed_text(name), feed_text(name + " title")});
   card.channels = std::move(channels);
   card.channel_count = static_cast<uint32_t>(card.channels.size());
   for (const app::BundleChannelEntry& entry : card.channels) card.selected_count += entry.selected ? 1 : 0;
@@ -66,10 +66,12 @@ TEST(FeedsLayout, ChannelColumnsFitTheCardsInnerWidth) {
 }
 
 TEST(FeedsLayout, TheDesignerFilterDecidesTheChannelsShown) {
-  const app::FeedBundleCard mixed = bundle(
-      "m", {"ann", "bob"}, {channel("a1", "ann", true), channel("b1", "bob", false), channel("a2", "ann", true)});
-  const app::FeedBundleCard single = bundle("s", {"ann"}, {channel("a1", "ann", false), channel("a2", "ann", false)});
-  const app::FeedBundleCard empty = bundle("e", {"ann", "bob"}, {});
+  const app::FeedBundleCard mixed =
+      test_bundle("m", {"ann", "bob"},
+                  {test_channel("a1", "ann", true), test_channel("b1", "bob", false), test_channel("a2", "ann", true)});
+  const app::FeedBundleCard single =
+      test_bundle("s", {"ann"}, {test_channel("a1", "ann", false), test_channel("a2", "ann", false)});
+  const app::FeedBundleCard empty = test_bundle("e", {"ann", "bob"}, {});
   struct Case {
     const char* name;
     const app::FeedBundleCard& bundle;
@@ -116,11 +118,11 @@ TEST(FeedsLayout, ACellsLabelAndBadge) {
            {"", "", "", true, "T \u00b7 D", std::nullopt, "", 0},
        }) {
     app::BundleChannelEntry entry;
-    entry.label = text("T");
-    entry.designer_title = text("D");
-    entry.news_per_day = text(c.per_day);
-    entry.aspect = text(c.aspect);
-    entry.tag = app::TagChip{text(c.tag), {}, text("emerald")};
+    entry.label = feed_text("T");
+    entry.designer_title = feed_text("D");
+    entry.news_per_day = feed_text(c.per_day);
+    entry.aspect = feed_text(c.aspect);
+    entry.tag = app::TagChip{feed_text(c.tag), {}, feed_text("emerald")};
     EXPECT_EQ(channel_cell_label(entry, c.show_designer), c.label);
     std::optional<CellBadge> badge = channel_cell_badge(entry);
     ASSERT_EQ(badge.has_value(), c.badge.has_value()) << c.label;
@@ -248,7 +250,8 @@ TEST_F(FeedsPageTest, WithoutImportsThereIsNoRefreshNoSwitchAndNoSection) {
 
 TEST_F(FeedsPageTest, ALoneBundleOpensExpandedAndStaysSo) {
   show([](app::UiSnapshot& s) {
-    s.feed_bundles = {bundle("b1", {"ann", "bob"}, {channel("a1", "ann", true), channel("b1", "bob", false)})};
+    s.feed_bundles = {
+        test_bundle("b1", {"ann", "bob"}, {test_channel("a1", "ann", true), test_channel("b1", "bob", false)})};
   });
   build([](const brix::AnyElement& page, brix::Window&, brix::App&) {
     EXPECT_NE(find_div(page, "ext-feeds-refresh"), nullptr);
@@ -291,8 +294,8 @@ TEST_F(FeedsPageTest, ALoneBundleOpensExpandedAndStaysSo) {
 
 TEST_F(FeedsPageTest, TwoBundlesStartCollapsedAndToggleOnClick) {
   show([](app::UiSnapshot& s) {
-    s.feed_bundles = {bundle("b1", {"ann"}, {channel("a1", "ann", true)}),
-                      bundle("b2", {"ann"}, {channel("a1", "ann", true)})};
+    s.feed_bundles = {test_bundle("b1", {"ann"}, {test_channel("a1", "ann", true)}),
+                      test_bundle("b2", {"ann"}, {test_channel("a1", "ann", true)})};
   });
   EXPECT_EQ(enabled(brix::ElementId::named_integer("ext-b-sel-all", 0)), std::nullopt);
   click(brix::ElementId::named_integer("ext-bundle-expand", 1));
@@ -304,8 +307,8 @@ TEST_F(FeedsPageTest, TwoBundlesStartCollapsedAndToggleOnClick) {
 
 TEST_F(FeedsPageTest, SevenChannelsInThreeColumnsMakeRowsOfThreeThreeAndOne) {
   std::vector<app::BundleChannelEntry> seven;
-  for (int n = 0; n < 7; ++n) seven.push_back(channel("c" + std::to_string(n), "ann", false));
-  show([&](app::UiSnapshot& s) { s.feed_bundles = {bundle("b1", {"ann"}, seven)}; });
+  for (int n = 0; n < 7; ++n) seven.push_back(test_channel("c" + std::to_string(n), "ann", false));
+  show([&](app::UiSnapshot& s) { s.feed_bundles = {test_bundle("b1", {"ann"}, seven)}; });
   ASSERT_EQ(channel_columns(700, 20), 3u);
   build(
       [](const brix::AnyElement& page, brix::Window&, brix::App&) {
@@ -327,8 +330,9 @@ TEST_F(FeedsPageTest, SevenChannelsInThreeColumnsMakeRowsOfThreeThreeAndOne) {
 
 TEST_F(FeedsPageTest, TheDesignerChipsNarrowTheCardAndAllWidensItAgain) {
   show([](app::UiSnapshot& s) {
-    s.feed_bundles = {bundle("b1", {"ann", "bob"}, {channel("a1", "ann", true), channel("b1", "bob", false)}),
-                      bundle("b2", {"ann", "bob"}, {channel("a1", "ann", true), channel("b1", "bob", false)})};
+    s.feed_bundles = {
+        test_bundle("b1", {"ann", "bob"}, {test_channel("a1", "ann", true), test_channel("b1", "bob", false)}),
+        test_bundle("b2", {"ann", "bob"}, {test_channel("a1", "ann", true), test_channel("b1", "bob", false)})};
   });
   click(brix::ElementId::named_integer("ext-bundle-expand", 0));
   click(brix::ElementId::named_integer("ext-b-0-des", 0));
@@ -384,15 +388,15 @@ TEST_F(FeedsPageTest, SelectAllAndClearAreDisabledByWhatTheCardShows) {
                                          {{}, false, false}}) {
     std::vector<app::BundleChannelEntry> channels;
     for (size_t n = 0; n < c.selected.size(); ++n)
-      channels.push_back(channel("c" + std::to_string(n), "ann", c.selected[n]));
-    show([&](app::UiSnapshot& s) { s.feed_bundles = {bundle("b1", {"ann"}, channels)}; });
+      channels.push_back(test_channel("c" + std::to_string(n), "ann", c.selected[n]));
+    show([&](app::UiSnapshot& s) { s.feed_bundles = {test_bundle("b1", {"ann"}, channels)}; });
     EXPECT_EQ(enabled(brix::ElementId::named_integer("ext-b-sel-all", 0)), std::optional<bool>(c.select_all));
     EXPECT_EQ(enabled(brix::ElementId::named_integer("ext-b-clr", 0)), std::optional<bool>(c.clear));
   }
 }
 
 TEST_F(FeedsPageTest, ACellClickTogglesItsChannelAndDeleteRemovesTheBundle) {
-  show([](app::UiSnapshot& s) { s.feed_bundles = {bundle("b1", {"ann"}, {channel("a1", "ann", false)})}; });
+  show([](app::UiSnapshot& s) { s.feed_bundles = {test_bundle("b1", {"ann"}, {test_channel("a1", "ann", false)})}; });
   click(brix::ElementId::named_integer("ext-b-0-r-0", 0));
   EXPECT_NE(saved("external_feeds").find("\"selected_channels\":[\"a1\"]"), std::string::npos);
   EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{{3, 0}}));
@@ -403,16 +407,16 @@ TEST_F(FeedsPageTest, ACellClickTogglesItsChannelAndDeleteRemovesTheBundle) {
 
 TEST_F(FeedsPageTest, ChannelRowsCarryTheirPlaceAndActOnTheirFeed) {
   app::FeedChannelRow rss;
-  rss.id = text("c1");
-  rss.title = text("Wire");
-  rss.subtitle = text("feeds.example");
+  rss.id = feed_text("c1");
+  rss.title = feed_text("Wire");
+  rss.subtitle = feed_text("feeds.example");
   rss.item_count = 1;
   rss.is_rss = true;
   rss.enabled = true;
   app::FeedChannelRow json = rss;
-  json.id = text("missing");
+  json.id = feed_text("missing");
   json.is_rss = false;
-  json.tags[0] = app::TagChip{text("Space"), {}, text("violet")};
+  json.tags[0] = app::TagChip{feed_text("Space"), {}, feed_text("violet")};
   show([&](app::UiSnapshot& s) { s.feed_channels = {rss, json, rss}; });
   build([](const brix::AnyElement& page, brix::Window&, brix::App&) {
     for (uint64_t n = 0; n < 3; ++n) {
@@ -460,8 +464,8 @@ TEST_F(FeedsPageTest, ImportNeedsAnAddressAndNoImportRunning) {
 
 TEST_F(FeedsPageTest, AnErrorHidesTheResult) {
   show([](app::UiSnapshot& s) {
-    s.import_error = text("Enter a valid http:// or https:// feed URL.");
-    s.import_notice = text("Imported bundle: X (2 channels)");
+    s.import_error = feed_text("Enter a valid http:// or https:// feed URL.");
+    s.import_notice = feed_text("Imported bundle: X (2 channels)");
   });
   std::vector<std::string> all = page_texts();
   EXPECT_TRUE(has(all, "Enter a valid http:// or https:// feed URL."));

@@ -33,14 +33,14 @@ brix::SharedString bundle_text(uint8_t language, std::string_view english) {
 }
 
 // The selected chip's wash of the accent.
-brix::Hsla accent_soft(const ThemeColors& colors) {
+brix::Hsla chosen_chip_wash(const ThemeColors& colors) {
   brix::Hsla soft = colors.accent;
   soft.a = colors.is_dark ? 0.22f : 0.12f;
   return soft;
 }
 
-brix::AnyElement compact_badge(brix::SharedString label, std::string_view tone, float max_width,
-                               const ThemeColors& colors, bool muted) {
+brix::AnyElement bundle_badge(brix::SharedString label, std::string_view tone, float max_width,
+                              const ThemeColors& colors, bool muted) {
   std::optional<brix::Div> chip = components::styled_block(app::TagChip{std::move(label), {}, brix::SharedString(tone)},
                                                            colors.is_dark, false, true, muted, max_width);
   return chip ? brix::AnyElement(std::move(*chip)) : brix::AnyElement(brix::div());
@@ -94,9 +94,9 @@ brix::Div bundle_header(SettingsView& view, size_t index, const app::FeedBundleC
   title_row.style().min_size.width = Length::pixels(0);
   title_row = std::move(title_row)
                   .child(brix::AnyElement(std::move(title)))
-                  .child(compact_badge(bundle_text(language, "Bundle"), "indigo", 84, colors, muted))
-                  .child(compact_badge(brix::SharedString(count), bundle.selected_count >= 1 ? "emerald" : "neutral",
-                                       132, colors, muted));
+                  .child(bundle_badge(bundle_text(language, "Bundle"), "indigo", 84, colors, muted))
+                  .child(bundle_badge(brix::SharedString(count), bundle.selected_count >= 1 ? "emerald" : "neutral",
+                                      132, colors, muted));
 
   std::string second(bundle.host.view());
   if (!bundle.description.empty()) second += " \u00b7 " + std::string(bundle.description.view());
@@ -121,14 +121,14 @@ brix::Div bundle_header(SettingsView& view, size_t index, const app::FeedBundleC
   return std::move(header).child(brix::AnyElement(std::move(expand))).child(brix::AnyElement(std::move(controls)));
 }
 
-brix::Div designer_chip(brix::ElementId id, brix::SharedString label, bool selected, const ThemeColors& colors,
-                        brix::App& app) {
+brix::Div bundle_designer_chip(brix::ElementId id, brix::SharedString label, bool selected, const ThemeColors& colors,
+                               brix::App& app) {
   brix::Div chip = brix::div().id(std::move(id));
   brix::StyleRefinement& style = chip.style();
   brix_kit::set_padding(style, Pixels(10), Pixels(4));
   brix_kit::set_radius(style, Pixels(99));
   brix_kit::set_border(style, Pixels(1), selected ? colors.accent : colors.border);
-  brix_kit::set_background(style, selected ? accent_soft(colors) : colors.card_background);
+  brix_kit::set_background(style, selected ? chosen_chip_wash(colors) : colors.card_background);
   components::set_text_size(style, 12, 16, selected ? colors.accent : colors.text);
   style.mouse_cursor = kPointingHand;
   brix::A11yProps described;
@@ -137,15 +137,15 @@ brix::Div designer_chip(brix::ElementId id, brix::SharedString label, bool selec
   return pressable(std::move(chip), std::move(described), host::a11y::Role::button, app).child(std::move(label));
 }
 
-brix::Div designer_chips(size_t index, const app::FeedBundleCard& bundle, const BundleChannels& channels,
-                         uint8_t language, const ThemeColors& colors, brix::Context<SettingsView>& cx) {
+brix::Div bundle_designer_chips(size_t index, const app::FeedBundleCard& bundle, const BundleChannels& channels,
+                                uint8_t language, const ThemeColors& colors, brix::Context<SettingsView>& cx) {
   brix::Div row = brix_kit::h_flex();
   row.style().size.width = Length::fraction(1);
   row.style().flex_wrap = brix::FlexWrap::Wrap;
   brix_kit::set_gap(row.style(), Pixels(6));
   row = std::move(row).child(brix::AnyElement(
-      designer_chip(brix::ElementId::named_integer("ext-b-des-all", index), bundle_text(language, "All"),
-                    channels.filter.empty(), colors, cx.app())
+      bundle_designer_chip(brix::ElementId::named_integer("ext-b-des-all", index), bundle_text(language, "All"),
+                           channels.filter.empty(), colors, cx.app())
           .on_click(glue::view_click(cx.weak_entity(),
                                      [id = bundle.id](SettingsView& v, brix::Window&, brix::Context<SettingsView>& c) {
                                        clear_bundle_designer_filter(v, id, c);
@@ -154,8 +154,8 @@ brix::Div designer_chips(size_t index, const app::FeedBundleCard& bundle, const 
   for (size_t position = 0; position < bundle.designers.size(); ++position) {
     const app::FeedDesigner& designer = bundle.designers[position];
     row = std::move(row).child(
-        brix::AnyElement(designer_chip(brix::ElementId::named_integer(name, position), designer.title,
-                                       designer.name.view() == channels.filter, colors, cx.app())
+        brix::AnyElement(bundle_designer_chip(brix::ElementId::named_integer(name, position), designer.title,
+                                              designer.name.view() == channels.filter, colors, cx.app())
                              .on_click(glue::view_click(
                                  cx.weak_entity(), [id = bundle.id, key = designer.name](
                                                        SettingsView& v, brix::Window&, brix::Context<SettingsView>& c) {
@@ -165,9 +165,9 @@ brix::Div designer_chips(size_t index, const app::FeedBundleCard& bundle, const 
   return row;
 }
 
-brix::Div selection_actions(SettingsView& view, size_t index, const app::FeedBundleCard& bundle,
-                            const BundleChannels& channels, uint8_t language, const ThemeColors& colors,
-                            brix::App& app) {
+brix::Div bundle_selection_actions(SettingsView& view, size_t index, const app::FeedBundleCard& bundle,
+                                   const BundleChannels& channels, uint8_t language, const ThemeColors& colors,
+                                   brix::App& app) {
   auto select = [&](const char* id, std::string_view label, bool on, bool disabled) {
     return brix::AnyElement(
         brix_kit::Button(brix::ElementId::named_integer(id, index))
@@ -208,9 +208,10 @@ brix::Div bundle_body(SettingsView& view, size_t index, const app::FeedBundleCar
   style.border_widths.top = brix::AbsoluteLength::pixels(1);
   style.border_color = colors.border;
   if (bundle.designers.size() >= 2)
-    body = std::move(body).child(brix::AnyElement(designer_chips(index, bundle, channels, language, colors, cx)));
+    body =
+        std::move(body).child(brix::AnyElement(bundle_designer_chips(index, bundle, channels, language, colors, cx)));
   body = std::move(body).child(
-      brix::AnyElement(selection_actions(view, index, bundle, channels, language, colors, cx.app())));
+      brix::AnyElement(bundle_selection_actions(view, index, bundle, channels, language, colors, cx.app())));
 
   std::vector<brix::AnyElement> rows;
   const size_t per_row = std::max<uint32_t>(columns, 1);
