@@ -54,6 +54,17 @@ app::FeedBundleCard test_bundle(const std::string& id, std::vector<std::string> 
   return card;
 }
 
+// The box whose child has the id, anywhere in the tree.
+brix::Div* row_holding(const brix::AnyElement& element, const brix::ElementId& id) {
+  brix::Div* div = components::testing::as_div(element);
+  if (div == nullptr) return nullptr;
+  for (const brix::AnyElement& child : div->children()) {
+    if (brix::Div* inner = components::testing::as_div(child); inner && inner->id() == id) return div;
+    if (brix::Div* found = row_holding(child, id)) return found;
+  }
+  return nullptr;
+}
+
 TEST(FeedsLayout, ChannelColumnsFitTheCardsInnerWidth) {
   struct Case {
     float width, padding;
@@ -320,9 +331,16 @@ TEST_F(FeedsPageTest, SevenChannelsInThreeColumnsMakeRowsOfThreeThreeAndOne) {
                 << row << " " << cell;
           }
         }
-        // The short row's cell keeps its width: two fillers after it.
-        brix::Div* last = find_div(page, brix::ElementId::named_integer("ext-b-0-r-2", 0));
-        ASSERT_NE(last, nullptr);
+        // The short row's cell keeps its width: two fillers, growing as the cells do, after it.
+        brix::Div* last_row = row_holding(page, brix::ElementId::named_integer("ext-b-0-r-2", 0));
+        ASSERT_NE(last_row, nullptr);
+        ASSERT_EQ(last_row->children().size(), 3u);
+        for (size_t n = 1; n < 3; ++n) {
+          brix::Div* filler = components::testing::as_div(last_row->children()[n]);
+          ASSERT_NE(filler, nullptr);
+          EXPECT_EQ(filler->style().flex_grow, std::optional<float>(1));
+          EXPECT_TRUE(filler->children().empty());
+        }
         EXPECT_EQ(find_div(page, brix::ElementId::named_integer("ext-b-0-r-3", 0)), nullptr);
       },
       700, 20);
