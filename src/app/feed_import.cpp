@@ -5,8 +5,8 @@
 #include "src/app/app_shared.h"
 #include "src/app/imported_feeds.h"
 #include "src/app/ui_snapshot.h"
-#include "src/feeds/fetch/feed_fetch.h"
 #include "src/core/i18n/translate.h"
+#include "src/feeds/fetch/feed_fetch.h"
 #include "src/feeds/rss/title_from_url.h"
 #include "src/feeds/rss/xml_feed.h"
 #include "src/feeds/sync/check_feed_url.h"
@@ -36,8 +36,8 @@ std::size_t channel_count(const ThumbFeedWireIn& bundle) {
   return count;
 }
 
-std::string import_bundle(AppShared& shared, const std::string& id, const std::string& address,
-                          sync::FeedBundle bundle, const std::optional<std::string>& entity_tag, Language language) {
+std::string import_bundle(AppShared& shared, const std::string& id, const std::string& address, sync::FeedBundle bundle,
+                          const std::optional<std::string>& entity_tag, Language language) {
   const std::size_t count = channel_count(bundle.feed);
   {
     auto config = shared.config.lock();
@@ -61,8 +61,7 @@ std::string import_bundle(AppShared& shared, const std::string& id, const std::s
 }
 
 std::string import_channel(AppShared& shared, const std::string& id, const std::string& address,
-                           sync::FeedChannel channel, const std::optional<std::string>& entity_tag,
-                           Language language) {
+                           sync::FeedChannel channel, const std::optional<std::string>& entity_tag, Language language) {
   const std::string key = sync::self_channel_key(id);
   channel.channel.uuid = key;
   const std::string title = channel.title().value_or(rss::title_from_url(address));
@@ -89,8 +88,16 @@ std::string import_channel(AppShared& shared, const std::string& id, const std::
 void request_import_feed(const std::shared_ptr<AppShared>& shared, const std::string& address) {
   const Language language = config_snapshot(*shared).language;
   base::Result<std::string> checked = sync::check_feed_url(address);
+  {
+    auto import = shared->import_status.lock();
+    // The import that runs keeps its state and its message to come.
+    if (import->busy) return;
+    if (!checked.ok()) {
+      import->error = std::string(i18n::tr(language, "Enter a valid http:// or https:// feed URL."));
+      import->result.clear();
+    }
+  }
   if (!checked.ok()) {
-    finish_import(*shared, std::string(i18n::tr(language, "Enter a valid http:// or https:// feed URL.")), "");
     publish_ui_snapshot(*shared);
     return;
   }

@@ -26,6 +26,7 @@
 #include "tools/settings_render/designer_fixture.h"
 #include "tools/settings_render/designer_tile_sheet.h"
 #include "tools/settings_render/custom_page_states.h"
+#include "tools/settings_render/feeds_sample.h"
 
 namespace settings_render {
 namespace {
@@ -85,6 +86,9 @@ std::vector<PictureSpec> reference_specs() {
     }
   }
   add_custom_page_specs(specs);
+  // The Feeds page in the languages and scales its turns above leave out.
+  specs.push_back({SettingsPage::Feeds, false, 0, 2.0f});
+  specs.push_back({SettingsPage::Feeds, true, 2, 2.0f});
   return specs;
 }
 
@@ -127,6 +131,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
         // one, as a system without an accent shows it.
         made.widget.accent = kivora::platform::kFallbackAccentPalette;
       }
+      if (spec.page == SettingsPage::Feeds) add_feeds_sample(made.snapshot);
       return made;
     });
     app->set_global(state::UiStoreHandle{store});

@@ -37,7 +37,8 @@ struct PictureSpec {
 };
 
 // Every mode, language and scale once, the pages taking turns so that each is selected in
-// both modes; then each designer scene in every mode and language, the scales taking turns.
+// both modes, and the Feeds page (with its sample imports) in two more; then each designer
+// scene in every mode and language, the scales taking turns.
 std::vector<PictureSpec> reference_specs();
 // The pages' own states (signed in, a sign-in waiting, an update downloading…), each in a few
 // modes, languages and scales.

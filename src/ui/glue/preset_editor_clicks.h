@@ -1,9 +1,9 @@
 #pragma once
 
 // The buttons of the source-preset editor of the designers page, and the feed import's
-// submit button: view clicks (view_update.h) over a view that keeps the editor's state and
-// the two inputs. The view type is the settings window's; the clicks ask no more of it than
-// the members PresetEditingView names.
+// submit button: view clicks (view_update.h) over a view that keeps the editor's state, its
+// name input and the shared context. The view type is the settings window's; the clicks ask
+// no more of it than the members PresetEditingView and FeedImportingView name.
 
 #include <concepts>
 #include <cstdint>
@@ -26,7 +26,6 @@ template <class V>
 concept PresetEditingView = requires(V view) {
   requires std::same_as<decltype(view.preset_editor), PresetEditor>;
   requires std::same_as<decltype(view.preset_name_input), brix::Entity<brix_kit::InputState>>;
-  requires std::same_as<decltype(view.feed_url_input), brix::Entity<brix_kit::InputState>>;
   requires std::same_as<decltype(view.shared), std::shared_ptr<app::AppShared>>;
 };
 
@@ -97,19 +96,26 @@ auto save_preset_click(brix::WeakEntity<V> view) {
   });
 }
 
+// The feed import's view needs no more than the shared context; it names the address input.
+template <class V>
+concept FeedImportingView = requires(V view) {
+  requires std::same_as<decltype(view.shared), std::shared_ptr<app::AppShared>>;
+};
+
 // "Import" (and Enter in the address input): while an import runs nothing happens and the
 // address stays typed; a blank address does nothing either. Otherwise the trimmed address
 // goes to the coordinator and the input empties.
-template <PresetEditingView V>
-auto submit_feed_url_click(brix::WeakEntity<V> view) {
-  return view_click(std::move(view), [](V& value, brix::Window& window, brix::Context<V>& context) {
-    brix::App& app = context.app();
-    const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app);
-    if (store && app.read_entity(store->store).snapshot.import_busy) return;
-    if (!state::commit_feed_url(value.shared.get(), input_text(value.feed_url_input, app))) return;
-    clear_input(value.feed_url_input, window, app);
-    context.notify();
-  });
+template <FeedImportingView V>
+auto submit_feed_url_click(brix::WeakEntity<V> view, brix::Entity<brix_kit::InputState> input) {
+  return view_click(std::move(view),
+                    [input = std::move(input)](V& value, brix::Window& window, brix::Context<V>& context) {
+                      brix::App& app = context.app();
+                      const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app);
+                      if (store && app.read_entity(store->store).snapshot.import_busy) return;
+                      if (!state::commit_feed_url(value.shared.get(), input_text(input, app))) return;
+                      clear_input(input, window, app);
+                      context.notify();
+                    });
 }
 
 }  // namespace kivora::ui::glue

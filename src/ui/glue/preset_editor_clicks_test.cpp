@@ -155,7 +155,7 @@ TEST_F(PresetEditorClicksTest, ImportSendsTheTrimmedAddressUnlessAnImportRuns) {
   open((start(), shared));
   const brix::Entity<InputState> input = read().feed_url_input;
   auto text = [&] { return test.borrow()->read_entity(input).text(); };
-  auto import = submit_feed_url_click(weak());
+  auto import = submit_feed_url_click(weak(), input);
 
   test.borrow()->update_entity(
       *store, [](state::UiStore& s, brix::Context<state::UiStore>&) { s.snapshot.import_busy = true; });
