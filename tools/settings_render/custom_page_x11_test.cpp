@@ -32,6 +32,7 @@
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
+#include "tools/settings_render/store_ui.h"
 
 namespace settings_render {
 namespace {
@@ -45,29 +46,7 @@ using brix_windows::testing::run_loop_until;
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// The UI thread's end of the bridge as the launch has it, for the records the settings window
-// shows: they go into the UI store.
-class StoreUi : public kivora::ui_bridge::UiThread {
- public:
-  explicit StoreUi(brix::App& app) : app_(app) {}
-  void take_current_wallpaper(app::CurrentWallpaperView view) override {
-    state::take_current_wallpaper(app_, std::move(view));
-  }
-  void take_account_view(app::AccountView view) override { state::take_account_view(app_, std::move(view)); }
-  void take_snapshot(app::UiSnapshot snapshot) override { state::take_snapshot(app_, std::move(snapshot)); }
-  void take_update_status(kivora::update::UpdateStatus status) override {
-    state::take_update_status(app_, std::move(status));
-  }
-  void take_tray_model(app::TrayMenuModel) override {}
-  void take_hotspots(app::HotspotOverlayData) override {}
-  void set_show_widget(const std::shared_ptr<app::AppShared>&, bool) override {}
-  void open_settings(const std::shared_ptr<app::AppShared>&) override {}
-  void quit() override {}
-  void update_ready(const std::shared_ptr<app::AppShared>&) override {}
-
- private:
-  brix::App& app_;
-};
+using testing::StoreUi;
 
 class CustomPageX11Test : public brix_windows::testing::PrivateXServerTest<app::testing::DemoServiceTest> {
  protected:

@@ -26,6 +26,7 @@
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
+#include "tools/settings_render/store_ui.h"
 #include "tools/settings_render/settings_x11_fixture.h"
 
 namespace settings_render {
@@ -36,28 +37,7 @@ namespace state = kivora::ui::state;
 using brix_windows::testing::run_loop_until;
 using kivora::app::AccountView;
 
-// The UI thread's end of the bridge as the launch has it, for what the Profile page reads.
-class StoreUi final : public kivora::ui_bridge::UiThread {
- public:
-  explicit StoreUi(brix::App& app) : app_(app) {}
-  void take_current_wallpaper(kivora::app::CurrentWallpaperView view) override {
-    state::take_current_wallpaper(app_, std::move(view));
-  }
-  void take_account_view(AccountView view) override { state::take_account_view(app_, std::move(view)); }
-  void take_snapshot(kivora::app::UiSnapshot snapshot) override { state::take_snapshot(app_, std::move(snapshot)); }
-  void take_update_status(kivora::update::UpdateStatus status) override {
-    state::take_update_status(app_, std::move(status));
-  }
-  void take_tray_model(kivora::app::TrayMenuModel) override {}
-  void take_hotspots(kivora::app::HotspotOverlayData) override {}
-  void set_show_widget(const std::shared_ptr<kivora::app::AppShared>&, bool) override {}
-  void open_settings(const std::shared_ptr<kivora::app::AppShared>&) override {}
-  void quit() override {}
-  void update_ready(const std::shared_ptr<kivora::app::AppShared>&) override {}
-
- private:
-  brix::App& app_;
-};
+using testing::StoreUi;
 
 // Where the account card's buttons stand in the window at scale 1: at the card's right end,
 // level with its middle, the last button (Sign in, Sign out or Cancel) and Manage before it.

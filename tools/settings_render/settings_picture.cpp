@@ -81,7 +81,7 @@ std::vector<PictureSpec> reference_specs() {
   for (DesignerScene scene : {DesignerScene::Detail, DesignerScene::Tiles}) {
     for (bool dark : {false, true}) {
       for (uint8_t language : {0, 1, 2}) {
-        specs.push_back({SettingsPage::Designers, dark, language, turn++ % 2 == 0 ? 1.0f : 2.0f, scene});
+        specs.push_back({SettingsPage::Designers, dark, language, turn++ % 2 == 0 ? 1.0f : 2.0f, "", nullptr, scene});
       }
     }
   }

@@ -24,13 +24,13 @@ struct PictureSpec {
   bool dark = false;
   uint8_t language = 0;
   float scale = 1;
-  // The view data of designer_fixture.h, on the Designers page: a designer's page open, or
-  // the gallery's tiles drawn on their own.
-  DesignerScene designers = DesignerScene::None;
   // A state of the store other than the empty one: its name, added to the picture's, and what
   // puts the store in it before the window opens.
   const char* state = "";
   void (*prepare)(kivora::ui::state::UiStore&) = nullptr;
+  // The view data of designer_fixture.h, on the Designers page: a designer's page open, or
+  // the gallery's tiles drawn on their own.
+  DesignerScene designers = DesignerScene::None;
 
   // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", then "_<state>" for a state.
   std::string name() const;

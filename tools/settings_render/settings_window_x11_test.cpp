@@ -253,7 +253,7 @@ TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABun
   ASSERT_TRUE(remembered());
   const xcb_window_t window = surface();
   ASSERT_TRUE(run_loop_until([&] { return managed_and_focused(window); }));
-  ASSERT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+  ASSERT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::Feeds; }));
 
   // A click in the address input gives it the keyboard.
   auto input_focused = [&] {
@@ -312,7 +312,7 @@ TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABun
 
   // The card of the lone bundle opens expanded; config.json holds the bundle, switched on.
   ASSERT_TRUE(run_loop_until([&] {
-    return with_view(
+    return read_view(
         [](const settings::SettingsView& v, brix::Window&, brix::App&) { return v.expanded_bundles.size() == 1; });
   }));
   EXPECT_TRUE(read_view([&](const settings::SettingsView& v, brix::Window&, brix::App&) {
@@ -364,9 +364,9 @@ TEST_F(SettingsWindowX11Test, AnImportFromASilentServerLeavesTheWindowAnswering)
 
   // The rail still switches pages while the import waits.
   click(window, 100, 34 + 10 + 3 * 40 + 18);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::General; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::General; }));
   click(window, 100, 34 + 10 + 2 * 40 + 18);
-  EXPECT_TRUE(run_loop_until([&] { return page() == settings::SettingsPage::Feeds; }));
+  EXPECT_TRUE(run_loop_until([&] { return settings_page() == settings::SettingsPage::Feeds; }));
   EXPECT_TRUE(shared->import_status.lock()->busy);
 
   close(silent);
