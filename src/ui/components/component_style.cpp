@@ -25,4 +25,11 @@ brix::Div text_box(brix::SharedString text, float size, float line_height, brix:
   return std::move(box).child(std::move(text));
 }
 
+void share_remaining_room(brix::StyleRefinement& style) {
+  style.flex_grow = 1;
+  style.flex_shrink = 1;
+  style.flex_basis = brix::Length::pixels(0);
+  style.min_size.width = brix::Length::pixels(0);
+}
+
 }  // namespace kivora::ui::components

@@ -23,4 +23,8 @@ void keep_on_one_line(brix::StyleRefinement& style);
 brix::Div text_box(brix::SharedString text, float size, float line_height, brix::Hsla color,
                    std::optional<float> weight = std::nullopt);
 
+// Takes its share of the room its row or column leaves (grow 1, shrink 1, basis 0) and may
+// shrink below its content.
+void share_remaining_room(brix::StyleRefinement& style);
+
 }  // namespace kivora::ui::components
