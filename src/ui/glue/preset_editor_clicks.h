@@ -12,6 +12,7 @@
 
 #include "src/core/i18n/translate.h"
 #include "src/ui/glue/input_updates.h"
+#include "src/ui/glue/preset_editor.h"
 #include "src/ui/glue/view_update.h"
 #include "src/ui/state/feed_actions.h"
 #include "src/ui/state/source_actions.h"
@@ -19,14 +20,11 @@
 
 namespace kivora::ui::glue {
 
-// What the editor shows.
-enum class PresetEditor : uint8_t { Closed = 0, NamingNew = 1, Renaming = 2, ConfirmingDelete = 3 };
-
 template <class V>
 concept PresetEditingView = requires(V view) {
   requires std::same_as<decltype(view.preset_editor), PresetEditor>;
-  requires std::same_as<decltype(view.preset_name_input), brix::Entity<brix_kit::InputState>>;
-  requires std::same_as<decltype(view.feed_url_input), brix::Entity<brix_kit::InputState>>;
+  { input_entity(view.preset_name_input) } -> std::same_as<const brix::Entity<brix_kit::InputState>&>;
+  { input_entity(view.feed_url_input) } -> std::same_as<const brix::Entity<brix_kit::InputState>&>;
   requires std::same_as<decltype(view.shared), std::shared_ptr<app::AppShared>>;
 };
 
@@ -37,8 +35,8 @@ template <PresetEditingView V>
 auto new_preset_click(brix::WeakEntity<V> view, uint8_t language) {
   return view_click(std::move(view), [language](V& value, brix::Window& window, brix::Context<V>& context) {
     value.preset_editor = PresetEditor::NamingNew;
-    start_typing(value.preset_name_input, brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)), "", window,
-                 context.app());
+    start_typing(input_entity(value.preset_name_input), brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)),
+                 "", window, context.app());
     context.notify();
   });
 }
@@ -50,8 +48,8 @@ auto rename_preset_click(brix::WeakEntity<V> view, std::string current_name, uin
   return view_click(std::move(view), [current_name = std::move(current_name), language](V& value, brix::Window& window,
                                                                                         brix::Context<V>& context) {
     value.preset_editor = PresetEditor::Renaming;
-    start_typing(value.preset_name_input, brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)), current_name,
-                 window, context.app());
+    start_typing(input_entity(value.preset_name_input), brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)),
+                 current_name, window, context.app());
     context.notify();
   });
 }
@@ -63,6 +61,18 @@ auto ask_delete_preset_click(brix::WeakEntity<V> view) {
     value.preset_editor = PresetEditor::ConfirmingDelete;
     context.notify();
   });
+}
+
+// The confirming "Delete": deletes the preset that was active when the editor's row was
+// built, with the shared context; the editor closes either way.
+template <PresetEditingView V>
+auto confirm_delete_preset_click(brix::WeakEntity<V> view, std::string preset_id) {
+  return view_click(std::move(view),
+                    [preset_id = std::move(preset_id)](V& value, brix::Window&, brix::Context<V>& context) {
+                      if (value.shared) state::delete_profile(*value.shared, preset_id);
+                      value.preset_editor = PresetEditor::Closed;
+                      context.notify();
+                    });
 }
 
 // Either "Cancel".
@@ -81,14 +91,14 @@ template <PresetEditingView V>
 auto save_preset_click(brix::WeakEntity<V> view) {
   return view_click(std::move(view), [](V& value, brix::Window& window, brix::Context<V>& context) {
     brix::App& app = context.app();
-    const std::string name = input_text(value.preset_name_input, app);
+    const std::string name = input_text(input_entity(value.preset_name_input), app);
     std::string active_preset;
     if (const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app)) {
       active_preset = std::string(app.read_entity(store->store).snapshot.active_profile_id.view());
     }
     const PresetEditor was = value.preset_editor;
     value.preset_editor = PresetEditor::Closed;
-    clear_input(value.preset_name_input, window, app);
+    clear_input(input_entity(value.preset_name_input), window, app);
     const state::PresetEditorMode mode = was == PresetEditor::NamingNew  ? state::PresetEditorMode::NewPreset
                                          : was == PresetEditor::Renaming ? state::PresetEditorMode::RenamePreset
                                                                          : state::PresetEditorMode::None;
@@ -106,8 +116,8 @@ auto submit_feed_url_click(brix::WeakEntity<V> view) {
     brix::App& app = context.app();
     const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app);
     if (store && app.read_entity(store->store).snapshot.import_busy) return;
-    if (!state::commit_feed_url(value.shared.get(), input_text(value.feed_url_input, app))) return;
-    clear_input(value.feed_url_input, window, app);
+    if (!state::commit_feed_url(value.shared.get(), input_text(input_entity(value.feed_url_input), app))) return;
+    clear_input(input_entity(value.feed_url_input), window, app);
     context.notify();
   });
 }

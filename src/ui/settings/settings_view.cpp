@@ -14,6 +14,7 @@
 #include "src/app/custom_form.h"
 #include "src/desktop/idle/activity.h"
 #include "src/ui/settings/preview_rotation.h"
+#include "src/ui/settings/source_flyout.h"
 #include "src/ui/state/feed_actions.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/source_actions.h"
@@ -64,7 +65,9 @@ brix::Subscription on_choice(const ChoiceSelect& select, ChoiceHandler handler, 
 
 int32_t position_of(size_t value) { return static_cast<int32_t>(std::min<size_t>(value, INT32_MAX)); }
 
-void choose_preset(SettingsView& view, size_t value, brix::App&) { state::on_profile_select(view.shared, value); }
+void choose_preset(SettingsView& view, size_t value, brix::App&) {
+  state::on_profile_select(view.shared, view.preset_select_ids, value);
+}
 void choose_custom_artist(SettingsView& view, size_t value, brix::App&) {
   if (view.shared) app::choose_custom_designer(view.shared, position_of(value));
 }
@@ -96,12 +99,12 @@ void clear_input(const brix::Entity<InputState>& input, brix::EntityId view, bri
 
 state::PresetEditorMode editor_mode(PresetEditor editor) {
   switch (editor) {
-    case PresetEditor::New:
+    case PresetEditor::NamingNew:
       return state::PresetEditorMode::NewPreset;
-    case PresetEditor::Rename:
+    case PresetEditor::Renaming:
       return state::PresetEditorMode::RenamePreset;
     case PresetEditor::Closed:
-    case PresetEditor::ConfirmDelete:
+    case PresetEditor::ConfirmingDelete:
       break;
   }
   return state::PresetEditorMode::None;
