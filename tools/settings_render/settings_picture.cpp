@@ -18,7 +18,9 @@
 #include "framework_windows/directx_renderer/directx_renderer.h"
 #include "host/gpu/present_target.h"
 #include "kit/window/open_window.h"
+#include "src/app/ui_snapshot.h"
 #include "src/ui/settings/settings_view.h"
+#include "src/ui/settings/source_flyout.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
 
@@ -50,12 +52,45 @@ const char* page_name(SettingsPage page) {
   return "";
 }
 
+// Five designers, as the demo bundle's gallery lists them.
+void list_designers(kivora::app::UiSnapshot& snapshot) {
+  for (const char* name : {"ada", "hopper", "lovelace", "turing", "noether"}) {
+    kivora::app::DesignerCard card;
+    card.name = brix::SharedString(name);
+    card.title = brix::SharedString(name);
+    snapshot.designers.push_back(std::move(card));
+  }
+  snapshot.has_designers = true;
+}
+
+// A flyout open over the gallery (its designer no longer listed), as a chip near the
+// window's middle left it.
+void open_source_flyout(SettingsView& view) {
+  view.open_designer = brix::SharedString::from_static("gone");
+  view.active_item_id = brix::SharedString::from_static("verge");
+  auto flyout = std::make_unique<kivora::ui::settings::SourceFlyout>();
+  kivora::ui::settings::SourceFlyoutInfo& info = flyout->info;
+  info.tags[0] = {brix::SharedString::from_static("Tech"), brix::SharedString::from_static("Gadgets, apps and the web"),
+                  brix::SharedString::from_static("sky")};
+  info.tags[1] = {brix::SharedString::from_static("Daily"), {}, brix::SharedString::from_static("emerald")};
+  info.tags[2] = {brix::SharedString::from_static("English"), {}, brix::SharedString::from_static("neutral")};
+  info.more_count = 2;
+  info.source_name = brix::SharedString::from_static("The Verge");
+  info.daily_rate = brix::SharedString::from_static("12.5");
+  info.badge = brix::SharedString::from_static("Plus");
+  info.members_only = true;
+  info.description =
+      brix::SharedString::from_static("Technology news, reviews and features from a newsroom in New York.");
+  flyout->anchor = {{brix::Pixels(380), brix::Pixels(300)}, {brix::Pixels(200), brix::Pixels(38)}};
+  view.source_flyout = std::move(flyout);
+}
+
 }  // namespace
 
 std::string PictureSpec::name() const {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
-  return fmt::format("settings_{}_{}_{}x_{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
-                     page_name(page));
+  return fmt::format("settings_{}_{}_{}x_{}{}{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
+                     page_name(page), variant.empty() ? "" : "_", variant);
 }
 
 std::vector<PictureSpec> reference_specs() {
@@ -65,9 +100,18 @@ std::vector<PictureSpec> reference_specs() {
     for (uint8_t language : {0, 1, 2}) {
       for (float scale : {1.0f, 2.0f}) {
         specs.push_back({kivora::ui::settings::kSettingsPages[turn++ % kivora::ui::settings::kSettingsPageCount], dark,
-                         language, scale});
+                         language, scale, ""});
       }
     }
+  }
+  for (const PictureSpec& designers : {
+           PictureSpec{SettingsPage::Designers, false, 2, 2, "gallery"},
+           PictureSpec{SettingsPage::Designers, true, 1, 1, "gallery"},
+           PictureSpec{SettingsPage::Designers, false, 0, 1, "flyout"},
+           PictureSpec{SettingsPage::Designers, true, 2, 2, "flyout"},
+           PictureSpec{SettingsPage::Designers, false, 1, 2, "loading"},
+       }) {
+    specs.push_back(designers);
   }
   return specs;
 }
@@ -95,6 +139,11 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
       made.snapshot.language = spec.language;
+      if (spec.variant == "loading") {
+        made.snapshot.refresh_running = true;
+      } else if (!spec.variant.empty()) {
+        list_designers(made.snapshot);
+      }
       return made;
     });
     app->set_global(state::UiStoreHandle{store});
@@ -104,7 +153,9 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
     brix::AnyWindowHandle handle =
         TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
           return brix::AnyView::of(a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
-            return kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
+            SettingsView view = kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
+            if (spec.variant == "flyout") open_source_flyout(view);
+            return view;
           }));
         }));
     std::shared_ptr<brix::TestWindowState> native = platform->windows().back();

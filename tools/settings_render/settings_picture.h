@@ -17,8 +17,12 @@ struct PictureSpec {
   bool dark = false;
   uint8_t language = 0;
   float scale = 1;
+  // A state of the page beyond the empty view data, or empty for none: "loading" (a refresh
+  // runs), "gallery" (designers listed) and "flyout" (the gallery with a source flyout open)
+  // on the Designers page.
+  std::string variant;
 
-  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>".
+  // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", then "_<variant>" when there is one.
   std::string name() const;
 };
 
