@@ -23,6 +23,7 @@ namespace kivora::ui::glue {
 template <class V>
 concept PresetEditingView = requires(V view) {
   requires std::same_as<decltype(view.preset_editor), PresetEditor>;
+  requires std::same_as<decltype(view.renaming_preset), std::string>;
   { input_entity(view.preset_name_input) } -> std::same_as<const brix::Entity<brix_kit::InputState>&>;
   { input_entity(view.feed_url_input) } -> std::same_as<const brix::Entity<brix_kit::InputState>&>;
   requires std::same_as<decltype(view.shared), std::shared_ptr<app::AppShared>>;
@@ -42,12 +43,14 @@ auto new_preset_click(brix::WeakEntity<V> view, uint8_t language) {
 }
 
 // "Rename": renaming the current preset, whose name the input starts with, whatever was
-// typed before.
+// typed before. The preset is the one current when the button was drawn, kept for the save:
+// switching presets from the tray meanwhile must not give the typed name to another one.
 template <PresetEditingView V>
-auto rename_preset_click(brix::WeakEntity<V> view, std::string current_name, uint8_t language) {
-  return view_click(std::move(view), [current_name = std::move(current_name), language](V& value, brix::Window& window,
-                                                                                        brix::Context<V>& context) {
+auto rename_preset_click(brix::WeakEntity<V> view, std::string current_id, std::string current_name, uint8_t language) {
+  return view_click(std::move(view), [current_id = std::move(current_id), current_name = std::move(current_name),
+                                      language](V& value, brix::Window& window, brix::Context<V>& context) {
     value.preset_editor = PresetEditor::Renaming;
+    value.renaming_preset = current_id;
     start_typing(input_entity(value.preset_name_input), brix::SharedString(i18n::tr(language, kPresetNamePlaceholder)),
                  current_name, window, context.app());
     context.notify();
@@ -85,24 +88,20 @@ auto close_preset_editor_click(brix::WeakEntity<V> view) {
 }
 
 // "Save": the editor closes and the input empties whatever happens; the typed name, trimmed,
-// names a new preset or renames the current one (as the store's view data names it) when
-// the editor was doing that, the name is not blank and the view has the shared context.
+// names a new preset or renames the one "Rename" was pressed for when the editor was doing
+// that, the name is not blank and the view has the shared context.
 template <PresetEditingView V>
 auto save_preset_click(brix::WeakEntity<V> view) {
   return view_click(std::move(view), [](V& value, brix::Window& window, brix::Context<V>& context) {
     brix::App& app = context.app();
     const std::string name = input_text(input_entity(value.preset_name_input), app);
-    std::string active_preset;
-    if (const state::UiStoreHandle* store = state::UiStoreHandle::lookup(app)) {
-      active_preset = std::string(app.read_entity(store->store).snapshot.active_profile_id.view());
-    }
     const PresetEditor was = value.preset_editor;
     value.preset_editor = PresetEditor::Closed;
     clear_input(input_entity(value.preset_name_input), window, app);
     const state::PresetEditorMode mode = was == PresetEditor::NamingNew  ? state::PresetEditorMode::NewPreset
                                          : was == PresetEditor::Renaming ? state::PresetEditorMode::RenamePreset
                                                                          : state::PresetEditorMode::None;
-    state::commit_preset_name(value.shared, mode, name, active_preset);
+    state::commit_preset_name(value.shared, mode, name, value.renaming_preset);
     context.notify();
   });
 }

@@ -114,10 +114,9 @@ state::PresetEditorMode editor_mode(PresetEditor editor) {
 void save_preset_name(SettingsView& view, const brix::Entity<InputState>& input, brix::Context<SettingsView>& cx) {
   brix::App& app = cx.app();
   const std::string text = app.read_entity(input).value();
-  const std::string active_id(app.read_entity(view.store).snapshot.active_profile_id.view());
   const PresetEditor editor = std::exchange(view.preset_editor, PresetEditor::Closed);
   clear_input(input, cx.entity_id(), app);
-  state::commit_preset_name(view.shared, editor_mode(editor), text, active_id);
+  state::commit_preset_name(view.shared, editor_mode(editor), text, view.renaming_preset);
   cx.notify();
 }
 

@@ -138,9 +138,11 @@ class SettingsView {
   uint8_t applied_dark_mode = kNoDarkModeApplied;
 
   // The ids of the presets the preset picker was last given, in its order, so that a choice
-  // names the preset it showed even when the presets changed since; and the last source
-  // flyout opened, kept after its chip lets go so that the card can fade out.
+  // names the preset it showed even when the presets changed since; the preset "Rename" was
+  // pressed for, which its save renames; and the last source flyout opened, kept after its
+  // chip lets go so that the card can fade out.
   std::vector<std::string> preset_select_ids;
+  std::string renaming_preset;
   std::unique_ptr<SourceFlyout> source_flyout;
 };
 

@@ -87,8 +87,8 @@ brix::Div confirming_row(bool narrow, std::string active_id, std::string_view ac
                     glue::close_preset_editor_click(cx.weak_entity()), app));
 }
 
-brix::Div idle_row(SettingsView& view, bool narrow, size_t preset_count, std::string active_name, uint8_t language,
-                   brix::Window& window, brix::Context<SettingsView>& cx) {
+brix::Div idle_row(SettingsView& view, bool narrow, size_t preset_count, std::string active_id, std::string active_name,
+                   uint8_t language, brix::Window& window, brix::Context<SettingsView>& cx) {
   brix::App& app = cx.app();
   brix::Div row =
       std::move(control_row(6, narrow))
@@ -98,8 +98,10 @@ brix::Div idle_row(SettingsView& view, bool narrow, size_t preset_count, std::st
                      .render(window, app))
           .child(button("preset-new-btn", preset_text(language, "New"), brix_kit::ButtonVariant::Secondary,
                         glue::new_preset_click(cx.weak_entity(), language), app))
-          .child(button("preset-rename-btn", preset_text(language, "Rename"), brix_kit::ButtonVariant::Secondary,
-                        glue::rename_preset_click(cx.weak_entity(), std::move(active_name), language), app));
+          .child(button(
+              "preset-rename-btn", preset_text(language, "Rename"), brix_kit::ButtonVariant::Secondary,
+              glue::rename_preset_click(cx.weak_entity(), std::move(active_id), std::move(active_name), language),
+              app));
   if (preset_count < 2) return row;
   return std::move(row).child(button("preset-delete-ask-btn", preset_text(language, "Delete"),
                                      brix_kit::ButtonVariant::Secondary,
@@ -125,7 +127,8 @@ brix::Div source_preset_block(SettingsView& view, bool narrow, size_t preset_cou
       row = confirming_row(narrow, std::move(active_id), active_name.view(), language, colors, cx);
       break;
     case PresetEditor::Closed:
-      row = idle_row(view, narrow, preset_count, std::string(active_name.view()), language, window, cx);
+      row = idle_row(view, narrow, preset_count, std::move(active_id), std::string(active_name.view()), language,
+                     window, cx);
       break;
   }
 
