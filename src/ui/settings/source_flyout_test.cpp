@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "src/app/ui_snapshot.h"
+#include "src/ui/components/component_test_support.h"
 #include "src/ui/settings/render_metrics.h"
+#include "src/ui/settings/settings_view_test_support.h"
 
 namespace kivora::ui::settings {
 namespace {
@@ -18,7 +21,8 @@ brix::Bounds<brix::Pixels> chip_at(float x, float y) {
 }
 
 TEST(SourceFlyoutTest, TheLinesExplainOnlyTagsWithADetail) {
-  const std::array<app::TagChip, 4> tags{flyout_tag("Tech", "Gadgets and apps"), flyout_tag("Daily"), flyout_tag("猫", "ねこ"), flyout_tag("")};
+  const std::array<app::TagChip, 4> tags{flyout_tag("Tech", "Gadgets and apps"), flyout_tag("Daily"),
+                                         flyout_tag("猫", "ねこ"), flyout_tag("")};
   EXPECT_EQ(source_flyout_lines(tags), (std::vector<std::string>{"\u2022 Tech: Gadgets and apps", "\u2022 猫: ねこ"}));
 }
 
@@ -47,7 +51,8 @@ TEST(SourceFlyoutTest, TheHeightIsEstimatedFromTheTextsUntilMeasured) {
            Case{"nothing at all", with({}, "", ""), 56},
            Case{"a tag without a detail", with({flyout_tag("Daily")}, "", ""), 80},
            Case{"three tags, one line each",
-                with({flyout_tag("T", one_line.c_str()), flyout_tag("U"), flyout_tag("V", wide.c_str())}, "", ""), 104 + 17 + 17},
+                with({flyout_tag("T", one_line.c_str()), flyout_tag("U"), flyout_tag("V", wide.c_str())}, "", ""),
+                104 + 17 + 17},
            Case{"a line of 39 characters wraps", with({flyout_tag("T", two_lines.c_str())}, "", ""), 80 + 34},
            Case{"a badge", with({}, "Plus", ""), 56 + 22},
        }) {
@@ -95,6 +100,64 @@ TEST(SourceFlyoutTest, ASourceRowFillsTheFlyout) {
   row.tier_label = "Plus";
   EXPECT_TRUE(source_flyout_info(row).members_only);
   EXPECT_EQ(source_flyout_info(row).badge.view(), "Plus");
+}
+
+class SourceFlyoutOverlayTest : public testing::SettingsViewTest {
+ protected:
+  // What the overlay builds for the view as `prepare` leaves it; its texts, or none.
+  std::optional<std::vector<std::string>> overlay(const std::function<void(SettingsView&)>& prepare) {
+    update_view(prepare);
+    std::optional<std::vector<std::string>> texts;
+    const RenderMetrics metrics{false, 200, 1000, 32, 606};
+    build(
+        [&](SettingsView& v, const ThemeColors& colors, brix::Window& window, brix::Context<SettingsView>& cx) {
+          std::optional<brix::AnyElement> card =
+              source_flyout_overlay(v, metrics, app::UiSnapshot{}, colors, window, cx);
+          return card ? std::move(*card) : brix::AnyElement(brix::div());
+        },
+        [&](const brix::AnyElement& built) {
+          brix::Div* card = components::testing::find_div(built, brix::ElementId("source-flyout"));
+          if (!card) return;
+          EXPECT_EQ(card->style().size.width, brix::Length::pixels(300));
+          texts = components::testing::texts(built);
+        });
+    return texts;
+  }
+  static void open_flyout(SettingsView& view) {
+    view.open_designer = brix::SharedString::from_static("gone");
+    view.active_item_id = brix::SharedString::from_static("verge");
+    auto flyout = std::make_unique<SourceFlyout>();
+    flyout->info.tags[0] = flyout_tag("Tech", "Gadgets");
+    flyout->info.source_name = "The Verge";
+    flyout->info.daily_rate = "12.5";
+    flyout->info.badge = "Plus";
+    flyout->info.members_only = true;
+    flyout->info.description = "Tech news";
+    flyout->anchor = chip_at(400, 200);
+    view.source_flyout = std::move(flyout);
+  }
+};
+
+TEST_F(SourceFlyoutOverlayTest, TheCardShowsOnlyOnTheDesignersPageWithADesignerOpen) {
+  EXPECT_EQ(overlay([](SettingsView& v) { v.source_flyout.reset(); }), std::nullopt) << "no designer open";
+  EXPECT_EQ(overlay([](SettingsView& v) {
+              open_flyout(v);
+              v.source_flyout.reset();
+            }),
+            std::nullopt)
+      << "nothing to show";
+  EXPECT_EQ(overlay([](SettingsView& v) {
+              open_flyout(v);
+              v.page = SettingsPage::General;
+            }),
+            std::nullopt)
+      << "another page";
+  EXPECT_EQ(overlay([](SettingsView& v) {
+              open_flyout(v);
+              v.page = SettingsPage::Designers;
+            }),
+            (std::vector<std::string>{"The Verge", "~12.5/day", "Tech", "\u2022 Tech: Gadgets", "Members only (Plus)",
+                                      "Tech news"}));
 }
 
 }  // namespace
