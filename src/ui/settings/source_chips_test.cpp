@@ -151,6 +151,25 @@ TEST_F(SourceChipsTest, MarksFollowTheDesignerInUseAndTheTiers) {
   }
 }
 
+TEST_F(SourceChipsTest, AChipIs38PxHighWithItsMarksInFixedBoxes) {
+  build(
+      [&](SettingsView& v, const ThemeColors& colors, brix::Window& window, brix::Context<SettingsView>& cx) {
+        return brix::AnyElement(source_chip(v, chip_source("a", true), true, colors, window, cx));
+      },
+      [&](const brix::AnyElement& built) {
+        brix::Div* chip = as_div(built);
+        EXPECT_EQ(chip->style().size.height, brix::Length::pixels(38));
+        EXPECT_EQ(chip->style().padding.left, brix::DefiniteLength::pixels(9));
+        EXPECT_EQ(chip->style().padding.right, brix::DefiniteLength::pixels(9));
+        EXPECT_EQ(chip->style().flex_grow, 1.0f);
+        EXPECT_EQ(chip->style().min_size.width, brix::Length::pixels(0));
+        const auto& children = chip->children();
+        ASSERT_EQ(children.size(), 3u) << "favicon, title, lock";
+        EXPECT_EQ(as_div(children[1])->style().min_size.width, brix::Length::pixels(36));
+        EXPECT_EQ(as_div(children[2])->style().size.width, brix::Length::pixels(14));
+      });
+}
+
 TEST_F(SourceChipsTest, ATagPillAndTheCountOfTheOthers) {
   app::SourceRow row = chip_source("a");
   row.tags = {chip_tag("Tech"), chip_tag("Daily"), chip_tag(""), chip_tag("")};
