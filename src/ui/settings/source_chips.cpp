@@ -63,39 +63,42 @@ brix::Div more_tags_badge(uint32_t extra, bool dim, const ThemeColors& colors) {
   return std::move(badge).child(brix::SharedString("+" + std::to_string(extra)));
 }
 
-// Entering names the chip's source as the flyout's; leaving lets go only of its own name, so
-// that moving straight onto the next chip keeps that one whichever event comes first. After a
-// designer was opened or left no chip has bounds yet: the last flyout's content goes, so that
-// it never shows for a moment beside the new chip.
 auto chip_hover(brix::WeakEntity<SettingsView> weak, brix::SharedString name) {
   return [weak = std::move(weak), name = std::move(name)](bool hovered, brix::ElementWindow&, brix::App& app) {
     (void)glue::update_weak(weak, app, [&](SettingsView& view, brix::Context<SettingsView>& cx) {
-      if (hovered) {
-        if (!view.active_item_bounds) view.source_flyout.reset();
-        view.active_item_id = name;
-      } else if (view.active_item_id && view.active_item_id->view() == name.view()) {
-        view.active_item_id.reset();
-      }
+      point_at_source_chip(view, name, hovered);
       cx.notify();
     });
   };
 }
 
-// The flyout's chip says where it is and what its flyout shows; the others say nothing.
 auto chip_bounds_report(brix::WeakEntity<SettingsView> weak, brix::SharedString name, SourceFlyoutInfo info) {
   return [weak = std::move(weak), name = std::move(name), info = std::move(info)](
              std::span<const brix::Bounds<Pixels>> children, brix::ElementWindow&, brix::App& app) {
     if (children.empty()) return;
-    const brix::Bounds<Pixels> rect = chip_bounds(children);
     (void)glue::update_weak(weak, app, [&](SettingsView& view, brix::Context<SettingsView>& cx) {
-      if (!glue::store_item_bounds(view.active_item_id, view.active_item_bounds, name, rect)) return;
-      view.source_flyout = std::make_unique<SourceFlyout>(SourceFlyout{info, rect});
-      cx.notify();
+      if (report_source_chip_bounds(view, name, info, chip_bounds(children))) cx.notify();
     });
   };
 }
 
 }  // namespace
+
+void point_at_source_chip(SettingsView& view, const brix::SharedString& name, bool entered) {
+  if (entered) {
+    if (!view.active_item_bounds) view.source_flyout.reset();
+    view.active_item_id = name;
+  } else if (view.active_item_id && view.active_item_id->view() == name.view()) {
+    view.active_item_id.reset();
+  }
+}
+
+bool report_source_chip_bounds(SettingsView& view, const brix::SharedString& name, const SourceFlyoutInfo& info,
+                               brix::Bounds<Pixels> rect) {
+  if (!glue::store_item_bounds(view.active_item_id, view.active_item_bounds, name, rect)) return false;
+  view.source_flyout = std::make_unique<SourceFlyout>(SourceFlyout{info, rect});
+  return true;
+}
 
 SourceChipColors source_chip_colors(bool active, bool on, bool hovered, const ThemeColors& colors) {
   const bool dark = colors.is_dark;

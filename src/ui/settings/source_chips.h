@@ -29,6 +29,7 @@ struct ThemeColors;
 namespace kivora::ui::settings {
 
 class SettingsView;
+struct SourceFlyoutInfo;
 
 // How a chip is drawn: `active` on the page of the designer in use, `on` when it is active,
 // open to the account and selected, `hovered` while its flyout shows.
@@ -46,6 +47,18 @@ uint32_t extra_tag_count(const app::SourceRow& source);
 
 // The chip's rectangle from its children's bounds: its padding and height around them.
 brix::Bounds<brix::Pixels> chip_bounds(std::span<const brix::Bounds<brix::Pixels>> children);
+
+// The pointer entering or leaving a chip: entering names the chip's source as the flyout's;
+// leaving lets go only of its own name, so that moving straight onto the next chip keeps that
+// one whichever event comes first. After a designer was opened or left no chip has bounds
+// yet: the last flyout's content goes, so that it never shows for a moment at its old place.
+void point_at_source_chip(SettingsView& view, const brix::SharedString& name, bool entered);
+
+// A chip's rectangle after layout: the flyout's chip keeps it with what its flyout shows, and
+// answers whether that is worth a frame (its first report, or a move by more than half a
+// pixel); the other chips change nothing.
+bool report_source_chip_bounds(SettingsView& view, const brix::SharedString& name, const SourceFlyoutInfo& info,
+                               brix::Bounds<brix::Pixels> rect);
 
 // The rows of a grid of `columns` (at least 1) chips; the last row is filled with empty cells
 // so that its chips line up with those above.

@@ -8,6 +8,7 @@
 #include "kit/theme/rgb.h"
 #include "src/ui/components/component_test_support.h"
 #include "src/ui/settings/settings_view_test_support.h"
+#include "src/ui/settings/source_flyout.h"
 
 namespace kivora::ui::settings {
 namespace {
@@ -91,6 +92,49 @@ TEST(SourceChipColorsTest, TheChipsRectangleIsItsPaddingAroundItsChildren) {
 }
 
 class SourceChipsTest : public testing::SettingsViewTest {};
+
+brix::Bounds<brix::Pixels> rect_at(float x, float y) {
+  return {{brix::Pixels(x), brix::Pixels(y)}, {brix::Pixels(200), brix::Pixels(38)}};
+}
+
+TEST_F(SourceChipsTest, TheFlyoutFollowsThePointerFromChipToChip) {
+  SourceFlyoutInfo verge;
+  verge.source_name = "The Verge";
+  SourceFlyoutInfo bbc;
+  bbc.source_name = "BBC";
+  const brix::SharedString a("a"), b("b");
+  update_view([&](SettingsView& v) {
+    point_at_source_chip(v, a, true);
+    EXPECT_FALSE(report_source_chip_bounds(v, b, bbc, rect_at(300, 20))) << "not the flyout's chip";
+    EXPECT_FALSE(v.source_flyout);
+    EXPECT_TRUE(report_source_chip_bounds(v, a, verge, rect_at(20, 20))) << "the first report";
+    EXPECT_FALSE(report_source_chip_bounds(v, a, verge, rect_at(20.4f, 20))) << "0.4 px is not worth a frame";
+    EXPECT_EQ(v.active_item_bounds, rect_at(20.4f, 20)) << "but is kept";
+    EXPECT_TRUE(report_source_chip_bounds(v, a, verge, rect_at(21.4f, 20)));
+
+    // Onto B: entering B may come before or after leaving A.
+    point_at_source_chip(v, b, true);
+    point_at_source_chip(v, a, false);
+    EXPECT_EQ(v.active_item_id, b);
+    EXPECT_EQ(v.source_flyout->info.source_name.view(), "The Verge") << "until B reports where it is";
+    EXPECT_TRUE(report_source_chip_bounds(v, b, bbc, rect_at(300, 20)));
+    EXPECT_EQ(v.source_flyout->info.source_name.view(), "BBC");
+    point_at_source_chip(v, a, true);
+    point_at_source_chip(v, b, false);
+    EXPECT_EQ(v.active_item_id, a);
+
+    // Leaving keeps the content and the place, for the card to fade out.
+    point_at_source_chip(v, a, false);
+    EXPECT_FALSE(v.active_item_id);
+    EXPECT_TRUE(v.source_flyout);
+    EXPECT_TRUE(v.active_item_bounds);
+
+    // A designer opened since: the old content goes as soon as a chip is entered.
+    v.active_item_bounds.reset();
+    point_at_source_chip(v, b, true);
+    EXPECT_FALSE(v.source_flyout);
+  });
+}
 
 TEST_F(SourceChipsTest, SevenSourcesInThreeColumnsLineUpWithFillers) {
   std::vector<app::SourceRow> sources;
