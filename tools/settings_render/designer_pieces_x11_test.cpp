@@ -59,6 +59,9 @@ struct DesignerPiecesView {
   brix::Entity<state::UiStore> store;
   brix::Entity<settings::SettingsView> settings;
   std::vector<brix::Subscription> watches;
+  // What the last frame drew: keys typed go to what the window has drawn.
+  settings::PresetEditor drawn_editor = settings::PresetEditor::Closed;
+  size_t drawn_presets = 0;
 
   brix::AnyElement render(brix::Window& window, brix::Context<DesignerPiecesView>& cx) {
     brix::App& app = cx.app();
@@ -74,6 +77,8 @@ struct DesignerPiecesView {
     brix_kit::set_gap(column.style(), brix::Pixels(kChipGap));
     brix_kit::set_background(column.style(), colors.surface_background);
     app.update_entity(settings, [&](settings::SettingsView& view, brix::Context<settings::SettingsView>& scx) {
+      drawn_editor = view.preset_editor;
+      drawn_presets = snapshot.profiles.size();
       settings::sync_preset_select(view, snapshot, window, app);
       for (brix::AnyElement& row : settings::source_chip_row(sources, 2, view, true, colors, window, scx))
         column = std::move(column).child(std::move(row));
@@ -124,23 +129,28 @@ class DesignerPiecesX11Test : public brix_windows::testing::XServerAppTest<state
       settings_view.emplace(inner.new_entity<settings::SettingsView>([&](brix::Context<settings::SettingsView>& cx) {
         return settings::settings_view_new(store, shared, settings::SettingsPage::Designers, window, cx);
       }));
-      brix::Entity<DesignerPiecesView> pieces =
-          inner.new_entity<DesignerPiecesView>([&](brix::Context<DesignerPiecesView>& cx) {
-            DesignerPiecesView made{store, *settings_view, {}};
-            made.watches.push_back(cx.observe(store, [](DesignerPiecesView&, brix::Entity<state::UiStore>,
-                                                        brix::Context<DesignerPiecesView>& c) { c.notify(); }));
-            made.watches.push_back(
-                cx.observe(*settings_view, [](DesignerPiecesView&, brix::Entity<settings::SettingsView>,
-                                              brix::Context<DesignerPiecesView>& c) { c.notify(); }));
-            return made;
-          });
-      return brix::AnyView::of(pieces);
+      pieces = inner.new_entity<DesignerPiecesView>([&](brix::Context<DesignerPiecesView>& cx) {
+        DesignerPiecesView made{store, *settings_view, {}};
+        made.watches.push_back(cx.observe(store, [](DesignerPiecesView&, brix::Entity<state::UiStore>,
+                                                    brix::Context<DesignerPiecesView>& c) { c.notify(); }));
+        made.watches.push_back(cx.observe(*settings_view, [](DesignerPiecesView&, brix::Entity<settings::SettingsView>,
+                                                             brix::Context<DesignerPiecesView>& c) { c.notify(); }));
+        return made;
+      });
+      return brix::AnyView::of(*pieces);
     });
     ASSERT_TRUE(made.ok()) << made.error().to_string();
     opened = *made;
   }
 
   const settings::SettingsView& view() { return app->borrow_mut()->read_entity(*settings_view); }
+  // Waits until the window has drawn the block in that state with that many presets.
+  bool drawn(settings::PresetEditor editor, size_t presets) {
+    return run_loop_until([&] {
+      const DesignerPiecesView& shown = app->borrow_mut()->read_entity(*pieces);
+      return shown.drawn_editor == editor && shown.drawn_presets == presets;
+    });
+  }
   xcb_window_t surface() {
     xcb_window_t found = XCB_NONE;
     (void)app->borrow_mut()->update_window(opened->id, [&](brix::AnyView, brix::Window& w, brix::App&) {
@@ -186,6 +196,7 @@ class DesignerPiecesX11Test : public brix_windows::testing::XServerAppTest<state
   }
 
   std::optional<brix::Entity<settings::SettingsView>> settings_view;
+  std::optional<brix::Entity<DesignerPiecesView>> pieces;
 };
 
 TEST_F(DesignerPiecesX11Test, ChipsTogglePresetsComeAndGoAndTheConfigurationAndTrayFollow) {
@@ -233,13 +244,14 @@ TEST_F(DesignerPiecesX11Test, ChipsTogglePresetsComeAndGoAndTheConfigurationAndT
       << before << " then " << saved("selected_sources");
   EXPECT_EQ(sent(), (std::vector<std::vector<uint8_t>>{{3, 0}}));
   republish();
+  ASSERT_TRUE(drawn(settings::PresetEditor::Closed, 1));
 
   // New, a name with blanks around it, Enter: a preset of the trimmed name, active, in the
   // tray's menu.
   key(kTab);  // the preset picker
   key(kTab);  // New
   key(kReturn);
-  ASSERT_TRUE(run_loop_until([&] { return view().preset_editor == settings::PresetEditor::NamingNew; }));
+  ASSERT_TRUE(drawn(settings::PresetEditor::NamingNew, 1));
   type("  work  ");
   key(kReturn);
   ASSERT_TRUE(run_loop_until([&] { return saved("active_profile") == R"("work")"; }));
@@ -250,19 +262,19 @@ TEST_F(DesignerPiecesX11Test, ChipsTogglePresetsComeAndGoAndTheConfigurationAndT
   republish();
 
   // Rename: the input starts from the name; Save renames the active preset.
-  ASSERT_TRUE(
-      run_loop_until([&] { return !view().preset_select_ids.empty() && view().preset_select_ids.size() == 2; }));
+  ASSERT_TRUE(drawn(settings::PresetEditor::Closed, 2));
   key(kTab);
   key(kTab);
   key(kTab);  // Rename
   key(kReturn);
-  ASSERT_TRUE(run_loop_until([&] { return view().preset_editor == settings::PresetEditor::Renaming; }));
+  ASSERT_TRUE(drawn(settings::PresetEditor::Renaming, 2));
   for (int i = 0; i < 4; ++i) key(kBackspace);
   type("evening");
   key(kReturn);
   ASSERT_TRUE(run_loop_until([&] { return tray_presets().size() == 2 && tray_presets().back().name == "evening"; }));
   EXPECT_NE(saved("profiles").find(R"("name":"evening")"), std::string::npos);
   republish();
+  ASSERT_TRUE(drawn(settings::PresetEditor::Closed, 2));
 
   // Delete asks first; the confirming Delete removes the active preset.
   key(kTab);
@@ -270,7 +282,7 @@ TEST_F(DesignerPiecesX11Test, ChipsTogglePresetsComeAndGoAndTheConfigurationAndT
   key(kTab);
   key(kTab);  // Delete, shown with two presets
   key(kReturn);
-  ASSERT_TRUE(run_loop_until([&] { return view().preset_editor == settings::PresetEditor::ConfirmingDelete; }));
+  ASSERT_TRUE(drawn(settings::PresetEditor::ConfirmingDelete, 2));
   key(kTab);  // the confirming Delete
   key(kReturn);
   ASSERT_TRUE(run_loop_until([&] { return tray_presets().size() == 1; }));
