@@ -21,6 +21,7 @@
 #include "src/app/ui_snapshot.h"
 #include "src/desktop/platform/accent.h"
 #include "src/ui/settings/settings_view.h"
+#include "src/ui/settings/source_flyout.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
 #include "tools/settings_render/designer_fixture.h"
@@ -56,6 +57,42 @@ const char* page_name(SettingsPage page) {
   return "";
 }
 
+// Five designers, as the demo bundle's gallery lists them.
+void list_designers(kivora::app::UiSnapshot& snapshot) {
+  for (const char* name : {"ada", "hopper", "lovelace", "turing", "noether"}) {
+    kivora::app::DesignerCard card;
+    card.name = brix::SharedString(name);
+    card.title = brix::SharedString(name);
+    snapshot.designers.push_back(std::move(card));
+  }
+  snapshot.has_designers = true;
+}
+
+void listed_designers(state::UiStore& store) { list_designers(store.snapshot); }
+void refresh_running(state::UiStore& store) { store.snapshot.refresh_running = true; }
+
+// A flyout open over the gallery (its designer no longer listed), as a chip near the
+// window's middle left it.
+void open_source_flyout(SettingsView& view) {
+  view.open_designer = brix::SharedString::from_static("gone");
+  view.active_item_id = brix::SharedString::from_static("verge");
+  auto flyout = std::make_unique<kivora::ui::settings::SourceFlyout>();
+  kivora::ui::settings::SourceFlyoutInfo& info = flyout->info;
+  info.tags[0] = {brix::SharedString::from_static("Tech"), brix::SharedString::from_static("Gadgets, apps and the web"),
+                  brix::SharedString::from_static("sky")};
+  info.tags[1] = {brix::SharedString::from_static("Daily"), {}, brix::SharedString::from_static("emerald")};
+  info.tags[2] = {brix::SharedString::from_static("English"), {}, brix::SharedString::from_static("neutral")};
+  info.more_count = 2;
+  info.source_name = brix::SharedString::from_static("The Verge");
+  info.daily_rate = brix::SharedString::from_static("12.5");
+  info.badge = brix::SharedString::from_static("Plus");
+  info.members_only = true;
+  info.description =
+      brix::SharedString::from_static("Technology news, reviews and features from a newsroom in New York.");
+  flyout->anchor = {{brix::Pixels(380), brix::Pixels(300)}, {brix::Pixels(200), brix::Pixels(38)}};
+  view.source_flyout = std::move(flyout);
+}
+
 }  // namespace
 
 std::string PictureSpec::name() const {
@@ -74,7 +111,7 @@ std::vector<PictureSpec> reference_specs() {
     for (uint8_t language : {0, 1, 2}) {
       for (float scale : {1.0f, 2.0f}) {
         specs.push_back({kivora::ui::settings::kSettingsPages[turn++ % kivora::ui::settings::kSettingsPageCount], dark,
-                         language, scale});
+                         language, scale, ""});
       }
     }
   }
@@ -85,6 +122,14 @@ std::vector<PictureSpec> reference_specs() {
       }
     }
   }
+  // The Designers page's gallery listed, with a source flyout open, and while a refresh runs.
+  specs.push_back({SettingsPage::Designers, false, 2, 2, "gallery", listed_designers});
+  specs.push_back({SettingsPage::Designers, true, 1, 1, "gallery", listed_designers});
+  specs.push_back({SettingsPage::Designers, false, 0, 1, "flyout", listed_designers, DesignerScene::None,
+                   open_source_flyout});
+  specs.push_back({SettingsPage::Designers, true, 2, 2, "flyout", listed_designers, DesignerScene::None,
+                   open_source_flyout});
+  specs.push_back({SettingsPage::Designers, false, 1, 2, "loading", refresh_running});
   add_custom_page_specs(specs);
   // The Feeds page in the languages and scales its turns above leave out.
   specs.push_back({SettingsPage::Feeds, false, 0, 2.0f});
@@ -141,6 +186,7 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
     opened = TRY(brix_kit::open_window(*app, std::move(options), [&](brix::Window& window, brix::App& a) {
       brix::Entity<SettingsView> settings = a.new_entity<SettingsView>([&](brix::Context<SettingsView>& cx) {
         SettingsView view = kivora::ui::settings::settings_view_new(store, nullptr, spec.page, window, cx);
+        if (spec.prepare_view) spec.prepare_view(view);
         if (spec.designers == DesignerScene::Detail)
           view.open_designer = brix::SharedString(std::string(kOpenDesigner));
         return view;

@@ -11,6 +11,9 @@
 namespace kivora::ui::state {
 struct UiStore;
 }
+namespace kivora::ui::settings {
+class SettingsView;
+}
 
 namespace settings_render {
 
@@ -31,6 +34,8 @@ struct PictureSpec {
   // The view data of designer_fixture.h, on the Designers page: a designer's page open, or
   // the gallery's tiles drawn on their own.
   DesignerScene designers = DesignerScene::None;
+  // What puts the view in its state once it is made (a flyout open…).
+  void (*prepare_view)(kivora::ui::settings::SettingsView&) = nullptr;
 
   // "settings_<light|dark>_<en|zh|ja>_<scale>x_<page>", then "_<state>" for a state.
   std::string name() const;

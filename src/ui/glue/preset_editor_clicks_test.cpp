@@ -22,6 +22,7 @@ struct EditorView {
   brix::Entity<InputState> preset_name_input;
   brix::Entity<InputState> feed_url_input;
   std::shared_ptr<app::AppShared> shared;
+  std::string renaming_preset;
 };
 
 class PresetEditorClicksTest : public state::testing::StoreTest {
@@ -40,7 +41,7 @@ class PresetEditorClicksTest : public state::testing::StoreTest {
         return app.new_entity<InputState>([&](brix::Context<InputState>& cx) { return InputState(window, cx); });
       };
       view = app.new_entity<EditorView>([&](brix::Context<EditorView>&) {
-        return EditorView{PresetEditor::Closed, input(), input(), context};
+        return EditorView{PresetEditor::Closed, input(), input(), context, {}};
       });
       return *view;
     });
@@ -95,7 +96,7 @@ TEST_F(PresetEditorClicksTest, TheEditorsButtonsMoveItBetweenItsStates) {
   EXPECT_TRUE(name_input_focused());
 
   type(read().preset_name_input, "typed");
-  auto rename = rename_preset_click(weak(), "Evening", 0);
+  auto rename = rename_preset_click(weak(), "evening", "Evening", 0);
   click(rename);
   EXPECT_EQ(read().preset_editor, PresetEditor::Renaming);
   EXPECT_EQ(name_input().text(), "Evening");
@@ -132,12 +133,26 @@ TEST_F(PresetEditorClicksTest, SavingClosesTheEditorAndStoresOnlyANameTheEditorA
     EXPECT_EQ(name_input().text(), "") << c.name;
     EXPECT_EQ(saved("active_profile"), c.active_profile) << c.name;
   }
-  click(rename_preset_click(weak(), "Late", 0));
+  // The row was drawn while the store's view data named the first preset as the active one.
+  click(rename_preset_click(weak(), "default", "Late", 0));
   type(read().preset_name_input, "Later");
-  // The store's view data still names the first preset as the active one.
   click(save_preset_click(weak()));
   ASSERT_EQ(shared->config.copy().profiles.size(), 2u);
   EXPECT_EQ(shared->config.copy().profiles[0].name, "Later");
+}
+
+TEST_F(PresetEditorClicksTest, RenamingNamesThePresetRenameWasPressedForAfterASwitch) {
+  open((start(), shared));
+  state::create_profile(*shared, "Late");
+  click(rename_preset_click(weak(), "late", "Late", 0));
+  // The tray switches back to the first preset while the name is typed.
+  state::switch_profile(*shared, "default");
+  type(read().preset_name_input, "Evening");
+  click(save_preset_click(weak()));
+  const Config now = shared->config.copy();
+  ASSERT_EQ(now.profiles.size(), 2u);
+  EXPECT_EQ(now.profiles[0].name, "");
+  EXPECT_EQ(now.profiles[1].name, "Evening");
 }
 
 TEST_F(PresetEditorClicksTest, WithoutTheSharedContextSavingOnlyClosesTheEditor) {
@@ -182,7 +197,7 @@ TEST_F(PresetEditorClicksTest, ImportSendsTheTrimmedAddressUnlessAnImportRuns) {
 
 TEST_F(PresetEditorClicksTest, AClickAfterTheViewWentChangesNothing) {
   open((start(), shared));
-  const EditorView same_inputs{PresetEditor::Closed, read().preset_name_input, read().feed_url_input, shared};
+  const EditorView same_inputs{PresetEditor::Closed, read().preset_name_input, read().feed_url_input, shared, {}};
   std::optional<brix::Entity<EditorView>> other =
       test.borrow()->new_entity<EditorView>([&](brix::Context<EditorView>&) { return same_inputs; });
   auto gone = new_preset_click(other->downgrade(), 0);

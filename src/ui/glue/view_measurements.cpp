@@ -10,9 +10,9 @@ constexpr float kOriginSlack = 0.5f;
 
 }  // namespace
 
-bool MeasuredExtent::store(float reported) {
-  if (value_ && !(std::abs(reported - *value_) > kExtentSlack)) return false;
-  value_ = reported;
+bool store_extent(std::optional<float>& value, float reported) {
+  if (value && !(std::abs(reported - *value) > kExtentSlack)) return false;
+  value = reported;
   return true;
 }
 
@@ -21,13 +21,18 @@ void TrackedItemBounds::clear() {
   bounds_.reset();
 }
 
-bool TrackedItemBounds::store(const brix::SharedString& item, brix::Bounds<brix::Pixels> reported) {
-  if (!item_ || item_->view() != item.view()) return false;
-  const bool first = !bounds_;
-  const bool moved = !first && (std::abs(reported.origin.x.value - bounds_->origin.x.value) > kOriginSlack ||
-                                std::abs(reported.origin.y.value - bounds_->origin.y.value) > kOriginSlack);
-  bounds_ = reported;
+bool store_item_bounds(const std::optional<brix::SharedString>& item, std::optional<brix::Bounds<brix::Pixels>>& bounds,
+                       const brix::SharedString& reporter, brix::Bounds<brix::Pixels> reported) {
+  if (!item || item->view() != reporter.view()) return false;
+  const bool first = !bounds;
+  const bool moved = !first && (std::abs(reported.origin.x.value - bounds->origin.x.value) > kOriginSlack ||
+                                std::abs(reported.origin.y.value - bounds->origin.y.value) > kOriginSlack);
+  bounds = reported;
   return first || moved;
+}
+
+bool TrackedItemBounds::store(const brix::SharedString& item, brix::Bounds<brix::Pixels> reported) {
+  return store_item_bounds(item_, bounds_, item, reported);
 }
 
 }  // namespace kivora::ui::glue

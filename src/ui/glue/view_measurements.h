@@ -14,17 +14,27 @@
 
 namespace kivora::ui::glue {
 
+// A length reported by a layout callback: the first report is kept, and a later one that moved
+// by more than a pixel; the answer says whether it was.
+bool store_extent(std::optional<float>& value, float reported);
+
 // A length reported by a layout callback.
 class MeasuredExtent {
  public:
   const std::optional<float>& value() const { return value_; }
-  // Keeps the first report, and a later one that moved by more than a pixel; answers
-  // whether it kept it.
-  bool store(float reported);
+  // As store_extent.
+  bool store(float reported) { return store_extent(value_, reported); }
 
  private:
   std::optional<float> value_;
 };
+
+// A report of `reporter`'s bounds about the element `item` names: ignored for any other element;
+// otherwise the bounds are kept always, and the answer says whether the view must draw again:
+// on the first report, and when the origin moved by more than half a pixel. A change of size
+// alone redraws nothing.
+bool store_item_bounds(const std::optional<brix::SharedString>& item, std::optional<brix::Bounds<brix::Pixels>>& bounds,
+                       const brix::SharedString& reporter, brix::Bounds<brix::Pixels> reported);
 
 // The bounds of the one element the view tracks, as its layout callback reports them.
 class TrackedItemBounds {
@@ -34,9 +44,7 @@ class TrackedItemBounds {
   void track(brix::SharedString item) { item_ = std::move(item); }
   // Tracks nothing, and forgets the bounds last reported.
   void clear();
-  // A report about another element than the tracked one is ignored. The bounds are kept
-  // always; the answer says whether the view must draw again: on the first report, and when
-  // the origin moved by more than half a pixel. A change of size alone redraws nothing.
+  // As store_item_bounds, for the tracked element.
   bool store(const brix::SharedString& item, brix::Bounds<brix::Pixels> reported);
 
  private:

@@ -69,7 +69,7 @@ TEST(DesignerDetailPage, AMembersOnlyDesignerSendsTheSignedOutToTheProfilePage) 
 TEST(DesignerDetailPage, TheBackLinkReturnsToTheGalleryAndEndsEditsAndFlyouts) {
   DetailWindow page(one_designer(false, true));
   page.change([](SettingsView& v) {
-    v.preset_editor = PresetEditor::Rename;
+    v.preset_editor = PresetEditor::Renaming;
     v.active_item_id = brix::SharedString("src-chip");
   });
   page.window().click(kPadding + 20, 24 + 18);

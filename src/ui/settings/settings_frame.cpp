@@ -1,5 +1,6 @@
 #include "src/ui/settings/settings_frame.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "src/ui/settings/page_builders.h"
 #include "src/ui/settings/render_metrics.h"
 #include "src/ui/settings/settings_view.h"
+#include "src/ui/settings/source_flyout.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/theme_colors.h"
 #include "src/ui/types/tray_image.h"
@@ -148,7 +150,9 @@ brix::Div page_wrapper(float entered, brix::AnyElement page) {
   return std::move(wrapper).child(std::move(page));
 }
 
-brix::Div main_area(float entered, brix::AnyElement page, const ThemeColors& colors) {
+// The page, and over it what floats above the page (the source flyout), if anything.
+brix::Div main_area(float entered, brix::AnyElement page, std::optional<brix::AnyElement> overlay,
+                    const ThemeColors& colors) {
   brix::Div area = brix::div().id("settings-main");
   brix::StyleRefinement& style = area.style();
   style.position = brix::Position::Relative;
@@ -161,7 +165,9 @@ brix::Div main_area(float entered, brix::AnyElement page, const ThemeColors& col
   style.border_widths.left = brix::AbsoluteLength::pixels(1);
   style.border_color = colors.border;
   style.overflow = {brix::Overflow::Hidden, brix::Overflow::Hidden};
-  return std::move(area).child(brix::AnyElement(page_wrapper(entered, std::move(page))));
+  area = std::move(area).child(brix::AnyElement(page_wrapper(entered, std::move(page))));
+  if (overlay) area = std::move(area).child(std::move(*overlay));
+  return area;
 }
 
 }  // namespace
@@ -255,6 +261,9 @@ brix::Div settings_view_render(SettingsView& view, brix::Window& window, brix::C
                        kPageEnterSpring);
 
   const PageContext page{view, snapshot, metrics.content_width, metrics.side_padding, colors, window, cx};
+  // The page first: what its chips keep for the flyout is what the flyout shows.
+  brix::AnyElement page_element = dispatch_page(page);
+  std::optional<brix::AnyElement> flyout = source_flyout_overlay(view, metrics, snapshot, colors, window, cx);
   brix::Div body = brix_kit::h_flex();
   brix::StyleRefinement& body_style = body.style();
   body_style.align_items = brix::AlignItems::Stretch;
@@ -263,7 +272,7 @@ brix::Div settings_view_render(SettingsView& view, brix::Window& window, brix::C
   body_style.min_size.height = Length::pixels(0);
   body = std::move(body)
              .child(brix::AnyElement(rail(nav, rail_width, pill_top, cx)))
-             .child(brix::AnyElement(main_area(entered, dispatch_page(page), colors)));
+             .child(brix::AnyElement(main_area(entered, std::move(page_element), std::move(flyout), colors)));
   return std::move(root).child(brix::AnyElement(std::move(body)));
 }
 

@@ -14,8 +14,10 @@
 #include "src/app/custom_form.h"
 #include "src/desktop/idle/activity.h"
 #include "src/ui/glue/input_updates.h"
+#include "src/ui/glue/preset_editor_clicks.h"
 #include "src/ui/settings/number_setting.h"
 #include "src/ui/settings/preview_rotation.h"
+#include "src/ui/settings/source_flyout.h"
 #include "src/ui/state/feed_actions.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/source_actions.h"
@@ -66,7 +68,9 @@ brix::Subscription on_choice(const ChoiceSelect& select, ChoiceHandler handler, 
 
 int32_t position_of(size_t value) { return static_cast<int32_t>(std::min<size_t>(value, INT32_MAX)); }
 
-void choose_preset(SettingsView& view, size_t value, brix::App&) { state::on_profile_select(view.shared, value); }
+void choose_preset(SettingsView& view, size_t value, brix::App&) {
+  state::on_profile_select(view.shared, view.preset_select_ids, value);
+}
 void choose_custom_artist(SettingsView& view, size_t value, brix::App&) {
   if (view.shared) app::choose_custom_designer(view.shared, position_of(value));
 }
@@ -95,18 +99,6 @@ void in_view_window(brix::EntityId view, brix::App& app, F&& f) {
   (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) { f(w, a); });
 }
 
-state::PresetEditorMode editor_mode(PresetEditor editor) {
-  switch (editor) {
-    case PresetEditor::New:
-      return state::PresetEditorMode::NewPreset;
-    case PresetEditor::Rename:
-      return state::PresetEditorMode::RenamePreset;
-    case PresetEditor::Closed:
-    case PresetEditor::ConfirmDelete:
-      break;
-  }
-  return state::PresetEditorMode::None;
-}
 
 using EnterHandler = void (SettingsView::*)(brix::Window&, brix::Context<SettingsView>&);
 
@@ -237,21 +229,11 @@ void SettingsView::set_page(SettingsPage next, brix::Context<SettingsView>& cx) 
 }
 
 void SettingsView::commit_preset_name(brix::Window& window, brix::Context<SettingsView>& cx) {
-  brix::App& app = cx.app();
-  const std::string text = app.read_entity(*preset_name_input).value();
-  const std::string active_id(app.read_entity(store).snapshot.active_profile_id.view());
-  const PresetEditor editor = std::exchange(preset_editor, PresetEditor::Closed);
-  glue::clear_input(*preset_name_input, window, app);
-  state::commit_preset_name(shared, editor_mode(editor), text, active_id);
-  cx.notify();
+  glue::save_preset_name(*this, window, cx);
 }
 
 void SettingsView::submit_feed_url(brix::Window& window, brix::Context<SettingsView>& cx) {
-  brix::App& app = cx.app();
-  if (app.read_entity(store).snapshot.import_busy) return;
-  const std::string text = app.read_entity(*feed_url_input).value();
-  if (state::commit_feed_url(shared.get(), text)) glue::clear_input(*feed_url_input, window, app);
-  cx.notify();
+  glue::import_typed_feed(*this, *feed_url_input, window, cx);
 }
 
 void SettingsView::on_store_changed(brix::Context<SettingsView>& cx) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "framework/scheduler/task.h"
 #include "framework/support/shared_string.h"
 #include "kit/select/select_item.h"
+#include "src/ui/glue/preset_editor.h"
 #include "src/ui/settings/choice_item.h"
 #include "src/ui/settings/settings_page.h"
 #include "src/ui/settings/settings_updater.h"
@@ -50,7 +52,9 @@ namespace kivora::ui::settings {
 
 // The source-preset editor: closed, naming a new preset, renaming the active one, or asking
 // whether to delete it.
-enum class PresetEditor : uint8_t { Closed = 0, New = 1, Rename = 2, ConfirmDelete = 3 };
+using PresetEditor = glue::PresetEditor;
+
+struct SourceFlyout;
 
 // The dark flag last given to the window's frame before any was.
 inline constexpr uint8_t kNoDarkModeApplied = 2;
@@ -156,6 +160,13 @@ class SettingsView {
 
   // The updater the About page's buttons reach; set by the window that opened the view.
   SettingsUpdater updater;
+  // The ids of the presets the preset picker was last given, in its order, so that a choice
+  // names the preset it showed even when the presets changed since; the preset "Rename" was
+  // pressed for, which its save renames; and the last source flyout opened, kept after its
+  // chip lets go so that the card can fade out.
+  std::vector<std::string> preset_select_ids;
+  std::string renaming_preset;
+  std::unique_ptr<SourceFlyout> source_flyout;
 };
 
 // Makes the view inside its window's creation: it observes the store, creates its inputs in

@@ -173,7 +173,7 @@ TEST_F(SettingsWindowTest, PageSwitchesFollowTheirRules) {
   EXPECT_TRUE(sent().empty());
 
   test.borrow()->update_entity(settings, [](SettingsView& v, brix::Context<SettingsView>&) {
-    v.preset_editor = PresetEditor::Rename;
+    v.preset_editor = PresetEditor::Renaming;
     v.active_item_id = brix::SharedString("chip-1");
     v.active_item_bounds = brix::Bounds<brix::Pixels>{};
   });

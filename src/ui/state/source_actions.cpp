@@ -68,14 +68,10 @@ void switch_profile(app::AppShared& shared, const std::string& id) {
   });
 }
 
-void on_profile_select(const std::shared_ptr<app::AppShared>& shared, std::optional<size_t> index) {
-  if (!shared || !index) return;
-  std::optional<std::string> id;
-  {
-    auto config = shared->config.lock();
-    if (*index < config->profiles.size()) id = config->profiles[*index].id;
-  }
-  if (id) switch_profile(*shared, *id);
+void on_profile_select(const std::shared_ptr<app::AppShared>& shared, std::span<const std::string> shown_ids,
+                       std::optional<size_t> index) {
+  if (!shared || !index || *index >= shown_ids.size()) return;
+  switch_profile(*shared, shown_ids[*index]);
 }
 
 void commit_preset_name(const std::shared_ptr<app::AppShared>& shared, PresetEditorMode mode, std::string_view text,

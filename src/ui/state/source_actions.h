@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,11 @@ void rename_profile(app::AppShared& shared, const std::string& id, std::string_v
 void delete_profile(app::AppShared& shared, const std::string& id);
 // The tray's presets.
 void switch_profile(app::AppShared& shared, const std::string& id);
-// The presets' drop-down, by index into the presets: nothing without an index, without the
-// shared context or past the last preset.
-void on_profile_select(const std::shared_ptr<app::AppShared>& shared, std::optional<size_t> index);
+// The presets' drop-down, by index into the ids of the presets it showed: the presets may
+// have changed since it was drawn, and the choice is the preset the user saw. Nothing without
+// an index, without the shared context or past the last id shown.
+void on_profile_select(const std::shared_ptr<app::AppShared>& shared, std::span<const std::string> shown_ids,
+                       std::optional<size_t> index);
 
 // What the preset name input is committed for.
 enum class PresetEditorMode : uint8_t { None = 0, NewPreset = 1, RenamePreset = 2 };

@@ -77,13 +77,30 @@ TEST_F(SourceActionsTest, TheSelectSwitchesByIndexAndIgnoresOnePastTheEnd) {
   app::AppShared& context = start();
   create_profile(context, "Two");
   sent();
-  on_profile_select(shared, 5);
-  on_profile_select(shared, std::nullopt);
-  on_profile_select(nullptr, 0);
+  const std::vector<std::string> shown{"default", "two"};
+  on_profile_select(shared, shown, 5);
+  on_profile_select(shared, shown, 2);
+  on_profile_select(shared, shown, std::nullopt);
+  on_profile_select(nullptr, shown, 0);
   EXPECT_TRUE(sent().empty());
-  on_profile_select(shared, 0);
+  on_profile_select(shared, shown, 0);
   EXPECT_EQ(saved("active_profile"), R"("default")");
   EXPECT_EQ(sent(), (Commands{{3, 0}}));
+}
+
+TEST_F(SourceActionsTest, TheSelectSwitchesToThePresetItShowedAfterThePresetsChanged) {
+  app::AppShared& context = start();
+  create_profile(context, "Two");
+  create_profile(context, "Three");
+  // The drop-down was drawn before "Two" went: its second item is "three" now at position 1.
+  const std::vector<std::string> shown{"default", "two", "three"};
+  delete_profile(context, "two");
+  switch_profile(context, "default");
+  sent();
+  on_profile_select(shared, shown, 2);
+  EXPECT_EQ(saved("active_profile"), R"("three")");
+  on_profile_select(shared, shown, 1);
+  EXPECT_EQ(saved("active_profile"), R"("three")") << "a preset gone since changes nothing";
 }
 
 TEST_F(SourceActionsTest, ThePresetNameInputCreatesOrRenamesByItsMode) {
