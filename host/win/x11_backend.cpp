@@ -164,6 +164,7 @@ class X11Backend final : public Backend {
     WindowHandle owner;
     Rect bounds;
     bool app_drawn_frame, kept_at_bottom, non_rude;
+    std::vector<xcb_rectangle_t> input_region;
     {
       std::lock_guard lock(record.mutex);
       app_drawn_frame = record.app_drawn_frame;
@@ -173,6 +174,9 @@ class X11Backend final : public Backend {
       extended = record.ex_style;
       owner = record.owner;
       bounds = record.bounds;
+      for (const Rect& r : record.input_region)
+        input_region.push_back(
+            {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), x_size(r.width), x_size(r.height)});
     }
     xcb_window_t w = record.x_window;
 
@@ -235,9 +239,10 @@ class X11Backend final : public Backend {
     }
 
     if (x_->has_shape()) {
-      // Input passes through a layered, transparent window: its input region is empty.
+      // Input passes through a layered, transparent window, but for the region it keeps.
       if ((extended & ex_style::layered) && (extended & ex_style::transparent))
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                             static_cast<uint32_t>(input_region.size()), input_region.data());
       else
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
     }
