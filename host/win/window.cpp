@@ -501,6 +501,17 @@ base::Result<void> set_input_region(WindowHandle window, std::vector<Rect> regio
   return {};
 }
 
+base::Result<void> set_window_shape(WindowHandle window, std::vector<Rect> shape) {
+  auto record = detail::find_own_window(window);
+  if (!record) return base::Error("not a window of this thread");
+  {
+    std::lock_guard lock(record->mutex);
+    record->shape = std::move(shape);
+  }
+  if (!record->message_only) detail::backend()->apply_styles(*record);
+  return {};
+}
+
 uint32_t set_window_style(WindowHandle window, uint32_t new_style) {
   auto record = detail::find_own_window(window);
   if (!record) return 0;

@@ -21,6 +21,9 @@ constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTU
 
 // X sizes are 16-bit and at least 1.
 uint16_t x_size(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 1, 65535)); }
+xcb_rectangle_t x_rect(const Rect& r) {
+  return {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), x_size(r.width), x_size(r.height)};
+}
 
 class X11Backend final : public Backend {
  public:
@@ -164,7 +167,7 @@ class X11Backend final : public Backend {
     WindowHandle owner;
     Rect bounds;
     bool app_drawn_frame, kept_at_bottom, non_rude;
-    std::vector<xcb_rectangle_t> input_region;
+    std::vector<xcb_rectangle_t> input_region, shape;
     {
       std::lock_guard lock(record.mutex);
       app_drawn_frame = record.app_drawn_frame;
@@ -174,9 +177,8 @@ class X11Backend final : public Backend {
       extended = record.ex_style;
       owner = record.owner;
       bounds = record.bounds;
-      for (const Rect& r : record.input_region)
-        input_region.push_back(
-            {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), x_size(r.width), x_size(r.height)});
+      for (const Rect& r : record.input_region) input_region.push_back(x_rect(r));
+      for (const Rect& r : record.shape) shape.push_back(x_rect(r));
     }
     xcb_window_t w = record.x_window;
 
@@ -245,6 +247,11 @@ class X11Backend final : public Backend {
                              static_cast<uint32_t>(input_region.size()), input_region.data());
       else
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
+      if (shape.empty())
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
+      else
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                             static_cast<uint32_t>(shape.size()), shape.data());
     }
     xcb_flush(c);
   }
