@@ -177,6 +177,18 @@ class HotspotCardsTest : public brix_windows::testing::XServerAppTest<> {
 fs::path testdata() { return fs::path(__FILE__).parent_path() / "testdata"; }
 
 TEST_F(HotspotCardsTest, CardsOnTheWallpaperMatchTheirPictures) {
+  // A compositing manager blends the cards in: the test owns its selection.
+  const xcb_window_t compositor = xcb_generate_id(peer);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+  xcb_create_window(peer, XCB_COPY_FROM_PARENT, compositor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, 0, nullptr);
+  xcb_set_selection_owner(peer, compositor, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+  xcb_flush(peer);
+  ASSERT_TRUE(run_loop_until([&] {
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(peer, xcb_get_selection_owner(peer, atom("_NET_WM_CM_S0")), nullptr), &std::free);
+    return owner && owner->owner == compositor;
+  }));
   // No timed steps: the dots stay where the test puts them.
   {
     brix::AppMut a = app->borrow_mut();
@@ -222,12 +234,11 @@ TEST_F(HotspotCardsTest, CardsOnTheWallpaperMatchTheirPictures) {
   }
 }
 
-// The rectangles where the window takes the mouse.
-std::vector<xcb_rectangle_t> input_region(xcb_connection_t* peer, host::win::WindowHandle window) {
+// The rectangles where the window takes the mouse, or where it shows.
+std::vector<xcb_rectangle_t> shape_of(xcb_connection_t* peer, host::win::WindowHandle window, xcb_shape_kind_t kind) {
   const uint32_t x_window = host::win::native_surface(window)->x_window;
   std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
-      xcb_shape_get_rectangles_reply(peer, xcb_shape_get_rectangles(peer, x_window, XCB_SHAPE_SK_INPUT), nullptr),
-      &std::free);
+      xcb_shape_get_rectangles_reply(peer, xcb_shape_get_rectangles(peer, x_window, kind), nullptr), &std::free);
   if (!reply) return {};
   const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
   return {r, r + reply->rectangles_len};
@@ -263,9 +274,13 @@ TEST_F(HotspotCardsTest, ACardOpensTheArticleAndClicksBesideItReachTheWindowBelo
   const std::vector<host::win::WindowHandle> cards = hotspot_card_windows();
   ASSERT_FALSE(cards.empty());
   const host::win::Rect window = *host::win::window_rect(cards[0]);
-  const std::vector<xcb_rectangle_t> region = input_region(peer, cards[0]);
+  const std::vector<xcb_rectangle_t> region = shape_of(peer, cards[0], XCB_SHAPE_SK_INPUT);
   ASSERT_EQ(region.size(), 1u) << "the card's box alone takes the mouse";
   EXPECT_GT(region[0].x, 0) << "the dot left of the box lets clicks through";
+  // No compositing manager runs: the window shows only what it draws, its corner is not.
+  const std::vector<xcb_rectangle_t> shown = shape_of(peer, cards[0], XCB_SHAPE_SK_BOUNDING);
+  EXPECT_GT(shown.size(), 1u);
+  EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const xcb_rectangle_t& r) { return r.x == 0 && r.y == 0; }));
 
   click_at(window.x + region[0].x + region[0].width / 2, window.y + region[0].y + region[0].height / 2);
   std::string opened;

@@ -45,4 +45,26 @@ CardGeometry place_card(host::win::Point point, const host::win::Rect& monitor, 
           {point.x - window.x, point.y - window.y}};
 }
 
+std::vector<host::win::Rect> drawn_rows(const CardGeometry& geometry, float scale) {
+  std::vector<host::win::Rect> rows;
+  const host::win::Rect& box = geometry.box;
+  const float radius = std::min({kCardRadius * scale, box.width / 2.0f, box.height / 2.0f});
+  for (int32_t y = 0; y < box.height; ++y) {
+    // How far the corner's arc stands in from the side on this row.
+    const float from_edge = std::min(float(y), float(box.height - 1 - y)) + 0.5f;
+    const float up = std::max(radius - from_edge, 0.0f);
+    const auto inset = int32_t(std::floor(radius - std::sqrt(std::max(radius * radius - up * up, 0.0f))));
+    rows.push_back({box.x + inset, box.y + y, box.width - 2 * inset, 1});
+  }
+  const float dot = kDotRadius * scale;
+  const auto reach = int32_t(std::ceil(dot));
+  for (int32_t dy = -reach; dy <= reach; ++dy) {
+    const float across = dot * dot - (std::abs(dy) - 0.5f) * (std::abs(dy) - 0.5f);
+    if (across <= 0) continue;
+    const auto half = int32_t(std::ceil(std::sqrt(across)));
+    rows.push_back({geometry.point.x - half, geometry.point.y + dy, 2 * half + 1, 1});
+  }
+  return rows;
+}
+
 }  // namespace kivora::hotspots

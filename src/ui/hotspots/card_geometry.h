@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "host/win/types.h"
 
 // Where a card's window goes around its point: the breathing dot on the point, the card's box
@@ -13,6 +15,9 @@ inline constexpr int32_t kPulseRadius = 14;
 inline constexpr int32_t kCardGap = 22;
 // The box starts this far above the point, so the title sits level with the dot.
 inline constexpr int32_t kCardLift = 20;
+inline constexpr int32_t kCardRadius = 10;
+// The dot with its rim, whatever its breath.
+inline constexpr float kDotRadius = 7.5f;
 
 struct CardGeometry {
   host::win::Rect window{};  // screen pixels
@@ -26,5 +31,10 @@ struct CardGeometry {
 // The box's width and height are device pixels.
 CardGeometry place_card(host::win::Point point, const host::win::Rect& monitor, int32_t box_width, int32_t box_height,
                         float scale);
+
+// What a card draws at most without its ring, row by row (window coordinates): the rounded
+// box and the dot. A desktop that blends no alpha shows the window cut to it, so that what the
+// card leaves undrawn shows the wallpaper rather than black.
+std::vector<host::win::Rect> drawn_rows(const CardGeometry& geometry, float scale);
 
 }  // namespace kivora::hotspots

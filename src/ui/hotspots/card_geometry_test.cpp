@@ -54,5 +54,19 @@ TEST(CardGeometryTest, ABoxWiderThanItsMonitorIsCutToIt) {
   EXPECT_EQ(g.box, (Rect{0, 0, 200, 100}));
 }
 
+TEST(CardGeometryTest, TheDrawnRowsRoundTheBoxAndHoldTheDot) {
+  const CardGeometry g = place_card({500, 400}, {0, 0, 1920, 1080}, 260, 100, 1);
+  const std::vector<Rect> rows = drawn_rows(g, 1);
+  ASSERT_EQ(rows.size(), 100u + 15u) << "a row for each of the box's, and the dot's";
+  EXPECT_EQ(rows.front(), (Rect{42, 0, 248, 1})) << "the corner's arc in the top row";
+  EXPECT_EQ(rows[50], (Rect{36, 50, 260, 1})) << "the sides between the corners";
+  EXPECT_EQ(rows[99], (Rect{42, 99, 248, 1})) << "the bottom as the top";
+  EXPECT_EQ(rows[100 + 7], (Rect{6, 20, 17, 1})) << "the dot's widest row, at its centre";
+  for (const Rect& r : rows) {
+    EXPECT_GE(r.x, 0);
+    EXPECT_LE(r.x + r.width, g.window.width);
+  }
+}
+
 }  // namespace
 }  // namespace kivora::hotspots

@@ -24,7 +24,6 @@ constexpr float kTitleLineHeight = 19;
 constexpr float kDescriptionSize = 12;
 constexpr float kDescriptionLineHeight = 17;
 constexpr float kTextGap = 4;
-constexpr float kRadius = 10;
 constexpr size_t kTitleLines = 2;
 constexpr size_t kDescriptionLines = 4;
 
@@ -161,6 +160,7 @@ base::Result<void> paint_card(brix::Scene& scene, brix::PlatformAtlas& atlas, br
   const float ring = 7 + (kPulseRadius - 7) * look.breath;
   insert_quad(scene, scaled(px - ring, py - ring, 2 * ring, 2 * ring, s), everywhere,
               accent_colour(look.accent, 0.45f * (1 - look.breath)), ring * s);
+  // The rim keeps within kDotRadius.
   const float dot = 5.5f + 0.5f * wave;
   insert_quad(scene, scaled(px - dot, py - dot, 2 * dot, 2 * dot, s), everywhere, accent_colour(look.accent, 1),
               dot * s, brix_kit::white(0.9f), 1.5f * s);
@@ -169,7 +169,7 @@ base::Result<void> paint_card(brix::Scene& scene, brix::PlatformAtlas& atlas, br
                               {float(geometry.box.width), float(geometry.box.height)}};
   const brix::Hsla fill = look.dark ? brix_kit::rgb(0x202020, 0.92f) : brix_kit::rgb(0xFFFFFF, 0.94f);
   // The accent's edge ties the card to its dot.
-  insert_quad(scene, box, everywhere, fill, kRadius * s, accent_colour(look.accent, 0.55f), 1 * s);
+  insert_quad(scene, box, everywhere, fill, kCardRadius * s, accent_colour(look.accent, 0.55f), 1 * s);
 
   const brix::Hsla title_colour = look.dark ? brix_kit::white(0.96f) : brix_kit::rgb(0x1A1A1A);
   const brix::Hsla body_colour = look.dark ? brix_kit::white(0.72f) : brix_kit::rgb(0x5C5C5C);

@@ -102,6 +102,9 @@ base::Result<CardWindow> open_card(const CardText& text, const CardGeometry& geo
                               .bounds = geometry.window}));
   CardWindow card{handle, nullptr, text, geometry, scale, breath};
   base::Result<void> ready = win::set_input_region(handle, {geometry.box});
+  // Where no compositing manager blends the card in, what it leaves undrawn would show black.
+  if (ready.ok() && !win::shows_transparency(handle))
+    ready = win::set_window_shape(handle, drawn_rows(geometry, scale));
   base::Result<std::unique_ptr<CardSurface>> surface =
       ready.ok() ? tls_layer->services.surfaces(handle) : base::Result<std::unique_ptr<CardSurface>>(ready.error());
   if (!surface.ok()) {
