@@ -282,6 +282,20 @@ TEST_F(HotspotCardsTest, ACardOpensTheArticleAndClicksBesideItReachTheWindowBelo
   EXPECT_GT(shown.size(), 1u);
   EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const xcb_rectangle_t& r) { return r.x == 0 && r.y == 0; }));
 
+  // Out of the taskbar, and never given the keyboard.
+  const uint32_t x_card = host::win::native_surface(cards[0])->x_window;
+  auto words = [&](xcb_atom_t name, xcb_atom_t type) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(peer, xcb_get_property(peer, 0, x_card, name, type, 0, 64), nullptr), &std::free);
+    const auto* w = reply ? static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) : nullptr;
+    return w ? std::vector<uint32_t>(w, w + xcb_get_property_value_length(reply.get()) / 4) : std::vector<uint32_t>{};
+  };
+  const std::vector<uint32_t> states = words(atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+  EXPECT_NE(std::find(states.begin(), states.end(), atom("_NET_WM_STATE_SKIP_TASKBAR")), states.end());
+  const std::vector<uint32_t> hints = words(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+  ASSERT_GE(hints.size(), 2u);
+  EXPECT_TRUE((hints[0] & 1) && hints[1] == 0) << "the card asks for no keyboard input";
+
   click_at(window.x + region[0].x + region[0].width / 2, window.y + region[0].y + region[0].height / 2);
   std::string opened;
   ASSERT_TRUE(run_loop_until([&] {
@@ -290,6 +304,9 @@ TEST_F(HotspotCardsTest, ACardOpensTheArticleAndClicksBesideItReachTheWindowBelo
     return !opened.empty();
   })) << "the click on the card opened nothing";
   EXPECT_EQ(opened, kArticle);
+  std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+      xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr), &std::free);
+  EXPECT_TRUE(focus && focus->focus != x_card) << "the click gave the card the focus";
 
   // Beside the box, on the dot: the click belongs to the window below.
   click_at(window.x + region[0].x / 2, window.y + region[0].y + region[0].height / 2);
