@@ -126,7 +126,7 @@ base::Result<void> paint_line(brix::Scene& scene, brix::PlatformAtlas& atlas, br
 
 }  // namespace
 
-CardText shape_card_text(brix::TextSystem& text_system, const FeedHotspot& hotspot, Language language) {
+CardText shape_card_text(brix::TextSystem& text_system, const FeedHotspot& hotspot, i18n::Language language) {
   brix::WindowTextSystem shaper(text_system.shared_from_this());
   const brix::Font font{.family = brix::SharedString(ui::ui_font_family(static_cast<uint8_t>(language)))};
   brix::Font title_font = font;

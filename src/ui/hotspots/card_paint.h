@@ -36,7 +36,7 @@ struct CardText {
 };
 
 // The title on up to two lines, the description on up to four, in the language's family.
-CardText shape_card_text(brix::TextSystem& text_system, const FeedHotspot& hotspot, Language language);
+CardText shape_card_text(brix::TextSystem& text_system, const FeedHotspot& hotspot, i18n::Language language);
 
 struct CardLook {
   bool dark = false;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/locked.h"
-#include "base/log.h"
 #include "base/log_failure.h"
 #include "framework/scene/scene.h"
 #include "framework/scheduler/async.h"
