@@ -18,7 +18,7 @@ namespace kivora::hotspots {
 
 namespace {
 
-constexpr float kPadding = 12;
+constexpr float kCardPadding = 12;
 constexpr float kTitleSize = 14;
 constexpr float kTitleLineHeight = 19;
 constexpr float kDescriptionSize = 12;
@@ -28,12 +28,12 @@ constexpr size_t kTitleLines = 2;
 constexpr size_t kDescriptionLines = 4;
 
 // Line feeds would start paragraphs the card has no room for.
-std::string one_paragraph(std::string text) {
+std::string one_card_paragraph(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
 }
 
-std::vector<CardLine> visual_lines(const brix::WrappedLines& shaped, size_t at_most) {
+std::vector<CardLine> card_visual_lines(const brix::WrappedLines& shaped, size_t at_most) {
   std::vector<CardLine> lines;
   for (const brix::WrappedLine& paragraph : shaped) {
     const std::shared_ptr<const brix::LineLayout>& layout = paragraph.layout->unwrapped_layout;
@@ -60,12 +60,12 @@ std::vector<CardLine> visual_lines(const brix::WrappedLines& shaped, size_t at_m
 
 brix::Hsla accent_colour(platform::Rgb c, float alpha) { return brix_kit::hsla_from_rgb(c.r, c.g, c.b, alpha); }
 
-brix::SceneBounds scaled(float x, float y, float width, float height, float s) {
+brix::SceneBounds scaled_bounds(float x, float y, float width, float height, float s) {
   return {{x * s, y * s}, {width * s, height * s}};
 }
 
-void insert_quad(brix::Scene& scene, brix::SceneBounds bounds, const brix::SceneBounds& mask, brix::Hsla fill,
-                 float radius, brix::Hsla border = {}, float border_width = 0) {
+void insert_card_quad(brix::Scene& scene, brix::SceneBounds bounds, const brix::SceneBounds& mask, brix::Hsla fill,
+                      float radius, brix::Hsla border = {}, float border_width = 0) {
   brix::Quad quad;
   quad.bounds = bounds;
   quad.content_mask.bounds = mask;
@@ -78,9 +78,9 @@ void insert_quad(brix::Scene& scene, brix::SceneBounds bounds, const brix::Scene
 
 // Glyphs are placed on whole device pixels down and quarter pixels across, as the
 // framework's own text is, so cards and windows render their text alike.
-base::Result<void> paint_line(brix::Scene& scene, brix::PlatformAtlas& atlas, brix::TextSystem& text_system,
-                              const CardLine& line, brix::Point<float> origin, brix::Hsla colour,
-                              const brix::SceneBounds& mask, float s) {
+base::Result<void> paint_card_line(brix::Scene& scene, brix::PlatformAtlas& atlas, brix::TextSystem& text_system,
+                                   const CardLine& line, brix::Point<float> origin, brix::Hsla colour,
+                                   const brix::SceneBounds& mask, float s) {
   for (size_t r = line.first_run; r < line.layout->runs.size() && r <= line.end_run; ++r) {
     const brix::ShapedRun& run = line.layout->runs[r];
     size_t first = r == line.first_run ? line.first_glyph : 0;
@@ -131,20 +131,20 @@ CardText shape_card_text(brix::TextSystem& text_system, const FeedHotspot& hotsp
   const brix::Font font{.family = brix::SharedString(ui::ui_font_family(static_cast<uint8_t>(language)))};
   brix::Font title_font = font;
   title_font.weight = brix::FontWeight{600};
-  const float wrap = kCardWidth - 2 * kPadding;
+  const float wrap = kCardWidth - 2 * kCardPadding;
   auto shaped = [&](const std::string& text, const brix::Font& f, float size, size_t lines) {
-    brix::SharedString shared(one_paragraph(text));
+    brix::SharedString shared(one_card_paragraph(text));
     brix::TextRun run;
     run.len = shared.view().size();
     run.font = f;
-    return visual_lines(shaper.shape_text(shared, brix::Pixels(size), std::span(&run, 1), brix::Pixels(wrap), lines),
-                        lines);
+    return card_visual_lines(
+        shaper.shape_text(shared, brix::Pixels(size), std::span(&run, 1), brix::Pixels(wrap), lines), lines);
   };
   CardText text;
   text.title = shaped(hotspot.title, title_font, kTitleSize, kTitleLines);
   text.description = shaped(hotspot.description, font, kDescriptionSize, kDescriptionLines);
   text.width = kCardWidth;
-  text.height = 2 * kPadding + kTitleLineHeight * float(std::max<size_t>(text.title.size(), 1)) +
+  text.height = 2 * kCardPadding + kTitleLineHeight * float(std::max<size_t>(text.title.size(), 1)) +
                 (text.description.empty() ? 0 : kTextGap + kDescriptionLineHeight * float(text.description.size()));
   return text;
 }
@@ -158,34 +158,34 @@ base::Result<void> paint_card(brix::Scene& scene, brix::PlatformAtlas& atlas, br
   const float px = float(geometry.point.x) / s, py = float(geometry.point.y) / s;
   const float wave = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * look.breath);
   const float ring = 7 + (kPulseRadius - 7) * look.breath;
-  insert_quad(scene, scaled(px - ring, py - ring, 2 * ring, 2 * ring, s), everywhere,
-              accent_colour(look.accent, 0.45f * (1 - look.breath)), ring * s);
+  insert_card_quad(scene, scaled_bounds(px - ring, py - ring, 2 * ring, 2 * ring, s), everywhere,
+                   accent_colour(look.accent, 0.45f * (1 - look.breath)), ring * s);
   // The rim keeps within kDotRadius.
   const float dot = 5.5f + 0.5f * wave;
-  insert_quad(scene, scaled(px - dot, py - dot, 2 * dot, 2 * dot, s), everywhere, accent_colour(look.accent, 1),
-              dot * s, brix_kit::white(0.9f), 1.5f * s);
+  insert_card_quad(scene, scaled_bounds(px - dot, py - dot, 2 * dot, 2 * dot, s), everywhere,
+                   accent_colour(look.accent, 1), dot * s, brix_kit::white(0.9f), 1.5f * s);
 
   const brix::SceneBounds box{{float(geometry.box.x), float(geometry.box.y)},
                               {float(geometry.box.width), float(geometry.box.height)}};
   const brix::Hsla fill = look.dark ? brix_kit::rgb(0x202020, 0.92f) : brix_kit::rgb(0xFFFFFF, 0.94f);
   // The accent's edge ties the card to its dot.
-  insert_quad(scene, box, everywhere, fill, kCardRadius * s, accent_colour(look.accent, 0.55f), 1 * s);
+  insert_card_quad(scene, box, everywhere, fill, kCardRadius * s, accent_colour(look.accent, 0.55f), 1 * s);
 
   const brix::Hsla title_colour = look.dark ? brix_kit::white(0.96f) : brix_kit::rgb(0x1A1A1A);
   const brix::Hsla body_colour = look.dark ? brix_kit::white(0.72f) : brix_kit::rgb(0x5C5C5C);
-  const brix::SceneBounds inner{{box.origin.x + kPadding * s, box.origin.y},
-                                {box.size.width - 2 * kPadding * s, box.size.height}};
-  const float left = box.origin.x / s + kPadding;
-  float top = box.origin.y / s + kPadding;
+  const brix::SceneBounds inner{{box.origin.x + kCardPadding * s, box.origin.y},
+                                {box.size.width - 2 * kCardPadding * s, box.size.height}};
+  const float left = box.origin.x / s + kCardPadding;
+  float top = box.origin.y / s + kCardPadding;
   for (const CardLine& line : text.title) {
     float baseline = top + (kTitleLineHeight + line.layout->ascent.value - line.layout->descent.value) / 2;
-    TRY(paint_line(scene, atlas, text_system, line, {left, baseline}, title_colour, inner, s));
+    TRY(paint_card_line(scene, atlas, text_system, line, {left, baseline}, title_colour, inner, s));
     top += kTitleLineHeight;
   }
   if (!text.description.empty()) top += kTextGap;
   for (const CardLine& line : text.description) {
     float baseline = top + (kDescriptionLineHeight + line.layout->ascent.value - line.layout->descent.value) / 2;
-    TRY(paint_line(scene, atlas, text_system, line, {left, baseline}, body_colour, inner, s));
+    TRY(paint_card_line(scene, atlas, text_system, line, {left, baseline}, body_colour, inner, s));
     top += kDescriptionLineHeight;
   }
   return {};
