@@ -361,6 +361,15 @@ TEST_F(HotspotCardsTest, GroupsTakeTurnsOnTheClockAndHideAsTheSettingsSay) {
   EXPECT_TRUE(hotspot_card_windows().empty());
 }
 
+// The timed steps run as a task of the main thread: left to the loop, the group changes.
+TEST_F(HotspotCardsTest, TheTimedStepsTurnTheGroupsOnTheirOwn) {
+  app::HotspotOverlayData quick = overlay({"light_en", false, Language::English, english()});
+  quick.hotspot_seconds = 3;
+  take_overlay_data(quick, Clock::now());
+  ASSERT_EQ(hotspot_card_windows().size(), 6u);
+  EXPECT_TRUE(run_loop_until([] { return overlay_state()->group == 1 && hotspot_card_windows().size() == 2u; }));
+}
+
 TEST_F(HotspotCardsTest, TheCardsFollowTheMonitors) {
   take_overlay_data(overlay({"light_en", false, Language::English, english()}), t0);
   ASSERT_EQ(hotspot_card_windows().size(), 6u);
