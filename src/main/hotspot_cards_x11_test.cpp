@@ -24,6 +24,7 @@
 #include "framework_windows/testing/x_server_app_test.h"
 #include "framework_windows/testing/x_window_pixels.h"
 #include "host/win/monitors.h"
+#include "host/win/openbox_peer.h"
 #include "host/win/window.h"
 #include "src/desktop/platform/shell_open.h"
 #include "src/main/hotspot_surfaces.h"
@@ -171,6 +172,17 @@ class HotspotCardsTest : public brix_windows::testing::XServerAppTest<> {
     return sheet;
   }
 
+  std::vector<uint32_t> words(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, name, type, 0, 1024), nullptr), &std::free);
+    const auto* w = reply ? static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) : nullptr;
+    return w ? std::vector<uint32_t>(w, w + xcb_get_property_value_length(reply.get()) / 4) : std::vector<uint32_t>{};
+  }
+  bool has_state(xcb_window_t window, const char* state) {
+    const std::vector<uint32_t> states = words(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), atom(state)) != states.end();
+  }
+
   Clock::time_point t0;
 };
 
@@ -284,15 +296,8 @@ TEST_F(HotspotCardsTest, ACardOpensTheArticleAndClicksBesideItReachTheWindowBelo
 
   // Out of the taskbar, and never given the keyboard.
   const uint32_t x_card = host::win::native_surface(cards[0])->x_window;
-  auto words = [&](xcb_atom_t name, xcb_atom_t type) {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(peer, xcb_get_property(peer, 0, x_card, name, type, 0, 64), nullptr), &std::free);
-    const auto* w = reply ? static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) : nullptr;
-    return w ? std::vector<uint32_t>(w, w + xcb_get_property_value_length(reply.get()) / 4) : std::vector<uint32_t>{};
-  };
-  const std::vector<uint32_t> states = words(atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-  EXPECT_NE(std::find(states.begin(), states.end(), atom("_NET_WM_STATE_SKIP_TASKBAR")), states.end());
-  const std::vector<uint32_t> hints = words(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+  EXPECT_TRUE(has_state(x_card, "_NET_WM_STATE_SKIP_TASKBAR"));
+  const std::vector<uint32_t> hints = words(x_card, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
   ASSERT_GE(hints.size(), 2u);
   EXPECT_TRUE((hints[0] & 1) && hints[1] == 0) << "the card asks for no keyboard input";
 
@@ -359,6 +364,46 @@ TEST_F(HotspotCardsTest, GroupsTakeTurnsOnTheClockAndHideAsTheSettingsSay) {
   EXPECT_EQ(hotspot_card_windows().size(), 6u) << "the widget hovered";
   set_widget_region(false, std::nullopt, std::nullopt, std::nullopt);
   EXPECT_TRUE(hotspot_card_windows().empty());
+}
+
+// Under a window manager the cards stay on the desktop: below another program's window, out
+// of the taskbar, where they were put.
+TEST_F(HotspotCardsTest, UnderAWindowManagerTheCardsStayBelowOnEveryDesktop) {
+  base::testing::TempDir folder;
+  std::unique_ptr<host::win::testing::Openbox> manager =
+      host::win::testing::Openbox::start(server->display(), folder.path());
+  KIVORA_REQUIRE_PEER(manager, "openbox");
+  // Long enough a turn that the first group stays up.
+  app::HotspotOverlayData data = overlay({"light_en", false, Language::English, english()});
+  data.hotspot_seconds = 30;
+  take_overlay_data(data, t0);
+  const std::vector<host::win::WindowHandle> cards = hotspot_card_windows();
+  ASSERT_FALSE(cards.empty());
+  const uint32_t x_card = host::win::native_surface(cards[0])->x_window;
+  const host::win::Rect placed = *host::win::window_rect(cards[0]);
+
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+  const xcb_window_t other = xcb_generate_id(peer);
+  xcb_create_window(peer, XCB_COPY_FROM_PARENT, other, screen->root, 0, 0, 800, 500, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, 0, nullptr);
+  xcb_map_window(peer, other);
+  xcb_flush(peer);
+  auto below_other = [&] {
+    const std::vector<uint32_t> stack = words(screen->root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    auto card = std::find(stack.begin(), stack.end(), x_card), window = std::find(stack.begin(), stack.end(), other);
+    return card != stack.end() && window != stack.end() && card < window;
+  };
+  // Openbox keeps no sticky state (its windows are on one desktop or all): asked for only where
+  // the window manager offers it.
+  const std::vector<uint32_t> supported = words(screen->root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  const bool sticky_offered =
+      std::find(supported.begin(), supported.end(), atom("_NET_WM_STATE_STICKY")) != supported.end();
+  EXPECT_TRUE(run_loop_until([&] {
+    return below_other() && has_state(x_card, "_NET_WM_STATE_BELOW") &&
+           has_state(x_card, "_NET_WM_STATE_STICKY") == sticky_offered &&
+           has_state(x_card, "_NET_WM_STATE_SKIP_TASKBAR");
+  }));
+  EXPECT_EQ(*host::win::window_rect(cards[0]), placed);
 }
 
 // The timed steps run as a task of the main thread: left to the loop, the group changes.
