@@ -168,6 +168,7 @@ class X11Backend final : public Backend {
     Rect bounds;
     bool app_drawn_frame, kept_at_bottom, non_rude;
     std::vector<xcb_rectangle_t> input_region, shape;
+    bool reset_shape = false;
     {
       std::lock_guard lock(record.mutex);
       app_drawn_frame = record.app_drawn_frame;
@@ -179,6 +180,9 @@ class X11Backend final : public Backend {
       bounds = record.bounds;
       for (const Rect& r : record.input_region) input_region.push_back(x_rect(r));
       for (const Rect& r : record.shape) shape.push_back(x_rect(r));
+      // A window that never had a shape needs no reset, and its window manager no notice.
+      reset_shape = shape.empty() && record.shape_shown;
+      record.shape_shown = !shape.empty();
     }
     xcb_window_t w = record.x_window;
 
@@ -247,9 +251,9 @@ class X11Backend final : public Backend {
                              static_cast<uint32_t>(input_region.size()), input_region.data());
       else
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
-      if (shape.empty())
+      if (reset_shape)
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
-      else
+      else if (!shape.empty())
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
                              static_cast<uint32_t>(shape.size()), shape.data());
     }
