@@ -479,15 +479,34 @@ uint32_t window_ex_style(WindowHandle window) {
   return record ? record->get_ex_style() : 0;
 }
 
-base::Result<void> set_app_drawn_frame(WindowHandle window, bool app_drawn) {
+namespace {
+
+// Changes what the layer keeps of the window's look, under the record's lock, and has the
+// native window follow.
+template <class Change>
+base::Result<void> change_look(WindowHandle window, Change change) {
   auto record = detail::find_own_window(window);
   if (!record) return base::Error("not a window of this thread");
   {
     std::lock_guard lock(record->mutex);
-    record->app_drawn_frame = app_drawn;
+    change(*record);
   }
   if (!record->message_only) detail::backend()->apply_styles(*record);
   return {};
+}
+
+}  // namespace
+
+base::Result<void> set_app_drawn_frame(WindowHandle window, bool app_drawn) {
+  return change_look(window, [&](detail::WindowRecord& record) { record.app_drawn_frame = app_drawn; });
+}
+
+base::Result<void> set_input_region(WindowHandle window, std::vector<Rect> region) {
+  return change_look(window, [&](detail::WindowRecord& record) { record.input_region = std::move(region); });
+}
+
+base::Result<void> set_window_shape(WindowHandle window, std::vector<Rect> shape) {
+  return change_look(window, [&](detail::WindowRecord& record) { record.shape = std::move(shape); });
 }
 
 uint32_t set_window_style(WindowHandle window, uint32_t new_style) {

@@ -134,6 +134,13 @@ uint32_t window_ex_style(WindowHandle window);
 // A window whose frame the application draws itself gets no title bar or border from the
 // desktop. Others have them when their style has a caption or is not a popup.
 base::Result<void> set_app_drawn_frame(WindowHandle window, bool app_drawn);
+// Where a layered, transparent window still takes the pointer (client rectangles): clicks
+// anywhere else pass through to what lies below. None lets every click pass, as the style
+// alone says.
+base::Result<void> set_input_region(WindowHandle window, std::vector<Rect> region);
+// Where the window shows at all (client rectangles); empty: all of it. A window with per-pixel
+// alpha cut to what it draws shows no black where no compositing manager blends it.
+base::Result<void> set_window_shape(WindowHandle window, std::vector<Rect> shape);
 
 // Applies a new style; returns the previous one.
 uint32_t set_window_style(WindowHandle window, uint32_t style);

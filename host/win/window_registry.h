@@ -51,6 +51,10 @@ struct WindowRecord {
   std::shared_ptr<DropTarget> drop_target;
   bool app_drawn_frame = false;
   bool kept_at_bottom = false;  // sent to the bottom: stays below other windows until raised
+  // Where a layered, transparent window still takes clicks.
+  std::vector<Rect> input_region;
+  std::vector<Rect> shape;  // where it shows; empty: everywhere
+  bool shape_shown = false;  // the native window has a shape of its own
 
   std::atomic<bool> track_leave{false};  // one mouse_leave is wanted
 

@@ -21,6 +21,9 @@ constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTU
 
 // X sizes are 16-bit and at least 1.
 uint16_t x_size(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 1, 65535)); }
+xcb_rectangle_t x_rect(const Rect& r) {
+  return {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), x_size(r.width), x_size(r.height)};
+}
 
 class X11Backend final : public Backend {
  public:
@@ -165,6 +168,8 @@ class X11Backend final : public Backend {
     xcb_window_t foreign_owner;
     Rect bounds;
     bool app_drawn_frame, kept_at_bottom, non_rude;
+    std::vector<xcb_rectangle_t> input_region, shape;
+    bool reset_shape = false;
     {
       std::lock_guard lock(record.mutex);
       app_drawn_frame = record.app_drawn_frame;
@@ -175,6 +180,11 @@ class X11Backend final : public Backend {
       owner = record.owner;
       foreign_owner = record.foreign_owner;
       bounds = record.bounds;
+      for (const Rect& r : record.input_region) input_region.push_back(x_rect(r));
+      for (const Rect& r : record.shape) shape.push_back(x_rect(r));
+      // A window that never had a shape needs no reset, and its window manager no notice.
+      reset_shape = shape.empty() && record.shape_shown;
+      record.shape_shown = !shape.empty();
     }
     xcb_window_t w = record.x_window;
 
@@ -237,11 +247,17 @@ class X11Backend final : public Backend {
     }
 
     if (x_->has_shape()) {
-      // Input passes through a layered, transparent window: its input region is empty.
+      // Input passes through a layered, transparent window, but for the region it keeps.
       if ((extended & ex_style::layered) && (extended & ex_style::transparent))
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                             static_cast<uint32_t>(input_region.size()), input_region.data());
       else
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
+      if (reset_shape)
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
+      else if (!shape.empty())
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                             static_cast<uint32_t>(shape.size()), shape.data());
     }
     xcb_flush(c);
   }

@@ -78,10 +78,11 @@ class PrivateXServer {
   std::string display_;
 };
 
-// Adds a RandR monitor without outputs, as `xrandr --setmonitor NAME geometry none` does. The
-// request is built by hand: the generated one of this xcb version miscounts its length.
+// Adds a RandR monitor without outputs, as `xrandr --setmonitor NAME geometry none` does, or
+// with one output, whose own monitor it then replaces. The request is built by hand: the
+// generated one of this xcb version miscounts its length.
 inline bool add_monitor(xcb_connection_t* c, const char* name, int16_t x, int16_t y, uint16_t width, uint16_t height,
-                        bool primary) {
+                        bool primary, xcb_randr_output_t output = XCB_NONE) {
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
@@ -92,14 +93,18 @@ inline bool add_monitor(xcb_connection_t* c, const char* name, int16_t x, int16_
     uint16_t length;
     xcb_window_t window;
     xcb_randr_monitor_info_t info;
+    xcb_randr_output_t output;
   } request{};
   request.major = xcb_get_extension_data(c, &xcb_randr_id)->major_opcode;
   request.minor = XCB_RANDR_SET_MONITOR;
-  request.length = sizeof request / 4;
+  const uint16_t outputs = output == XCB_NONE ? 0 : 1;
+  const size_t length = sizeof request - (outputs ? 0 : sizeof request.output);
+  request.length = static_cast<uint16_t>(length / 4);
   request.window = root;
-  request.info = {atom->atom, primary, 0, 0, x, y, width, height, 300, 200};
+  request.info = {atom->atom, primary, 0, outputs, x, y, width, height, 300, 200};
+  request.output = output;
   xcb_protocol_request_t protocol{1, nullptr, 0, 1};
-  iovec parts[3] = {{nullptr, 0}, {nullptr, 0}, {&request, sizeof request}};
+  iovec parts[3] = {{nullptr, 0}, {nullptr, 0}, {&request, length}};
   unsigned int sequence = xcb_send_request(c, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, parts + 2, &protocol);
   xcb_generic_error_t* error = xcb_request_check(c, xcb_void_cookie_t{sequence});
   std::free(error);

@@ -22,10 +22,13 @@
 #include "src/desktop/platform/accent.h"
 #include "src/desktop/platform/single_instance.h"
 #include "src/main/bridge_task.h"
+#include "src/main/hotspot_surfaces.h"
 #include "src/main/image_http_client.h"
 #include "src/main/log_target.h"
+#include "src/ui/hotspots/hotspot_cards.h"
 #include "src/ui/hotspots/overlay_state.h"
 #include "src/ui/settings/settings_window.h"
+#include "src/ui/state/feed_actions.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/state/source_actions.h"
 #include "src/ui/state/ui_store.h"
@@ -83,6 +86,13 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
     LOG_ERROR(kLogTarget, "tray start: {}", tray.error().to_string());
   }
   hotspots::install_overlay_state(platform::apps_use_dark_theme());
+  hotspots::create_hotspot_cards({
+      .text_system = app->text_system(),
+      .surfaces = hotspot_card_surfaces(),
+      .open_article = [shared = args.shared] { ui::state::open_current_article(*shared); },
+      .foreground = app->foreground_executor(),
+      .timers = app->background_executor(),
+  });
   if (args.shared->config.lock()->show_widget) widget_host::set_widget_visible(args.shared, true, *app);
   keep.widget_host.emplace(widget_host::spawn_host_loop(store, args.shared, *app));
   // An open settings window holds the trimmer off.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "src/ui/hotspots/hotspot_cards.h"
+
 namespace kivora::hotspots {
 
 namespace {
@@ -73,6 +75,7 @@ void take_overlay_data(app::HotspotOverlayData data, HotspotOverlayState::Clock:
   state->source_size = data.source_size;
   state->needs_layout |= relayout;
   state->needs_repaint |= repaint || relayout;
+  update_hotspot_cards(now);
 }
 
 void set_widget_region(bool hovered, std::optional<host::win::WindowHandle> window, std::optional<host::win::Rect> bar,
@@ -84,6 +87,7 @@ void set_widget_region(bool hovered, std::optional<host::win::WindowHandle> wind
   bool repaint = replace(state->widget_card, card);
   repaint |= replace(state->widget_hovered, hovered);
   state->needs_repaint |= repaint;
+  update_hotspot_cards();
 }
 
 void set_accent(platform::Rgb dark_accent, platform::Rgb light_accent) {
@@ -92,12 +96,14 @@ void set_accent(platform::Rgb dark_accent, platform::Rgb light_accent) {
   bool repaint = replace(state->dark_accent, dark_accent);
   repaint |= replace(state->light_accent, light_accent);
   state->needs_repaint |= repaint;
+  update_hotspot_cards();
 }
 
 void set_dark_mode(bool dark) {
   HotspotOverlayState* state = overlay_state();
   if (!state) return;
   state->needs_repaint |= replace(state->dark, dark);
+  update_hotspot_cards();
 }
 
 }  // namespace kivora::hotspots
