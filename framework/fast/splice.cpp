@@ -124,12 +124,15 @@ std::vector<uint64_t> splice_layout_ids(std::span<const uint64_t> old,
     if (start > cursor) kept.emplace_back(cursor, start);
     cursor = start + ids.size();
   }
-  std::unordered_set<uint64_t> dropped;
-  for (std::span<const uint64_t> ids : removed) dropped.insert(ids.begin(), ids.end());
+  // The removed keys are few beside the kept ones: a sorted list answers faster than a hash.
+  std::vector<uint64_t> dropped;
+  for (std::span<const uint64_t> ids : removed) dropped.insert(dropped.end(), ids.begin(), ids.end());
+  std::sort(dropped.begin(), dropped.end());
   std::vector<uint64_t> result;
+  result.reserve(old.size());
   auto keep = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-      if (!dropped.contains(old[i])) result.push_back(old[i]);
+      if (!std::binary_search(dropped.begin(), dropped.end(), old[i])) result.push_back(old[i]);
     }
   };
   if (!runs) {
