@@ -24,7 +24,7 @@ PaintGap copy_paint_gap(Window& window, const PaintIndex& from, const PaintIndex
   return gap;
 }
 
-void append(std::vector<HoverRead>& to, const HoverReads& reads) {
+void append_hover_list(std::vector<HoverRead>& to, const HoverReads& reads) {
   if (reads) to.insert(to.end(), reads->begin(), reads->end());
 }
 
@@ -64,12 +64,12 @@ void paint_spliced(Window& window, const GlobalElementId& id, SplicedPrepaint& s
   // The kept nodes' paint came along with their gap's: they are live where it now lies.
   RetainedTree& next = window.next_frame().retained_tree;
   std::vector<HoverRead> kept_hover_reads;
-  append(kept_hover_reads, old.own_hover_reads);
+  append_hover_list(kept_hover_reads, old.own_hover_reads);
   std::optional<size_t> nested_end;
   for (auto [index, gap_index] : spliced.copied_nodes) {
     RetainedNode& copied = next.node(index);
     if (!nested_end || index >= *nested_end) {
-      append(kept_hover_reads, copied.subtree_hover_reads);
+      append_hover_list(kept_hover_reads, copied.subtree_hover_reads);
       nested_end = index + 1 + copied.subtree_size;
     }
     if (copied.paint_state != NodePaintState::Copied) continue;
