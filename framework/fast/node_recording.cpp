@@ -17,34 +17,6 @@ LayoutEngine& layout_engine(Window& window) {
   return *engine;
 }
 
-// A position recorded against `from`, moved to where `from` now stands at `to`.
-LineLayoutIndex moved(const LineLayoutIndex& value, const LineLayoutIndex& from, const LineLayoutIndex& to) {
-  return {to.font_generation, to.lines + (value.lines - from.lines),
-          to.wrapped_lines + (value.wrapped_lines - from.wrapped_lines)};
-}
-
-PrepaintIndex moved(const PrepaintIndex& value, const PrepaintIndex& from, const PrepaintIndex& to) {
-  return {to.hitboxes + (value.hitboxes - from.hitboxes),
-          to.tooltip_requests + (value.tooltip_requests - from.tooltip_requests),
-          to.deferred_draws + (value.deferred_draws - from.deferred_draws),
-          to.dispatch_nodes + (value.dispatch_nodes - from.dispatch_nodes),
-          to.accessed_element_states + (value.accessed_element_states - from.accessed_element_states),
-          moved(value.line_layouts, from.line_layouts, to.line_layouts),
-          to.a11y_nodes + (value.a11y_nodes - from.a11y_nodes)};
-}
-
-PaintIndex moved(const PaintIndex& value, const PaintIndex& from, const PaintIndex& to) {
-  return {to.window_controls + (value.window_controls - from.window_controls),
-          to.a11y_actions + (value.a11y_actions - from.a11y_actions),
-          to.scene_ops + (value.scene_ops - from.scene_ops),
-          to.mouse_listeners + (value.mouse_listeners - from.mouse_listeners),
-          to.input_handlers + (value.input_handlers - from.input_handlers),
-          to.cursor_styles + (value.cursor_styles - from.cursor_styles),
-          to.accessed_element_states + (value.accessed_element_states - from.accessed_element_states),
-          to.tab_stops + (value.tab_stops - from.tab_stops),
-          moved(value.line_layouts, from.line_layouts, to.line_layouts)};
-}
-
 HoverReads hover_span(const std::vector<HoverRead>& reads, size_t start) {
   return std::make_shared<const std::vector<HoverRead>>(reads.begin() + static_cast<ptrdiff_t>(start), reads.end());
 }
@@ -177,8 +149,8 @@ size_t replay_prepaint(Window& window, size_t index, bool reads_merged, App& app
       copy.prepaint = {before, after};
       if (!whole) copy.subtree_size = 0;
     } else {
-      copy.prepaint = {moved(original.prepaint.start, source.prepaint.start, before),
-                       moved(original.prepaint.end, source.prepaint.start, before)};
+      copy.prepaint = {moved_index(original.prepaint.start, source.prepaint.start, before),
+                       moved_index(original.prepaint.end, source.prepaint.start, before)};
     }
     tree.insert(std::move(copy));
   }
@@ -239,8 +211,8 @@ void paint_reused(Window& window, size_t index, App&) {
     RetainedNode& follower = tree.node(index + k);
     if (follower.paint_state != NodePaintState::Copied) continue;
     if (whole) {
-      follower.paint = {moved(follower.paint.start, recorded.start, before),
-                        moved(follower.paint.end, recorded.start, before)};
+      follower.paint = {moved_index(follower.paint.start, recorded.start, before),
+                        moved_index(follower.paint.end, recorded.start, before)};
       follower.paint_state = NodePaintState::Replayed;
     } else {
       follower.paint_state = NodePaintState::NotPainted;

@@ -38,11 +38,15 @@ std::optional<size_t> find_reusable(Window& window, const GlobalElementId& id, A
   const RetainedNode& node = window.rendered_frame().retained_tree.node(found.index);
   // Deferred draws live in the element arena of their frame and cannot be carried.
   if (node.prepaint.end.deferred_draws != node.prepaint.start.deferred_draws) return std::nullopt;
+  if (!subtree_unchanged(window, node, app, mode)) return std::nullopt;
+  return found.index;
+}
+
+bool subtree_unchanged(const Window& window, const RetainedNode& node, App& app, ReuseMode mode) {
   bool stale = mode == ReuseMode::RequestLayout ? is_stale(app, node.subtree_reads, any_rendered_view_dirty(window))
                                                 : is_stale_ignoring_updates(app, node.subtree_reads);
-  if (stale || cells_changed(node.subtree_reads)) return std::nullopt;
-  if (node.subtree_hover_reads && !hover_reads_unchanged(window, *node.subtree_hover_reads)) return std::nullopt;
-  return found.index;
+  if (stale || cells_changed(node.subtree_reads)) return false;
+  return !node.subtree_hover_reads || hover_reads_unchanged(window, *node.subtree_hover_reads);
 }
 
 std::optional<LayoutId> text_style_matches(Window& window, size_t index, App& app) {
@@ -81,11 +85,11 @@ void release_layout(Window& window, size_t index) {
   layout_engine(window).release_claims(node.layout->layout_keys);
 }
 
-std::shared_ptr<const ViewSnapshot> snapshot_view_frame(Window& window, const AnyEntity* entity,
+std::shared_ptr<const ViewSnapshot> snapshot_view_frame(Window& window, const AnyView* view,
                                                         std::optional<uint64_t> parent_hash) {
-  if (entity == nullptr || !parent_hash) return nullptr;
+  if (view == nullptr || !parent_hash) return nullptr;
   return std::make_shared<const ViewSnapshot>(ViewSnapshot{
-      window.text_style_stack().snapshot(), *entity, window.element_offset(), window.rem_size().value, *parent_hash});
+      window.text_style_stack().snapshot(), *view, window.element_offset(), window.rem_size().value, *parent_hash});
 }
 
 uint64_t note_view_seen(Window& window, App& app, EntityId view) {

@@ -23,6 +23,8 @@ enum class ReuseMode : uint8_t { RequestLayout, Prepaint };
 // The index of the id's node in the rendered frame's tree when nothing it read or drew with
 // changed and the window allows reuse; cheapest tests first.
 std::optional<size_t> find_reusable(Window& window, const GlobalElementId& id, App& app, ReuseMode mode);
+// Whether nothing the node's subtree read or hovered changed since it was recorded.
+bool subtree_unchanged(const Window& window, const RetainedNode& node, App& app, ReuseMode mode);
 // The second half of reuse at request_layout: the node's layout serves under the rem size
 // and text style in effect and its layout keys can all be claimed. On success the node's
 // element states stay alive, its reads count for the enclosing scope, and its root layout
@@ -36,9 +38,8 @@ void release_layout(Window& window, size_t index);
 // Whether a view being built was notified since the last draw.
 bool any_rendered_view_dirty(const Window& window);
 
-// What building the view again without its parent needs; none for a view at the root or
-// without an entity.
-std::shared_ptr<const ViewSnapshot> snapshot_view_frame(Window& window, const AnyEntity* entity,
+// What building the view again without its parent needs; none for a view at the root.
+std::shared_ptr<const ViewSnapshot> snapshot_view_frame(Window& window, const AnyView* view,
                                                         std::optional<uint64_t> parent_hash);
 // Notes the view as rendered in this draw; answers the App's update counter.
 uint64_t note_view_seen(Window& window, App& app, EntityId view);

@@ -14,6 +14,7 @@
 #include "framework/layout/measure_cache.h"
 #include "framework/text_system/text_style.h"
 #include "framework/text_system/text_style_stack.h"
+#include "framework/window/any_view.h"
 #include "framework/window/element_state.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/output_index.h"
@@ -60,7 +61,7 @@ struct ViewContextRecord {
 // What building a view again without its parent needs.
 struct ViewSnapshot {
   TextStyleSnapshot text_style;
-  AnyEntity entity;
+  AnyView view;
   Point<Pixels> element_offset;
   float base_size = 0;
   uint64_t parent_hash = 0;

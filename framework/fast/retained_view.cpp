@@ -1,6 +1,7 @@
 #include "framework/fast/retained_view.h"
 
 #include "framework/app/app.h"
+#include "framework/fast/element_stash.h"
 #include "framework/fast/node_store.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/window/any_view.h"
@@ -75,7 +76,7 @@ view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, co
     std::optional<FocusHandle> unused = element.prepaint_as_root(bounds.origin, available, window, app);
     window.request_animation_frame();
   }
-  std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view.entity(), parent_hash);
+  std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view, parent_hash);
   std::optional<size_t> node = node_recording::finish_prepaint(window, scope, bounds, &fresh, std::move(snapshot), app);
   return {node, std::move(element)};
 }
@@ -91,13 +92,24 @@ std::pair<LayoutId, ViewLayoutState> request_layout(const AnyView& view, const s
     return {root, view_layout::Rendered{std::move(element), std::nullopt}};
   }
   const GlobalElementId& global_id = require_id(id);
-  // A view notified since the last draw, or one above it, renders.
+  // Built already in this frame by a splice that was given up.
+  if (auto stashed = splice::take_stashed(window, global_id, app)) {
+    return {stashed->second, std::move(stashed->first)};
+  }
   if (!window.splice_views().contains(view.entity_id())) {
     if (std::optional<size_t> index =
             node_store::find_reusable(window, global_id, app, node_store::ReuseMode::RequestLayout)) {
       if (std::optional<LayoutId> root = node_store::text_style_matches(window, *index, app)) {
         return {*root, view_layout::ReusedNode{*index}};
       }
+    }
+  } else if (std::optional<splice::SplicedNodeState> spliced = splice::splice_subtree(window, global_id, app)) {
+    // A view above notified ones keeps its node; only they build again inside it.
+    const RetainedNode& node = window.rendered_frame().retained_tree.node(spliced->node);
+    if (node.layout) {
+      LayoutId root = node.layout->root;
+      return {root, view_layout::Spliced{std::unique_ptr<splice::SplicedNodeState, SplicedNodeStateDelete>(
+                        new splice::SplicedNodeState(std::move(*spliced)))}};
     }
   }
   LayoutId root;
@@ -118,7 +130,7 @@ ViewPrepaintState prepaint(const AnyView& view, const std::optional<GlobalElemen
     const GlobalElementId& global_id = require_id(id);
     const node_recording::FreshNode& fresh = *rendered->node;
     std::optional<uint64_t> parent_hash = fresh.layout ? fresh.layout->parent_hash : std::nullopt;
-    std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view.entity(), parent_hash);
+    std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view, parent_hash);
     node_recording::NodePrepaintScope scope = node_recording::begin_prepaint(window, global_id, app);
     std::optional<FocusHandle> unused = rendered->element.prepaint(window, app);
     std::optional<size_t> node =
@@ -132,6 +144,26 @@ ViewPrepaintState prepaint(const AnyView& view, const std::optional<GlobalElemen
     }
     return rebuild_after_release(view, reused->index, global_id, bounds, window, app);
   }
+  if (auto* spliced = std::get_if<view_layout::Spliced>(&taken)) {
+    const GlobalElementId& global_id = require_id(id);
+    splice::SplicedNodeState& state = *spliced->state;
+    if (node_store::bounds_unchanged(window, state.node, bounds) &&
+        layout_engine(window).layouts_unchanged(state.layout_checks)) {
+      return view_prepaint::Spliced{std::unique_ptr<splice::SplicedPrepaint, SplicedPrepaintDelete>(
+          new splice::SplicedPrepaint(splice::prepaint_spliced(window, global_id, std::move(state), app)))};
+    }
+    // Moved, or laid out anew around its descendants: the view builds again, and they take
+    // what they built from the stash.
+    size_t node = state.node;
+    splice::stash_element(window, std::move(state));
+    return rebuild_after_release(view, node, global_id, bounds, window, app);
+  }
+  if (auto* stashed = std::get_if<view_layout::Stashed>(&taken)) {
+    StashedView& element = *stashed->view;
+    ViewPrepaintState prepainted = prepaint(element.view, id, bounds, element.layout, window, app);
+    return view_prepaint::Stashed{std::unique_ptr<StashedPrepaint, StashedPrepaintDelete>(
+        new StashedPrepaint{std::move(element.view), std::move(prepainted)})};
+  }
   base::fatal("internal error: entered unreachable code: a view is prepainted once");
 }
 
@@ -140,6 +172,14 @@ void paint(const AnyView& view, const std::optional<GlobalElementId>& id, ViewPr
   ViewScope stack(window, view.entity_id());
   if (auto* replayed = std::get_if<view_prepaint::Replayed>(&prepainted)) {
     node_recording::paint_reused(window, replayed->index, app);
+    return;
+  }
+  if (auto* spliced = std::get_if<view_prepaint::Spliced>(&prepainted)) {
+    splice::paint_spliced(window, require_id(id), *spliced->state, app);
+    return;
+  }
+  if (auto* stashed = std::get_if<view_prepaint::Stashed>(&prepainted)) {
+    paint(stashed->view->view, id, stashed->view->prepainted, window, app);
     return;
   }
   auto& built = std::get<view_prepaint::Built>(prepainted);

@@ -4,45 +4,12 @@
 
 #include <optional>
 
-#include "framework/testing/retained_tree_views.h"
-#include "framework/testing/test_app.h"
-#include "host/shell/testing/scoped_env.h"
+#include "framework/testing/retained_page_window.h"
 
 namespace brix {
 namespace {
 
-using testing::PageModels;
-using testing::PageView;
-using testing::TestApp;
-
-// A window on a page of 3 sections of 4 rows, opened with view retention on or off.
-struct PageWindow {
-  TestApp test;
-  AppMut app = test.borrow();
-  PageModels models;
-  AnyWindowHandle handle;
-
-  explicit PageWindow(bool retention) {
-    host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
-    base::Result<AnyWindowHandle> opened =
-        app->open_window<PageView>({}, [&](Window&, App& app) { return testing::make_page(app, 3, 4, 3, models); });
-    handle = opened.value();
-  }
-
-  // Draws a frame and answers what the retained path counted.
-  RetainedDrawCounts draw() {
-    RetainedDrawCounts counts;
-    EXPECT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
-      window.draw(app).clear(app.element_arena());
-      counts = window.retained().counts;
-    }));
-    return counts;
-  }
-  template <class F>
-  void with_window(F&& f) {
-    EXPECT_TRUE(app->update_window(handle.id, [&](AnyView, Window& window, App& app) { f(window, app); }));
-  }
-};
+using PageWindow = testing::RetainedPageWindow;
 
 constexpr uint64_t kViews = 1 + 3 + 3 * 4;
 
@@ -90,7 +57,10 @@ TEST(RetainedViewTest, AHoverAnswerThatFlipsRebuildsTheViewsThatAskedIt) {
     window.dispatch_input(MouseMoveEvent{{swatch->x + Pixels(1), swatch->y + Pixels(1)}, std::nullopt, {}}, app);
   });
   RetainedDrawCounts hovered = page.draw();
-  EXPECT_EQ(hovered.views_rendered, 3u) << "the hovered row, its section and the page";
+  // The swatch's hover listener told its row, which renders; its section and the page
+  // splice the row's new output in.
+  EXPECT_EQ(hovered.views_rendered, 1u) << "the hovered row";
+  EXPECT_EQ(hovered.nodes_spliced, 2u) << "its section and the page";
 }
 
 TEST(RetainedViewTest, ANodeCopiedFromAReplayedFrameIsLiveAndPaintedWhereItNowLies) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "framework/app/entity_id_table.h"
 #include "framework/fast/retained_tree.h"
+#include "framework/fast/retained_view.h"
 #include "framework/window/global_element_id.h"
 
 namespace brix {
@@ -14,6 +16,17 @@ namespace brix {
 struct RetainedDrawCounts {
   uint64_t views_rendered = 0;
   uint64_t nodes_replayed = 0;
+  uint64_t nodes_spliced = 0;
+};
+
+// A view element a given-up splice built, parked until the build that takes its place asks
+// for it, with what its build claimed, asked for and read.
+struct StashedViewElement {
+  std::unique_ptr<StashedView, StashedViewDelete> element;
+  std::vector<uint64_t> layout_keys;
+  std::vector<ElementStateKey> state_keys;
+  DependencySet reads;
+  LayoutId root;
 };
 
 // The retained path's state of one window, kept in one record on the Window. The per-draw
@@ -37,6 +50,9 @@ struct RetainedWindowState {
   // last render.
   EntityIdMap<uint64_t> seen_views;
   EntityIdMap<std::pair<uint64_t, uint64_t>> rendered_views;
+  // Built view elements waiting to be taken in this frame's build; what nobody took goes
+  // when the build ends.
+  std::unordered_map<GlobalElementId, StashedViewElement, GlobalElementIdHash> stash;
   RetainedDrawCounts counts;
   // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
   // nothing of it serves at another scale.
@@ -55,6 +71,7 @@ struct RetainedWindowState {
     invalidated_ids = std::exchange(pending_invalidations, {});
     seen_views.clear();
     rendered_views.clear();
+    stash.clear();
     hover_reads.clear();
     pending_hover_reads.clear();
   }

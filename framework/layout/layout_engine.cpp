@@ -449,6 +449,28 @@ void LayoutEngine::release_claims(std::span<const uint64_t> keys) {
   }
 }
 
+std::vector<LayoutSnapshot> LayoutEngine::snapshot_layouts(std::span<const uint64_t> keys) const {
+  std::vector<LayoutSnapshot> snapshots;
+  snapshots.reserve(keys.size());
+  for (uint64_t key : keys) {
+    if (const ClaimEntry* entry = claim(key)) snapshots.push_back({entry->node, node_layout(entry->node)});
+  }
+  return snapshots;
+}
+
+bool LayoutEngine::layouts_unchanged(std::span<const LayoutSnapshot> snapshots) const {
+  return std::all_of(snapshots.begin(), snapshots.end(),
+                     [&](const LayoutSnapshot& snapshot) { return node_layout(snapshot.node) == snapshot.layout; });
+}
+
+bool LayoutEngine::is_within(LayoutId ancestor, LayoutId node) const {
+  node_style(node);  // a dead node fails here
+  for (std::optional<LayoutId> at = node; at; at = tree_.parent(*at)) {
+    if (*at == ancestor) return true;
+  }
+  return false;
+}
+
 void LayoutEngine::drop_node(LayoutId node) {
   uint64_t node_key = id_key(node);
   saved_root_styles_.erase(node_key);

@@ -41,6 +41,12 @@ struct LayoutCounters {
   uint64_t measured_reuse_count = 0;
 };
 
+// A node's computed layout as it stood when taken, to tell later whether layout moved it.
+struct LayoutSnapshot {
+  LayoutId node;
+  flexbox::Layout layout;
+};
+
 // One key's node, kept from frame to frame while the key is requested.
 struct ClaimEntry {
   LayoutId node;
@@ -133,6 +139,13 @@ class LayoutEngine {
   void reclaim(std::span<const uint64_t> keys);
   // Undoes this frame's claims of the keys, so that they can be claimed again.
   void release_claims(std::span<const uint64_t> keys);
+  // The current layouts of the keys' nodes, in order; keys without a node are skipped.
+  std::vector<LayoutSnapshot> snapshot_layouts(std::span<const uint64_t> keys) const;
+  // Whether every node still has the layout it had when snapshotted (floats compared, so a
+  // NaN never matches).
+  bool layouts_unchanged(std::span<const LayoutSnapshot> snapshots) const;
+  // Whether `node` is `ancestor` or lies below it.
+  bool is_within(LayoutId ancestor, LayoutId node) const;
   // How many keys this frame took over from retained subtrees without building them.
   uint64_t reuse_count() const { return reuse_count_; }
 

@@ -25,13 +25,14 @@ struct RowView {
   Entity<RowModel> model;
   int cells = 1;
   SharedString label;
+  bool tall = false;
 
   Div render(Window&, Context<RowView>& cx) {
     const RowModel& row = cx.app().read_entity(model);
     Div line = div();
     line.style().display = Display::Flex;
     line.style().gap = {DefiniteLength::pixels(2), DefiniteLength::pixels(2)};
-    line.style().size = {Length::pixels(200), Length::pixels(14)};
+    line.style().size = {Length::pixels(200), Length::pixels(tall ? 20 : 14)};
     line.style().text.font_size = AbsoluteLength::pixels(10);
     if (!row.shown) return line;
     Background swatch_fill;
@@ -92,9 +93,10 @@ struct PageView {
   }
 };
 
-// The models of a page, section by section, row by row.
+// The models of a page and its row views, section by section, row by row.
 struct PageModels {
   std::vector<std::vector<Entity<RowModel>>> rows;
+  std::vector<std::vector<Entity<RowView>>> views;
 };
 
 // A page of `sections` × `rows` rows of `cells` cells, with a colour per row.
@@ -103,6 +105,7 @@ inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, P
   for (int s = 0; s < sections; ++s) {
     std::vector<Entity<RowView>> section_rows;
     models.rows.emplace_back();
+    models.views.emplace_back();
     for (int r = 0; r < rows; ++r) {
       float hue = static_cast<float>((s * rows + r) % 12) / 12.0f;
       Entity<RowModel> model = app.new_entity<RowModel>([&](Context<RowModel>&) {
@@ -113,6 +116,7 @@ inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, P
       section_rows.push_back(app.new_entity<RowView>([&](Context<RowView>&) {
         return RowView{std::move(model), cells, label};
       }));
+      models.views.back().push_back(section_rows.back());
     }
     built.push_back(
         app.new_entity<SectionView>([&](Context<SectionView>&) { return SectionView{std::move(section_rows)}; }));
@@ -124,6 +128,15 @@ inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, P
 template <class F>
 void change_row(App& app, const Entity<RowModel>& model, F&& change) {
   app.update_entity(model, [&](RowModel& row, Context<RowModel>& cx) {
+    change(row);
+    cx.notify();
+  });
+}
+
+// Changes a row view itself and tells the window it changed.
+template <class F>
+void change_row_view(App& app, const Entity<RowView>& view, F&& change) {
+  app.update_entity(view, [&](RowView& row, Context<RowView>& cx) {
     change(row);
     cx.notify();
   });

@@ -50,4 +50,9 @@ struct PaintRange {
 bool copied_whole(const PrepaintRange& recorded, const PrepaintIndex& before, const PrepaintIndex& after);
 bool copied_whole(const PaintRange& recorded, const PaintIndex& before, const PaintIndex& after);
 
+// A position recorded against `from`, moved to where `from` now stands at `to`; the font
+// generation is `to`'s.
+PrepaintIndex moved_index(const PrepaintIndex& value, const PrepaintIndex& from, const PrepaintIndex& to);
+PaintIndex moved_index(const PaintIndex& value, const PaintIndex& from, const PaintIndex& to);
+
 }  // namespace brix

@@ -15,6 +15,7 @@
 #include "framework/app/subscription.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/path_hash.h"
+#include "framework/fast/dispatch.h"
 #include "framework/fast/retained_window_state.h"
 #include "framework/focus/focus_map.h"
 #include "framework/key_dispatch/element_dispatch.h"
@@ -203,6 +204,8 @@ class Window final : public ElementWindow {
   void push_element_id(ElementId id) override { element_id_stack_.push(std::move(id)); }
   void pop_element_id() override { element_id_stack_.pop(); }
   GlobalElementId intern_global_element_id() override { return global_ids_.intern(element_id_stack_); }
+  // The path itself, which a spliced descendant replaces by its recorded one for a while.
+  ElementIdStack& element_id_stack() { return element_id_stack_; }
   // Pushes the id and answers the global id of the path; the caller pops it when done.
   GlobalElementId with_element_id(ElementId id) {
     push_element_id(std::move(id));
@@ -235,6 +238,13 @@ class Window final : public ElementWindow {
   // lists (owned listeners and handlers move).
   void reuse_prepaint(const PrepaintRange& range);
   void reuse_paint(const PaintRange& range);
+  // The same for a spliced node's part between two rebuilt descendants: dispatch nodes are
+  // copied through the splice record (which leaves the copied chain open), and element-state
+  // keys that `rebuilt` claims for a rebuilt descendant are left out. Answers the rendered
+  // positions of the keys left out.
+  std::vector<uint64_t> reuse_prepaint_gap(const PrepaintRange& gap, fast_dispatch::SpliceRecord& splice,
+                                           std::vector<fast_dispatch::CopiedDispatchRange>& copies,
+                                           FunctionRef<bool(const ElementStateKey&)> rebuilt);
   // The retained path's state (framework/fast).
   RetainedWindowState& retained() { return retained_; }
   // The views notified since the last draw, which render again in this one.

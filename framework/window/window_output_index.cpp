@@ -45,7 +45,34 @@ bool lists_grew_alike(const Index& start, const Index& end, const Index& before,
              after.accessed_element_states - before.accessed_element_states;
 }
 
+LineLayoutIndex moved_lines(const LineLayoutIndex& value, const LineLayoutIndex& from, const LineLayoutIndex& to) {
+  return {to.font_generation, to.lines + (value.lines - from.lines),
+          to.wrapped_lines + (value.wrapped_lines - from.wrapped_lines)};
+}
+
 }  // namespace
+
+PrepaintIndex moved_index(const PrepaintIndex& value, const PrepaintIndex& from, const PrepaintIndex& to) {
+  return {to.hitboxes + (value.hitboxes - from.hitboxes),
+          to.tooltip_requests + (value.tooltip_requests - from.tooltip_requests),
+          to.deferred_draws + (value.deferred_draws - from.deferred_draws),
+          to.dispatch_nodes + (value.dispatch_nodes - from.dispatch_nodes),
+          to.accessed_element_states + (value.accessed_element_states - from.accessed_element_states),
+          moved_lines(value.line_layouts, from.line_layouts, to.line_layouts),
+          to.a11y_nodes + (value.a11y_nodes - from.a11y_nodes)};
+}
+
+PaintIndex moved_index(const PaintIndex& value, const PaintIndex& from, const PaintIndex& to) {
+  return {to.window_controls + (value.window_controls - from.window_controls),
+          to.a11y_actions + (value.a11y_actions - from.a11y_actions),
+          to.scene_ops + (value.scene_ops - from.scene_ops),
+          to.mouse_listeners + (value.mouse_listeners - from.mouse_listeners),
+          to.input_handlers + (value.input_handlers - from.input_handlers),
+          to.cursor_styles + (value.cursor_styles - from.cursor_styles),
+          to.accessed_element_states + (value.accessed_element_states - from.accessed_element_states),
+          to.tab_stops + (value.tab_stops - from.tab_stops),
+          moved_lines(value.line_layouts, from.line_layouts, to.line_layouts)};
+}
 
 bool copied_whole(const PrepaintRange& recorded, const PrepaintIndex& before, const PrepaintIndex& after) {
   const PrepaintIndex& s = recorded.start;
@@ -111,6 +138,34 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
   append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed, s.accessed_element_states,
                 e.accessed_element_states, "accessed element states");
   text_system_->line_layout_cache().reuse_layouts(s.line_layouts, e.line_layouts);
+}
+
+std::vector<uint64_t> Window::reuse_prepaint_gap(const PrepaintRange& gap, fast_dispatch::SpliceRecord& splice,
+                                                 std::vector<fast_dispatch::CopiedDispatchRange>& copies,
+                                                 FunctionRef<bool(const ElementStateKey&)> rebuilt) {
+  const PrepaintIndex& s = gap.start;
+  const PrepaintIndex& e = gap.end;
+  append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
+  append_copies(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests, e.tooltip_requests,
+                "tooltip requests");
+  const std::vector<ElementStateKey>& keys = rendered_frame_.element_states.accessed;
+  check_range("accessed element states", s.accessed_element_states, e.accessed_element_states, keys.size());
+  std::vector<uint64_t> skipped;
+  std::vector<ElementStateKey>& accessed = next_frame_.element_states.accessed;
+  for (uint64_t i = s.accessed_element_states; i < e.accessed_element_states; ++i) {
+    if (rebuilt(keys[i])) {
+      skipped.push_back(i);
+    } else {
+      accessed.push_back(keys[i]);
+    }
+  }
+  text_system_->line_layout_cache().reuse_layouts(s.line_layouts, e.line_layouts);
+  check_range("dispatch nodes", s.dispatch_nodes, e.dispatch_nodes, rendered_frame_.dispatch_tree.size());
+  if (fast_dispatch::copy_spliced_dispatch_nodes_recorded(next_frame_.dispatch_tree, rendered_frame_.dispatch_tree,
+                                                          s.dispatch_nodes, e.dispatch_nodes, splice, focus_, copies)) {
+    next_frame_.focus = focus_;
+  }
+  return skipped;
 }
 
 void Window::reuse_paint(const PaintRange& range) {

@@ -61,6 +61,12 @@ class PageWindow {
     brix::testing::change_row(*app, models_.rows[section][row], change);
   }
 
+  template <class F>
+  void change_row_view(size_t section, size_t row, F&& change) {
+    brix::AppMut app = test_.borrow();
+    brix::testing::change_row_view(*app, models_.views[section][row], change);
+  }
+
   void move_pointer(brix::Point<brix::Pixels> to) {
     brix::AppMut app = test_.borrow();
     EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
@@ -94,44 +100,73 @@ class PageWindow {
 };
 
 // The frames of the sequence, each a step taken in both windows before the frame is drawn,
-// and how many views the retaining window renders and how many kept nodes it replays then.
+// and how many views the retaining window renders, how many kept nodes it replays whole and
+// how many it keeps while views inside them build again.
 struct Step {
   const char* name;
   void (*apply)(PageWindow&);
   uint64_t rendered;
   uint64_t replayed;
+  uint64_t spliced;
 };
 
-// A change inside one row renders that row, its section and the page; the page replays the
-// other two sections and the section its three other rows.
-constexpr uint64_t kOneRowRendered = 3;
-constexpr uint64_t kOneRowReplayed = 2 + 3;
+// A row view told of a change (by itself, or by the hover listener of its swatch) renders
+// alone: the page and its section keep their nodes, and the row's new output is spliced into
+// them between the copies of the rest.
+constexpr uint64_t kOneRowRendered = 1;
+constexpr uint64_t kOneRowSpliced = 2;
+// A change of a row's model, which no view hears of, renders that row, its section and the
+// page, which read it; the page replays the other two sections and the section its three
+// other rows.
+constexpr uint64_t kModelRendered = 3;
+constexpr uint64_t kModelReplayed = 2 + 3;
 
 TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
   const std::vector<Step> steps{
       // The window drew its first frame as it opened.
-      {"opened", [](PageWindow&) {}, 0, 1},
+      {"opened", [](PageWindow&) {}, 0, 1, 0},
       {"row_recoloured",
        [](PageWindow& w) {
          w.change_row(1, 2, [](brix::testing::RowModel& row) { row.color = {0.95f, 0.9f, 0.45f, 1}; });
        },
-       kOneRowRendered, kOneRowReplayed},
+       kModelRendered, kModelReplayed, 0},
       // Onto the first row's swatch of the second section.
       {"hovered",
        [](PageWindow& w) {
          w.move_pointer({brix::Pixels(5), brix::Pixels(70)});
        },
-       kOneRowRendered, kOneRowReplayed},
+       kOneRowRendered, 0, kOneRowSpliced},
       {"hover_left",
        [](PageWindow& w) {
          w.move_pointer({brix::Pixels(150), brix::Pixels(190)});
        },
-       kOneRowRendered, kOneRowReplayed},
+       kOneRowRendered, 0, kOneRowSpliced},
       {"row_removed",
        [](PageWindow& w) { w.change_row(0, 1, [](brix::testing::RowModel& row) { row.shown = false; }); },
-       kOneRowRendered, kOneRowReplayed},
+       kModelRendered, kModelReplayed, 0},
       {"row_back", [](PageWindow& w) { w.change_row(0, 1, [](brix::testing::RowModel& row) { row.shown = true; }); },
-       kOneRowRendered, kOneRowReplayed},
+       kModelRendered, kModelReplayed, 0},
+      {"row_relabelled",
+       [](PageWindow& w) { w.change_row_view(1, 3, [](brix::testing::RowView& row) { row.label = "Renamed"; }); },
+       kOneRowRendered, 0, kOneRowSpliced},
+      // More cells lay the row out anew inside its unchanged box.
+      {"row_grown", [](PageWindow& w) { w.change_row_view(0, 0, [](brix::testing::RowView& row) { row.cells = 9; }); },
+       kOneRowRendered, 0, kOneRowSpliced},
+      // Two rows of two sections: both splice into the page.
+      {"two_rows_relabelled",
+       [](PageWindow& w) {
+         w.change_row_view(0, 2, [](brix::testing::RowView& row) { row.label = "First"; });
+         w.change_row_view(2, 1, [](brix::testing::RowView& row) { row.label = "Second"; });
+       },
+       2, 0, 3},
+      // A taller row moves what lies below it: both splices are given up after layout, the
+      // page and the row's section render again, and so does every view that moved (two rows
+      // of its section, the last section and its four rows); the first section and the first
+      // row replay, and the taller row, built by the page's splice, is rendered once.
+      {"row_taller",
+       [](PageWindow& w) { w.change_row_view(1, 1, [](brix::testing::RowView& row) { row.tall = true; }); },
+       1 + 2 + 2 + 5, 2, 0},
+      {"idle", [](PageWindow&) {}, 0, 1, 0},
   };
   PageWindow retaining(true);
   PageWindow rendering(false);
@@ -143,6 +178,8 @@ TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws)
     EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
     EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
     EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
+    EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
+    EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
     ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
     EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
     scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",

@@ -98,8 +98,9 @@ const std::vector<Step>& frame_steps() {
   return steps;
 }
 
-// One picture per step, drawn with the retention switch as given.
-std::vector<Picture> draw_frames(bool retention) {
+// One picture per step, drawn with the retention switch as given, and what the retained path
+// counted in each.
+std::vector<Picture> draw_frames(bool retention, std::vector<brix::RetainedDrawCounts>* counts = nullptr) {
   std::vector<Picture> pictures;
   base::Result<brix_windows::DirectXDevices> devices = brix_windows::DirectXDevices::create();
   EXPECT_TRUE(devices.ok());
@@ -141,6 +142,7 @@ std::vector<Picture> draw_frames(bool retention) {
       w.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
       w.paint_state().scale_factor = 1;
       w.draw(app).clear(app.element_arena());
+      if (counts) counts->push_back(w.retained().counts);
       EXPECT_TRUE(renderer.value()->present_swap_chain(w.rendered_frame().scene, false).ok());
     }));
     pictures.push_back({target->width(), target->height(), target->pixels()});
@@ -149,7 +151,8 @@ std::vector<Picture> draw_frames(bool retention) {
 }
 
 TEST(EntityViewRetentionTest, EveryFrameIsTheSamePictureWithRetentionOnAndOff) {
-  std::vector<Picture> on = draw_frames(true);
+  std::vector<brix::RetainedDrawCounts> counts;
+  std::vector<Picture> on = draw_frames(true, &counts);
   std::vector<Picture> off = draw_frames(false);
   ASSERT_EQ(on.size(), frame_steps().size());
   ASSERT_EQ(off.size(), on.size());
@@ -164,6 +167,14 @@ TEST(EntityViewRetentionTest, EveryFrameIsTheSamePictureWithRetentionOnAndOff) {
   EXPECT_FALSE(on[1].pixels == on[0].pixels) << "the nested view's change shows";
   EXPECT_FALSE(on[2].pixels == on[1].pixels) << "the root view's change shows";
   EXPECT_TRUE(on[3].pixels == on[2].pixels) << "a frame without a change";
+  // The nested view, told of its change, renders alone and is spliced into the root view's
+  // kept node; the root view, told of its own, renders and replays the nested one.
+  ASSERT_EQ(counts.size(), on.size());
+  EXPECT_EQ(counts[1].views_rendered, 1u);
+  EXPECT_EQ(counts[1].nodes_spliced, 1u);
+  EXPECT_EQ(counts[2].views_rendered, 1u);
+  EXPECT_EQ(counts[2].nodes_replayed, 1u);
+  EXPECT_EQ(counts[3].views_rendered, 0u);
   const char* source = std::getenv("KIVORA_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "KIVORA_SOURCE_DIR names the source tree";
   scene_render::expect_reference_picture(on[2], std::string(source) + "/src/ui/glue/testdata/entity_view.png",
