@@ -9,12 +9,7 @@ using kivora::ui::settings::SettingsPage;
 using kivora::ui::state::UiStore;
 using kivora::update::UpdateStatusKind;
 
-// The program's store starts with the desktop's accent, which the primary buttons are filled
-// with; these pictures take the palette of a desktop that names none.
-void desktop_accent(UiStore& store) { store.widget.accent = kivora::platform::kFallbackAccentPalette; }
-
 void signed_in_member(UiStore& store) {
-  desktop_accent(store);
   kivora::app::AccountView& account = store.account;
   account.signed_in = true;
   account.email = "ann@kivora.example";
@@ -28,26 +23,21 @@ void signed_in_member(UiStore& store) {
 }
 
 void sign_in_waiting(UiStore& store) {
-  desktop_accent(store);
   store.account.sign_in_running = true;
   store.account.sign_in_code = "WDJB-MJHT";
 }
 
 void service_unreachable(UiStore& store) {
-  desktop_accent(store);
   store.account.sign_in_status = 2;
 }
 
 void update_downloading(UiStore& store) {
-  desktop_accent(store);
   store.update = {"0.2.0", 42, UpdateStatusKind::Downloading};
 }
 void update_ready(UiStore& store) {
-  desktop_accent(store);
   store.update = {"0.2.0", 100, UpdateStatusKind::Ready};
 }
 void up_to_date(UiStore& store) {
-  desktop_accent(store);
   store.update = {"", 0, UpdateStatusKind::UpToDate};
 }
 

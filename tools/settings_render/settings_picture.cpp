@@ -166,16 +166,14 @@ base::Result<scene_render::Picture> render_settings(const PictureSpec& spec) {
     brix::Entity<state::UiStore> store = app->new_entity<state::UiStore>([&](brix::Context<state::UiStore>&) {
       state::UiStore made;
       made.theme_mode = spec.dark ? 1 : 0;
+      // The program's store starts with the desktop's accent, which the primary buttons are
+      // filled with: here that of a desktop that names none.
+      made.widget.accent = kivora::platform::kFallbackAccentPalette;
       // The settings a first start shows.
       kivora::app::fill_settings(made.snapshot, kivora::Config{});
       if (spec.prepare) spec.prepare(made);
       made.snapshot.language = spec.language;
-      if (spec.designers != DesignerScene::None) {
-        fill_designer_fixture(made.snapshot);
-        // The designer's page writes in the accent over its pictures: the desktop's fallback
-        // one, as a system without an accent shows it.
-        made.widget.accent = kivora::platform::kFallbackAccentPalette;
-      }
+      if (spec.designers != DesignerScene::None) fill_designer_fixture(made.snapshot);
       if (spec.page == SettingsPage::Feeds) add_feeds_sample(made.snapshot);
       return made;
     });

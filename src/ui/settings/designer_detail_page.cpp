@@ -28,6 +28,7 @@
 #include "src/ui/settings/page_builders.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/settings/source_chip_grid.h"
+#include "src/ui/settings/source_presets.h"
 #include "src/ui/state/source_actions.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/widget/style_ops.h"
@@ -173,18 +174,6 @@ brix::Div sources_header(const PageContext& page, const app::DesignerCard& desig
       brix::SharedString::from_static(i18n::tr(language, "Pick the news sources you want.")), page.colors)));
 }
 
-// PLACEHOLDER until the source presets (source_presets.h, `source_preset_block`) reach this
-// branch: a box of the block's panel, empty. The merge replaces it with the block, given the
-// view, the page's `narrow`, the presets' count, the active preset's id and name, the language
-// and the palette.
-brix::Div source_preset_block_placeholder(const ThemeColors& colors) {
-  brix::Div panel = brix_kit::v_flex();
-  brix_kit::set_size(panel.style(), Length::fraction(1), Length::pixels(56));
-  brix_kit::set_radius(panel.style(), Pixels(6));
-  brix_kit::set_border(panel.style(), Pixels(1), colors.border);
-  return panel;
-}
-
 brix::AnyElement sources_area(const PageContext& page, const app::DesignerCard& designer, uint32_t columns,
                               std::span<const app::SourceRow> sources) {
   std::vector<components::SourceGroup> groups;
@@ -208,7 +197,7 @@ brix::AnyElement sources_area(const PageContext& page, const app::DesignerCard& 
       });
     };
     inputs.chip_grid = [&page, columns, current = designer.is_current](std::span<const app::SourceRow> in_group) {
-      return source_chip_grid(page.view, in_group, columns, current, page.colors, page.cx);
+      return source_chip_grid(page.view, in_group, columns, current, page.colors, page.window, page.cx);
     };
     brix::Div column = brix_kit::v_flex();
     column.style().size.width = Length::fraction(1);
@@ -225,8 +214,8 @@ brix::AnyElement sources_area(const PageContext& page, const app::DesignerCard& 
   brix_kit::set_border(style, Pixels(1), colors.border);
   brix_kit::set_background(style, colors.inset_background);
   style.padding = brix::Edges<std::optional<brix::DefiniteLength>>::all(brix::DefiniteLength::pixels(12));
-  return brix::AnyElement(std::move(panel).child(
-      brix::AnyElement(source_chip_grid(page.view, sources, columns, designer.is_current, colors, page.cx))));
+  return brix::AnyElement(std::move(panel).child(brix::AnyElement(
+      source_chip_grid(page.view, sources, columns, designer.is_current, colors, page.window, page.cx))));
 }
 
 }  // namespace
@@ -237,6 +226,8 @@ brix::AnyElement designer_detail_page(const PageContext& page, const app::Design
   const float entered = brix_kit::spring(
       page.window, app, brix::ElementId::named_child("designer-detail-enter", designer.name), 1.0f, kDetailEnterSpring);
   const DetailSizes sizes = detail_sizes(page.content_width, page.side_padding);
+  // The preset picker follows the view data on every render, whether the block shows or not.
+  sync_preset_select(page.view, page.snapshot, page.window, app);
   const DetailBanner choice =
       detail_banner(page.snapshot.language, designer, signed_in, !page.snapshot.current_designer.empty());
   std::vector<app::SourceRow> sources;
@@ -263,8 +254,9 @@ brix::AnyElement designer_detail_page(const PageContext& page, const app::Design
   if (designer.is_current && page.view.preset_editor != PresetEditor::Closed) {
     brix::Div presets;
     presets.style().padding.bottom = brix::DefiniteLength::pixels(12);
-    body = std::move(body).child(
-        brix::AnyElement(std::move(presets).child(brix::AnyElement(source_preset_block_placeholder(page.colors)))));
+    body = std::move(body).child(brix::AnyElement(std::move(presets).child(brix::AnyElement(source_preset_block(
+        page.view, sizes.narrow, page.snapshot.profiles.size(), std::string(page.snapshot.active_profile_id.view()),
+        page.snapshot.active_profile_name, page.snapshot.language, page.colors, page.window, page.cx)))));
   }
   body = std::move(body).child(sources_area(page, designer, sizes.columns, sources));
 

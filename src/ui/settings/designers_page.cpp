@@ -11,6 +11,7 @@
 #include "src/core/i18n/translate.h"
 #include "src/ui/components/component_style.h"
 #include "src/ui/components/text_builders.h"
+#include "src/ui/settings/designer_tile.h"
 #include "src/ui/settings/gallery_grid.h"
 #include "src/ui/settings/page_builders.h"
 #include "src/ui/settings/settings_view.h"
@@ -49,17 +50,6 @@ brix::Div gallery_header(const PageContext& page) {
       .child(brix::AnyElement(std::move(explanation)));
 }
 
-// PLACE HOLDER until designer_tile lands: a box of the tile's size where the tile goes.
-brix::AnyElement designer_tile_box(size_t index, const GalleryGrid& grid, const ThemeColors& colors) {
-  brix::Div box = brix::div().id(brix::ElementId::named_integer("designer-tile", index));
-  brix_kit::set_size(box.style(), Length::pixels(grid.tile_width), Length::pixels(grid.tile_height));
-  box.style().flex_shrink = 0;
-  brix_kit::set_radius(box.style(), Pixels(8));
-  brix_kit::set_background(box.style(), colors.card_background);
-  brix_kit::set_border(box.style(), Pixels(1), colors.border);
-  return brix::AnyElement(std::move(box));
-}
-
 brix::Div gallery_rows(const PageContext& page, const GalleryGrid& grid) {
   brix::Div column = padded_column(page, 8, 28, kGalleryGap);
   const std::vector<app::DesignerCard>& designers = page.snapshot.designers;
@@ -68,7 +58,9 @@ brix::Div gallery_rows(const PageContext& page, const GalleryGrid& grid) {
     row.style().size.width = Length::fraction(1);
     brix_kit::set_gap(row.style(), Pixels(kGalleryGap));
     for (size_t index = start; index < std::min(start + grid.columns, designers.size()); ++index)
-      row = std::move(row).child(designer_tile_box(index, grid, page.colors));
+      row = std::move(row).child(brix::AnyElement(
+          designer_tile(page.view, index, designers[index], page.snapshot.designer_previews, grid.tile_width,
+                        grid.tile_height, page.snapshot.language, page.colors, page.window, page.cx)));
     column = std::move(column).child(brix::AnyElement(std::move(row)));
   }
   return column;

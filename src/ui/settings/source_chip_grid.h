@@ -14,6 +14,7 @@ namespace kivora::ui::settings {
 
 // `columns` 0 counts as 1; `selectable` is set on the designer in use, whose sources switch.
 brix::Div source_chip_grid(SettingsView& view, std::span<const app::SourceRow> sources, uint32_t columns,
-                           bool selectable, const ThemeColors& colors, brix::Context<SettingsView>& cx);
+                           bool selectable, const ThemeColors& colors, brix::Window& window,
+                           brix::Context<SettingsView>& cx);
 
 }  // namespace kivora::ui::settings
