@@ -63,8 +63,10 @@ brix::Div naming_row(SettingsView& view, bool narrow, uint8_t language, brix::Wi
   } else {
     input_box.style().size.width = Length::pixels(176);
   }
-  input_box =
-      std::move(input_box).child(brix_kit::TextInput("preset-name-input", *view.preset_name_input).render(window, app));
+  // A view made outside its window (the pages' tests) has no inputs.
+  if (view.preset_name_input)
+    input_box = std::move(input_box).child(
+        brix_kit::TextInput("preset-name-input", *view.preset_name_input).render(window, app));
   return std::move(row)
       .child(brix::AnyElement(std::move(input_box)))
       .child(button("preset-save-btn", preset_text(language, "Save"), brix_kit::ButtonVariant::Primary,
