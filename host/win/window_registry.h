@@ -53,7 +53,7 @@ struct WindowRecord {
   bool kept_at_bottom = false;  // sent to the bottom: stays below other windows until raised
   // Where a layered, transparent window still takes clicks.
   std::vector<Rect> input_region;
-  std::vector<Rect> shape;  // where it shows; empty: everywhere
+  std::vector<Rect> shape;   // where it shows; empty: everywhere
   bool shape_shown = false;  // the native window has a shape of its own
 
   std::atomic<bool> track_leave{false};  // one mouse_leave is wanted

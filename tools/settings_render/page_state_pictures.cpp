@@ -27,19 +27,11 @@ void sign_in_waiting(UiStore& store) {
   store.account.sign_in_code = "WDJB-MJHT";
 }
 
-void service_unreachable(UiStore& store) {
-  store.account.sign_in_status = 2;
-}
+void service_unreachable(UiStore& store) { store.account.sign_in_status = 2; }
 
-void update_downloading(UiStore& store) {
-  store.update = {"0.2.0", 42, UpdateStatusKind::Downloading};
-}
-void update_ready(UiStore& store) {
-  store.update = {"0.2.0", 100, UpdateStatusKind::Ready};
-}
-void up_to_date(UiStore& store) {
-  store.update = {"", 0, UpdateStatusKind::UpToDate};
-}
+void update_downloading(UiStore& store) { store.update = {"0.2.0", 42, UpdateStatusKind::Downloading}; }
+void update_ready(UiStore& store) { store.update = {"0.2.0", 100, UpdateStatusKind::Ready}; }
+void up_to_date(UiStore& store) { store.update = {"", 0, UpdateStatusKind::UpToDate}; }
 
 }  // namespace
 

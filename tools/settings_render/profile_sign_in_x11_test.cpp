@@ -26,8 +26,8 @@
 #include "src/ui/settings/settings_window.h"
 #include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
-#include "tools/settings_render/store_ui.h"
 #include "tools/settings_render/settings_x11_fixture.h"
+#include "tools/settings_render/store_ui.h"
 
 namespace settings_render {
 namespace {

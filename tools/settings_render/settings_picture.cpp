@@ -24,9 +24,9 @@
 #include "src/ui/settings/source_flyout.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "tools/settings_render/custom_page_states.h"
 #include "tools/settings_render/designer_fixture.h"
 #include "tools/settings_render/designer_tile_sheet.h"
-#include "tools/settings_render/custom_page_states.h"
 #include "tools/settings_render/feeds_sample.h"
 
 namespace settings_render {
@@ -125,10 +125,10 @@ std::vector<PictureSpec> reference_specs() {
   // The Designers page's gallery listed, with a source flyout open, and while a refresh runs.
   specs.push_back({SettingsPage::Designers, false, 2, 2, "gallery", listed_designers});
   specs.push_back({SettingsPage::Designers, true, 1, 1, "gallery", listed_designers});
-  specs.push_back({SettingsPage::Designers, false, 0, 1, "flyout", listed_designers, DesignerScene::None,
-                   open_source_flyout});
-  specs.push_back({SettingsPage::Designers, true, 2, 2, "flyout", listed_designers, DesignerScene::None,
-                   open_source_flyout});
+  specs.push_back(
+      {SettingsPage::Designers, false, 0, 1, "flyout", listed_designers, DesignerScene::None, open_source_flyout});
+  specs.push_back(
+      {SettingsPage::Designers, true, 2, 2, "flyout", listed_designers, DesignerScene::None, open_source_flyout});
   specs.push_back({SettingsPage::Designers, false, 1, 2, "loading", refresh_running});
   add_custom_page_specs(specs);
   // The Feeds page in the languages and scales its turns above leave out.

@@ -144,7 +144,6 @@ class SettingsWindowX11Test : public testing::SettingsX11Test<state::testing::St
     });
     return *result;
   }
-
 };
 
 TEST_F(SettingsWindowX11Test, OpensOnceSwitchesPagesFromTheRailAndClosesCleanly) {

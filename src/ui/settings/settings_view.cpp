@@ -99,7 +99,6 @@ void in_view_window(brix::EntityId view, brix::App& app, F&& f) {
   (void)app.update_window(*window, [&](brix::AnyView, brix::Window& w, brix::App& a) { f(w, a); });
 }
 
-
 using EnterHandler = void (SettingsView::*)(brix::Window&, brix::Context<SettingsView>&);
 
 brix::Subscription on_enter(const brix::Entity<InputState>& input, EnterHandler handler,
