@@ -13,7 +13,6 @@
 #include "kit/input/text_input.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
-#include "kit/scroll_area/scroll_area.h"
 #include "kit/select/select.h"
 #include "kit/spinner/spinner.h"
 #include "src/app/app_shared.h"
@@ -26,6 +25,7 @@
 #include "src/ui/glue/input_updates.h"
 #include "src/ui/settings/general_pickers.h"
 #include "src/ui/settings/page_builders.h"
+#include "src/ui/settings/page_layout.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/setters.h"
 #include "src/ui/theme/theme_colors.h"
@@ -206,19 +206,7 @@ brix::AnyElement general_page(const PageContext& page) {
                     "Send non-identifying aggregate app and wallpaper usage counts", "sw-telemetry",
                     snapshot.send_telemetry, send_telemetry, page));
 
-  brix::Div scroll =
-      brix_kit::ScrollArea("general-page-scroll", brix::AnyElement(std::move(column))).render(window, page.cx.app());
-  brix::StyleRefinement& scroll_style = scroll.style();
-  scroll_style.flex_grow = 1;
-  scroll_style.flex_shrink = 1;
-  scroll_style.flex_basis = Length::pixels(0);
-  scroll_style.size.width = Length::fraction(1);
-  scroll_style.min_size.height = Length::pixels(0);
-
-  brix::Div root = brix_kit::v_flex();
-  brix_kit::set_size(root.style(), Length::fraction(1), Length::fraction(1));
-  return brix::AnyElement(
-      std::move(root).child(brix::AnyElement(page_header(page))).child(brix::AnyElement(std::move(scroll))));
+  return page_under_header(page, brix::AnyElement(page_header(page)), "general-page-scroll", std::move(column));
 }
 
 }  // namespace kivora::ui::settings

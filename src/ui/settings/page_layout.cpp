@@ -46,6 +46,11 @@ brix::AnyElement scrolling_page(const PageContext& page, std::string_view title,
   column.children().reserve(content.size());
   for (brix::AnyElement& element : content) column.children().push_back(std::move(element));
 
+  return page_under_header(page, brix::AnyElement(std::move(header)), scroll_id, std::move(column));
+}
+
+brix::AnyElement page_under_header(const PageContext& page, brix::AnyElement header, const char* scroll_id,
+                                   brix::Div column) {
   brix::Div scroll =
       brix_kit::ScrollArea(brix::SharedString::from_static(scroll_id), brix::AnyElement(std::move(column)))
           .render(page.window, page.cx.app());
@@ -58,8 +63,7 @@ brix::AnyElement scrolling_page(const PageContext& page, std::string_view title,
 
   brix::Div root = brix_kit::v_flex();
   brix_kit::set_size(root.style(), Length::fraction(1), Length::fraction(1));
-  return brix::AnyElement(
-      std::move(root).child(brix::AnyElement(std::move(header))).child(brix::AnyElement(std::move(scroll))));
+  return brix::AnyElement(std::move(root).child(std::move(header)).child(brix::AnyElement(std::move(scroll))));
 }
 
 brix::AnyElement section_heading(const PageContext& page, std::string_view title) {

@@ -22,6 +22,11 @@ brix::SharedString page_text(const PageContext& page, std::string_view english);
 brix::AnyElement scrolling_page(const PageContext& page, std::string_view title, const char* scroll_id,
                                 std::vector<brix::AnyElement> content);
 
+// A page's header over its column, which scrolls vertically under the id and fills the height
+// the header leaves.
+brix::AnyElement page_under_header(const PageContext& page, brix::AnyElement header, const char* scroll_id,
+                                   brix::Div column);
+
 // A section title over the cards that follow it: 20 px above, 2 px below.
 brix::AnyElement section_heading(const PageContext& page, std::string_view title);
 
