@@ -10,7 +10,6 @@
 #include "kit/button/button.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
-#include "kit/scroll_area/scroll_area.h"
 #include "kit/select/select.h"
 #include "kit/spinner/spinner.h"
 #include "kit/theme/rgb.h"
@@ -24,6 +23,7 @@
 #include "src/ui/settings/custom_source_choices.h"
 #include "src/ui/settings/custom_subscription_row.h"
 #include "src/ui/settings/page_builders.h"
+#include "src/ui/settings/page_layout.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/theme_colors.h"
@@ -265,13 +265,7 @@ brix::Div scrolling_column(const CustomPageInputs& in) {
   } else {
     column.children().push_back(card(custom_sign_in_card(in.language, in.page.cx.weak_entity()), in.page.window));
   }
-  brix::Div scroll = brix_kit::ScrollArea(brix::ElementId::named_child(id, "area"), brix::AnyElement(std::move(column)))
-                         .render(in.page.window, in.app());
-  brix::StyleRefinement& scroll_style = scroll.style();
-  components::share_remaining_room(scroll_style);
-  scroll_style.size.width = Length::fraction(1);
-  scroll_style.min_size.height = Length::pixels(0);
-  return scroll;
+  return page_scroll(in.page, brix::ElementId::named_child(id, "area"), brix::AnyElement(std::move(column)));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
 #include "kit/motion/spring.h"
-#include "kit/scroll_area/scroll_area.h"
 #include "kit/theme/rgb.h"
 #include "src/app/ui_snapshot.h"
 #include "src/core/i18n/translate.h"
@@ -26,6 +25,7 @@
 #include "src/ui/settings/designer_cover.h"
 #include "src/ui/settings/designer_detail_layout.h"
 #include "src/ui/settings/page_builders.h"
+#include "src/ui/settings/page_layout.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/settings/source_chip_grid.h"
 #include "src/ui/settings/source_presets.h"
@@ -260,14 +260,7 @@ brix::AnyElement designer_detail_page(const PageContext& page, const app::Design
   }
   body = std::move(body).child(sources_area(page, designer, sizes.columns, sources));
 
-  brix::Div scroller =
-      brix_kit::ScrollArea("designer-detail-scroll", brix::AnyElement(std::move(body))).render(page.window, app);
-  brix::StyleRefinement& scroll_style = scroller.style();
-  scroll_style.flex_grow = 1;
-  scroll_style.flex_shrink = 1;
-  scroll_style.flex_basis = Length::fraction(0);
-  scroll_style.size.width = Length::fraction(1);
-  scroll_style.min_size.height = Length::pixels(0);
+  brix::Div scroller = page_scroll(page, "designer-detail-scroll", brix::AnyElement(std::move(body)));
   // Scrolling moves the chips away from an open flyout: it closes.
   scroller = std::move(scroller).on_mouse<brix::ScrollWheelEvent>(
       [view = page.cx.weak_entity()](const brix::ScrollWheelEvent&, brix::DispatchPhase phase,

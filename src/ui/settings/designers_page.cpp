@@ -5,7 +5,6 @@
 #include "framework/elements/div/div.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
-#include "kit/scroll_area/scroll_area.h"
 #include "kit/spinner/spinner.h"
 #include "src/app/ui_snapshot.h"
 #include "src/core/i18n/translate.h"
@@ -14,6 +13,7 @@
 #include "src/ui/settings/designer_tile.h"
 #include "src/ui/settings/gallery_grid.h"
 #include "src/ui/settings/page_builders.h"
+#include "src/ui/settings/page_layout.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/theme/theme_colors.h"
 
@@ -67,14 +67,8 @@ brix::Div gallery_rows(const PageContext& page, const GalleryGrid& grid) {
 }
 
 brix::Div gallery_scroll(const PageContext& page) {
-  brix::Div scroll =
-      brix_kit::ScrollArea("designers-gallery-scroll",
-                           brix::AnyElement(gallery_rows(page, gallery_grid(page.content_width, page.side_padding))))
-          .render(page.window, page.cx.app());
-  components::share_remaining_room(scroll.style());
-  scroll.style().size.height = Length::automatic();
-  scroll.style().min_size.height = Length::pixels(0);
-  return scroll;
+  return page_scroll(page, "designers-gallery-scroll",
+                     brix::AnyElement(gallery_rows(page, gallery_grid(page.content_width, page.side_padding))));
 }
 
 // No designers yet: loading while a refresh runs, else the reason there are none.

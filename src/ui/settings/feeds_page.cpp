@@ -12,7 +12,6 @@
 #include "kit/input/text_input.h"
 #include "kit/layout/flex.h"
 #include "kit/layout/style_ops.h"
-#include "kit/scroll_area/scroll_area.h"
 #include "kit/spinner/spinner.h"
 #include "kit/theme/rgb.h"
 #include "src/app/app_shared.h"
@@ -27,6 +26,7 @@
 #include "src/ui/glue/preset_editor_clicks.h"
 #include "src/ui/settings/feed_cards.h"
 #include "src/ui/settings/page_builders.h"
+#include "src/ui/settings/page_layout.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/state/feed_actions.h"
 #include "src/ui/state/selection_steps.h"
@@ -254,20 +254,8 @@ brix::AnyElement feeds_page(const PageContext& page) {
     page.view.expanded_bundles.insert(data.feed_bundles.front().id);
   const bool has_imports = !data.feed_bundles.empty() || !data.feed_channels.empty();
 
-  brix::Div scroll = brix_kit::ScrollArea("feeds-page-scroll", brix::AnyElement(feeds_scroll_column(page, has_imports)))
-                         .render(page.window, page.cx.app());
-  brix::StyleRefinement& style = scroll.style();
-  style.flex_grow = 1;
-  style.flex_shrink = 1;
-  style.flex_basis = Length::pixels(0);
-  style.size.width = Length::fraction(1);
-  style.min_size.height = Length::pixels(0);
-
-  brix::Div column = brix_kit::v_flex();
-  brix_kit::set_size(column.style(), Length::fraction(1), Length::fraction(1));
-  return brix::AnyElement(std::move(column)
-                              .child(brix::AnyElement(feeds_header(page, has_imports)))
-                              .child(brix::AnyElement(std::move(scroll))));
+  return page_under_header(page, brix::AnyElement(feeds_header(page, has_imports)), "feeds-page-scroll",
+                           feeds_scroll_column(page, has_imports));
 }
 
 }  // namespace kivora::ui::settings

@@ -49,18 +49,20 @@ brix::AnyElement scrolling_page(const PageContext& page, std::string_view title,
   return page_under_header(page, brix::AnyElement(std::move(header)), scroll_id, std::move(column));
 }
 
-brix::AnyElement page_under_header(const PageContext& page, brix::AnyElement header, const char* scroll_id,
-                                   brix::Div column) {
-  brix::Div scroll =
-      brix_kit::ScrollArea(brix::SharedString::from_static(scroll_id), brix::AnyElement(std::move(column)))
-          .render(page.window, page.cx.app());
+brix::Div page_scroll(const PageContext& page, brix::ElementId id, brix::AnyElement content) {
+  brix::Div scroll = brix_kit::ScrollArea(std::move(id), std::move(content)).render(page.window, page.cx.app());
   brix::StyleRefinement& scroll_style = scroll.style();
   scroll_style.flex_grow = 1;
   scroll_style.flex_shrink = 1;
   scroll_style.flex_basis = Length::pixels(0);
   scroll_style.size.width = Length::fraction(1);
   scroll_style.min_size.height = Length::pixels(0);
+  return scroll;
+}
 
+brix::AnyElement page_under_header(const PageContext& page, brix::AnyElement header, const char* scroll_id,
+                                   brix::Div column) {
+  brix::Div scroll = page_scroll(page, brix::SharedString::from_static(scroll_id), brix::AnyElement(std::move(column)));
   brix::Div root = brix_kit::v_flex();
   brix_kit::set_size(root.style(), Length::fraction(1), Length::fraction(1));
   return brix::AnyElement(std::move(root).child(std::move(header)).child(brix::AnyElement(std::move(scroll))));

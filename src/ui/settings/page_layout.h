@@ -22,6 +22,10 @@ brix::SharedString page_text(const PageContext& page, std::string_view english);
 brix::AnyElement scrolling_page(const PageContext& page, std::string_view title, const char* scroll_id,
                                 std::vector<brix::AnyElement> content);
 
+// The page's scrolling column under the id: the page's width, and the height its siblings in
+// the page's column leave.
+brix::Div page_scroll(const PageContext& page, brix::ElementId id, brix::AnyElement content);
+
 // A page's header over its column, which scrolls vertically under the id and fills the height
 // the header leaves.
 brix::AnyElement page_under_header(const PageContext& page, brix::AnyElement header, const char* scroll_id,
