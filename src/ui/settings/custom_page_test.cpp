@@ -20,6 +20,7 @@
 #include "src/ui/settings/page_builders.h"
 #include "src/ui/settings/settings_view.h"
 #include "src/ui/settings/settings_window.h"
+#include "src/ui/settings/settings_window_test_support.h"
 #include "src/ui/state/ui_store.h"
 
 namespace kivora::ui::settings {
@@ -60,23 +61,13 @@ app::UiSnapshot catalogue(size_t sources) {
 }
 
 // The page built inside the settings window's view, on the test platform.
-class CustomPageTest : public state::testing::StoreTest {
+class CustomPageTest : public testing::SettingsViewTest {
  protected:
+  CustomPageTest() : SettingsViewTest(SettingsPage::Custom) {}
   void SetUp() override {
-    StoreTest::SetUp();
-    start();
-    test.platform->set_window_sprite_atlas(std::make_shared<brix::testing::RecordingAtlas>());
-    state::create_ui_store(*test.borrow(), shared);
-    open_settings_window(shared, SettingsPage::Custom, {}, *test.borrow());
+    SettingsViewTest::SetUp();
     test.run_until_parked();
     (void)sent();
-  }
-  void TearDown() override {
-    const std::vector<brix::WindowId> ids = test.borrow()->window_ids();
-    for (brix::WindowId id : ids)
-      (void)test.borrow()->update_window(id, [](brix::AnyView, brix::Window& w, brix::App&) { w.remove(); });
-    test.run_until_parked();
-    StoreTest::TearDown();
   }
 
   void show(const app::AccountView& account, const app::UiSnapshot& snapshot) {
@@ -117,8 +108,6 @@ class CustomPageTest : public state::testing::StoreTest {
     });
     return seen;
   }
-
-  brix::testing::TestApp test;
 };
 
 // The scrolling column: the page's second child holds the scroll area around it.

@@ -24,12 +24,15 @@ namespace kivora::ui::settings::testing {
 
 class SettingsViewTest : public state::testing::StoreTest {
  protected:
+  // The window opens on the page, or where the settings window opens by itself.
+  explicit SettingsViewTest(std::optional<SettingsPage> page = std::nullopt) : page_(page) {}
+
   void SetUp() override {
     StoreTest::SetUp();
     start();
     test.platform->set_window_sprite_atlas(std::make_shared<brix::testing::RecordingAtlas>());
     state::create_ui_store(*test.borrow(), shared);
-    open_settings_window(shared, std::nullopt, {}, *test.borrow());
+    open_settings_window(shared, page_, {}, *test.borrow());
   }
   void TearDown() override {
     const std::vector<brix::WindowId> ids = test.borrow()->window_ids();
@@ -81,6 +84,9 @@ class SettingsViewTest : public state::testing::StoreTest {
   }
 
   brix::testing::TestApp test;
+
+ private:
+  std::optional<SettingsPage> page_;
 };
 
 }  // namespace kivora::ui::settings::testing
