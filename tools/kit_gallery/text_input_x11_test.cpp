@@ -182,8 +182,9 @@ TEST_F(TextInputX11Test, AnInputMethodComposesAtTheCaretCommitsAndCancels) {
   // past the text already typed, inside the window.
   ASSERT_TRUE(typed(kA, "cにほ")) << value();
   EXPECT_EQ(marked(), (brix_kit::TextEdit::Range{1, 1 + std::string("にほ").size()}));
-  ASSERT_TRUE(brix_windows::testing::run_loop_until([&] { return im->spot().has_value(); }));
-  EXPECT_GT(im->spot()->x, 0);
+  // The spot first reported may come from before the caret moved past the typed text.
+  EXPECT_TRUE(brix_windows::testing::run_loop_until([&] { return im->spot().has_value() && im->spot()->x > 0; }));
+  ASSERT_TRUE(im->spot().has_value());
   EXPECT_LT(im->spot()->x, 300);
   EXPECT_GT(im->spot()->y, 0);
   EXPECT_LT(im->spot()->y, 60);
