@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/fx_hash.h"
+#include "framework/path_winding/path_winding.h"
 
 namespace brix {
 namespace {
@@ -86,7 +87,14 @@ void translate_record(T& record, float dx, float dy) {
   ContentMask& mask = mask_field(record);
   mask.bounds = translated(mask.bounds, dx, dy);
   if constexpr (std::is_same_v<T, Shadow>) record.shape_bounds = translated(record.shape_bounds, dx, dy);
-  if constexpr (std::is_same_v<T, Path>) record.paint.bounds = translated(record.paint.bounds, dx, dy);
+  if constexpr (std::is_same_v<T, Path>) {
+    record.paint.bounds = translated(record.paint.bounds, dx, dy);
+    // The geometry holds device positions the path pipeline draws at, and other copies of
+    // the path still draw from it where it was.
+    if (record.geometry && (dx != 0 || dy != 0)) {
+      record.geometry = make_rc<PreparedPath>(PathWinding::translate_points(*record.geometry, dx, dy));
+    }
+  }
   if constexpr (kTransformed<T>) move_transformation(record.transformation, dx, dy);
 }
 

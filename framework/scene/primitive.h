@@ -36,7 +36,7 @@ const ContentMask& content_mask_of(const Primitive& primitive);
 // orders it and what a layer holding it covers.
 SceneBounds visible_bounds(const Primitive& primitive);
 
-// A copy moved by (dx, dy); a path's copy shares its geometry.
+// A copy moved by (dx, dy); a moved path's copy gets moved geometry of its own.
 Primitive translate_primitive(const Primitive& primitive, float dx, float dy);
 // Moves one record in place (any of the primitive record types).
 template <class T>

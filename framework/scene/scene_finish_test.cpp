@@ -139,7 +139,8 @@ const FinishCase kFinishCases[] = {
        paint_busy_window(recorded, icons);
        emit_layer(scene, content_mask_device(rect(0, 0, 250, 250), 1), recorded.ops, 12.5f, -7);
      },
-     9959167766219675478ull},
+     // Its paths draw from moved geometry of their own, which none of the icons is.
+     3838078673980764904ull},
     {"split, then clipped again",
      [](Scene& scene, const Geometries& icons) {
        paint_busy_window(scene, icons);

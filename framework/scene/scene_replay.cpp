@@ -209,10 +209,17 @@ DeviceContentMasks content_mask_device(const SceneBounds& mask, float scale_fact
   float x0 = mask.origin.x * scale_factor, y0 = mask.origin.y * scale_factor;
   float x1 = (mask.origin.x + mask.size.width) * scale_factor;
   float y1 = (mask.origin.y + mask.size.height) * scale_factor;
-  auto to_256th = [](float v) { return round_ties_to_even(v * 256.0f) / 256.0f; };
+  // Past 2^22 / 256 a float has no 1/256 steps left to round to.
+  auto to_256th = [](float v) {
+    float scaled = v * 256.0f;
+    return std::fabs(scaled) < 4194304.0f ? round_ties_to_even(scaled) / 256.0f : v;
+  };
   DeviceContentMasks masks;
   float px0 = std::floor(x0), py0 = std::floor(y0);
-  masks.pixels = {{px0, py0}, {std::ceil(x1) - px0, std::ceil(y1) - py0}};
+  masks.pixels.origin = {px0, py0};
+  if (mask.size.width > 0 && mask.size.height > 0) {
+    masks.pixels.size = {total_order_max(std::ceil(x1), px0) - px0, total_order_max(std::ceil(y1), py0) - py0};
+  }
   float fx0 = to_256th(x0), fy0 = to_256th(y0);
   masks.path_pixels = {{fx0, fy0}, {to_256th(x1) - fx0, to_256th(y1) - fy0}};
   return masks;

@@ -3,6 +3,8 @@
 // Builders of scene records for the scene's tests.
 #include <vector>
 
+#include "framework/path_winding/path_winding.h"
+#include "framework/path_winding/vector_path_builder.h"
 #include "framework/scene/scene.h"
 
 namespace brix::testing {
@@ -73,6 +75,19 @@ inline Path path(SceneBounds bounds, Rc<PreparedPath> geometry = make_rc<Prepare
   p.paint.content_mask.bounds = kEverywhere;
   p.geometry = std::move(geometry);
   return p;
+}
+
+// The prepared geometry of the square (x0, y0) to (x1, y1), at scale 1.
+inline Rc<PreparedPath> square_path_geometry(float x0, float y0, float x1, float y1) {
+  VectorPathBuilder builder;
+  builder.move_to({x0, y0}).line_to({x1, y0}).line_to({x1, y1}).line_to({x0, y1}).end();
+  return make_rc<PreparedPath>(compute_path_winding(std::move(builder).build().value(), 1));
+}
+
+template <class T>
+Primitive ordered(T record, uint32_t order) {
+  record.order = order;
+  return record;
 }
 
 inline RoundedClip clip(SceneBounds bounds, float radius = 4) {
