@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/scene/primitive.h"
+#include "framework/scene/rounded_clip.h"
 #include "framework/window/id_hasher.h"
 
 namespace brix {
@@ -11,5 +12,12 @@ namespace brix {
 // alike. A surface or native view that `clip` hides entirely feeds only its kind and
 // geometry.
 void hash_primitive_into(const Primitive& primitive, const SceneBounds& clip, IdHasher& hasher);
+
+// Floats go in by their bits, two to a word, so that -0.0 and each NaN are told apart as
+// exactly as the renderer draws them.
+void hash_float_pair(float a, float b, IdHasher& hasher);
+void hash_bounds(const SceneBounds& bounds, IdHasher& hasher);
+// A rounded clip's box and its eight corner radii.
+void hash_rounded_clip(const RoundedClip& clip, IdHasher& hasher);
 
 }  // namespace brix
