@@ -113,5 +113,37 @@ TEST(EmitLayerChunksTest, ListChunksTheClipMissesAreSkipped) {
   EXPECT_EQ(every.ops.size(), 3u);
 }
 
+// A scene showing four tiles of layer 7, as a tiled emission leaves it.
+Scene scene_with_tiles_of_layer_7() {
+  Scene scene;
+  LayerTileRecord record;
+  record.id = 7;
+  record.tile_size = 512;
+  emit_layer_tiles(scene, content_mask_device(rect(0, 0, 1000, 600), 1), {0, 0}, record);
+  return scene;
+}
+
+TEST(PatchOperationsTest, CarriesOneTileRecordPerLayerWhateverRangesAreCopied) {
+  Scene source = scene_with_tiles_of_layer_7();
+  ASSERT_EQ(source.ops.size(), 6u);  // the layer, four tiles, its end
+  Scene target;
+  patch_operations(target, 1, 4, source);  // three of the tiles
+  ASSERT_EQ(target.layer_tiles.size(), 1u);
+  EXPECT_EQ(target.layer_tiles[0].id, 7u);
+  patch_operations(target, 4, 6, source);
+  EXPECT_EQ(target.layer_tiles.size(), 1u);
+
+  Scene markers_only;
+  patch_operations(markers_only, 0, 1, source);
+  EXPECT_TRUE(markers_only.layer_tiles.empty());
+}
+
+TEST(PatchOperationsDeathTest, ARangeOutsideTheSourceStops) {
+  Scene source = scene_with_tiles_of_layer_7();
+  Scene target;
+  EXPECT_DEATH(patch_operations(target, 3, 2, source), "scene range out of bounds");
+  EXPECT_DEATH(patch_operations(target, 0, 7, source), "scene range out of bounds");
+}
+
 }  // namespace
 }  // namespace brix
