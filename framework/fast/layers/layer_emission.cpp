@@ -52,6 +52,7 @@ void emit_layer_tiles(Scene& scene, const DeviceContentMasks& clip, Point<float>
     }
   }
   scene.pop_layer();
+  tiles.tile_size = static_cast<uint32_t>(kLayerTileSize);  // the grid the sprites were placed on
   scene.layer_tiles.push_back(std::move(tiles));
 }
 

@@ -21,7 +21,8 @@ PolychromeSprite layer_tile_sprite(uint32_t layer_id, TileCoord tile, Point<floa
 
 // Files a sprite for every tile the device clip shows (whether or not the layer holds
 // content there), inside a scene layer of the clip, and hands the renderer `tiles`, the
-// record it produces the tile textures from. Nothing when the clip shows nothing.
+// record it produces the tile textures from, its tile size set to the grid's. Nothing when
+// the clip shows nothing.
 void emit_layer_tiles(Scene& scene, const DeviceContentMasks& clip, Point<float> offset, LayerTileRecord tiles);
 
 // Files the primitives drawn live over a layer's tiles, moved to `offset` and cut to the

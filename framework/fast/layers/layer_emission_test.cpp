@@ -39,7 +39,6 @@ std::vector<LayerTileRef> emitted_tiles(const Scene& scene) {
 LayerTileRecord tile_record(uint32_t id) {
   LayerTileRecord record;
   record.id = id;
-  record.tile_size = 512;
   record.generation = 4;
   record.dirty_tiles = {{0, 0}};
   return record;
@@ -74,6 +73,7 @@ TEST(EmitLayerTilesTest, OneSpritePerTileTheClipShowsRowByRow) {
     ASSERT_EQ(scene.layer_tiles.size(), 1u) << c.name;
     EXPECT_EQ(scene.layer_tiles[0].id, 7u);
     EXPECT_EQ(scene.layer_tiles[0].generation, 4);
+    EXPECT_EQ(scene.layer_tiles[0].tile_size, 512u);
     EXPECT_EQ(scene.layer_tiles[0].dirty_tiles, (std::vector<TileCoord>{{0, 0}}));
   }
 }
