@@ -81,7 +81,7 @@ TEST(RetainedViewTest, ANodeCopiedFromAReplayedFrameIsLiveAndPaintedWhereItNowLi
 TEST(RetainedViewTest, AViewLaidOutAsABoxRendersAtPrepaintAndOnlyWhenItChanged) {
   for (bool retention : {true, false}) {
     // A box's node serves whatever the switch says.
-    PageWindow page(retention, true);
+    PageWindow page(retention, testing::Boxes::SectionsAndRows);
     RetainedDrawCounts idle = page.draw();
     EXPECT_EQ(idle.views_rendered, retention ? 0u : 1u) << "the page alone renders while retention is off";
     EXPECT_EQ(idle.nodes_replayed, retention ? 1u : 3u) << "the page, else its three sections";
@@ -96,8 +96,20 @@ TEST(RetainedViewTest, AViewLaidOutAsABoxRendersAtPrepaintAndOnlyWhenItChanged) 
   }
 }
 
+TEST(RetainedViewTest, ABoxWhoseChangedDescendantIsNoBoxRendersAroundIt) {
+  PageWindow page(true, testing::Boxes::Sections);
+  page.draw();
+  testing::change_row_view(*page.app, page.models.views[1][0], [](testing::RowView& row) { row.label = "Changed"; });
+  RetainedDrawCounts changed = page.draw();
+  // The row could only be built again at request_layout, which its section's box skipped.
+  EXPECT_EQ(changed.views_rendered, 2u) << "the section, in its box, and the row";
+  EXPECT_EQ(changed.nodes_spliced, 1u) << "the page";
+  EXPECT_EQ(changed.nodes_replayed, 3u) << "the section's other rows";
+  EXPECT_EQ(page.draw().nodes_replayed, 1u) << "then the page whole again";
+}
+
 TEST(RetainedViewDeathTest, ABoxWithoutAGlobalIdIsLaidOutAndStopsTheProgramAtItsPrepaint) {
-  PageWindow page(true, true);
+  PageWindow page(true, testing::Boxes::SectionsAndRows);
   page.with_window([&](Window& window, App& app) {
     AnyView section = window.rendered_frame().retained_tree.node(1).snapshot->view;
     ASSERT_TRUE(section.cached_style());

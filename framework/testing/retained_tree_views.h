@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -120,10 +121,12 @@ struct PageModels {
   std::vector<std::vector<Entity<RowView>>> views;
 };
 
-// A page of `sections` × `rows` rows of `cells` cells, with a colour per row; with `cached`,
-// its sections and rows are laid out as boxes of their size.
+// Which views of a page are laid out as boxes of their size.
+enum class Boxes : uint8_t { None, Sections, SectionsAndRows };
+
+// A page of `sections` × `rows` rows of `cells` cells, with a colour per row.
 inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, PageModels& models,
-                                  bool cached = false) {
+                                  Boxes boxes = Boxes::None) {
   std::vector<Entity<SectionView>> built;
   for (int s = 0; s < sections; ++s) {
     std::vector<Entity<RowView>> section_rows;
@@ -142,11 +145,12 @@ inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, P
       models.views.back().push_back(section_rows.back());
     }
     built.push_back(app.new_entity<SectionView>([&](Context<SectionView>&) {
-      return SectionView{std::move(section_rows), cached};
+      return SectionView{std::move(section_rows), boxes == Boxes::SectionsAndRows};
     }));
   }
   std::optional<float> section_height;
-  if (cached) section_height = static_cast<float>(rows) * kRowHeight + static_cast<float>(rows - 1) * kRowGap;
+  if (boxes != Boxes::None)
+    section_height = static_cast<float>(rows) * kRowHeight + static_cast<float>(rows - 1) * kRowGap;
   return app.new_entity<PageView>([&](Context<PageView>&) { return PageView{std::move(built), section_height}; });
 }
 

@@ -36,7 +36,9 @@ class PageWindow {
                      {},
                      [&](brix::Window& window, brix::App& app) {
                        window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
-                       return brix::testing::make_page(app, 3, 4, 6, models_, cached);
+                       return brix::testing::make_page(
+                           app, 3, 4, 6, models_,
+                           cached ? brix::testing::Boxes::SectionsAndRows : brix::testing::Boxes::None);
                      })
                   .value();
   }
