@@ -4,7 +4,8 @@
 // paint and the scene's finish; no rasterising), with view retention on, against the same
 // frame drawn with retention off, which renders every view. A change of the row's model
 // renders the views that read it (the row, its section and the page); a change of the row
-// view itself, which it is told of, renders the row alone and splices it into the others.
+// view itself, which it is told of, renders the row alone and splices it into the others; with
+// sections and rows laid out as boxes, the row renders at prepaint inside its section's box.
 #include <benchmark/benchmark.h>
 
 #include "framework/testing/retained_tree_views.h"
@@ -21,14 +22,15 @@ constexpr int kCells = 8;
 // Changes one row's model, or the row view itself.
 enum class Change { Model, View };
 
-void draw_after_one_row_changes(benchmark::State& state, bool retention, Change change) {
+void draw_after_one_row_changes(benchmark::State& state, bool retention, Change change,
+                                testing::Boxes boxes = testing::Boxes::None) {
   testing::TestApp test;
   AppMut app = test.borrow();
   testing::PageModels models;
   base::Result<AnyWindowHandle> opened = [&] {
     host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
     return app->open_window<testing::PageView>(
-        {}, [&](Window&, App& app) { return testing::make_page(app, kSections, kRows, kCells, models); });
+        {}, [&](Window&, App& app) { return testing::make_page(app, kSections, kRows, kCells, models, boxes); });
   }();
   const Entity<testing::RowModel>& changing = models.rows[kSections / 2][kRows / 2];
   const Entity<testing::RowView>& changing_view = models.views[kSections / 2][kRows / 2];
@@ -56,11 +58,15 @@ void BM_OneRowViewChangedRetentionOff(benchmark::State& state) {
   draw_after_one_row_changes(state, false, Change::View);
 }
 void BM_OneRowViewChangedRetained(benchmark::State& state) { draw_after_one_row_changes(state, true, Change::View); }
+void BM_OneRowViewChangedInBoxes(benchmark::State& state) {
+  draw_after_one_row_changes(state, true, Change::View, testing::Boxes::SectionsAndRows);
+}
 
 BENCHMARK(BM_OneRowChangedRetentionOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRowChangedRetained)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRowViewChangedRetentionOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRowViewChangedRetained)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneRowViewChangedInBoxes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace brix

@@ -1,6 +1,7 @@
 #include "framework/fast/dependencies.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -241,6 +242,16 @@ DependencySet DependencySet::clone_with_update_counter(uint64_t counter) const {
 
 EntityList union_entities(const EntityList& a, const EntityList& b) { return union_lists<EntityId, EntityLess>(a, b); }
 GlobalList union_globals(const GlobalList& a, const GlobalList& b) { return union_lists<TypeId, TypeLess>(a, b); }
+
+DependencySet without_released_entities(App& app, DependencySet set) {
+  const EntityRefCounts& held = *app.entities().ref_counts();
+  auto released = [&](EntityId id) { return !held.holds(id); };
+  if (std::none_of(set.entities->begin(), set.entities->end(), released)) return set;
+  auto kept = std::make_shared<std::vector<EntityId>>();
+  std::remove_copy_if(set.entities->begin(), set.entities->end(), std::back_inserter(*kept), released);
+  set.entities = std::move(kept);
+  return set;
+}
 
 DependencySet DependencySet::merge(const DependencySet& a, const DependencySet& b) {
   CellReads cells;

@@ -64,6 +64,10 @@ struct DependencySet {
   static DependencySet merge(const DependencySet& a, const DependencySet& b);
 };
 
+// The set without the reads of entities the App no longer holds: a merged set outlives the
+// records it came from, and a released entity can neither change nor be read again.
+DependencySet without_released_entities(App& app, DependencySet set);
+
 // The sorted union of two sorted lists: one of them itself when it holds the other.
 EntityList union_entities(const EntityList& a, const EntityList& b);
 GlobalList union_globals(const GlobalList& a, const GlobalList& b);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/testing/test_app.h"
@@ -225,6 +226,25 @@ TEST(DependenciesTest, SharedCellReadsAreCollectedPerScope) {
   ++scroll->version;
   EXPECT_TRUE(cells_changed(all));
   EXPECT_FALSE(cells_changed(own));
+}
+
+TEST(DependenciesTest, ASetForgetsTheEntitiesTheAppNoLongerHolds) {
+  TestApp test;
+  AppMut app = test.borrow();
+  Entities n = make_entities(*app);
+  ReadPositions scope = dependency_scope::open(*app);
+  for (const Entity<Counter>* entity : {&n.e, &n.f, &n.g}) read(*app, *entity);
+  DependencySet all = dependency_scope::close(*app, scope).first;
+  EntityList before = all.entities;
+  EXPECT_EQ(without_released_entities(*app, all).entities, before) << "nothing released: the same list";
+
+  EntityId released = n.f.entity_id();
+  { Entity<Counter> dropped = std::move(n.f); }
+  app->update([](App&) {});  // frees the dropped entity's slot
+  DependencySet kept = without_released_entities(*app, all);
+  EXPECT_EQ(ids(kept), sorted({n.e.entity_id(), n.g.entity_id()}));
+  EXPECT_EQ(ids(all).size(), 3u) << "the set itself is left as it was";
+  EXPECT_NE(std::find(before->begin(), before->end(), released), before->end());
 }
 
 }  // namespace

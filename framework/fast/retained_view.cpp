@@ -4,6 +4,7 @@
 #include "framework/fast/element_stash.h"
 #include "framework/fast/node_store.h"
 #include "framework/layout/layout_engine.h"
+#include "framework/style/style.h"
 #include "framework/window/any_view.h"
 #include "framework/window/window.h"
 
@@ -50,6 +51,10 @@ std::pair<AnyElement, node_recording::FreshNode> render_recorded(const AnyView& 
   return {std::move(element), std::move(fresh)};
 }
 
+Size<AvailableSpace> definite_space(const Bounds<Pixels>& bounds) {
+  return {AvailableSpace::definite(bounds.size.width.value), AvailableSpace::definite(bounds.size.height.value)};
+}
+
 // A reused node that no longer sits where it sat: the view renders inside prepaint, under the
 // hash its element had at request_layout.
 view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, const GlobalElementId& id,
@@ -65,8 +70,7 @@ view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, co
   window.path_hashes().pop();
   bool created = layout_engine(window).counters().nodes_created != created_before;
   node_recording::NodePrepaintScope scope = node_recording::begin_prepaint(window, id, app);
-  Size<AvailableSpace> available{AvailableSpace::definite(bounds.size.width.value),
-                                 AvailableSpace::definite(bounds.size.height.value)};
+  Size<AvailableSpace> available = definite_space(bounds);
   if (previous_root && *previous_root == root) {
     // The new elements' measured leaves (texts) learn their sizes from a layout pass.
     layout_engine(window).relayout_in_place(root, available, window.scale_factor(), &window, &app);
@@ -81,11 +85,60 @@ view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, co
   return {node, std::move(element)};
 }
 
+// A view with a cached style asks for its box alone; what it renders is laid out inside the
+// box at prepaint.
+std::pair<LayoutId, ViewLayoutState> request_cached_box(const AnyView& view, Window& window, App& app) {
+  node_recording::NodeLayoutScope scope = node_recording::begin_layout(window, app);
+  Style style;
+  style.refine(*view.cached_style());
+  LayoutId root = window.request_layout(style, {});
+  return {root, view_layout::CachedStyle{node_recording::finish_layout(window, std::move(scope), root, app)}};
+}
+
+// The prepaint of a view laid out as one box: a view above notified ones keeps its node and
+// only they render, inside it; else its node replays whole while it sits where it sat and
+// nothing it read changed; else it renders into its box.
+ViewPrepaintState prepaint_cached(const AnyView& view, const GlobalElementId& id, const Bounds<Pixels>& bounds,
+                                  const node_recording::FreshNode& fresh, Window& window, App& app) {
+  std::optional<uint64_t> parent_hash = fresh.layout ? fresh.layout->parent_hash : std::nullopt;
+  RetainedTree& next = window.next_frame().retained_tree;
+  if (window.splice_views().contains(view.entity_id())) {
+    if (std::optional<splice::SplicedNodeState> spliced =
+            splice::prepaint_reusable(window, id, bounds, fresh.layout, app)) {
+      std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view, parent_hash);
+      auto prepainted = std::unique_ptr<splice::SplicedPrepaint, SplicedPrepaintDelete>(
+          new splice::SplicedPrepaint(splice::prepaint_spliced(window, id, std::move(*spliced), app)));
+      next.node(prepainted->new_node).snapshot = std::move(snapshot);
+      return view_prepaint::Spliced{std::move(prepainted)};
+    }
+  } else if (std::optional<size_t> index = node_store::find_reusable(window, id, app, node_store::ReuseMode::Prepaint);
+             index && node_store::bounds_unchanged(window, *index, bounds)) {
+    std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view, parent_hash);
+    size_t copy = node_recording::replay_prepaint(window, *index, false, app);
+    next.node(copy).layout = fresh.layout;
+    next.node(copy).snapshot = std::move(snapshot);
+    return view_prepaint::Replayed{copy};
+  }
+  uint64_t before = node_store::note_view_seen(window, app, view.entity_id());
+  node_recording::NodePrepaintScope scope = node_recording::begin_prepaint(window, id, app);
+  AnyElement element = render(view, window, app);
+  node_store::record_rendered_view(window, view.entity_id(), before,
+                                   app.entities().change_tracking().tracked_change_counter);
+  DependencySet render_reads = dependency_scope::collect_since(app, scope.reads);
+  std::optional<FocusHandle> unused = element.prepaint_as_root(bounds.origin, definite_space(bounds), window, app);
+  std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view, parent_hash);
+  std::optional<size_t> node = node_recording::finish_prepaint(window, scope, bounds, &fresh, std::move(snapshot), app);
+  if (node) next.node(*node).render_reads = std::move(render_reads);
+  return view_prepaint::Built{node, std::move(element)};
+}
+
 }  // namespace
 
 std::pair<LayoutId, ViewLayoutState> request_layout(const AnyView& view, const std::optional<GlobalElementId>& id,
                                                     Window& window, App& app) {
   ViewScope stack(window, view.entity_id());
+  // Laid out as one box whatever the retention switch says: its prepaint decides.
+  if (view.cached_style()) return request_cached_box(view, window, app);
   if (!window.view_retention_enabled()) {
     AnyElement element = render(view, window, app);
     LayoutId root = element.request_layout(window, app);
@@ -157,6 +210,9 @@ ViewPrepaintState prepaint(const AnyView& view, const std::optional<GlobalElemen
     size_t node = state.node;
     splice::stash_element(window, std::move(state));
     return rebuild_after_release(view, node, global_id, bounds, window, app);
+  }
+  if (auto* cached = std::get_if<view_layout::CachedStyle>(&taken)) {
+    return prepaint_cached(view, require_id(id), bounds, cached->node, window, app);
   }
   if (auto* stashed = std::get_if<view_layout::Stashed>(&taken)) {
     StashedView& element = *stashed->view;

@@ -36,11 +36,15 @@ struct StashedPrepaintDelete {
   void operator()(StashedPrepaint* view) const;
 };
 
-// The outcomes of a view element's request_layout: rendered (with the records of its build
-// while retention is on), its last frame's node reused whole, its node kept with changed
+// The outcomes of a view element's request_layout: laid out as one box of its cached style
+// (it renders at prepaint, if at all), rendered (with the records of its build while
+// retention is on), its last frame's node reused whole, its node kept with changed
 // descendants built again inside it, an element built earlier in this frame taken from the
 // stash, or moved on into prepaint.
 namespace view_layout {
+struct CachedStyle {
+  node_recording::FreshNode node;
+};
 struct ReusedNode {
   size_t index;  // in the rendered frame's tree
 };
@@ -56,8 +60,8 @@ struct Stashed {
 };
 struct Taken {};
 }  // namespace view_layout
-using ViewLayoutState = std::variant<view_layout::ReusedNode, view_layout::Rendered, view_layout::Spliced,
-                                     view_layout::Stashed, view_layout::Taken>;
+using ViewLayoutState = std::variant<view_layout::CachedStyle, view_layout::ReusedNode, view_layout::Rendered,
+                                     view_layout::Spliced, view_layout::Stashed, view_layout::Taken>;
 
 // The outcomes of its prepaint: the node's outputs replayed, the element prepainted (with
 // the view's node in the next frame's tree, when it made one), the spliced node prepainted,

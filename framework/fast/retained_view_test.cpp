@@ -78,5 +78,50 @@ TEST(RetainedViewTest, ANodeCopiedFromAReplayedFrameIsLiveAndPaintedWhereItNowLi
   });
 }
 
+TEST(RetainedViewTest, AViewLaidOutAsABoxRendersAtPrepaintAndOnlyWhenItChanged) {
+  for (bool retention : {true, false}) {
+    // A box's node serves whatever the switch says.
+    PageWindow page(retention, testing::Boxes::SectionsAndRows);
+    RetainedDrawCounts idle = page.draw();
+    EXPECT_EQ(idle.views_rendered, retention ? 0u : 1u) << "the page alone renders while retention is off";
+    EXPECT_EQ(idle.nodes_replayed, retention ? 1u : 3u) << "the page, else its three sections";
+
+    testing::change_row_view(*page.app, page.models.views[2][3], [](testing::RowView& row) { row.cells = 2; });
+    RetainedDrawCounts changed = page.draw();
+    // The row renders inside its section's kept node; the page splices it in too, or renders
+    // while retention is off, and then replays the two other sections.
+    EXPECT_EQ(changed.views_rendered, retention ? 1u : 2u);
+    EXPECT_EQ(changed.nodes_spliced, retention ? 2u : 1u);
+    EXPECT_EQ(changed.nodes_replayed, retention ? 0u : 2u);
+  }
+}
+
+TEST(RetainedViewTest, ABoxWhoseChangedDescendantIsNoBoxRendersAroundIt) {
+  PageWindow page(true, testing::Boxes::Sections);
+  page.draw();
+  testing::change_row_view(*page.app, page.models.views[1][0], [](testing::RowView& row) { row.label = "Changed"; });
+  RetainedDrawCounts changed = page.draw();
+  // The row could only be built again at request_layout, which its section's box skipped.
+  EXPECT_EQ(changed.views_rendered, 2u) << "the section, in its box, and the row";
+  EXPECT_EQ(changed.nodes_spliced, 1u) << "the page";
+  EXPECT_EQ(changed.nodes_replayed, 3u) << "the section's other rows";
+  EXPECT_EQ(page.draw().nodes_replayed, 1u) << "then the page whole again";
+}
+
+TEST(RetainedViewDeathTest, ABoxWithoutAGlobalIdIsLaidOutAndStopsTheProgramAtItsPrepaint) {
+  PageWindow page(true, testing::Boxes::SectionsAndRows);
+  page.with_window([&](Window& window, App& app) {
+    AnyView section = window.rendered_frame().retained_tree.node(1).snapshot->view;
+    ASSERT_TRUE(section.cached_style());
+    EXPECT_DEATH(
+        {
+          ViewLayoutState layout = retained_view::request_layout(section, std::nullopt, window, app).second;
+          window.push_dispatch_node();  // the node its element's wrapper opens
+          retained_view::prepaint(section, std::nullopt, {}, layout, window, app);
+        },
+        "a view always has an id");
+  });
+}
+
 }  // namespace
 }  // namespace brix

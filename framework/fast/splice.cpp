@@ -8,6 +8,7 @@
 #include "framework/fast/descendant_context.h"
 #include "framework/fast/element_stash.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/node_recording.h"
 #include "framework/fast/node_store.h"
 #include "framework/window/window.h"
 
@@ -65,29 +66,62 @@ bool deferred_draws_tiled(const RetainedNode& node, const RetainedTree& tree, st
 
 // The descendants of the node to build again: the outermost nodes below it whose views are
 // in the splice set. A kept node below it must still hold as it is; a chosen one must be
-// able to build alone, inside the node's layout. Declines with none.
-std::optional<std::vector<size_t>> choose_descendants(Window& window, size_t index, App& app) {
+// able to build alone: at request_layout inside the node's layout, at prepaint (`mode`) as
+// a box of its own cached style. Declines with none.
+std::optional<std::vector<size_t>> choose_descendants(Window& window, size_t index, App& app,
+                                                      node_store::ReuseMode mode) {
   const RetainedTree& tree = window.rendered_frame().retained_tree;
   const RetainedNode& node = tree.node(index);
   const EntityIdSet& splice_views = window.splice_views();
-  LayoutEngine& engine = splice_layout_engine(window);
   std::vector<size_t> chosen;
   for (size_t at = index + 1; at <= index + node.subtree_size; at += 1 + tree.node(at).subtree_size) {
     const RetainedNode& below = tree.node(at);
     std::optional<EntityId> view = last_view(below.id);
     if (!view || !splice_views.contains(*view)) {
       // Copied as it is: it must be what a whole-node reuse would accept.
-      if (!node_store::subtree_unchanged(window, below, app, node_store::ReuseMode::RequestLayout)) {
-        return std::nullopt;
-      }
+      if (!node_store::subtree_unchanged(window, below, app, mode)) return std::nullopt;
       continue;
     }
-    if (!below.snapshot || !below.layout || !is_live(below.paint_state)) return std::nullopt;
-    if (!engine.is_within(node.layout->root, below.layout->root)) return std::nullopt;
+    if (!below.snapshot || !is_live(below.paint_state)) return std::nullopt;
+    if (mode == node_store::ReuseMode::Prepaint) {
+      if (!below.snapshot->view.cached_style()) return std::nullopt;
+    } else if (!below.layout || !splice_layout_engine(window).is_within(node.layout->root, below.layout->root)) {
+      return std::nullopt;
+    }
     chosen.push_back(at);
   }
   if (chosen.empty()) return std::nullopt;
   return chosen;
+}
+
+// The tests a kept node passes at request_layout and at prepaint alike: the window lets it
+// serve, it is a view that was not notified itself, and what it read and hovered itself did
+// not change. Answers its index.
+std::optional<size_t> kept_node(Window& window, const GlobalElementId& id, App& app) {
+  if (!window_allows_splice(window, id, app)) return std::nullopt;
+  // A view notified itself renders; only the views above it splice.
+  std::optional<EntityId> view = last_view(id);
+  if (!view || window.notified_views().contains(*view)) return std::nullopt;
+  RetainedTree::Lookup found = window.rendered_frame().retained_tree.index_of(id);
+  if (!found.mapped || !found.live) return std::nullopt;
+  return found.index;
+}
+
+bool own_reads_unchanged(Window& window, const RetainedNode& node, App& app, node_store::ReuseMode mode) {
+  bool stale = mode == node_store::ReuseMode::RequestLayout
+                   ? is_stale(app, node.own_reads, node_store::any_rendered_view_dirty(window))
+                   : is_stale_ignoring_updates(app, node.own_reads);
+  if (stale || cells_changed(node.own_reads)) return false;
+  return !node.own_hover_reads || hover_reads_unchanged(window, *node.own_hover_reads);
+}
+
+// The element hash the node's view had under its parent in its last full build.
+uint64_t recorded_element_hash(Window& window, const GlobalElementId& id, const ViewSnapshot& snapshot) {
+  PathHashStack hashes = std::exchange(window.path_hashes(), PathHashStack{});
+  window.path_hashes().push_hash(snapshot.parent_hash);
+  uint64_t element_hash = window.path_hashes().push(last_element_id(id));
+  window.path_hashes() = std::move(hashes);
+  return element_hash;
 }
 
 // Gives up a splice whose descendants were built: the kept claims go, and the descendants
@@ -202,6 +236,8 @@ std::optional<SpliceEntry> request_layout_descendant(Window& window, size_t inde
                     .root = root,
                     .element_hash = element_hash,
                     .change = LayoutChange::Unchanged,
+                    .kind = SpliceEntryKind::Rerendered,
+                    .saved_bounds = {},
                     .dispatch_node = 0,
                     .prepainted = std::nullopt};
   if (root != recorded_root) {
@@ -213,22 +249,16 @@ std::optional<SpliceEntry> request_layout_descendant(Window& window, size_t inde
 }
 
 std::optional<SplicedNodeState> splice_subtree(Window& window, const GlobalElementId& id, App& app) {
-  if (!window_allows_splice(window, id, app)) return std::nullopt;
-  // A view notified itself renders; only the views above it splice.
-  std::optional<EntityId> view = last_view(id);
-  if (!view || window.notified_views().contains(*view)) return std::nullopt;
+  std::optional<size_t> index = kept_node(window, id, app);
+  if (!index) return std::nullopt;
   const RetainedTree& tree = window.rendered_frame().retained_tree;
-  RetainedTree::Lookup found = tree.index_of(id);
-  if (!found.mapped || !found.live) return std::nullopt;
-  const RetainedNode& node = tree.node(found.index);
+  const RetainedNode& node = tree.node(*index);
   if (!node.layout) return std::nullopt;
   if (!(node.layout->base_size == window.rem_size().value)) return std::nullopt;
   if (!text_style_equal(*node.layout->text_style, *window.text_style())) return std::nullopt;
-  if (is_stale(app, node.own_reads, node_store::any_rendered_view_dirty(window)) || cells_changed(node.own_reads)) {
-    return std::nullopt;
-  }
-  if (node.own_hover_reads && !hover_reads_unchanged(window, *node.own_hover_reads)) return std::nullopt;
-  std::optional<std::vector<size_t>> chosen = choose_descendants(window, found.index, app);
+  if (!own_reads_unchanged(window, node, app, node_store::ReuseMode::RequestLayout)) return std::nullopt;
+  std::optional<std::vector<size_t>> chosen =
+      choose_descendants(window, *index, app, node_store::ReuseMode::RequestLayout);
   if (!chosen || !deferred_draws_tiled(node, tree, *chosen)) return std::nullopt;
 
   std::vector<std::span<const uint64_t>> removed_keys;
@@ -274,8 +304,50 @@ std::optional<SplicedNodeState> splice_subtree(Window& window, const GlobalEleme
     }
     record = updated_layout_record(std::move(kept), std::move(kept_state_keys), old_record);
   }
-  return SplicedNodeState{std::move(entries), std::move(layout_checks), found.index, entity_generation,
-                          std::move(record)};
+  return SplicedNodeState{std::move(entries), std::move(layout_checks), *index, entity_generation, std::move(record)};
+}
+
+std::optional<SpliceEntry> rebuild_node(Window& window, size_t index, App& app) {
+  const RetainedNode& node = window.rendered_frame().retained_tree.node(index);
+  if (!node.snapshot || !node.layout || node.id.size() == 0) return std::nullopt;
+  const ViewSnapshot& snapshot = *node.snapshot;
+  // Nothing of it is built yet: its own prepaint reads what it reads, measured from now.
+  auto [reads, own] = dependency_scope::close(app, dependency_scope::open(app));
+  node_recording::FreshNode fresh{node.layout, reads, std::move(own), std::nullopt};
+  return SpliceEntry{.view = snapshot.view,
+                     .layout = view_layout::CachedStyle{std::move(fresh)},
+                     .layout_keys = {},
+                     .state_keys = {},
+                     .id = node.id,
+                     .reads = std::move(reads),
+                     .node = index,
+                     .root = node.layout->root,
+                     .element_hash = recorded_element_hash(window, node.id, snapshot),
+                     .change = LayoutChange::Unchanged,
+                     .kind = SpliceEntryKind::Rebuilt,
+                     .saved_bounds = node.context->bounds,
+                     .dispatch_node = 0,
+                     .prepainted = std::nullopt};
+}
+
+std::optional<SplicedNodeState> prepaint_reusable(Window& window, const GlobalElementId& id,
+                                                  const Bounds<Pixels>& bounds,
+                                                  std::shared_ptr<const NodeLayoutRecord> layout, App& app) {
+  std::optional<size_t> index = kept_node(window, id, app);
+  if (!index || !node_store::bounds_unchanged(window, *index, bounds)) return std::nullopt;
+  const RetainedTree& tree = window.rendered_frame().retained_tree;
+  const RetainedNode& node = tree.node(*index);
+  if (!own_reads_unchanged(window, node, app, node_store::ReuseMode::Prepaint)) return std::nullopt;
+  std::optional<std::vector<size_t>> chosen = choose_descendants(window, *index, app, node_store::ReuseMode::Prepaint);
+  if (!chosen || !deferred_draws_tiled(node, tree, *chosen)) return std::nullopt;
+  std::vector<SpliceEntry> entries;
+  for (size_t below : *chosen) {
+    std::optional<SpliceEntry> entry = rebuild_node(window, below, app);
+    if (!entry) return std::nullopt;
+    entries.push_back(std::move(*entry));
+  }
+  return SplicedNodeState{
+      std::move(entries), {}, *index, app.entities().change_tracking().change_counter, std::move(layout)};
 }
 
 }  // namespace splice

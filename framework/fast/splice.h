@@ -28,6 +28,13 @@ enum class LayoutChange : uint8_t {
   RootChanged = 2,        // another root node: the kept node's layout no longer holds it
 };
 
+// How a descendant came into a splice: built again at request_layout, or, inside a view laid
+// out as one box, left to render at its own prepaint in the bounds it had.
+enum class SpliceEntryKind : uint8_t {
+  Rerendered = 0,
+  Rebuilt = 1,
+};
+
 // One changed descendant inside a spliced node.
 struct SpliceEntry {
   AnyView view;
@@ -42,6 +49,9 @@ struct SpliceEntry {
   // Its element's hash under the recorded parent, which its prepaint seeds its children with.
   uint64_t element_hash = 0;
   LayoutChange change = LayoutChange::Unchanged;
+  SpliceEntryKind kind = SpliceEntryKind::Rerendered;
+  // Where a rebuilt entry's node sat, which it prepaints in again.
+  Bounds<Pixels> saved_bounds;
   // Filled by the spliced node's prepaint: the dispatch node it prepainted in, and its state.
   uint64_t dispatch_node = 0;
   std::optional<ViewPrepaintState> prepainted;
@@ -73,6 +83,15 @@ struct SplicedPrepaint {
 std::optional<SplicedNodeState> splice_subtree(Window& window, const GlobalElementId& id, App& app);
 // Builds the descendant at rendered-tree index `node` in its recorded context.
 std::optional<SpliceEntry> request_layout_descendant(Window& window, size_t node, App& app);
+// The splice of a view laid out as one box, at its prepaint: its kept node still sits where
+// it sat, and the descendants in the splice set, all laid out as boxes too, are left to
+// render at their own prepaint. `layout` is the record of this frame's box.
+std::optional<SplicedNodeState> prepaint_reusable(Window& window, const GlobalElementId& id,
+                                                  const Bounds<Pixels>& bounds,
+                                                  std::shared_ptr<const NodeLayoutRecord> layout, App& app);
+// The descendant at rendered-tree index `node` as an entry that prepaints in its recorded
+// bounds, with nothing read yet.
+std::optional<SpliceEntry> rebuild_node(Window& window, size_t node, App& app);
 // The layout keys of `old` that none of `removed` names, in order; scans whole runs when each
 // removed list lies in order inside `old`, else hashes.
 std::vector<uint64_t> splice_layout_ids(std::span<const uint64_t> old,

@@ -142,7 +142,8 @@ SplicedPrepaint prepaint_spliced(Window& window, const GlobalElementId& id, Spli
              result.copied_nodes);
     auto [dispatch_node, pushed] = enter_descendant_dispatch(window, entry.view.entity_id(), splice, copies);
     DescendantContext saved = enter_descendant_context(window, entry.id, *below.snapshot, *below.context);
-    Bounds<Pixels> bounds = window.layout_bounds(entry.root);
+    Bounds<Pixels> bounds =
+        entry.kind == SpliceEntryKind::Rebuilt ? entry.saved_bounds : window.layout_bounds(entry.root);
     window.element_id_stack().push(last_element_id(entry.id));
     PathHashStack::Seed seed = window.path_hashes().replace_seed({entry.element_hash, 0});
     ViewLayoutState layout = std::exchange(entry.layout, view_layout::Taken{});
@@ -172,6 +173,7 @@ SplicedPrepaint prepaint_spliced(Window& window, const GlobalElementId& id, Spli
     }
     reads = DependencySet::merge(reads, built.subtree_reads);
   }
+  if (reads.entities != old.subtree_reads.entities) reads = without_released_entities(app, std::move(reads));
   // What the descendants read before they built again changed since: that is why they did.
   reads.entity_generation = spliced.entity_generation;
 

@@ -106,6 +106,8 @@ TEST(SpliceTest, AnElementStashedTwiceUnderOneIdIsTakenOnceTheLaterOne) {
                                     .root = LayoutId{root, 1},
                                     .element_hash = 0,
                                     .change = LayoutChange::Unchanged,
+                                    .kind = SpliceEntryKind::Rerendered,
+                                    .saved_bounds = {},
                                     .dispatch_node = 0,
                                     .prepainted = std::nullopt});
       insert_stashed(window, entries);

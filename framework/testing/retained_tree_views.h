@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,6 +17,10 @@
 // and draws a swatch of its colour beside `cells` cells; a row can be hidden and shown again,
 // and its swatch has a hover style.
 namespace brix::testing {
+
+constexpr float kRowWidth = 200;
+constexpr float kRowHeight = 14;
+constexpr float kRowGap = 2;
 
 struct RowModel {
   Hsla color;
@@ -32,7 +38,7 @@ struct RowView {
     Div line = div();
     line.style().display = Display::Flex;
     line.style().gap = {DefiniteLength::pixels(2), DefiniteLength::pixels(2)};
-    line.style().size = {Length::pixels(200), Length::pixels(tall ? 20 : 14)};
+    line.style().size = {Length::pixels(kRowWidth), Length::pixels(tall ? 20 : kRowHeight)};
     line.style().text.font_size = AbsoluteLength::pixels(10);
     if (!row.shown) return line;
     Background swatch_fill;
@@ -58,6 +64,14 @@ struct RowView {
   }
 };
 
+// The child view, laid out as a box of `size` when `cached`.
+inline AnyElement child_view(AnyView view, bool cached, Size<Length> size, Window& window) {
+  if (!cached) return view_element(std::move(view), window);
+  auto box = std::make_shared<StyleRefinement>();
+  box->size = {size.width, size.height};
+  return view_element(std::move(view).cached(std::move(box)), window);
+}
+
 // A column of children `gap` pixels apart.
 inline Div column(float gap) {
   Div box = div();
@@ -69,25 +83,33 @@ inline Div column(float gap) {
 
 struct SectionView {
   std::vector<Entity<RowView>> rows;
+  bool cached_rows = false;
 
   Div render(Window& window, Context<SectionView>&) {
-    Div section = column(2);
+    Div section = column(kRowGap);
     Background card;
     card.solid = Hsla{0, 0, 0.96f, 1};
     section.style().background = card;
-    for (const Entity<RowView>& row : rows) section.children().push_back(view_element(AnyView::of(row), window));
+    for (const Entity<RowView>& row : rows) {
+      section.children().push_back(
+          child_view(AnyView::of(row), cached_rows, {Length::pixels(kRowWidth), Length::pixels(kRowHeight)}, window));
+    }
     return section;
   }
 };
 
 struct PageView {
   std::vector<Entity<SectionView>> sections;
+  // The height of a section laid out as a box, when sections are.
+  std::optional<float> cached_section_height;
 
   Div render(Window& window, Context<PageView>&) {
     Div page = column(4);
     page.style().size = {Length::fraction(1), Length::fraction(1)};
     for (const Entity<SectionView>& section : sections) {
-      page.children().push_back(view_element(AnyView::of(section), window));
+      page.children().push_back(child_view(AnyView::of(section), cached_section_height.has_value(),
+                                           {Length::fraction(1), Length::pixels(cached_section_height.value_or(0))},
+                                           window));
     }
     return page;
   }
@@ -99,8 +121,12 @@ struct PageModels {
   std::vector<std::vector<Entity<RowView>>> views;
 };
 
+// Which views of a page are laid out as boxes of their size.
+enum class Boxes : uint8_t { None, Sections, SectionsAndRows };
+
 // A page of `sections` × `rows` rows of `cells` cells, with a colour per row.
-inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, PageModels& models) {
+inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, PageModels& models,
+                                  Boxes boxes = Boxes::None) {
   std::vector<Entity<SectionView>> built;
   for (int s = 0; s < sections; ++s) {
     std::vector<Entity<RowView>> section_rows;
@@ -118,10 +144,14 @@ inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, P
       }));
       models.views.back().push_back(section_rows.back());
     }
-    built.push_back(
-        app.new_entity<SectionView>([&](Context<SectionView>&) { return SectionView{std::move(section_rows)}; }));
+    built.push_back(app.new_entity<SectionView>([&](Context<SectionView>&) {
+      return SectionView{std::move(section_rows), boxes == Boxes::SectionsAndRows};
+    }));
   }
-  return app.new_entity<PageView>([&](Context<PageView>&) { return PageView{std::move(built)}; });
+  std::optional<float> section_height;
+  if (boxes != Boxes::None)
+    section_height = static_cast<float>(rows) * kRowHeight + static_cast<float>(rows - 1) * kRowGap;
+  return app.new_entity<PageView>([&](Context<PageView>&) { return PageView{std::move(built), section_height}; });
 }
 
 // Changes a row's model and tells the views that read it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -9,6 +10,7 @@ namespace brix {
 
 class AnyElement;
 class App;
+class StyleRefinement;
 class Window;
 
 // Renders the element tree of a view of type V; defined in framework/window/view.h, which
@@ -38,6 +40,14 @@ class AnyView {
   TypeId entity_type() const { return entity_.entity_type(); }
   RenderFn render() const { return render_; }
 
+  // A view laid out as one box of this style, whatever it renders: it renders only once
+  // its box is placed, inside it, so a change inside it never moves what lies around it.
+  AnyView cached(std::shared_ptr<const StyleRefinement> style) && {
+    cached_style_ = std::move(style);
+    return std::move(*this);
+  }
+  const std::shared_ptr<const StyleRefinement>& cached_style() const { return cached_style_; }
+
   template <class V>
   std::optional<Entity<V>> downcast() const {
     return AnyEntity(entity_).downcast<V>();
@@ -46,6 +56,7 @@ class AnyView {
  private:
   AnyEntity entity_;
   RenderFn render_;
+  std::shared_ptr<const StyleRefinement> cached_style_;
 };
 
 }  // namespace brix

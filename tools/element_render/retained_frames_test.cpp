@@ -26,17 +26,19 @@ constexpr uint32_t kWidth = 220;
 constexpr uint32_t kHeight = 200;
 
 // A page of 3 sections of 4 rows in a window of its own, drawn through a renderer that
-// presents into memory.
+// presents into memory; with `cached`, its sections and rows are laid out as boxes.
 class PageWindow {
  public:
-  explicit PageWindow(bool retention) {
+  explicit PageWindow(bool retention, bool cached = false) {
     brix::AppMut app = test_.borrow();
     host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
     handle_ = app->open_window<brix::testing::PageView>(
                      {},
                      [&](brix::Window& window, brix::App& app) {
                        window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
-                       return brix::testing::make_page(app, 3, 4, 6, models_);
+                       return brix::testing::make_page(
+                           app, 3, 4, 6, models_,
+                           cached ? brix::testing::Boxes::SectionsAndRows : brix::testing::Boxes::None);
                      })
                   .value();
   }
@@ -121,8 +123,33 @@ constexpr uint64_t kOneRowSpliced = 2;
 constexpr uint64_t kModelRendered = 3;
 constexpr uint64_t kModelReplayed = 2 + 3;
 
-TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
-  const std::vector<Step> steps{
+// Draws each step in a retaining window and in one that renders every view every frame (and
+// lays none out as a box): the pictures are the same, and the same as the references.
+void expect_same_frames(const std::vector<Step>& steps, bool cached) {
+  PageWindow retaining(true, cached);
+  PageWindow rendering(false);
+  for (const Step& step : steps) {
+    step.apply(retaining);
+    step.apply(rendering);
+    auto [kept, retained] = retaining.draw();
+    auto [drawn, every] = rendering.draw();
+    EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
+    EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
+    EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
+    EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
+    EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
+    ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
+    EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
+    scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
+                                           std::string(cached ? "retained_cached_" : "retained_") + step.name, 1);
+  }
+}
+
+// The steps that change no view's height, which views laid out as boxes of their size draw
+// alike. A row view told of a change renders alone whether it is laid out as a box or not:
+// its section and the page keep their nodes, at request_layout or, for a box, at prepaint.
+std::vector<Step> steps_within_boxes() {
+  return {
       // The window drew its first frame as it opened.
       {"opened", [](PageWindow&) {}, 0, 1, 0},
       {"row_recoloured",
@@ -159,32 +186,28 @@ TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws)
          w.change_row_view(2, 1, [](brix::testing::RowView& row) { row.label = "Second"; });
        },
        2, 0, 3},
-      // A taller row moves what lies below it: both splices are given up after layout, the
-      // page and the row's section render again, and so does every view that moved (two rows
-      // of its section, the last section and its four rows); the first section and the first
-      // row replay, and the taller row, built by the page's splice, is rendered once.
-      {"row_taller",
-       [](PageWindow& w) { w.change_row_view(1, 1, [](brix::testing::RowView& row) { row.tall = true; }); },
-       1 + 2 + 2 + 5, 2, 0},
-      {"idle", [](PageWindow&) {}, 0, 1, 0},
   };
-  PageWindow retaining(true);
-  PageWindow rendering(false);
-  for (const Step& step : steps) {
-    step.apply(retaining);
-    step.apply(rendering);
-    auto [kept, retained] = retaining.draw();
-    auto [drawn, every] = rendering.draw();
-    EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
-    EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
-    EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
-    EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
-    EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
-    ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
-    EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
-    scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
-                                           std::string("retained_") + step.name, 1);
-  }
+}
+
+TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
+  std::vector<Step> steps = steps_within_boxes();
+  // A taller row moves what lies below it: both splices are given up after layout, the page
+  // and the row's section render again, and so does every view that moved (two rows of its
+  // section, the last section and its four rows); the first section and the first row
+  // replay, and the taller row, built by the page's splice, is rendered once.
+  steps.push_back({"row_taller",
+                   [](PageWindow& w) { w.change_row_view(1, 1, [](brix::testing::RowView& row) { row.tall = true; }); },
+                   1 + 2 + 2 + 5, 2, 0});
+  steps.push_back({"idle", [](PageWindow&) {}, 0, 1, 0});
+  expect_same_frames(steps, false);
+}
+
+// Sections and rows laid out as boxes render only at prepaint, inside their boxes; a box
+// whose view did not change replays whole there.
+TEST(RetainedFrames, ViewsLaidOutAsBoxesDrawWhatViewsRenderedEveryFrameDraw) {
+  std::vector<Step> steps = steps_within_boxes();
+  steps.push_back({"two_rows_idle", [](PageWindow&) {}, 0, 1, 0});
+  expect_same_frames(steps, true);
 }
 
 }  // namespace
