@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/entity_id_table.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/fast/retained_view.h"
 #include "framework/window/global_element_id.h"
@@ -54,6 +55,8 @@ struct RetainedWindowState {
   // when the build ends.
   std::unordered_map<GlobalElementId, StashedViewElement, GlobalElementIdHash> stash;
   RetainedDrawCounts counts;
+  // The window's retained layers.
+  WindowLayers layers;
   // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
   // nothing of it serves at another scale.
   float frame_scale_factor = 0;
