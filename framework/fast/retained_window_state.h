@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "framework/app/entity_id_table.h"
-#include "framework/fast/layers/layer_policy.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/fast/retained_view.h"
 #include "framework/window/global_element_id.h"
 
 namespace brix {
+
+struct WindowLayers;
 
 // What a window's retained path counted in its last draw, for tests and benchmarks.
 struct RetainedDrawCounts {
@@ -34,6 +36,11 @@ struct StashedViewElement {
 // parts are emptied when a draw has built its frame; the invalidations noted in one draw are
 // what the next draw refuses to reuse.
 struct RetainedWindowState {
+  RetainedWindowState();
+  ~RetainedWindowState();
+  RetainedWindowState(const RetainedWindowState&) = delete;
+  RetainedWindowState& operator=(const RetainedWindowState&) = delete;
+
   // Elements not to reuse in this draw, and those paint found to rebuild in the next.
   GlobalElementIdSet invalidated_ids;
   GlobalElementIdSet pending_invalidations;
@@ -56,7 +63,7 @@ struct RetainedWindowState {
   std::unordered_map<GlobalElementId, StashedViewElement, GlobalElementIdHash> stash;
   RetainedDrawCounts counts;
   // The window's retained layers.
-  WindowLayers layers;
+  std::unique_ptr<WindowLayers> layers;
   // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
   // nothing of it serves at another scale.
   float frame_scale_factor = 0;

@@ -46,6 +46,9 @@ struct LayerPaintRecord {
 
   std::unique_ptr<Scene> scene;  // the layer's own; its children paint into it
   GlobalElementId element_id;
+  // The dependency scope the prepaint opened for the recording, when it opened one; its
+  // reads become `dependencies` when the recording ends.
+  std::optional<ReadPositions> scope;
   DependencySet dependencies;
   std::shared_ptr<LayerElementTable> element_table;
   Bounds<Pixels> viewport_bounds;  // the content mask when the recording opened
