@@ -48,7 +48,7 @@ struct PolicyFixture {
     frame.viewport_size = {Pixels(800), Pixels(600)};
     snapshot.bounds = px_bounds(0, 0, 800, 600);
     snapshot.content_size = {800, 2400};
-    snapshot.content_mask = ContentMask{SceneBounds{0, 0, 800, 600}};
+    snapshot.content_mask = ContentMask{SceneBounds{{0, 0}, {800, 600}}};
   }
 
   LayerDecision decide(float offset_y) {
