@@ -219,11 +219,11 @@ LayerDecision decide(WindowLayers& layers, const LayerPolicyFrame& frame, LayerC
   EntityId view = frame.enclosing_view.value_or(EntityId{0, 0});
   if (view != policy.watched_view) {
     WatchedEntities& watched = WatchedEntities::current();
-    if (policy.watched_view.index != 0) watched.release(policy.watched_view);
-    if (view.index != 0) watched.acquire(view);
+    if (policy.watched_view.version != 0) watched.release(policy.watched_view);
+    if (view.version != 0) watched.acquire(view);
     policy.watched_view = view;
   }
-  policy.watched_count = view.index != 0 ? WatchedEntities::current().notify_count(view) : 0;
+  policy.watched_count = view.version != 0 ? WatchedEntities::current().notify_count(view) : 0;
 
   policy.consecutive = consecutive;
   if (changed) policy.last_invalidated = now;

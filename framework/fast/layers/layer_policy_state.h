@@ -55,7 +55,7 @@ struct LayerPolicyState {
   uint16_t repaint_bits = 0;  // bit 0 = the latest decision frame
   uint8_t consecutive = 0;    // frames in a row invalidated or scrolled, saturating
   LayerDecision decision = LayerDecision::None;
-  EntityId watched_view{0, 0};  // index 0: none
+  EntityId watched_view{0, 0};  // version 0: none
   uint64_t watched_count = 0;
   FocusId recorded_focus{};
   uint64_t composition_counter = 0;

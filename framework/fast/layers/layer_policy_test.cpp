@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "framework/app/watched_entities.h"
+
 namespace brix {
 namespace {
 
@@ -393,6 +395,27 @@ TEST(LayerPolicyTest, ExpensiveRepaintsAreNotedForTheFrameThatRepainted) {
   EXPECT_TRUE(noted.this_frame);
   EXPECT_FALSE(noted.previous_set);
   EXPECT_FALSE(note_layer_work(f.layers, policy_id("unknown"), 9).this_frame);
+}
+
+TEST(LayerPolicyTest, ALayerWatchesTheViewAroundIt) {
+  PolicyFixture f;
+  WatchedEntities& watched = WatchedEntities::current();
+  const EntityId first{0, 1};  // slot 0 names an entity too
+  const EntityId second{5, 1};
+  f.checks.invalidated = true;
+  f.frame.enclosing_view = first;
+  f.decide(0);
+  EXPECT_TRUE(watched.watched(first));
+  watched.bump(first);
+  f.decide(-1);
+  EXPECT_EQ(f.layer()->policy.watched_count, 1u);
+  f.frame.enclosing_view = second;
+  f.decide(-2);
+  EXPECT_FALSE(watched.watched(first));
+  EXPECT_TRUE(watched.watched(second));
+  EXPECT_EQ(f.layer()->policy.watched_count, 0u);
+  f.layers.map.clear();
+  EXPECT_FALSE(watched.watched(second));
 }
 
 }  // namespace
