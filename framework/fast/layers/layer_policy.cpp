@@ -67,7 +67,7 @@ void drop_content(RetainedLayer& layer) {
 bool snapshots_equal(const LayerSnapshot& a, const LayerSnapshot& b) {
   bool styles_equal =
       a.text_style == b.text_style || (a.text_style && b.text_style && text_style_equal(*a.text_style, *b.text_style));
-  auto surface_is_none = [](const std::optional<CompositionSurfaceId>& s) { return !s || s->index == 0; };
+  auto surface_is_none = [](const std::optional<CompositionSurfaceId>& s) { return !s || s->is_none(); };
   bool surfaces_equal = surface_is_none(a.surface) ? surface_is_none(b.surface) : a.surface == b.surface;
   return styles_equal && surfaces_equal && a.bounds == b.bounds && a.content_size == b.content_size &&
          a.content_mask == b.content_mask && a.opacity == b.opacity && a.rem_size == b.rem_size &&

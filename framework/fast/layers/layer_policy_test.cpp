@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "framework/app/watched_entities.h"
+#include "framework/text_system/text_style.h"
 
 namespace brix {
 namespace {
@@ -395,6 +397,37 @@ TEST(LayerPolicyTest, ExpensiveRepaintsAreNotedForTheFrameThatRepainted) {
   EXPECT_TRUE(noted.this_frame);
   EXPECT_FALSE(noted.previous_set);
   EXPECT_FALSE(note_layer_work(f.layers, policy_id("unknown"), 9).this_frame);
+}
+
+TEST(LayerPolicyTest, SnapshotsCompareWhatThePaintDependedOn) {
+  LayerSnapshot base;
+  base.text_style = std::make_shared<const TextStyle>();
+  base.bounds = px_bounds(0, 0, 800, 600);
+  struct Case {
+    const char* name;
+    void (*change)(LayerSnapshot&);
+    bool equal;
+  };
+  const Case cases[] = {
+      {"an equal text style of its own", [](LayerSnapshot& s) { s.text_style = std::make_shared<const TextStyle>(); },
+       true},
+      {"no surface and the empty surface", [](LayerSnapshot& s) { s.surface = CompositionSurfaceId{}; }, true},
+      {"another surface",
+       [](LayerSnapshot& s) {
+         s.surface = CompositionSurfaceId{1, 1};
+       },
+       false},
+      {"moved bounds", [](LayerSnapshot& s) { s.bounds.origin.x = Pixels(1); }, false},
+      {"another content size", [](LayerSnapshot& s) { s.content_size.height = 1; }, false},
+      {"a NaN opacity", [](LayerSnapshot& s) { s.opacity = std::numeric_limits<float>::quiet_NaN(); }, false},
+      {"another rem size", [](LayerSnapshot& s) { s.rem_size = Pixels(20); }, false},
+      {"another scale", [](LayerSnapshot& s) { s.scale_factor = 2; }, false},
+  };
+  for (const Case& c : cases) {
+    LayerSnapshot changed = base;
+    c.change(changed);
+    EXPECT_EQ(snapshots_equal(base, changed), c.equal) << c.name;
+  }
 }
 
 TEST(LayerPolicyTest, ALayerWatchesTheViewAroundIt) {
