@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "framework/app/app.h"
+#include "framework/app/watched_entities.h"
 #include "framework/focus/focus_map.h"
 #include "framework/window/window.h"
 #include "framework/window/window_invalidator.h"
@@ -29,6 +30,7 @@ void App::push_effect(Effect effect) {
 }
 
 void App::notify(EntityId entity) {
+  WatchedEntities::current().bump(entity);
   ChangeTracking& tracking = entities_.change_tracking();
   if (tracking.tracking() || tracking.unnotified.erase(entity)) {
     tracking.notify_changes[entity] = ++tracking.change_counter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "framework/window/global_element_id.h"
 
 namespace brix {
+
+struct WindowLayers;
 
 // What a window's retained path counted in its last draw, for tests and benchmarks.
 struct RetainedDrawCounts {
@@ -33,6 +36,11 @@ struct StashedViewElement {
 // parts are emptied when a draw has built its frame; the invalidations noted in one draw are
 // what the next draw refuses to reuse.
 struct RetainedWindowState {
+  RetainedWindowState();
+  ~RetainedWindowState();
+  RetainedWindowState(const RetainedWindowState&) = delete;
+  RetainedWindowState& operator=(const RetainedWindowState&) = delete;
+
   // Elements not to reuse in this draw, and those paint found to rebuild in the next.
   GlobalElementIdSet invalidated_ids;
   GlobalElementIdSet pending_invalidations;
@@ -54,6 +62,8 @@ struct RetainedWindowState {
   // when the build ends.
   std::unordered_map<GlobalElementId, StashedViewElement, GlobalElementIdHash> stash;
   RetainedDrawCounts counts;
+  // The window's retained layers.
+  std::unique_ptr<WindowLayers> layers;
   // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
   // nothing of it serves at another scale.
   float frame_scale_factor = 0;

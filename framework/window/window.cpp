@@ -10,6 +10,7 @@
 #include "framework/app/system_window_tabs.h"
 #include "framework/composition/window_composition.h"
 #include "framework/elements/deferred.h"
+#include "framework/fast/layers/window_layers.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/platform/presenting_window.h"
 #include "framework/scene/rounded_clip_scene.h"
@@ -180,6 +181,7 @@ ArenaClearNeeded Window::draw(App& app) {
   glyph_cache_->next_frame();
   draw_roots(app);
   rerender_views_.clear();
+  window_layers::finish_draw(*this);
   retained_.finish_draw(paint_.scale_factor);
   next_frame_.window_active = frame_cycle_->active;
   install_input_handler();
@@ -366,6 +368,7 @@ void Window::request_animation_frame() {
   // The view notifies itself just before the next frame draws, so it is built again then,
   // for as long as it keeps asking.
   depend_on_this_frame();
+  window_layers::note_animation_request(*this, view_stack_.back());
   on_next_frame([view = view_stack_.back()](Window&, App& app) { app.notify(view); });
   platform_window_->request_frame();
   invalidator_->request_frame();

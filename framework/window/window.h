@@ -332,6 +332,7 @@ class Window final : public ElementWindow {
 
   // ---- Paint-phase services (logical pixels in, device pixels in the scene)
   WindowPaintState& paint_state() { return paint_; }
+  WindowComposition& composition() { return *composition_; }
   const Frame& rendered_frame() const { return rendered_frame_; }
   Frame& next_frame() { return next_frame_; }
   LayoutId request_layout(const Style& style, std::span<const LayoutId> children) override;
