@@ -65,10 +65,9 @@ fi
 
 config="$profile/config/kivora/config.json"
 if [ ! -f "$config" ]; then
-  # A first run follows the demo's designer "aurora" and two of its channels, so wallpapers
-  # come without the settings window.
-  printf '{\n  "site_url": "%s",\n  "designer": "aurora",\n  "subscriptions": ["aurora-world", "aurora-tech"]\n}' \
-    "$site" >"$config"
+  # A first run is a new user's: it knows only the site, and the settings window opens on the
+  # Designers page to pick one.
+  printf '{\n  "site_url": "%s"\n}' "$site" >"$config"
 else
   # Keep the profile's settings but follow the demo service to its new port.
   sed -i -E "s#\"site_url\": \"[^\"]*\"#\"site_url\": \"$site\"#" "$config"

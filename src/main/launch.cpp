@@ -5,14 +5,19 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "base/panic.h"
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
+#include "framework/window/window.h"
 #include "framework_windows/platform.h"
+#include "host/shell/desktop_settings.h"
 #include "host/win/message_loop.h"
 #include "host/win/program_icons.h"
+#include "kit/icon/icon_assets.h"
+#include "kit/motion/kit_init.h"
 #include "src/app/republish.h"
 #include "src/app/tray/icon_image.h"
 #include "src/app/tray/tray.h"
@@ -65,18 +70,21 @@ tray::TrayStore tray_store(const std::shared_ptr<app::AppShared>& shared) {
   };
 }
 
-// On the main thread, once the message loop has started: the displays, the UI store and the
-// theme, the UI bridge's receiver, the tray, the idle trimmer, the activation thread, the
-// first view data and the settings window, unless the program started at login with a source
-// to show. The App must not be borrowed.
+// On the main thread, once the message loop has started: the displays, the kit, the UI
+// bridge's receiver, the UI store and the theme, the tray, the hotspot cards, the widget and
+// its host, the idle trimmer, the activation thread, the first view data and the settings
+// window, unless the program started at login with a source to show. The App must not be
+// borrowed.
 void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   brix::AppMut app = cell.borrow_mut();
   app->set_http_client(image_http_client(args.shared->http_client, args.shared->runtime));
   app->refresh_displays();
-  const brix::Entity<ui::state::UiStore> store = ui::state::create_ui_store(*app, args.shared);
-  ui::apply_theme(static_cast<uint8_t>(args.shared->config.lock()->language), *app);
+  brix_kit::init(*app, host::shell::animations_enabled());
+  // From here on every thread's posts reach the UI; they run once the launch has returned.
   keep.bridge_receiver.emplace(
       spawn_bridge_receiver(app->to_async(), ui_bridge::init(), UpdateHandles{args.updates, args.update_ui}));
+  const brix::Entity<ui::state::UiStore> store = ui::state::create_ui_store(*app, args.shared);
+  ui::apply_theme(static_cast<uint8_t>(args.config.language), *app);
   if (auto tray = tray::start(args.shared, tray_store(args.shared)); tray.ok()) {
     keep.tray = std::move(tray).take();
     if (!keep.tray->icon->has_tray_host()) {
@@ -93,7 +101,7 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
       .foreground = app->foreground_executor(),
       .timers = app->background_executor(),
   });
-  if (args.shared->config.lock()->show_widget) widget_host::set_widget_visible(args.shared, true, *app);
+  if (args.show_widget) widget_host::set_widget_visible(args.shared, true, *app);
   keep.widget_host.emplace(widget_host::spawn_host_loop(store, args.shared, *app));
   // An open settings window holds the trimmer off.
   idle::start_idle_trimmer(app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); });
@@ -103,6 +111,18 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   if (!args.autostarted || !args.has_any_source) {
     ui::settings::open_settings_window(args.shared, std::nullopt, {args.updates, args.update_ui}, *app);
   }
+}
+
+// After a quit the windows still open go as a closed window goes: their native windows are
+// destroyed by the main thread's tasks, which the ended message loop no longer runs, so the
+// messages left are run here.
+void close_remaining_windows(brix::AppCell& cell) {
+  const std::vector<brix::WindowId> ids = cell.borrow_mut()->window_ids();
+  for (brix::WindowId id : ids) {
+    (void)cell.borrow_mut()->update_window(id,
+                                           [](brix::AnyView, brix::Window& window, brix::App&) { window.remove(); });
+  }
+  while (std::optional<host::win::Message> message = host::win::peek_message()) host::win::dispatch_message(*message);
 }
 
 }  // namespace
@@ -115,6 +135,8 @@ void run_desktop_ui(LaunchArgs args, const ShutDown& shut_down) {
   std::shared_ptr<brix_windows::WindowsPlatform> platform = std::move(made).take();
   std::shared_ptr<brix::AppCell> cell =
       brix::App::with_quit_mode(brix::App::create(platform), brix::App::QuitMode::KeepRunningWithoutWindows);
+  // The kit's icons are the App's assets, for any element that names one by its path.
+  cell->borrow_mut()->set_asset_source(brix_kit::icon_assets());
   platform->set_app_borrowed_probe([weak = std::weak_ptr<brix::AppCell>(cell)] {
     std::shared_ptr<brix::AppCell> alive = weak.lock();
     return alive && alive->is_borrowed();
@@ -126,6 +148,7 @@ void run_desktop_ui(LaunchArgs args, const ShutDown& shut_down) {
   });
   LaunchKeep keep;
   platform->run([&] { launch(std::move(args), *cell, keep); });
+  close_remaining_windows(*cell);
 }
 
 RunHooks desktop_hooks() {

@@ -4,14 +4,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host/shell/testing/eventually.h"
@@ -34,6 +38,11 @@ class Program {
  public:
   Program(const testing::UserFolders& folders, const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> variables = folders.environment();
+    // Fontconfig, under the tray menu's text, keeps its configuration for the life of the
+    // process and never frees it; a sanitised program would end with 1 for it after a quit.
+    const std::filesystem::path suppressions = folders.root() / "lsan-suppressions.txt";
+    base::testing::write_file(suppressions, "leak:libfontconfig.so\n");
+    variables.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
     for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
@@ -81,6 +90,36 @@ inline int count_lines(const testing::UserFolders& folders, const std::string& p
   int count = 0;
   for (const std::string& line : folders.log_lines()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
   return count;
+}
+
+// A hotspot card: a shown window with alpha that takes clicks on a part of itself alone (the
+// widget takes them everywhere or nowhere).
+inline bool is_hotspot_card(xcb_connection_t* peer, xcb_window_t window) {
+  auto reply = [](auto* r) {
+    return std::unique_ptr<std::remove_pointer_t<decltype(r)>, decltype(&std::free)>(r, &std::free);
+  };
+  auto attributes = reply(xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr));
+  auto geometry = reply(xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr));
+  auto input =
+      reply(xcb_shape_get_rectangles_reply(peer, xcb_shape_get_rectangles(peer, window, XCB_SHAPE_SK_INPUT), nullptr));
+  if (!attributes || !geometry || !input || attributes->map_state != XCB_MAP_STATE_VIEWABLE || geometry->depth != 32 ||
+      input->rectangles_len != 1)
+    return false;
+  const xcb_rectangle_t& box = xcb_shape_get_rectangles_rectangles(input.get())[0];
+  return box.width < geometry->width || box.height < geometry->height;
+}
+
+// The hotspot cards on screen, wherever a window manager put them.
+inline size_t hotspot_cards(xcb_connection_t* peer, xcb_window_t window) {
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(peer, xcb_query_tree(peer, window), nullptr), &std::free);
+  if (!tree) return 0;
+  size_t cards = 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    cards += is_hotspot_card(peer, children[i]) ? 1 : hotspot_cards(peer, children[i]);
+  }
+  return cards;
 }
 
 }  // namespace kivora::e2e

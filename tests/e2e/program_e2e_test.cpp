@@ -3,13 +3,11 @@
 // root window, the saved state, the reports the site receives.
 
 #include <gtest/gtest.h>
-#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -169,31 +167,6 @@ TEST_F(ProgramTest, TheUsageReportTellsAStartAtLogin) {
         << report;
     EXPECT_EQ(program.terminate(), 0);
   }
-}
-
-// The hotspot cards on screen: shown windows with alpha that take clicks on a part of
-// themselves alone (the widget takes them everywhere or nowhere).
-size_t hotspot_cards(xcb_connection_t* peer, xcb_window_t root) {
-  auto reply = [](auto* r) {
-    return std::unique_ptr<std::remove_pointer_t<decltype(r)>, decltype(&std::free)>(r, &std::free);
-  };
-  auto tree = reply(xcb_query_tree_reply(peer, xcb_query_tree(peer, root), nullptr));
-  if (!tree) return 0;
-  size_t cards = 0;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-    auto attributes =
-        reply(xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, children[i]), nullptr));
-    auto geometry = reply(xcb_get_geometry_reply(peer, xcb_get_geometry(peer, children[i]), nullptr));
-    auto input = reply(
-        xcb_shape_get_rectangles_reply(peer, xcb_shape_get_rectangles(peer, children[i], XCB_SHAPE_SK_INPUT), nullptr));
-    if (!attributes || !geometry || !input || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-        geometry->depth != 32 || input->rectangles_len != 1)
-      continue;
-    const xcb_rectangle_t& box = xcb_shape_get_rectangles_rectangles(input.get())[0];
-    cards += box.width < geometry->width || box.height < geometry->height;
-  }
-  return cards;
 }
 
 // The current wallpaper's hotspots show as cards on the desktop.

@@ -1,0 +1,338 @@
+// A new user's first run, as they would go through it: a fresh profile that knows only the
+// site, a desktop of two monitors with a window manager and a tray, and the user's own
+// pointer. The settings window greets them on the Designers page; they open a designer and
+// use it; its picture covers both monitors, the widget shows its news and its hotspots come
+// up as cards; quitting from the tray saves and ends the program cleanly.
+//
+// What the screen shows at each step is kept as PNG files in the folder the test names in
+// its output, to be looked at.
+
+#include <gtest/gtest.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/testing/temp_dir.h"
+#include "host/shell/testing/screen_user.h"
+#include "host/shell/tray_test_support.h"
+#include "host/shell/wallpaper_testing.h"
+#include "host/win/openbox_peer.h"
+#include "host/win/x11_test_support.h"
+#include "tests/e2e/program_e2e_support.h"
+#include "tools/demo_service/demo_service.h"
+
+namespace kivora::e2e {
+namespace {
+
+using base::testing::read_file;
+using host::shell::testing::read_pixel;
+using host::shell::testing::Rgb;
+using host::shell::testing::ScreenBounds;
+using testing::UserFolders;
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Two monitors side by side, of different shapes, the left one primary.
+constexpr ScreenBounds kLeftMonitor{0, 0, 1280, 800};
+constexpr ScreenBounds kRightMonitor{1280, 0, 1024, 768};
+
+// Where things stand in the settings window at its first size (860 x 640 at 96 DPI), in its
+// own coordinates: the first designer's tile, the page beside it, and the left edge of
+// "Use this designer" on the designer's page.
+constexpr int16_t kFirstTileX = 530, kFirstTileY = 312;
+constexpr int16_t kPageBesideTileX = 215;
+constexpr int16_t kUseDesignerX = 676, kUseDesignerY = 423;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  Reply<xcb_intern_atom_reply_t> reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+      &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<uint8_t> property(xcb_connection_t* c, xcb_window_t window, const char* name) {
+  Reply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(c, name), XCB_ATOM_ANY, 0, 4096), nullptr),
+      &std::free);
+  if (!reply) return {};
+  const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(reply.get()));
+  return {bytes, bytes + xcb_get_property_value_length(reply.get())};
+}
+
+// Every window under `window`, depth first.
+void each_window(xcb_connection_t* c, xcb_window_t window, const std::function<void(xcb_window_t)>& visit) {
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+  if (!tree) return;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    visit(children[i]);
+    each_window(c, children[i], visit);
+  }
+}
+
+// The desktop as the user sees it, and the user's pointer on it.
+class FirstRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = host::shell::testing::TestDisplay::start("2304x800x24");
+    ASSERT_TRUE(display_) << "Xvfb did not start";
+    peer_ = display_->peer();
+    // The left monitor takes the server's one output, whose own monitor over the whole screen
+    // it replaces: two monitors, as two screens side by side give.
+    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            peer_, xcb_randr_get_screen_resources_current(peer_, display_->root()), nullptr),
+        &std::free);
+    ASSERT_TRUE(resources && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0);
+    ASSERT_TRUE(host::win::testing::add_monitor(peer_, "LEFT", kLeftMonitor.x, kLeftMonitor.y, kLeftMonitor.width,
+                                                kLeftMonitor.height, true,
+                                                xcb_randr_get_screen_resources_current_outputs(resources.get())[0]));
+    ASSERT_TRUE(host::win::testing::add_monitor(peer_, "RIGHT", kRightMonitor.x, kRightMonitor.y, kRightMonitor.width,
+                                                kRightMonitor.height, false));
+    manager_ = host::win::testing::Openbox::start(std::getenv("DISPLAY"), openbox_folder_.path());
+    ASSERT_TRUE(manager_) << "openbox did not take the screen";
+    tray_host_ = host::shell::testing::TrayHost::start();
+    ASSERT_TRUE(tray_host_) << "trayer did not take the system tray";
+    user_.emplace();
+    auto started = demo::DemoService::start();
+    ASSERT_TRUE(started) << started.error().to_string();
+    service_ = std::move(started).take();
+    // The settings window at its natural size, whatever the server says of its millimetres.
+    setenv("KIVORA_DPI", "96", 1);
+    screenshots_ = std::filesystem::current_path() / "first_run_screenshots" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(screenshots_);
+    std::filesystem::create_directories(screenshots_);
+    std::cout << "screenshots of the first run: " << screenshots_.string() << std::endl;
+  }
+  void TearDown() override { unsetenv("KIVORA_DPI"); }
+
+  // The screen's rectangle, cut to the screen, as a PNG in the screenshots' folder.
+  void screenshot(const std::string& name, ScreenBounds at) const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer_)).data;
+    const int32_t right = std::min<int32_t>(at.x + at.width, screen->width_in_pixels);
+    const int32_t bottom = std::min<int32_t>(at.y + at.height, screen->height_in_pixels);
+    at.x = std::max(at.x, 0);
+    at.y = std::max(at.y, 0);
+    at.width = right - at.x;
+    at.height = bottom - at.y;
+    Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(peer_,
+                            xcb_get_image(peer_, XCB_IMAGE_FORMAT_Z_PIXMAP, display_->root(),
+                                          static_cast<int16_t>(at.x), static_cast<int16_t>(at.y),
+                                          static_cast<uint16_t>(at.width), static_cast<uint16_t>(at.height), ~0u),
+                            nullptr),
+        &std::free);
+    ASSERT_TRUE(image) << name << " at " << at.x << "," << at.y << " " << at.width << "x" << at.height;
+    ASSERT_GE(xcb_get_image_data_length(image.get()), at.width * at.height * 4) << name;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    host::shell::testing::save_picture(
+        host::shell::testing::make_picture(
+            static_cast<uint32_t>(at.width), static_cast<uint32_t>(at.height),
+            [&](uint32_t x, uint32_t y) {
+              const uint32_t p = pixels[y * static_cast<uint32_t>(at.width) + x];
+              return Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+            }),
+        screenshots_ / (name + ".png"));
+  }
+
+  // A managed, shown window whose name is `name`.
+  std::optional<xcb_window_t> client_named(const std::string& name) {
+    const std::vector<uint8_t> listed = property(peer_, display_->root(), "_NET_CLIENT_LIST");
+    for (size_t i = 0; i + 4 <= listed.size(); i += 4) {
+      xcb_window_t window;
+      std::memcpy(&window, listed.data() + i, 4);
+      const std::vector<uint8_t> title = property(peer_, window, "_NET_WM_NAME");
+      if (std::string(title.begin(), title.end()) == name && user_->viewable(window)) return window;
+    }
+    return std::nullopt;
+  }
+
+  // The desktop widget: the shown window that stays below the others.
+  std::optional<xcb_window_t> widget() {
+    const xcb_atom_t below = atom(peer_, "_NET_WM_STATE_BELOW");
+    std::optional<xcb_window_t> found;
+    each_window(peer_, display_->root(), [&](xcb_window_t window) {
+      if (found || !user_->viewable(window)) return;
+      const std::vector<uint8_t> states = property(peer_, window, "_NET_WM_STATE");
+      for (size_t i = 0; i + 4 <= states.size(); i += 4) {
+        xcb_atom_t state;
+        std::memcpy(&state, states.data() + i, 4);
+        if (state == below) found = window;
+      }
+    });
+    return found;
+  }
+
+  // The tray's menu: the topmost shown override-redirect window without alpha that lies on
+  // the screen (the hotspot cards have alpha; other programs keep windows of their own
+  // off-screen).
+  std::optional<ScreenBounds> tray_menu() {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(peer_, xcb_query_tree(peer_, display_->root()), nullptr),
+                                       &std::free);
+    if (!tree) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer_)).data;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+      Reply<xcb_get_window_attributes_reply_t> a(
+          xcb_get_window_attributes_reply(peer_, xcb_get_window_attributes(peer_, children[i]), nullptr), &std::free);
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(peer_, xcb_get_geometry(peer_, children[i]), nullptr),
+                                        &std::free);
+      if (!a || !g || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE || g->depth == 32) continue;
+      if (g->x < 0 || g->y < 0 || g->x + g->width > screen->width_in_pixels ||
+          g->y + g->height > screen->height_in_pixels)
+        continue;
+      return ScreenBounds{g->x, g->y, g->width, g->height};
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Rgb> pixel_of(xcb_window_t window, int16_t x, int16_t y) {
+    const ScreenBounds b = user_->bounds(window);
+    return read_pixel(peer_, display_->root(), static_cast<int16_t>(b.x + x), static_cast<int16_t>(b.y + y));
+  }
+
+  // The tray menu opened from the icon, and a click on its row that `row_y` finds from the
+  // menu's bounds.
+  void choose_from_tray(const std::function<int32_t(const ScreenBounds&)>& row_y, const std::string& picture) {
+    std::optional<xcb_window_t> icon;
+    std::optional<ScreenBounds> at;
+    ASSERT_TRUE(eventually([&] { return (icon = user_->docked_icon()) && (at = user_->docked_in_view(*icon)); }));
+    user_->click(at->centre_x(), at->centre_y(), 3);
+    std::optional<ScreenBounds> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = tray_menu()).has_value(); }));
+    screenshot(picture, *menu);
+    user_->click(menu->x + 40, row_y(*menu), 1);
+    ASSERT_TRUE(eventually([&] { return !tray_menu(); }));
+  }
+
+  std::unique_ptr<host::shell::testing::TestDisplay> display_;
+  xcb_connection_t* peer_ = nullptr;
+  base::testing::TempDir openbox_folder_;
+  std::unique_ptr<host::win::testing::Openbox> manager_;
+  std::unique_ptr<host::shell::testing::TrayHost> tray_host_;
+  std::unique_ptr<demo::DemoService> service_;
+  std::filesystem::path screenshots_;
+  // On the test's X server, once it runs.
+  std::optional<host::shell::testing::ScreenUser> user_;
+};
+
+TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
+  UserFolders folders;
+  std::filesystem::create_directories(folders.config_file().parent_path());
+  base::testing::write_file(folders.config_file(), R"({"site_url": ")" + service_->url() + R"("})");
+  const std::optional<Rgb> server_background = read_pixel(peer_, display_->root(), 10, 10);
+  ASSERT_TRUE(server_background);
+
+  Program program(folders);
+  ASSERT_TRUE(program.started());
+  auto log = [&] { return ::testing::PrintToString(folders.log_lines()); };
+
+  // The settings window opens by itself on the Designers page, whose tiles come once the
+  // service's designers have arrived.
+  std::optional<xcb_window_t> settings;
+  ASSERT_TRUE(eventually([&] { return (settings = client_named("kivora settings")).has_value(); })) << log();
+  ASSERT_TRUE(eventually([&] {
+    std::optional<Rgb> tile = pixel_of(*settings, kFirstTileX, kFirstTileY);
+    std::optional<Rgb> page = pixel_of(*settings, kPageBesideTileX, kFirstTileY);
+    return tile && page && *tile != *page;
+  })) << log();
+  const ScreenBounds window = user_->bounds(*settings);
+  screenshot("1_settings_designers", window);
+
+  // The first designer's page, and its "Use this designer".
+  user_->click(window.x + kFirstTileX, window.y + kFirstTileY, 1);
+  ASSERT_TRUE(eventually([&] {
+    std::optional<Rgb> button = pixel_of(*settings, kUseDesignerX, kUseDesignerY);
+    return button && (*button)[2] > 150 && (*button)[0] < 80;
+  })) << log();
+  screenshot("2_settings_designer_page", window);
+  const int wallpapers = count_lines(folders, "INFO  kivora::app: wallpaper: ");
+  user_->click(window.x + kUseDesignerX, window.y + kUseDesignerY, 1);
+
+  // The choice is saved, and the designer's picture becomes the wallpaper of both monitors.
+  ASSERT_TRUE(eventually([&] {
+    return read_file(folders.config_file()).find(R"("designer": ")") != std::string::npos;
+  })) << read_file(folders.config_file());
+  ASSERT_TRUE(eventually([&] { return count_lines(folders, "INFO  kivora::app: wallpaper: ") > wallpapers; }, 60s))
+      << log();
+  ASSERT_TRUE(eventually([&] { return display_->root_pixmap().has_value(); })) << log();
+  for (const ScreenBounds& monitor : {kLeftMonitor, kRightMonitor}) {
+    SCOPED_TRACE(::testing::Message() << "monitor at " << monitor.x);
+    // A corner no window covers: the picture there, as the root shows it.
+    const int16_t x = static_cast<int16_t>(monitor.x + 8), y = static_cast<int16_t>(monitor.y + 8);
+    std::optional<Rgb> root = read_pixel(peer_, display_->root(), x, y);
+    std::optional<Rgb> pixmap = read_pixel(peer_, *display_->root_pixmap(), x, y);
+    ASSERT_TRUE(root && pixmap);
+    EXPECT_EQ(*root, *pixmap);
+    EXPECT_NE(*root, *server_background);
+  }
+  screenshot("3_desktop", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+
+  // The user closes the settings window. On the desktop the widget shows the news of that
+  // picture, and the picture's two hotspots are cards on each monitor.
+  user_->click(window.x + window.width - 24, window.y + 16, 1);
+  ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
+  std::optional<xcb_window_t> shown_widget;
+  ASSERT_TRUE(eventually([&] { return (shown_widget = widget()).has_value(); })) << log();
+  EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 4; }))
+      << hotspot_cards(peer_, display_->root()) << " cards; " << log();
+  screenshot("4_widget", user_->bounds(*shown_widget));
+  screenshot("5_desktop_with_cards", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+
+  // The menu's switches: rows of 26 pixels below a one-pixel frame, separators of 9.
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 3 + 9 + 13; }, "6_tray_menu");
+  EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 0; })) << log();
+  EXPECT_NE(read_file(folders.config_file()).find(R"("show_hotspots": false)"), std::string::npos);
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 2 + 9 + 13; }, "7_tray_menu_no_hotspots");
+  EXPECT_TRUE(eventually([&] { return !widget(); })) << log();
+  EXPECT_NE(read_file(folders.config_file()).find(R"("show_widget": false)"), std::string::npos);
+
+  // A left click on the icon brings the settings window back.
+  std::optional<ScreenBounds> icon_at;
+  ASSERT_TRUE(eventually([&] {
+    std::optional<xcb_window_t> icon = user_->docked_icon();
+    return icon && (icon_at = user_->docked_in_view(*icon));
+  }));
+  user_->click(icon_at->centre_x(), icon_at->centre_y(), 1);
+  EXPECT_TRUE(eventually([&] { return client_named("kivora settings").has_value(); })) << log();
+
+  // "Quit", the menu's last row: the program saves and ends.
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + menu.height - 1 - 13; }, "8_tray_menu_quit");
+  EXPECT_EQ(program.wait_for_end(), 0) << log();
+  const std::vector<std::string> lines = folders.log_lines();
+  EXPECT_NE(testing::line_index(lines, "INFO  kivora: quit"), -1) << log();
+  const std::string state = read_file(folders.state_file());
+  EXPECT_NE(state.find(R"("current":")"), std::string::npos) << state;
+}
+
+// A start at login with a designer to show stays out of the way: the wallpaper, the widget and
+// the tray, no settings window.
+TEST_F(FirstRunTest, AStartAtLoginWithASourceOpensNoSettingsWindow) {
+  UserFolders folders;
+  std::filesystem::create_directories(folders.config_file().parent_path());
+  base::testing::write_file(
+      folders.config_file(),
+      R"({"site_url": ")" + service_->url() + R"(", "designer": "aurora", "subscriptions": ["aurora-world"]})");
+  Program program(folders, {"--autostart"});
+  ASSERT_TRUE(program.started());
+  auto log = [&] { return ::testing::PrintToString(folders.log_lines()); };
+  ASSERT_TRUE(eventually([&] { return count_lines(folders, "INFO  kivora::app: wallpaper: ") >= 1; }, 60s)) << log();
+  ASSERT_TRUE(eventually([&] { return widget().has_value() && user_->docked_icon().has_value(); })) << log();
+  EXPECT_FALSE(client_named("kivora settings"));
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+}  // namespace
+}  // namespace kivora::e2e
