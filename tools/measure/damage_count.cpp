@@ -56,6 +56,13 @@ int main(int argc, char** argv) {
     return fail("no such window");
   }
 
+  // The server reports what it held when the watch began: taken away, and its report dropped
+  // once a round trip shows it has come, so that only what is drawn within the span counts.
+  xcb_damage_subtract(x, watch, XCB_NONE, XCB_NONE);
+  std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+  while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(x), &std::free}) {
+  }
+
   uint64_t reports = 0;
   const Clock::time_point until =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
