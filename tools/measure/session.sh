@@ -123,9 +123,8 @@ client_windows() {
 
 # The settings window's X window, once it is mapped: sets `settings_window`.
 wait_for_settings_window() {
-  wait_until '[ -n "$(client_windows "kivora settings")" ]' 30 ||
+  wait_until 'settings_window="$(client_windows "kivora settings" | head -n1)"; [ -n "$settings_window" ]' 30 ||
     { echo "no settings window within 30 s" >&2; exit 1; }
-  settings_window="$(client_windows "kivora settings" | head -n1)"
 }
 
 # The desktop widget's X window, once it is mapped: the client's window kept below the others.
@@ -138,8 +137,7 @@ find_widget_window() {
   return 1
 }
 wait_for_widget_window() {
-  wait_until 'find_widget_window' 30 || { echo "no widget window within 30 s" >&2; exit 1; }
-  widget_window="$(find_widget_window)"
+  wait_until 'widget_window="$(find_widget_window)"' 30 || { echo "no widget window within 30 s" >&2; exit 1; }
 }
 
 # Closes the settings window as its title bar's close button does, through the window manager.
