@@ -1,20 +1,27 @@
 // The settings window on the X server of $DISPLAY, as the program opens it: from the open
 // request to its first frame presented into the window (fonts already warm from an open before
-// the timed ones), and from a click on a rail entry (through the server's test extension) to
-// the frame that shows the page presented. The references, in the same run, are a window of
-// the kit opened the same way with an empty root view (`settings` 0), and the same click on a
-// window whose root only counts its clicks.
+// the timed ones), from a click on a rail entry (through the server's test extension) to the
+// frame that shows the page presented, and the Designers page scrolled by the wheel at 60
+// frames a second, from each notch to the frame that shows it presented. The references, in the
+// same run, are a window of the kit opened the same way with an empty root view (`settings` 0),
+// the same click on a window whose root only counts its clicks, and the same scroll of the
+// kit's scroll area over plain boxes as many and as tall as the page's designer tiles. Pin the
+// scroll to two cores (taskset -c 2,3): the renderer's workers run beside the main thread.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "bench/empty_view.h"
 #include "framework/app/app.h"
 #include "framework/app/app_cell.h"
 #include "framework/app/context.h"
@@ -30,7 +37,10 @@
 #include "host/win/message_loop.h"
 #include "host/win/window.h"
 #include "host/win/window_system.h"
+#include "kit/layout/flex.h"
+#include "kit/layout/style_ops.h"
 #include "kit/root/root.h"
+#include "kit/scroll_area/scroll_area.h"
 #include "kit/window/open_window.h"
 #include "src/app/app_shared.h"
 #include "src/runtime/runtime.h"
@@ -39,12 +49,14 @@
 #include "src/ui/state/store_updates.h"
 #include "src/ui/state/ui_store.h"
 #include "src/ui/theme/apply_theme.h"
+#include "tools/settings_render/designer_fixture.h"
 
 namespace kivora {
 namespace {
 
 namespace win = host::win;
 using Clock = std::chrono::steady_clock;
+using bench::EmptyView;
 using brix_windows::testing::run_loop_until;
 using ui::settings::SettingsPage;
 using ui::settings::SettingsView;
@@ -128,6 +140,20 @@ struct Desktop {
     (void)app->borrow_mut()->update_window(
         id, [](brix::AnyView, brix::Window& window, brix::App& a) { window.draw_and_present(false, a); });
   }
+  // The window's next frame would draw anew: what the input did has reached its views.
+  bool dirty(brix::WindowId id) {
+    base::Result<bool> found = app->borrow_mut()->update_window(
+        id, [](brix::AnyView, brix::Window& w, brix::App&) { return w.invalidator()->is_dirty(); });
+    return found && *found;
+  }
+  xcb_window_t surface(brix::WindowId id) {
+    xcb_window_t found = XCB_NONE;
+    (void)app->borrow_mut()->update_window(id, [&](brix::AnyView, brix::Window& w, brix::App&) {
+      found =
+          win::native_surface(dynamic_cast<brix_windows::WindowsWindow&>(w.platform_window()).state()->hwnd)->x_window;
+    });
+    return found;
+  }
   void close(brix::WindowId id) {
     {
       brix::AppMut a = app->borrow_mut();
@@ -147,41 +173,25 @@ struct Desktop {
   }
 };
 
-// An empty view: what every window costs before its content.
-struct EmptyView {
-  int* clicks = nullptr;
-  brix::AnyElement render(brix::Window&, brix::Context<EmptyView>& cx) {
-    brix::Div root = brix::div().id("empty-root");
-    root.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
-    brix::Background fill;
-    fill.solid = brix::Hsla{0, 0, 0.98f, 1};
-    root.style().background = fill;
-    if (!clicks) return brix::AnyElement(std::move(root));
-    // Each click draws the window again, as a page switch does.
-    return brix::AnyElement(std::move(root).on_click(
-        [clicks = clicks, weak = cx.weak_entity()](const brix::ClickEvent&, brix::ElementWindow&, brix::App& app) {
-          ++*clicks;
-          if (std::optional<brix::Entity<EmptyView>> view = weak.upgrade())
-            app.update_entity(*view, [](EmptyView&, brix::Context<EmptyView>& c) { c.notify(); });
-        }));
-  }
-};
-
 constexpr brix::Size<brix::Pixels> kSize{brix::Pixels(860), brix::Pixels(640)};
 
-// The open the program makes, or the kit's open of an empty window of the same size.
-brix::WindowId open_window(bool settings, Program& program, Desktop& desktop, int* clicks) {
+// The open the program makes, on the page given.
+brix::WindowId open_settings(Program& program, Desktop& desktop, SettingsPage page) {
   brix::AppMut app = desktop.app->borrow_mut();
-  if (settings) {
-    ui::settings::open_settings_window(program.shared, SettingsPage::General, {}, *app);
-    return app->read_entity(ui::state::UiStoreHandle::lookup(*app)->store).settings_window->id;
-  }
+  ui::settings::open_settings_window(program.shared, page, {}, *app);
+  return app->read_entity(ui::state::UiStoreHandle::lookup(*app)->store).settings_window->id;
+}
+
+// The kit's open of a window of the same size around a view of the benchmark's own.
+template <class View>
+brix::WindowId open_reference(Desktop& desktop, View view) {
+  brix::AppMut app = desktop.app->borrow_mut();
   brix_kit::WindowOptions options;
   options.title = "reference";
   options.bounds = brix::WindowBounds::windowed(brix::centered_bounds(std::nullopt, kSize, *app));
   base::Result<brix::AnyWindowHandle> opened =
-      brix_kit::open_window(*app, std::move(options), [clicks](brix::Window&, brix::App& a) {
-        return brix::AnyView::of(a.new_entity<EmptyView>([&](brix::Context<EmptyView>&) { return EmptyView{clicks}; }));
+      brix_kit::open_window(*app, std::move(options), [view](brix::Window&, brix::App& a) mutable {
+        return brix::AnyView::of(a.new_entity<View>([&](brix::Context<View>&) { return std::move(view); }));
       });
   return opened ? opened->id : brix::WindowId{};
 }
@@ -191,9 +201,42 @@ struct Session {
   std::unique_ptr<Program> program;
   std::unique_ptr<Desktop> desktop;
 
+  // The settings window on its General page, or the empty reference.
   brix::WindowId open(bool settings, int* clicks = nullptr) {
-    return open_window(settings, *program, *desktop, clicks);
+    return settings ? open_settings(*program, *desktop, SettingsPage::General)
+                    : open_reference(*desktop, EmptyView{clicks});
   }
+};
+
+// The user's pointer and wheel, through the X server's test extension, on one window.
+class UserPointer {
+ public:
+  explicit UserPointer(xcb_window_t surface) : user_(xcb_connect(nullptr, nullptr)), surface_(surface) {
+    if (!xcb_connection_has_error(user_)) root_ = xcb_setup_roots_iterator(xcb_get_setup(user_)).data->root;
+  }
+  ~UserPointer() { xcb_disconnect(user_); }
+  UserPointer(const UserPointer&) = delete;
+  UserPointer& operator=(const UserPointer&) = delete;
+
+  bool connected() const { return root_ != XCB_NONE; }
+
+  // Moves to a point of the window and presses and releases a button there: 1 the left
+  // button, 4 and 5 a notch of the wheel up and down.
+  void press(int16_t x, int16_t y, uint8_t button) {
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+        xcb_translate_coordinates_reply(user_, xcb_translate_coordinates(user_, surface_, root_, x, y), nullptr),
+        &std::free);
+    if (!at) return;
+    xcb_test_fake_input(user_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x, at->dst_y, 0);
+    xcb_test_fake_input(user_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(user_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(user_);
+  }
+
+ private:
+  xcb_connection_t* user_;
+  xcb_window_t surface_;
+  xcb_window_t root_ = XCB_NONE;
 };
 
 // None, with the benchmark skipped, when either cannot start.
@@ -256,27 +299,11 @@ void BM_RailClickToPresentedFrame(benchmark::State& state) {
   int clicks = 0;
   const brix::WindowId id = session->open(settings, &clicks);
   desktop->present(id);
-  xcb_window_t surface = XCB_NONE;
-  (void)desktop->app->borrow_mut()->update_window(id, [&](brix::AnyView, brix::Window& w, brix::App&) {
-    surface =
-        win::native_surface(dynamic_cast<brix_windows::WindowsWindow&>(w.platform_window()).state()->hwnd)->x_window;
-  });
-
   // The user's pointer, on the rail's General entry (fourth of the top group) and its About
   // entry (last of the bottom group), in turn.
-  xcb_connection_t* user = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(user)) return state.SkipWithError("no second connection");
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(user)).data->root;
-  auto click = [&](int16_t x, int16_t y) {
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
-        xcb_translate_coordinates_reply(user, xcb_translate_coordinates(user, surface, root, x, y), nullptr),
-        &std::free);
-    if (!at) return;
-    xcb_test_fake_input(user, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at->dst_x, at->dst_y, 0);
-    xcb_test_fake_input(user, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(user, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(user);
-  };
+  UserPointer user(desktop->surface(id));
+  if (!user.connected()) return state.SkipWithError("no second connection");
+  auto click = [&](int16_t x, int16_t y) { user.press(x, y, 1); };
   constexpr int16_t kRailX = 100, kGeneralY = 34 + 10 + 3 * 40 + 18, kAboutY = 640 - 10 - 18;
   // The window shows the page (or, the reference, counted a click more than `before`).
   auto switched = [&](bool about, int before) {
@@ -306,7 +333,6 @@ void BM_RailClickToPresentedFrame(benchmark::State& state) {
     desktop->present(id);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - pressed).count());
   }
-  xcb_disconnect(user);
 }
 BENCHMARK(BM_RailClickToPresentedFrame)
     ->ArgName("settings")
@@ -314,6 +340,132 @@ BENCHMARK(BM_RailClickToPresentedFrame)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30)
+    ->UseManualTime();
+
+// Designers enough for the page to scroll a long way: the pictures' three, again and again
+// under names of their own.
+constexpr size_t kDesigners = 30;
+// Notches down the page, then as many back up, and again.
+constexpr int kNotches = 30;
+
+void show_many_designers(Desktop& desktop) {
+  app::UiSnapshot snapshot;
+  settings_render::fill_designer_fixture(snapshot);
+  const std::vector<app::DesignerCard> three = std::move(snapshot.designers);
+  snapshot.designers.clear();
+  for (size_t i = 0; i < kDesigners; ++i) {
+    app::DesignerCard card = three[i % three.size()];
+    card.name = app::Text("designer-" + std::to_string(i));
+    snapshot.designers.push_back(std::move(card));
+  }
+  desktop.app->borrow_mut()->update([&](brix::App& a) { ui::state::take_snapshot(a, std::move(snapshot)); });
+}
+
+// The scroll's reference: the kit's scroll area, as the page has, over a column of plain boxes,
+// as many as the designers and as tall as their tiles (16:9 of the page's width).
+struct BoxesView {
+  brix::AnyElement render(brix::Window& window, brix::Context<BoxesView>& cx) {
+    brix::Div column = brix_kit::v_flex();
+    column.style().size.width = brix::Length::fraction(1);
+    column.style().padding.left = column.style().padding.right = brix::DefiniteLength::pixels(32);
+    brix_kit::set_gap(column.style(), brix::Pixels(20));
+    brix::Background fill;
+    fill.solid = brix::Hsla{0.58f, 0.3f, 0.8f, 1};
+    for (size_t i = 0; i < kDesigners; ++i) {
+      brix::Div box = brix::div();
+      box.style().size = {brix::Length::fraction(1), brix::Length::pixels(330)};
+      box.style().background = fill;
+      column = std::move(column).child(brix::AnyElement(std::move(box)));
+    }
+    return brix::AnyElement(
+        brix_kit::ScrollArea("boxes-scroll", brix::AnyElement(std::move(column))).render(window, cx.app()));
+  }
+};
+
+// Runs what the window system and the framework have waiting until `due`.
+void run_loop_until_due(Clock::time_point due) {
+  for (Clock::time_point now; (now = Clock::now()) < due;) {
+    if (std::optional<win::Message> message = win::peek_message()) {
+      win::translate_message(*message);
+      win::dispatch_message(*message);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+    if (left.count() > 0) {
+      win::wait_message(left);
+    } else {
+      std::this_thread::sleep_until(due);
+    }
+  }
+}
+
+void BM_DesignersScrollFrame(benchmark::State& state) {
+  const bool settings = state.range(0) == 1;
+  std::optional<Session> session = start_session(state);
+  if (!session) return;
+  Desktop* desktop = session->desktop.get();
+  if (settings) show_many_designers(*desktop);
+  const brix::WindowId id = settings ? open_settings(*session->program, *desktop, SettingsPage::Designers)
+                                     : open_reference(*desktop, BoxesView{});
+  desktop->present(id);
+  UserPointer user(desktop->surface(id));
+  if (!user.connected()) return state.SkipWithError("no second connection");
+  // The pointer over the page, right of the rail.
+  constexpr int16_t kPageX = 560, kPageY = 380;
+  auto notch = [&](bool down) {
+    user.press(kPageX, kPageY, down ? 5 : 4);
+    return run_loop_until([&] { return desktop->dirty(id); }, std::chrono::milliseconds(1000));
+  };
+  // The window is mapped and takes the wheel once the first notch comes through; then back up.
+  if (!run_loop_until([&] {
+        user.press(kPageX, kPageY, 5);
+        return run_loop_until([&] { return desktop->dirty(id); }, std::chrono::milliseconds(200));
+      })) {
+    return state.SkipWithError("the wheel never reached the window");
+  }
+  desktop->present(id);
+  (void)notch(false);
+  desktop->present(id);
+  // Warm, untimed: down the page and back, the pictures decoded on the way.
+  for (int i = 0; i < 2 * kNotches; ++i) {
+    if (!notch(i < kNotches)) return state.SkipWithError("a notch of the warm-up was lost");
+    desktop->present(id);
+    run_loop_until_due(Clock::now() + std::chrono::milliseconds(30));
+  }
+
+  const auto period = std::chrono::nanoseconds(16'666'667);
+  std::vector<double> frames;
+  int step = 0;
+  Clock::time_point due = Clock::now();
+  for (auto _ : state) {
+    // A notch each sixtieth of a second; a frame that took longer moves the beat.
+    due = std::max(due + period, Clock::now());
+    run_loop_until_due(due);
+    const bool down = (step++ / kNotches) % 2 == 0;
+    const Clock::time_point input = Clock::now();
+    if (!notch(down)) {
+      state.SkipWithError("a notch was lost");
+      break;
+    }
+    desktop->present(id);
+    const double took = std::chrono::duration<double>(Clock::now() - input).count();
+    state.SetIterationTime(took);
+    frames.push_back(took);
+  }
+  if (frames.empty()) return;
+  std::sort(frames.begin(), frames.end());
+  state.counters["median_ms"] = frames[frames.size() / 2] * 1000;
+  state.counters["p95_ms"] = frames[frames.size() * 95 / 100] * 1000;
+  state.counters["over_16ms"] =
+      static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 0.016));
+}
+BENCHMARK(BM_DesignersScrollFrame)
+    ->ArgName("settings")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(240)
+    ->Repetitions(3)
     ->UseManualTime();
 
 }  // namespace

@@ -34,7 +34,7 @@ std::span<const brix::PathCurve> bound_curves(const StageResources& r) {
 }
 
 void path_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const brix::PathTile& tile = r.structured_ref<brix::PathTile>(instances_slot, in.flat[0]);
   const brix::PathPaint& paint = r.structured_ref<brix::PathPaint>(path_paints_slot, tile.paint);
   const std::span<const brix::PathCurve> curves = bound_curves(r);

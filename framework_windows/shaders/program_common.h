@@ -49,15 +49,30 @@ inline host::gpu::Float4 rect_corner(const StageResources& r, const VertexInput&
 }
 
 // The clip shapes' coverage of the pixels of one program call: 1 everywhere while clipping
-// is off, which is asked once per call rather than per pixel.
+// is off, or while the call's pixels all lie inside every clip shape, which is asked once per
+// call rather than per pixel; the programs then take their unclipped paths.
 class ClipShapes {
  public:
-  explicit ClipShapes(const StageResources& r)
-      : resources_(r), enabled_(r.constant<uint32_t>(fast_clip_params_slot, 0) != 0) {}
+  ClipShapes(const StageResources& r, const PixelLanes& in)
+      : resources_(r), enabled_(r.constant<uint32_t>(fast_clip_params_slot, 0) != 0 && !inside_every_clip(r, in)) {}
   bool enabled() const { return enabled_; }
   float at(float px, float py) const { return enabled_ ? clip_coverage(resources_, px, py) : 1.0f; }
 
  private:
+  static bool inside_every_clip(const StageResources& r, const PixelLanes& in) {
+    bool any = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < in.count; ++i) {
+      if (in.active[i] == 0) continue;
+      x0 = any ? std::min(x0, in.x[i]) : in.x[i];
+      x1 = any ? std::max(x1, in.x[i]) : in.x[i];
+      y0 = any ? std::min(y0, in.y[i]) : in.y[i];
+      y1 = any ? std::max(y1, in.y[i]) : in.y[i];
+      any = true;
+    }
+    return any && clips_cover_span(r, x0, y0, x1, y1);
+  }
+
   const StageResources& resources_;
   bool enabled_;
 };

@@ -31,7 +31,7 @@ void degenerate(VertexOutput& out) { out.position = {0, 0, 0, 1}; }
 }
 
 void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const bool plain = (in.flat[0] & index_flag) != 0;
   if (plain && !clips.enabled()) {
     // One flat colour: the lanes copy it as they are.

@@ -155,24 +155,46 @@ Rgba fill_color(const brix::Background& background, const FillStops& stops, cons
   return stops.first;
 }
 
+namespace {
+
+// One clip shape as the clip shapes' texture holds it: its rectangle, its size and its corners'
+// radii in the order top-left, top-right, bottom-right, bottom-left.
+struct ClipShape {
+  host::gpu::Float4 rect;
+  float w = 0, h = 0;
+  float radii_x[4] = {};
+  float radii_y[4] = {};
+};
+
+ClipShape clip_shape(const host::gpu::StageResources& resources, uint32_t row) {
+  ClipShape shape;
+  shape.rect = resources.load(fast_clip_shapes_slot, 0, int32_t(row));
+  const host::gpu::Float4 rx = resources.load(fast_clip_shapes_slot, 1, int32_t(row));
+  const host::gpu::Float4 ry = resources.load(fast_clip_shapes_slot, 2, int32_t(row));
+  shape.w = shape.rect.z - shape.rect.x;
+  shape.h = shape.rect.w - shape.rect.y;
+  shape.radii_x[0] = rx.x, shape.radii_x[1] = rx.y, shape.radii_x[2] = rx.z, shape.radii_x[3] = rx.w;
+  shape.radii_y[0] = ry.x, shape.radii_y[1] = ry.y, shape.radii_y[2] = ry.z, shape.radii_y[3] = ry.w;
+  return shape;
+}
+
+}  // namespace
+
 float clip_coverage(const host::gpu::StageResources& resources, float px, float py) {
   if (resources.constant<uint32_t>(fast_clip_params_slot, 0) == 0) return 1.0f;
   float coverage = 1.0f;
   const uint32_t clips = resources.texture_height(fast_clip_shapes_slot);
   for (uint32_t row = 0; row < clips; ++row) {
-    const host::gpu::Float4 rect = resources.load(fast_clip_shapes_slot, 0, int32_t(row));
-    const host::gpu::Float4 rx = resources.load(fast_clip_shapes_slot, 1, int32_t(row));
-    const host::gpu::Float4 ry = resources.load(fast_clip_shapes_slot, 2, int32_t(row));
-    const float w = rect.z - rect.x, h = rect.w - rect.y;
+    const ClipShape shape = clip_shape(resources, row);
+    const host::gpu::Float4& rect = shape.rect;
+    const float w = shape.w, h = shape.h;
     if (!(w > 0.0f) || !(h > 0.0f)) return 0.0f;
     const float dx = px - rect.x, dy = py - rect.y;
     float distance = std::max(std::max(-dx, -dy), std::max(dx - w, dy - h));
     // Corners in the order top-left, top-right, bottom-right, bottom-left; each with the
     // pixel's offset from its ellipse centre when the pixel lies in its corner region.
-    const float radii_x[4] = {rx.x, rx.y, rx.z, rx.w};
-    const float radii_y[4] = {ry.x, ry.y, ry.z, ry.w};
     for (int corner = 0; corner < 4; ++corner) {
-      const float cx = radii_x[corner], cy = radii_y[corner];
+      const float cx = shape.radii_x[corner], cy = shape.radii_y[corner];
       if (!(cx > 0.0f) || !(cy > 0.0f)) continue;
       const bool right = corner == 1 || corner == 2, bottom = corner == 2 || corner == 3;
       const float ox = right ? dx - (w - cx) : dx - cx;
@@ -189,6 +211,28 @@ float clip_coverage(const host::gpu::StageResources& resources, float px, float 
     coverage = std::min(coverage, edge_coverage(distance));
   }
   return coverage;
+}
+
+bool clips_cover_span(const host::gpu::StageResources& resources, float x0, float y0, float x1, float y1) {
+  const uint32_t clips = resources.texture_height(fast_clip_shapes_slot);
+  for (uint32_t row = 0; row < clips; ++row) {
+    const ClipShape shape = clip_shape(resources, row);
+    const float w = shape.w, h = shape.h;
+    if (!(w > 0.0f) || !(h > 0.0f)) return false;
+    // The offsets grow with the pixel's position, so the span's ends bound every pixel's edge
+    // distance and corner tests as clip_coverage computes them.
+    const float dx0 = x0 - shape.rect.x, dy0 = y0 - shape.rect.y, dx1 = x1 - shape.rect.x, dy1 = y1 - shape.rect.y;
+    if (edge_coverage(std::max(std::max(-dx0, -dy0), std::max(dx1 - w, dy1 - h))) < 1.0f) return false;
+    for (int corner = 0; corner < 4; ++corner) {
+      const float cx = shape.radii_x[corner], cy = shape.radii_y[corner];
+      if (!(cx > 0.0f) || !(cy > 0.0f)) continue;
+      const bool right = corner == 1 || corner == 2, bottom = corner == 2 || corner == 3;
+      const bool reaches_x = right ? w - dx1 < cx : dx0 < cx;
+      const bool reaches_y = bottom ? h - dy1 < cy : dy0 < cy;
+      if (reaches_x && reaches_y) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace brix_windows::shaders::inline HOST_GPU_LANES

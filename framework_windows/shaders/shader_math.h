@@ -75,4 +75,8 @@ Rgba fill_color(const brix::Background& background, const FillStops& stops, cons
 // clipping is off.
 float clip_coverage(const host::gpu::StageResources& resources, float px, float py);
 
+// Whether the clip shapes cover every pixel centre of the span (x0, y0)-(x1, y1) whole, so that
+// clip_coverage gives exactly 1 at each of them.
+bool clips_cover_span(const host::gpu::StageResources& resources, float x0, float y0, float x1, float y1);
+
 }  // namespace brix_windows::shaders::inline HOST_GPU_LANES

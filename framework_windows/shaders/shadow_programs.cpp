@@ -115,7 +115,7 @@ constexpr int color_at = 0, params_at = 4, r1_at = 8, exponent_at = 12, scale_at
 }
 
 void shadow_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const brix::Shadow& shadow = r.structured_ref<brix::Shadow>(instances_slot, in.flat[0]);
   ShadowLanes p;
   p.half_width = in.varying[params_at];

@@ -46,7 +46,7 @@ host::gpu::LaneFloat4 sample_sprite(const StageResources& r, const PixelLanes& i
 }
 
 void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const GlobalParams params = global_params(r);
   const host::gpu::LaneF alpha =
       monochrome_glyph_alpha(sample_sprite(r, in).x, in.varying[0], in.varying[1], in.varying[2], params);
@@ -62,7 +62,7 @@ void monochrome_sprite_pixel_program(const StageResources& r, const PixelLanes& 
 }
 
 void subpixel_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const GlobalParams params = global_params(r);
   const host::gpu::LaneFloat4 sampled = sample_sprite(r, in);
   for (int i = 0; i < in.count; ++i) {
@@ -102,7 +102,7 @@ void subpixel_sprite_pixel_program(const StageResources& r, const PixelLanes& in
 }
 
 void polychrome_sprite_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const bool plain = (in.flat[0] & index_flag) != 0;
   const brix::PolychromeSprite& sprite =
       r.structured_ref<brix::PolychromeSprite>(instances_slot, in.flat[0] & ~index_flag);

@@ -16,7 +16,7 @@ namespace {
 }
 
 void underline_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutput& out) {
-  const ClipShapes clips(r);
+  const ClipShapes clips(r, in);
   const bool straight = (in.flat[0] & index_flag) != 0;
   const brix::Underline& underline = r.structured_ref<brix::Underline>(instances_slot, in.flat[0] & ~index_flag);
   for (int i = 0; i < in.count; ++i) {
