@@ -226,9 +226,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     return context_.content_width(item.id, which, child_block_.height);
   };
   // A row item with a ratio and no height to take its width from is no wider, sized by its
-  // content, than its height limits allow through the ratio.
+  // content, than its height limits allow through the ratio: in its base size and, whatever
+  // its own width, in its automatic minimum.
   float content_cap = kInfinity;
-  if (row_ && ratio && !item.definite_cross && s.size.width.is_auto())
+  if (row_ && ratio && !item.definite_cross)
     content_cap = ratio_content_cap(context_, item.id, item.box, item.limits, child_block_);
   std::optional<float> content_size;
   auto content_main = [&]() -> float {
