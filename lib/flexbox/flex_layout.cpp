@@ -674,7 +674,9 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   } else if (auto own = own_height_for_lines()) {
     available_main_ = *own;
   } else if (limits_.max_height) {
-    available_main_ = std::max(*limits_.max_height - box_.inset_height(), 0.0f);
+    // A minimum height above the maximum wins over it, here too.
+    available_main_ =
+        std::max(clamp_size(*limits_.max_height, limits_.min_height, std::nullopt) - box_.inset_height(), 0.0f);
   }
 
   collect_items(perform);
@@ -844,7 +846,7 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
   // A definite height, given from outside or its own, is one its items' percentages, and its
   // gap between items, resolve against; a maximum height only breaks the lines.
   bool definite = height.has_value();
-  if (!height) height = limits.max_height;
+  if (!height && limits.max_height) height = clamp_size(*limits.max_height, limits.min_height, std::nullopt);
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
   std::optional<float> percent_base = definite ? std::optional<float>(room) : std::nullopt;
   float main_gap = resolve_or_zero(style.gap.height, percent_base);
