@@ -581,6 +581,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   // percentage of their height; otherwise the rows keep their content's sizes.
   // A percentage row gap of a grid sized by its rows resolves against the height they gave it.
   float final_gap = resolve_or_zero(style_.gap.height, final_inner);
+  // The rows are sized again in that height then, even where the gap comes out as before.
+  bool percent_gap = style_.gap.height.kind == Dimension::Kind::Percent;
   bool flexible_rows = std::any_of(
       rows_.begin(), rows_.end(), [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; });
   std::optional<float> rows_space = inner_height;
@@ -594,7 +596,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   bool rows_shrink = (!inner_height || outgrew_ratio) && final_inner < content && flexible_rows;
   bool widened = rows_shrink && contribute_row_widths(by_column);
   if ((!inner_height || outgrew_ratio) &&
-      (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
+      (final_inner > content || (final_inner < content && flexible_rows) || percent_gap)) {
     rows_space = final_inner;
     gap_only = final_inner == content;
     if (!gap_only) {
