@@ -203,7 +203,12 @@ void FlexAlgorithm::size_item(FlexItem& item) {
         w = available;
         item.stretched = true;
       } else {
-        w = fit_content_width(context_, item.id, item.box, item.limits, available);
+        // A percentage minimum height, though it holds the item's height, gives its ratio no
+        // least width here.
+        SizeLimits width_limits = ratio && s.min_size.height.kind == Dimension::Kind::Percent
+                                      ? resolve_limits(s, {inner_width_, std::nullopt}, item.box)
+                                      : item.limits;
+        w = fit_content_width(context_, item.id, item.box, width_limits, available);
       }
     }
     item.definite_cross = clamp_size(*w, item.limits.min_width, item.limits.max_width);
