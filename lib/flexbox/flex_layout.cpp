@@ -928,13 +928,6 @@ bool stacks_like_block(const Style& style) {
 
 }  // namespace
 
-std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height,
-                                                 std::optional<float> containing_width) {
-  if (!is_wrapping_column(context, id)) return std::nullopt;
-  return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width),
-                  context.content_width(id, ContentWidth::Min));
-}
-
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
                          std::optional<float> containing_height) {
   const Style& style = context.style(id);
@@ -973,9 +966,10 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
   if (is_wrapping_column(context, id)) {
     // Its widest item at that height is the least it takes; its columns broken there, the most.
+    // Both are found at that height: without it, an item's percentage limits would not hold it.
     float min = block_width_at_height(context, id, ContentWidth::Min, line_height);
     if (which == ContentWidth::Min) return min;
-    return std::max(*column_wrap_width_at_height(context, id, height, containing_width), min);
+    return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width), min);
   }
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
   if (stacks_like_block(style)) return block_width_at_height(context, id, which, line_height);
