@@ -651,10 +651,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     AlignItems align = block_alignment(s);
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
     // A percentage height resolves only now that the rows are sized, and gives a box with a
-    // ratio its width; so do the percentage limits of a height of its own.
+    // ratio its width (unless a stretch across its column is asked for, which keeps the width);
+    // so do the percentage limits of a height of its own.
     auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
     bool percent_limits = percent(s.min_size.height) || percent(s.max_size.height);
-    if (has_ratio(s) && s.size.width.is_auto() &&
+    if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) &&
         (!resolve(s.size.height, std::nullopt) || (percent_limits && !width_stretched(s)))) {
       if (auto width = width_from_height(context_, item.id, item_box, item_limits, area_height)) {
         // Its content's least width is the one it has at that height, where boxes inside may
