@@ -202,8 +202,10 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
       if (!x.start_inset && !x.end_inset) room = static_room(static_position, padding_origin.x, containing.width);
       float available = std::max(room, 0.0f) - without_auto(x);
       // Its content is laid out in the height it already has: a wrapping column breaks its
-      // lines there, boxes with ratios inside take their widths from it.
-      ContentSizes sizes = context.intrinsic(child);
+      // lines there, boxes with ratios inside take their widths from it. Otherwise its own
+      // percentage heights and height limits still resolve against the containing block's.
+      ContentSizes sizes{context.content_width(child, ContentWidth::Min, containing.height),
+                         context.content_width(child, ContentWidth::Max, containing.height)};
       if (height && width_follows_height(context, child))
         sizes = {*width_at_height(context, child, ContentWidth::Min, *height, containing.width),
                  *width_at_height(context, child, ContentWidth::Max, *height, containing.width)};

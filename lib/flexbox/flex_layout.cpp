@@ -203,7 +203,12 @@ void FlexAlgorithm::size_item(FlexItem& item) {
         w = available;
         item.stretched = true;
       } else {
-        w = fit_content_width(context_, item.id, item.box, item.limits, available);
+        // A percentage minimum height, though it holds the item's height, gives its ratio no
+        // least width here.
+        SizeLimits width_limits = ratio && s.min_size.height.kind == Dimension::Kind::Percent
+                                      ? resolve_limits(s, {inner_width_, std::nullopt}, item.box)
+                                      : item.limits;
+        w = fit_content_width(context_, item.id, item.box, width_limits, available);
       }
     }
     item.definite_cross = clamp_size(*w, item.limits.min_width, item.limits.max_width);
@@ -226,9 +231,10 @@ void FlexAlgorithm::size_item(FlexItem& item) {
     return context_.content_width(item.id, which, child_block_.height);
   };
   // A row item with a ratio and no height to take its width from is no wider, sized by its
-  // content, than its height limits allow through the ratio.
+  // content, than its height limits allow through the ratio: in its base size and, whatever
+  // its own width, in its automatic minimum.
   float content_cap = kInfinity;
-  if (row_ && ratio && !item.definite_cross && s.size.width.is_auto())
+  if (row_ && ratio && !item.definite_cross)
     content_cap = ratio_content_cap(context_, item.id, item.box, item.limits, child_block_);
   std::optional<float> content_size;
   auto content_main = [&]() -> float {
@@ -673,7 +679,9 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
   } else if (auto own = own_height_for_lines()) {
     available_main_ = *own;
   } else if (limits_.max_height) {
-    available_main_ = std::max(*limits_.max_height - box_.inset_height(), 0.0f);
+    // A minimum height above the maximum wins over it, here too.
+    available_main_ =
+        std::max(clamp_size(*limits_.max_height, limits_.min_height, std::nullopt) - box_.inset_height(), 0.0f);
   }
 
   collect_items(perform);
@@ -843,7 +851,7 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
   // A definite height, given from outside or its own, is one its items' percentages, and its
   // gap between items, resolve against; a maximum height only breaks the lines.
   bool definite = height.has_value();
-  if (!height) height = limits.max_height;
+  if (!height && limits.max_height) height = clamp_size(*limits.max_height, limits.min_height, std::nullopt);
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
   std::optional<float> percent_base = definite ? std::optional<float>(room) : std::nullopt;
   float main_gap = resolve_or_zero(style.gap.height, percent_base);
@@ -920,13 +928,6 @@ bool stacks_like_block(const Style& style) {
 
 }  // namespace
 
-std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height,
-                                                 std::optional<float> containing_width) {
-  if (!is_wrapping_column(context, id)) return std::nullopt;
-  return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width),
-                  context.content_width(id, ContentWidth::Min));
-}
-
 float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
                          std::optional<float> containing_height) {
   const Style& style = context.style(id);
@@ -965,9 +966,10 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
   float line_height = std::max(clamp_size(height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
   if (is_wrapping_column(context, id)) {
     // Its widest item at that height is the least it takes; its columns broken there, the most.
+    // Both are found at that height: without it, an item's percentage limits would not hold it.
     float min = block_width_at_height(context, id, ContentWidth::Min, line_height);
     if (which == ContentWidth::Min) return min;
-    return std::max(*column_wrap_width_at_height(context, id, height, containing_width), min);
+    return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width), min);
   }
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
   if (stacks_like_block(style)) return block_width_at_height(context, id, which, line_height);

@@ -16,11 +16,5 @@ bool width_follows_height(LayoutContext& context, NodeId id);
 // for other boxes. The box's percentage padding resolves against `containing_width` where it is known.
 std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentWidth which, float height,
                                      std::optional<float> containing_width = std::nullopt);
-// The max-content width of a wrapping column laid out at a definite border-box height given
-// from outside, its lines broken at that height (which its items' percentages resolve
-// against). Nothing for other boxes. Its percentage padding resolves against `containing_width`
-// where that is known.
-std::optional<float> column_wrap_width_at_height(LayoutContext& context, NodeId id, float height,
-                                                 std::optional<float> containing_width = std::nullopt);
 
 }  // namespace flexbox

@@ -125,8 +125,8 @@ float span_size(const std::vector<GridTrack>& tracks, int start, int end) {
 // Places the tracks along their axis inside `size`, as the content-distribution value says.
 // `again`: the space the distribution put between the tracks is kept there and what is then
 // left is distributed once more (the rows of a grid whose height its ratio gives).
-void position_tracks(std::vector<GridTrack>& tracks, float gap, float size,
-                     std::optional<AlignContent> value, bool again = false) {
+void position_tracks(std::vector<GridTrack>& tracks, float gap, float size, std::optional<AlignContent> value,
+                     bool again = false) {
   float free = size - total_size(tracks, gap);
   Distribution d = distribute(value, free, tracks.size(), false);
   if (again && tracks.size() > 1) {
@@ -141,18 +141,16 @@ void position_tracks(std::vector<GridTrack>& tracks, float gap, float size,
   }
 }
 
-bool stretches_auto_tracks(std::optional<AlignContent> value) {
-  return !value || *value == AlignContent::Stretch;
-}
+bool stretches_auto_tracks(std::optional<AlignContent> value) { return !value || *value == AlignContent::Stretch; }
 
 // The edges, in the container's border-box coordinates, of the lines an absolutely positioned
 // child names along one axis; an automatic or missing line is the padding edge. Without tracks
 // the one line there is sits where the content distribution puts an empty track list in the
 // content box, `content_size` long.
-std::pair<float, float> absolute_span(const GridPlacement& placement, const std::vector<TrackRepeat>& templ,
-                                      int before, const std::vector<GridTrack>& tracks, float content_start,
-                                      float content_size, std::optional<AlignContent> distribution,
-                                      float padding_start, float padding_end) {
+std::pair<float, float> absolute_span(const GridPlacement& placement, const std::vector<TrackRepeat>& templ, int before,
+                                      const std::vector<GridTrack>& tracks, float content_start, float content_size,
+                                      std::optional<AlignContent> distribution, float padding_start,
+                                      float padding_end) {
   int explicit_count = explicit_track_count(templ);
   int count = static_cast<int>(tracks.size());
   auto line = [&](const GridLine& l) -> std::optional<int> {
@@ -213,9 +211,7 @@ class GridAlgorithm {
   }
   // A width that normal alignment stretched gives way to a height stretched on purpose, which
   // then sets the width through the ratio; only an explicit stretch keeps the width.
-  bool width_stretched(const Style& s) const {
-    return stretches_width(s) && (s.justify_self || style_.justify_items);
-  }
+  bool width_stretched(const Style& s) const { return stretches_width(s) && (s.justify_self || style_.justify_items); }
   AlignItems block_alignment(const Style& s) const {
     bool ratio_start = has_ratio(s) && (stretches_width(s) || !s.size.width.is_auto());
     return s.align_self.value_or(style_.align_items.value_or(ratio_start ? AlignItems::Start : AlignItems::Stretch));
@@ -237,10 +233,11 @@ class GridAlgorithm {
   bool find_baseline_shims(std::optional<float> inner_height, bool rows_sized);
   // Whether some row of the area takes its size from its items (or a share of the free space).
   bool rows_follow_items(const GridArea& area, std::optional<float> inner_height) const;
-  // Whether some item with a ratio, sized by neither its width nor its height, is stretched
-  // along rows of which one at least has a maximum that follows the items, in columns of which
-  // one at least follows them too (so that the rows' height changes what the item asks of them).
-  bool has_stretched_ratio_item() const;
+  // Whether some item with a ratio, sized by neither its width nor a height of its own, is
+  // stretched along rows (or, however it is aligned, takes a percentage of their height) of
+  // which one at least has a maximum that follows the items, in columns of which one at least
+  // follows them too (so that the rows' height changes what the item asks of them).
+  bool has_ratio_item_sized_by_rows() const;
 
   LayoutContext& context_;
   NodeId id_;
@@ -322,7 +319,9 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) con
         max = context_.content_width(item.id, ContentWidth::Max, area_height);
       }
       if (!min) continue;
-      auto outer = [&](float content) { return clamp_size(content + box.inset_width(), limits.min_width, limits.max_width) + horizontal(margin); };
+      auto outer = [&](float content) {
+        return clamp_size(content + box.inset_width(), limits.min_width, limits.max_width) + horizontal(margin);
+      };
       float min_outer = outer(*min), max_outer = outer(*max);
       if (min_outer == t.min_content() && max_outer == t.max_content()) continue;
       bool content_minimum = s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x);
@@ -338,9 +337,12 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) con
       // A minimum height the rows resolve keeps the item at least as wide through the ratio; a
       // maximum height (which a minimum above it overrides) keeps it no wider.
       float floor = 0, cap = std::numeric_limits<float>::infinity();
-      if (percent_floor) floor = clamp_size(*limits.min_height * *s.aspect_ratio, limits.min_width, limits.max_width) + horizontal(margin);
+      if (percent_floor)
+        floor =
+            clamp_size(*limits.min_height * *s.aspect_ratio, limits.min_width, limits.max_width) + horizontal(margin);
       if (percent_cap)
-        cap = clamp_size(std::max(*limits.max_height, limits.min_height.value_or(0)) * *s.aspect_ratio, limits.min_width, limits.max_width) +
+        cap = clamp_size(std::max(*limits.max_height, limits.min_height.value_or(0)) * *s.aspect_ratio,
+                         limits.min_width, limits.max_width) +
               horizontal(margin);
       auto bound = [floor, cap](float v) { return std::max(std::min(v, cap), floor); };
       t.min_content = [bound, f = t.min_content] { return bound(f()); };
@@ -408,18 +410,23 @@ bool GridAlgorithm::rows_follow_items(const GridArea& area, std::optional<float>
   return false;
 }
 
-bool GridAlgorithm::has_stretched_ratio_item() const {
+bool GridAlgorithm::has_ratio_item_sized_by_rows() const {
   return std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
     const Style& s = *item.style;
-    if (!has_ratio(s) || !s.size.width.is_auto() || resolve(s.size.height, std::nullopt) || s.margin.top.is_auto() ||
-        s.margin.bottom.is_auto() || s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)
+    bool percent_height = s.size.height.kind == Dimension::Kind::Percent;
+    if (!has_ratio(s) || !s.size.width.is_auto() || resolve(s.size.height, std::nullopt) ||
+        (!percent_height &&
+         (s.margin.top.is_auto() || s.margin.bottom.is_auto() ||
+          s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)))
       return false;
     auto max_follows = [](const GridTrack& t) {
       MaxTrackSize::Kind k = t.sizing.max.kind;
-      return k == MaxTrackSize::Kind::Auto || k == MaxTrackSize::Kind::MinContent || k == MaxTrackSize::Kind::MaxContent;
+      return k == MaxTrackSize::Kind::Auto || k == MaxTrackSize::Kind::MinContent ||
+             k == MaxTrackSize::Kind::MaxContent;
     };
     auto follows = [&max_follows](const GridTrack& t) {
-      return max_follows(t) || (t.sizing.min.kind != MinTrackSize::Kind::Length && t.sizing.min.kind != MinTrackSize::Kind::Percent);
+      return max_follows(t) ||
+             (t.sizing.min.kind != MinTrackSize::Kind::Length && t.sizing.min.kind != MinTrackSize::Kind::Percent);
     };
     return std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end, max_follows) &&
            std::any_of(columns_.begin() + item.area.column_start, columns_.begin() + item.area.column_end, follows);
@@ -437,8 +444,7 @@ bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool 
     const GridItem& item = grid_.items[i];
     const Style& s = *item.style;
     // An item spanning rows lines up with the others of its first row.
-    if (block_alignment(s) != AlignItems::Baseline || s.margin.top.is_auto() || s.margin.bottom.is_auto())
-      continue;
+    if (block_alignment(s) != AlignItems::Baseline || s.margin.top.is_auto() || s.margin.bottom.is_auto()) continue;
     LayoutInput in = item_input(boxes_[i]);
     bool percent_height = percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height);
     bool follows_items = percent_height && rows_follow_items(item.area, inner_height);
@@ -447,7 +453,8 @@ bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool 
       // items were sized with the item's height from its content.
       if (rows_sized) {
         in.containing_block.height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
-        for (int r = item.area.row_start; r < item.area.row_end; ++r) *in.containing_block.height += rows_[static_cast<size_t>(r)].base;
+        for (int r = item.area.row_start; r < item.area.row_end; ++r)
+          *in.containing_block.height += rows_[static_cast<size_t>(r)].base;
       }
       needs_rows = true;
     }
@@ -466,7 +473,8 @@ bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool 
 }
 
 void GridAlgorithm::size_rows(std::optional<float> available) {
-  rows_ = make_tracks(style_.grid_template_rows, style_.grid_auto_rows, grid_.shape.rows_before, grid_.shape.rows, available);
+  rows_ = make_tracks(style_.grid_template_rows, style_.grid_auto_rows, grid_.shape.rows_before, grid_.shape.rows,
+                      available);
   std::vector<TrackItem> items;
   for (size_t i = 0; i < grid_.items.size(); ++i) {
     const GridItem& item = grid_.items[i];
@@ -484,8 +492,8 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     t.min_content = outer;
     t.max_content = outer;
     const Style* s = item.style;
-    bool automatic = s->min_size.height.is_auto() ||
-                     (percent_minimum_auto_ && s->min_size.height.kind == Dimension::Kind::Percent);
+    bool automatic =
+        s->min_size.height.is_auto() || (percent_minimum_auto_ && s->min_size.height.kind == Dimension::Kind::Percent);
     t.minimum = [s, outer, margins, in, automatic](bool content_based) {
       if (resolve(s->size.height, std::nullopt)) return outer();
       // Padding and border, not a scrollbar gutter, are the least an item takes.
@@ -496,8 +504,7 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
     };
     items.push_back(std::move(t));
   }
-  size_tracks(rows_, items, row_gap_, available, TrackSizing::Layout,
-              stretches_auto_tracks(style_.align_content));
+  size_tracks(rows_, items, row_gap_, available, TrackSizing::Layout, stretches_auto_tracks(style_.align_content));
 }
 
 float GridAlgorithm::content_width(ContentWidth which, std::optional<float> given_inner_height) {
@@ -528,8 +535,7 @@ float GridAlgorithm::content_width(ContentWidth which, std::optional<float> give
       float least = std::max(limits.min_height.value_or(0) - box.inset_height(), 0.0f);
       if (least > total_size(rows_, row_gap_)) size_rows(least);
     }
-    if (contribute_row_widths(by_column))
-      size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
+    if (contribute_row_widths(by_column)) size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
     // Rows sized in narrower columns may be taller and widen ratio items more, yet the widest the
     // grid's content asks for is never less than the least it needs.
     if (which == ContentWidth::Max)
@@ -546,15 +552,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   // A height given without being definite (a flexed item of a column of content height) sizes
   // the grid but leaves its rows to their items.
   std::optional<float> inner_height;
-  if (auto h = percent_base_height(style_, input_, box, limits))
-    inner_height = std::max(*h - box.inset_height(), 0.0f);
+  if (auto h = percent_base_height(style_, input_, box, limits)) inner_height = std::max(*h - box.inset_height(), 0.0f);
   column_gap_ = resolve_or_zero(style_.gap.width, inner_width);
   row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
 
   grid_ = place(context_, id_, perform);
   if (!perform && (grid_.hidden || !grid_.absolutes.empty())) context_.forgo_recording(id_);
-  columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before, grid_.shape.columns,
-                         inner_width);
+  columns_ = make_tracks(style_.grid_template_columns, style_.grid_auto_columns, grid_.shape.columns_before,
+                         grid_.shape.columns, inner_width);
   std::vector<TrackItem> by_column = column_items(context_, grid_.items, style_, inline_shims(false));
   size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
               stretches_auto_tracks(style_.justify_content));
@@ -572,13 +577,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   float final_inner = std::max(output.size.height - box.inset_height(), 0.0f);
   // A minimum height the content did not reach gives the rows a definite size; a maximum height
   // it overflows shares out flexible rows again, and sizes all rows again in it once the columns
-  // are final when a ratio item is stretched along rows that follow their items; otherwise the
-  // rows keep their content's sizes.
+  // are final when a ratio item is stretched along rows that follow their items, or takes a
+  // percentage of their height; otherwise the rows keep their content's sizes.
   // A percentage row gap of a grid sized by its rows resolves against the height they gave it.
   float final_gap = resolve_or_zero(style_.gap.height, final_inner);
-  bool flexible_rows = std::any_of(rows_.begin(), rows_.end(), [](const GridTrack& t) {
-    return t.sizing.max.kind == MaxTrackSize::Kind::Fraction;
-  });
+  // The rows are sized again in that height then, even where the gap comes out as before.
+  bool percent_gap = style_.gap.height.kind == Dimension::Kind::Percent;
+  bool flexible_rows = std::any_of(
+      rows_.begin(), rows_.end(), [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; });
   std::optional<float> rows_space = inner_height;
   // So does a grid whose ratio gave it a height that its content then outgrew.
   bool outgrew_ratio = inner_height && final_inner > *inner_height && style_.size.height.is_auto();
@@ -590,7 +596,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   bool rows_shrink = (!inner_height || outgrew_ratio) && final_inner < content && flexible_rows;
   bool widened = rows_shrink && contribute_row_widths(by_column);
   if ((!inner_height || outgrew_ratio) &&
-      (final_inner > content || (final_inner < content && flexible_rows) || final_gap != row_gap_)) {
+      (final_inner > content || (final_inner < content && flexible_rows) || percent_gap)) {
     rows_space = final_inner;
     gap_only = final_inner == content;
     if (!gap_only) {
@@ -598,7 +604,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       size_rows(final_inner);
     }
   } else if ((!inner_height || outgrew_ratio) && final_inner < content) {
-    resize_in_max_height = has_stretched_ratio_item();
+    resize_in_max_height = has_ratio_item_sized_by_rows();
   }
   if (!rows_shrink) widened = contribute_row_widths(by_column);
   if (gap_only) {
@@ -623,8 +629,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     percent_minimum_auto_ = true;
     size_rows(final_inner);
   }
-  bool height_from_ratio = has_ratio(style_) && !input_.content_height && style_.size.height.is_auto() &&
-                           style_.min_size.height.is_auto();
+  bool height_from_ratio =
+      has_ratio(style_) && !input_.content_height && style_.size.height.is_auto() && style_.min_size.height.is_auto();
   position_tracks(rows_, row_gap_, final_inner, style_.align_content, height_from_ratio);
   std::vector<float> inline_shift = inline_shims(true);
   // The grid's baseline comes from its first row that holds items: the leftmost item lined up
@@ -645,10 +651,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     AlignItems align = block_alignment(s);
     bool auto_margin = s.margin.top.is_auto() || s.margin.bottom.is_auto();
     // A percentage height resolves only now that the rows are sized, and gives a box with a
-    // ratio its width; so do the percentage limits of a height of its own.
+    // ratio its width (unless a stretch across its column is asked for, which keeps the width);
+    // so do the percentage limits of a height of its own.
     auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
     bool percent_limits = percent(s.min_size.height) || percent(s.max_size.height);
-    if (has_ratio(s) && s.size.width.is_auto() &&
+    if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s) &&
         (!resolve(s.size.height, std::nullopt) || (percent_limits && !width_stretched(s)))) {
       if (auto width = width_from_height(context_, item.id, item_box, item_limits, area_height)) {
         // Its content's least width is the one it has at that height, where boxes inside may
@@ -690,8 +697,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       // column is laid out for that before the columns are sized, where its percentage margins
       // resolve to nothing: they stay out of its stretched height, though they still place it.
       float stretch_margins = vertical(ib.margin);
-      bool baseline_fixed_width = !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
-                                  s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
+      bool baseline_fixed_width =
+          !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
+          s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
       if (baseline_fixed_width) stretch_margins = vertical(resolve_edges(s.margin, std::nullopt));
       in.height = clamp_size(area_height - stretch_margins, item_limits.min_height, max_height);
       // A box with a ratio that its width did not stretch takes its width from this height, and
@@ -700,9 +708,9 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         float width = *in.height * *s.aspect_ratio;
         // Normal alignment lets the ratio win over that least width where no row it spans
         // follows its items' minimums.
-        bool rows_follow_minimums = std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end, [](const GridTrack& t) {
-          return t.sizing.min.kind != MinTrackSize::Kind::Length;
-        });
+        bool rows_follow_minimums =
+            std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
+                        [](const GridTrack& t) { return t.sizing.min.kind != MinTrackSize::Kind::Length; });
         if ((rows_follow_minimums || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
           // A fixed maximum height bounds that least width through the ratio, unless the
           // stretch was asked for.
@@ -782,12 +790,12 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     Area padding = padding_area(box, output.size);
     for (NodeId child : grid_.absolutes) {
       const Style& s = context_.style(child);
-      auto [left, right] = absolute_span(s.grid_column, style_.grid_template_columns, grid_.shape.columns_before,
-                                         columns_, box.left(), inner_width, style_.justify_content, padding.origin.x,
-                                         padding.origin.x + padding.size.width);
-      auto [top, bottom] = absolute_span(s.grid_row, style_.grid_template_rows, grid_.shape.rows_before, rows_,
-                                         box.top(), final_inner, style_.align_content, padding.origin.y,
-                                         padding.origin.y + padding.size.height);
+      auto [left, right] =
+          absolute_span(s.grid_column, style_.grid_template_columns, grid_.shape.columns_before, columns_, box.left(),
+                        inner_width, style_.justify_content, padding.origin.x, padding.origin.x + padding.size.width);
+      auto [top, bottom] =
+          absolute_span(s.grid_row, style_.grid_template_rows, grid_.shape.rows_before, rows_, box.top(), final_inner,
+                        style_.align_content, padding.origin.y, padding.origin.y + padding.size.height);
       Area area{{left, top}, {std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)}};
       AlignItems align = s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch));
       float align_y = align == AlignItems::Baseline ? 0 : align_offset(align, 1);
