@@ -122,11 +122,16 @@ PaintIndex Window::paint_index() {
   };
 }
 
-// Deferred draws and accessibility nodes are not carried: the retained path reuses no
-// content that made them.
+void Window::reuse_accessibility_nodes(uint64_t start, uint64_t end) {
+  if (start == end || !a11y_->reuse_allowed()) return;
+  a11y_->replay_previous(start, end, focus_);
+}
+
+// Deferred draws are not carried: the retained path reuses no content that made them.
 void Window::reuse_prepaint(const PrepaintRange& range) {
   const PrepaintIndex& s = range.start;
   const PrepaintIndex& e = range.end;
+  reuse_accessibility_nodes(s.a11y_nodes, e.a11y_nodes);
   append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
   append_copies(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests, e.tooltip_requests,
                 "tooltip requests");
@@ -145,6 +150,7 @@ std::vector<uint64_t> Window::reuse_prepaint_gap(const PrepaintRange& gap, fast_
                                                  FunctionRef<bool(const ElementStateKey&)> rebuilt) {
   const PrepaintIndex& s = gap.start;
   const PrepaintIndex& e = gap.end;
+  reuse_accessibility_nodes(s.a11y_nodes, e.a11y_nodes);
   append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
   append_copies(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests, e.tooltip_requests,
                 "tooltip requests");
@@ -173,6 +179,7 @@ void Window::reuse_paint(const PaintRange& range) {
   const PaintIndex& e = range.end;
   append_copies(next_frame_.window_controls, rendered_frame_.window_controls, s.window_controls, e.window_controls,
                 "window controls");
+  if (a11y_->reuse_allowed()) a11y_->carry_over_action_handlers(s.a11y_actions, e.a11y_actions);
   check_range("scene operations", s.scene_ops, e.scene_ops, rendered_frame_.scene.ops.size());
   reuse_range(next_frame_.scene, s.scene_ops, e.scene_ops, rendered_frame_.scene);
   append_moved(next_frame_.mouse_listeners, rendered_frame_.mouse_listeners, s.mouse_listeners, e.mouse_listeners,

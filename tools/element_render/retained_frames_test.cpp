@@ -1,6 +1,7 @@
 // Retained views never change a frame: a window that replays what did not change draws the
 // same pixels as one that renders every view every frame.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ constexpr uint32_t kHeight = 200;
 // presents into memory.
 class PageWindow {
  public:
-  explicit PageWindow(bool retention) {
+  // With `listened`, an assistive tool listens from the first draw after the opening one on,
+  // and the rows count the actions it asks of them.
+  explicit PageWindow(bool retention, bool listened = false) {
     brix::AppMut app = test_.borrow();
     host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
     handle_ = app->open_window<brix::testing::PageView>(
@@ -39,6 +42,43 @@ class PageWindow {
                        return brix::testing::make_page(app, 3, 4, 6, models_);
                      })
                   .value();
+    if (!listened) return;
+    for (const auto& section : models_.views) {
+      for (const brix::Entity<brix::testing::RowView>& row : section) {
+        app->update_entity(row, [&](brix::testing::RowView& view, brix::Context<brix::testing::RowView>&) {
+          view.actions = &actions_;
+        });
+      }
+    }
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App&) {
+      window.accessibility().requested()->store(true);
+    }));
+  }
+
+  // The tree the last draw built for assistive tools.
+  host::a11y::TreeUpdate tree() {
+    brix::AppMut app = test_.borrow();
+    host::a11y::TreeUpdate update;
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App&) {
+      if (const auto& last = window.accessibility().last_update()) update = last->update;
+    }));
+    return update;
+  }
+
+  // A tool clicks the node of that name: answers how many clicks the
+  // rows heard so far.
+  int click_for_tool(const std::string& name) {
+    std::optional<brix::A11yNodeId> node;
+    for (const auto& [id, each] : tree().nodes) {
+      if (each.name == name) node = id;
+    }
+    EXPECT_TRUE(node) << name;
+    if (!node) return actions_;
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.perform_a11y_action({host::a11y::Action::click, *node}, app);
+    }));
+    return actions_;
   }
 
   // Draws a frame; answers its picture and what the retained path counted in it.
@@ -97,6 +137,7 @@ class PageWindow {
   brix::testing::TestApp test_{platform_, brix::App::create(platform_)};
   brix::testing::PageModels models_;
   brix::AnyWindowHandle handle_;
+  int actions_ = 0;
 };
 
 // The frames of the sequence, each a step taken in both windows before the frame is drawn,
@@ -121,8 +162,8 @@ constexpr uint64_t kOneRowSpliced = 2;
 constexpr uint64_t kModelRendered = 3;
 constexpr uint64_t kModelReplayed = 2 + 3;
 
-TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
-  const std::vector<Step> steps{
+std::vector<Step> page_steps() {
+  return {
       // The window drew its first frame as it opened.
       {"opened", [](PageWindow&) {}, 0, 1, 0},
       {"row_recoloured",
@@ -168,23 +209,50 @@ TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws)
        1 + 2 + 2 + 5, 2, 0},
       {"idle", [](PageWindow&) {}, 0, 1, 0},
   };
+}
+
+// Takes the step in both windows and draws: the retaining one counts what the step expects
+// and draws what the rendering one draws, which is the step's reference picture.
+void draw_step(const Step& step, PageWindow& retaining, PageWindow& rendering) {
+  step.apply(retaining);
+  step.apply(rendering);
+  auto [kept, retained] = retaining.draw();
+  auto [drawn, every] = rendering.draw();
+  EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
+  EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
+  EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
+  EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
+  EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
+  ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
+  EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
+  scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
+                                         std::string("retained_") + step.name, 1);
+}
+
+TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
   PageWindow retaining(true);
   PageWindow rendering(false);
-  for (const Step& step : steps) {
-    step.apply(retaining);
-    step.apply(rendering);
-    auto [kept, retained] = retaining.draw();
-    auto [drawn, every] = rendering.draw();
-    EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
-    EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
-    EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
-    EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
-    EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
-    ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
-    EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
-    scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
-                                           std::string("retained_") + step.name, 1);
+  for (const Step& step : page_steps()) draw_step(step, retaining, rendering);
+}
+
+// Assistive tools see no difference either: replayed and spliced views put back the
+// accessibility nodes and actions they built, and the frames stay the same pixels.
+TEST(RetainedFrames, AReplayingWindowGivesAssistiveToolsWhatOneRenderingEveryViewGives) {
+  PageWindow retaining(true, true);
+  PageWindow rendering(false, true);
+  // The first frame a tool listens to has no tree before it to take nodes from.
+  EXPECT_EQ(retaining.draw().second.nodes_replayed, 0u);
+  rendering.draw();
+  for (const Step& step : page_steps()) {
+    draw_step(step, retaining, rendering);
+    host::a11y::TreeUpdate kept = retaining.tree();
+    host::a11y::TreeUpdate built = rendering.tree();
+    EXPECT_GE(kept.nodes.size(), 12u) << step.name << ": the window and its shown swatches";
+    EXPECT_EQ(kept.nodes, built.nodes) << step.name;
+    EXPECT_EQ(kept.focus, built.focus) << step.name;
   }
+  EXPECT_EQ(retaining.click_for_tool("Row 2"), 1) << "the replayed row kept its action";
+  EXPECT_EQ(rendering.click_for_tool("Row 2"), 1);
 }
 
 }  // namespace
