@@ -46,7 +46,8 @@ using ElementKeyListener = base::UniqueFunction<void(const PlatformInputEvent&, 
 // A tooltip an element offers for one frame.
 struct TooltipRequest {
   uint64_t id = 0;
-  AnyView view;
+  // None once the request moved on into a later frame with the view that made it.
+  std::optional<AnyView> view;
   // The pointer position the tooltip is placed against.
   Point<Pixels> mouse_position;
   std::shared_ptr<TooltipCheck> check;
