@@ -15,9 +15,37 @@ AnyElement& present(std::optional<AnyElement>& child) {
   return *child;
 }
 
-void sort_by_priority(std::vector<DeferredDraw>& draws, size_t from) {
-  std::stable_sort(draws.begin() + static_cast<ptrdiff_t>(from), draws.end(),
-                   [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
+// The positions from..to of the list, by ascending priority, ties in recording order.
+std::vector<size_t> by_priority(const std::vector<DeferredDraw>& draws, size_t from, size_t to) {
+  std::vector<size_t> order;
+  order.reserve(to - from);
+  for (size_t i = from; i < to; ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return draws[a].priority < draws[b].priority; });
+  return order;
+}
+
+// Runs `phase` with a fresh set on the App's accessed-entity stack: answers what it read,
+// which the enclosing set takes in as well.
+template <class F>
+EntityIdSet reading(App& app, F&& phase) {
+  base::BorrowCell<AccessedEntities>& accessed = app.entities().accessed_entities();
+  accessed.borrow_mut()->stack.emplace_back();
+  phase();
+  auto sets = accessed.borrow_mut();
+  if (sets->stack.empty()) return {};
+  EntityIdSet read = std::move(sets->stack.back());
+  sets->stack.pop_back();
+  EntityIdSet& enclosing = sets->stack.empty() ? sets->base : sets->stack.back();
+  read.for_each([&](EntityId id) { enclosing.insert(id); });
+  return read;
+}
+
+// A replayed draw read what it read last time: those entities that still live count again.
+void record_replayed_reads(const DeferredDraw& draw, App& app) {
+  std::vector<EntityId> ids;
+  draw.accessed_entities.for_each([&](EntityId id) { ids.push_back(id); });
+  app.entities().record_reads(ids);
 }
 
 }  // namespace
@@ -37,48 +65,66 @@ std::monostate Deferred::prepaint(const std::optional<GlobalElementId>&, Bounds<
 
 void prepaint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app) {
   size_t start = 0;
-  for (int batch = 0; start < draws.size(); ++batch) {
-    if (batch == kMaxDeferredDepth) base::fatal("Exceeded maximum (10) deferred depth");
+  for (int level = 0; start < draws.size(); ++level) {
+    if (level == kMaxDeferredDepth) base::fatal("Exceeded maximum (10) deferred depth");
     size_t end = draws.size();
-    sort_by_priority(draws, start);
-    for (size_t i = start; i < end; ++i) {
-      // Copied: prepaint may record further draws and move the list.
-      DeferredDraw draw = draws[i];
+    for (size_t i : by_priority(draws, start, end)) {
+      // Taken out: prepaint may record further draws and move the list.
+      std::optional<AnyElement> element = std::move(draws[i].element);
+      draws[i].element.reset();
+      const DeferredDraw draw = draws[i];
       window.reenter_dispatch_node(draw.dispatch_node);
-      window.enter_deferred_draw(draw);
-      window.push_element_offset(draw.offset);
-      if (draw.content_mask) window.push_content_mask(*draw.content_mask);
-      draw.element.prepaint(window, app);
-      if (draw.content_mask) window.pop_content_mask();
-      window.pop_element_offset();
-      window.leave_deferred_draw();
+      PrepaintIndex before = window.prepaint_index();
+      if (element) {
+        EntityIdSet read = reading(app, [&] {
+          window.enter_deferred_draw(draw);
+          window.push_element_offset(draw.offset);
+          if (draw.content_mask) window.push_content_mask(*draw.content_mask);
+          element->prepaint(window, app);
+          if (draw.content_mask) window.pop_content_mask();
+          window.pop_element_offset();
+          window.leave_deferred_draw();
+        });
+        draws[i].accessed_entities = std::move(read);
+      } else {
+        record_replayed_reads(draw, app);
+        window.reuse_prepaint(draw.prepaint_range);
+      }
+      draws[i].prepaint_range = {before, window.prepaint_index()};
+      draws[i].element = std::move(element);
     }
     start = end;
   }
 }
 
 void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app) {
-  sort_by_priority(draws, 0);
-  for (DeferredDraw& draw : draws) draw.read_entities = paint_deferred_draw(draw, window, app);
+  // Taken out: what is deferred while painting is dropped.
+  std::vector<DeferredDraw> painting = std::move(draws);
+  draws.clear();
+  for (size_t i : by_priority(painting, 0, painting.size())) {
+    DeferredDraw& draw = painting[i];
+    window.reenter_dispatch_node(draw.dispatch_node);
+    PaintIndex before = window.paint_index();
+    if (draw.element) {
+      EntityIdSet read = paint_deferred_draw(draw, window, app);
+      read.for_each([&](EntityId id) { draw.accessed_entities.insert(id); });
+    } else {
+      window.reuse_paint(draw.paint_range);
+    }
+    draw.paint_range = {before, window.paint_index()};
+  }
+  draws = std::move(painting);
 }
 
 EntityIdSet paint_deferred_draw(DeferredDraw& draw, ElementWindow& window, App& app) {
-  base::BorrowCell<AccessedEntities>& accessed = app.entities().accessed_entities();
-  accessed.borrow_mut()->stack.emplace_back();
-  window.reenter_dispatch_node(draw.dispatch_node);
-  window.enter_deferred_draw(draw);
-  if (draw.content_mask) window.push_content_mask(*draw.content_mask);
-  draw.element.paint(window, app);
-  if (draw.content_mask) window.pop_content_mask();
-  window.leave_deferred_draw();
-
-  auto sets = accessed.borrow_mut();
-  if (sets->stack.empty()) return {};
-  EntityIdSet read = std::move(sets->stack.back());
-  sets->stack.pop_back();
-  EntityIdSet& enclosing = sets->stack.empty() ? sets->base : sets->stack.back();
-  read.for_each([&](EntityId id) { enclosing.insert(id); });
-  return read;
+  return reading(app, [&] {
+    window.reenter_dispatch_node(draw.dispatch_node);
+    window.enter_deferred_draw(draw);
+    if (draw.content_mask) window.push_content_mask(*draw.content_mask);
+    present(draw.element).paint(window, app);
+    if (draw.content_mask) window.pop_content_mask();
+    window.leave_deferred_draw();
+  });
 }
 
 }  // namespace brix

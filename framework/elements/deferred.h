@@ -10,6 +10,7 @@
 #include "framework/elements/element.h"
 #include "framework/text_system/text_style_stack.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/output_index.h"
 
 namespace brix {
 
@@ -35,9 +36,10 @@ inline Deferred deferred(AnyElement child, uint64_t priority = 0) { return Defer
 
 // One child a deferred element handed the window, with where it stood in the tree and what
 // it inherited there: it is drawn under the same view, element id path, text style and rem
-// size as if it had been drawn in place.
+// size as if it had been drawn in place. A record carried from a reused view has no element:
+// what it drew last time is replayed from its ranges.
 struct DeferredDraw {
-  AnyElement element;
+  std::optional<AnyElement> element;
   Point<Pixels> offset;  // absolute
   uint64_t priority = 0;
   std::optional<Bounds<Pixels>> content_mask;
@@ -46,14 +48,18 @@ struct DeferredDraw {
   ElementIdStack element_id_path;
   TextStyleSnapshot text_style;
   Pixels rem_size{16};
-  // The entities its paint read, so that it can be painted again when one of them changes.
-  EntityIdSet read_entities;
+  // The entities its prepaint and paint read, so that it is drawn again when one changes.
+  EntityIdSet accessed_entities;
+  // What its prepaint and its paint added to the frame's lists.
+  PrepaintRange prepaint_range;
+  PaintRange paint_range;
 };
 
-// The frame's deferred draws. After the tree's prepaint, the draws are prepainted in batches:
-// each batch takes the draws recorded since the last one, by ascending priority (ties in
-// recording order); a draw deferred by the tenth batch is fatal. After the tree's paint, all
-// of them paint by ascending priority.
+// The frame's deferred draws. After the tree's prepaint, the draws are prepainted in levels:
+// each level takes the draws recorded since the last one, by ascending priority (ties in
+// recording order); a draw deferred by the tenth level is fatal. After the tree's paint, all
+// of them paint by ascending priority; draws deferred while painting are dropped. The list
+// keeps its recording order, which the ranges of retained content count in.
 void prepaint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app);
 void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& window, App& app);
 // Paints one draw in the scope it was recorded in, its content mask within the current one;

@@ -120,8 +120,9 @@ TEST_F(DeferredTest, ADeferredPaintAnswersWhatItReadAndTheEnclosingReadsTakeItIn
     SCOPED_TRACE(enclosed ? "inside an enclosing read frame" : "at the base");
     accessed()->base.clear();
     if (enclosed) accessed()->stack.emplace_back();
-    DeferredDraw draw{reading_probe(log, counter, seen), {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}};
-    draw.element.prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
+    DeferredDraw draw{
+        reading_probe(log, counter, seen), {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}};
+    draw.element->prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
     EntityIdSet read = paint_deferred_draw(draw, window, app);
     EXPECT_TRUE(read.contains(counter.entity_id()));
     if (enclosed) {
@@ -151,14 +152,57 @@ TEST_F(DeferredTest, ARecordedMaskIsCutToTheCurrentOneAndGoesAfterThePaint) {
   };
   for (const Case& c : cases) {
     SceneBounds seen;
-    DeferredDraw draw{reading_probe(log, counter, seen), {}, 0, c.recorded, 0, window.view, {}, {}, Pixels(16), {}};
-    draw.element.prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
+    DeferredDraw draw{
+        reading_probe(log, counter, seen), {}, 0, c.recorded, 0, window.view, {}, {}, Pixels(16), {}, {}, {}};
+    draw.element->prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
     size_t masks = window.content_masks.size();
     (void)paint_deferred_draw(draw, window, app);
     EXPECT_EQ(seen, c.painted_under) << c.name;
     EXPECT_EQ(window.content_masks.size(), masks) << c.name;
     EXPECT_EQ(window.content_mask, whole) << c.name;
   }
+}
+
+TEST_F(DeferredTest, ARecordCarriedWithoutItsElementReplaysWhatItDrewLastTimeInItsTurn) {
+  window.push_dispatch_node();  // the deferring element's, node 0
+  Entity<Counter> counter = app.new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+  // The slot's next tenant: the entity the draw read there went.
+  EntityId gone_id = counter.entity_id();
+  ++gone_id.version;
+  DeferredDraw carried{std::nullopt, {}, 1, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}};
+  carried.accessed_entities.insert(counter.entity_id());
+  carried.accessed_entities.insert(gone_id);
+  carried.prepaint_range.end.hitboxes = 2;
+  carried.paint_range.end.scene_ops = 7;
+  window.deferred_draws.push_back(carried);
+  app.entities().accessed_entities().borrow_mut()->base.clear();
+
+  prepaint_deferred_draws(window.deferred_draws, window, app);
+  ASSERT_EQ(window.reused_prepaints.size(), 1u);
+  EXPECT_EQ(window.reused_prepaints[0].end.hitboxes, 2u) << "its recorded range";
+  const EntityIdSet& read = app.entities().accessed_entities().borrow_mut()->base;
+  EXPECT_TRUE(read.contains(counter.entity_id())) << "what it read counts again";
+  EXPECT_FALSE(read.contains(gone_id)) << "but not an entity that went";
+
+  paint_deferred_draws(window.deferred_draws, window, app);
+  ASSERT_EQ(window.reused_paints.size(), 1u);
+  EXPECT_EQ(window.reused_paints[0].end.scene_ops, 7u);
+  ASSERT_EQ(window.deferred_draws.size(), 1u) << "the list keeps its record";
+  EXPECT_FALSE(window.deferred_draws[0].element);
+}
+
+TEST_F(DeferredTest, DrawsDeferredWhilePaintingAreDropped) {
+  window.push_dispatch_node();
+  AnyElement painter(Probe{&log, "painter", [](ElementWindow& w, App&) {
+                             w.push_dispatch_node();
+                             w.defer_draw(AnyElement(div()), {}, 0, {});
+                             w.pop_dispatch_node();
+                           }});
+  painter.prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
+  window.deferred_draws.push_back({painter, {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}});
+  paint_deferred_draws(window.deferred_draws, window, app);
+  EXPECT_EQ(log, (std::vector<std::string>{"prepaint painter", "paint painter"}));
+  EXPECT_EQ(window.deferred_draws.size(), 1u);
 }
 
 }  // namespace

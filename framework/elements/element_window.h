@@ -19,6 +19,7 @@
 #include "framework/window/element_state.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hitbox.h"
+#include "framework/window/output_index.h"
 #include "framework/window/scroll_change_notes.h"
 
 namespace brix {
@@ -45,7 +46,8 @@ using ElementKeyListener = base::UniqueFunction<void(const PlatformInputEvent&, 
 // A tooltip an element offers for one frame.
 struct TooltipRequest {
   uint64_t id = 0;
-  AnyView view;
+  // None once the request moved on into a later frame with the view that made it.
+  std::optional<AnyView> view;
   // The pointer position the tooltip is placed against.
   Point<Pixels> mouse_position;
   std::shared_ptr<TooltipCheck> check;
@@ -133,6 +135,13 @@ class ElementWindow {
   // under, until the leave, which returns the path and the text style to their base.
   virtual void enter_deferred_draw(const DeferredDraw& draw) = 0;
   virtual void leave_deferred_draw() = 0;
+  // Where the frame's output lists stand, and the replay of what the last frame recorded
+  // between two such positions: for deferred draws carried from a reused view. A window that
+  // keeps no last frame counts nothing and replays nothing.
+  virtual PrepaintIndex prepaint_index() { return {}; }
+  virtual PaintIndex paint_index() { return {}; }
+  virtual void reuse_prepaint(const PrepaintRange&) {}
+  virtual void reuse_paint(const PaintRange&) {}
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.

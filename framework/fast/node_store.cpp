@@ -26,9 +26,9 @@ bool any_rendered_view_dirty(const Window& window) {
 
 std::optional<size_t> find_reusable(Window& window, const GlobalElementId& id, App& app, ReuseMode mode) {
   if (window.full_redraw() || app.active_drag()) return std::nullopt;
-  // Accessibility nodes are not carried from frame to frame yet: a frame that builds the
-  // tree builds it whole.
-  if (window.a11y_tree() != nullptr) return std::nullopt;
+  // Reused content puts its accessibility nodes back from the last frame's tree, which must
+  // have been built whole.
+  if (const A11yTreeBuilder* a11y = window.a11y_tree(); a11y && !a11y->reuse_allowed()) return std::nullopt;
   const RetainedWindowState& retained = window.retained();
   if (retained.frame_scale_factor != window.scale_factor()) return std::nullopt;
   if (retained.invalidated_ids.contains(id)) return std::nullopt;

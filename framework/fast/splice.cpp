@@ -44,8 +44,8 @@ std::optional<EntityId> last_view(const GlobalElementId& id) {
 // Whether the window lets the id's kept node serve at all in this draw.
 bool window_allows_splice(Window& window, const GlobalElementId& id, App& app) {
   if (window.full_redraw() || app.active_drag()) return false;
-  // Accessibility nodes are not carried from frame to frame yet.
-  if (window.a11y_tree() != nullptr) return false;
+  // The kept parts put their accessibility nodes back from the last frame's tree.
+  if (const A11yTreeBuilder* a11y = window.a11y_tree(); a11y && !a11y->reuse_allowed()) return false;
   const RetainedWindowState& retained = window.retained();
   if (retained.frame_scale_factor != window.scale_factor()) return false;
   if (retained.invalidated_ids.contains(id)) return false;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "framework/scheduler/future.h"
+
 namespace brix {
 
 namespace detail {
@@ -17,6 +19,8 @@ struct ChannelState {
   std::deque<T> queue;
   size_t senders = 1;
   bool receiver_alive = true;
+  // The task waiting on the receiver's next value, if one is.
+  std::optional<Waker> receiver_waker;
 };
 }  // namespace detail
 
@@ -35,21 +39,27 @@ class ChannelSender {
   ~ChannelSender() {
     if (!state_) return;
     bool last;
+    std::optional<Waker> waker;
     {
       std::lock_guard guard(state_->mutex);
       last = --state_->senders == 0;
+      if (last) waker = std::exchange(state_->receiver_waker, std::nullopt);
     }
     if (last) state_->available.notify_all();
+    if (waker) std::move(*waker).wake();
   }
 
   // Answers the value back when the receiver is gone.
   std::optional<T> send(T value) const {
+    std::optional<Waker> waker;
     {
       std::lock_guard guard(state_->mutex);
       if (!state_->receiver_alive) return std::optional<T>(std::move(value));
       state_->queue.push_back(std::move(value));
+      waker = std::exchange(state_->receiver_waker, std::nullopt);
     }
     state_->available.notify_one();
+    if (waker) std::move(*waker).wake();
     return std::nullopt;
   }
 
@@ -85,7 +95,28 @@ class ChannelReceiver {
     return value;
   }
 
+  // The next value as a future, for a task: pending while the channel is empty, nothing once
+  // every sender is gone and the queue is drained. The receiver must outlive it.
+  struct Next {
+    using Output = std::optional<T>;
+    ChannelReceiver* receiver;
+    Poll<Output> poll(const Waker& waker) { return receiver->poll_next(waker); }
+  };
+  Next next() { return Next{this}; }
+
  private:
+  Poll<std::optional<T>> poll_next(const Waker& waker) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->queue.empty()) {
+      T value = std::move(state_->queue.front());
+      state_->queue.pop_front();
+      return Poll<std::optional<T>>(std::in_place, std::move(value));
+    }
+    if (state_->senders == 0) return Poll<std::optional<T>>(std::in_place, std::nullopt);
+    state_->receiver_waker = waker;
+    return std::nullopt;
+  }
+
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 

@@ -119,8 +119,18 @@ class ElementTestWindow : public ElementWindow {
   std::vector<DeferredDraw> deferred_draws;
   void defer_draw(AnyElement element, Point<Pixels> offset, uint64_t priority,
                   std::optional<Bounds<Pixels>> content_mask) override {
-    deferred_draws.push_back({std::move(element), offset, priority, content_mask, node_stack.back(), view, ids,
-                              TextStyleSnapshot{text_styles, {}}, rem, {}});
+    deferred_draws.push_back({std::move(element),
+                              offset,
+                              priority,
+                              content_mask,
+                              node_stack.back(),
+                              view,
+                              ids,
+                              TextStyleSnapshot{text_styles, {}},
+                              rem,
+                              {},
+                              {},
+                              {}});
   }
   // What a deferred draw restores; the test window keeps one level of it.
   std::optional<std::pair<EntityId, Pixels>> outside_deferred;
@@ -136,6 +146,11 @@ class ElementTestWindow : public ElementWindow {
     text_styles.clear();
     std::tie(view, rem) = *std::exchange(outside_deferred, std::nullopt);
   }
+  // The recorded ranges deferred draws asked to replay.
+  std::vector<PrepaintRange> reused_prepaints;
+  std::vector<PaintRange> reused_paints;
+  void reuse_prepaint(const PrepaintRange& range) override { reused_prepaints.push_back(range); }
+  void reuse_paint(const PaintRange& range) override { reused_paints.push_back(range); }
   TabStopMap tab_stop_map;
   TabStopMap& tab_stops() override { return tab_stop_map; }
   HitTest hits;  // the last hit test's

@@ -32,6 +32,8 @@ struct RowView {
   int cells = 1;
   SharedString label;
   bool tall = false;
+  // Counts the clicks tools ask of the swatch, when set.
+  int* actions = nullptr;
 
   Div render(Window&, Context<RowView>& cx) {
     const RowModel& row = cx.app().read_entity(model);
@@ -47,7 +49,16 @@ struct RowView {
     hover_fill.solid = Hsla{0.6f, 0.8f, 0.3f, 1};
     StyleRefinement hovered;
     hovered.background = hover_fill;
-    Div swatch = div().id("swatch").hover(std::move(hovered));
+    // What assistive tools see of the row: its swatch, named after the row, with an action.
+    Div swatch = div()
+                     .id("swatch")
+                     .hover(std::move(hovered))
+                     .role(host::a11y::Role::button)
+                     .a11y_label(label)
+                     .on_a11y_action(A11yAction::click,
+                                     [actions = actions](const host::a11y::ActionRequest&, ElementWindow&, App&) {
+                                       if (actions) ++*actions;
+                                     });
     swatch.style().size = {Length::pixels(20), Length::pixels(12)};
     swatch.style().background = swatch_fill;
     line.children().push_back(AnyElement(std::move(swatch)));

@@ -1,6 +1,7 @@
 // Reuse of accessibility content built in an earlier frame: recordings of subtrees replayed
 // at a new offset, action handlers carried over, and the roll-back of speculative measuring.
 #include <cmath>
+#include <span>
 
 #include "framework/window/a11y_tree_builder.h"
 
@@ -18,32 +19,53 @@ A11yNode moved_node(A11yNode node, double dx, double dy) {
   return node;
 }
 
-}  // namespace
-
-std::optional<std::shared_ptr<const A11yRecording>> A11yTreeBuilder::capture_recording(size_t start, size_t end) const {
-  if (!active_this_frame_ || end < start || end > recording_.size()) return std::nullopt;
-  auto captured = std::make_shared<A11yRecording>();
-  for (size_t i = start; i < end; ++i) {
-    A11yOp op = recording_[i];
+// The operations [start, end) of a frame's recording, made self-contained: the nodes they
+// complete copied out of the frame's emitted list, the bounds of the nodes they open with
+// them. None when an operation names a node the list does not hold.
+std::optional<std::shared_ptr<const A11yRecording>> make_recording(
+    std::span<const A11yOp> ops, const std::vector<std::pair<A11yNodeId, A11yNode>>& nodes,
+    const base::FxHashMap<A11yNodeId, Bounds<Pixels>>& bounds) {
+  auto made = std::make_shared<A11yRecording>();
+  for (A11yOp op : ops) {
     switch (op.kind) {
       case A11yOp::kPush:
-        if (auto b = bounds_.find(op.value); b != bounds_.end()) captured->bounds.emplace_back(b->first, b->second);
+        if (auto b = bounds.find(op.value); b != bounds.end()) made->bounds.emplace_back(b->first, b->second);
         break;
       case A11yOp::kLeaf:
       case A11yOp::kPop: {
-        if (op.value >= emitted_.size()) return std::nullopt;
-        const auto& emitted = emitted_[op.value];
-        if (op.kind == A11yOp::kLeaf && emitted.second.bounds) captured->leaf_has_bounds = true;
-        op.value = captured->nodes.size();
-        captured->nodes.push_back(emitted);
+        if (op.value >= nodes.size()) return std::nullopt;
+        const auto& node = nodes[op.value];
+        if (op.kind == A11yOp::kLeaf && node.second.bounds) made->leaf_has_bounds = true;
+        op.value = made->nodes.size();
+        made->nodes.push_back(node);
         break;
       }
       default:
         break;
     }
-    captured->ops.push_back(op);
+    made->ops.push_back(op);
   }
-  return std::shared_ptr<const A11yRecording>(std::move(captured));
+  return std::shared_ptr<const A11yRecording>(std::move(made));
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<const A11yRecording>> A11yTreeBuilder::capture_recording(size_t start, size_t end) const {
+  if (!active_this_frame_ || end < start || end > recording_.size()) return std::nullopt;
+  return make_recording(std::span(recording_).subspan(start, end - start), emitted_, bounds_);
+}
+
+bool A11yTreeBuilder::replay_previous(size_t start, size_t end, FocusId focused) {
+  if (!active_this_frame_ || !previous_recording_complete_ || !last_update_) return false;
+  if (start > end || end > previous_recording_.size()) return false;
+  std::optional<std::shared_ptr<const A11yRecording>> recording = make_recording(
+      std::span(previous_recording_).subspan(start, end - start), last_update_->update.nodes, previous_bounds_);
+  if (!recording) {
+    recording_incomplete_ = true;
+    return true;
+  }
+  // In place: the offset is zero, so the scale does not matter.
+  return replay_recording(**recording, {}, 1, focused);
 }
 
 bool A11yTreeBuilder::replay_recording(const A11yRecording& recording, Point<Pixels> offset, float scale_factor,

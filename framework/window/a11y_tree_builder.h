@@ -117,6 +117,13 @@ class A11yTreeBuilder {
   // Replays a recording moved by `offset` (logical pixels); answers whether it did not
   // reproduce its operations one for one.
   bool replay_recording(const A11yRecording& recording, Point<Pixels> offset, float scale_factor, FocusId focused);
+  // Whether content the previous frame built may put its nodes back in this one: that frame
+  // built a whole tree, faithfully.
+  bool reuse_allowed() const { return active_this_frame_ && previous_recording_complete_; }
+  // Replays the previous frame's operations [start, end) in place, with the nodes they
+  // completed and the bounds of those they opened; answers whether they were not reproduced
+  // one for one. Nothing while reuse is not allowed or the range does not fit.
+  bool replay_previous(size_t start, size_t end, FocusId focused);
   // Moves the handlers that the range of the previous frame's registrations filed into this
   // frame.
   void carry_over_action_handlers(size_t start, size_t end);

@@ -232,12 +232,15 @@ class Window final : public ElementWindow {
   void advance_animations(App& app);
   // The next frame's output positions now, for the ranges retained content records; the
   // line layout index carries the text system's current font generation.
-  PrepaintIndex prepaint_index();
-  PaintIndex paint_index();
+  PrepaintIndex prepaint_index() override;
+  PaintIndex paint_index() override;
   // Copies the rendered frame's records of a recorded range to the end of the next frame's
   // lists (owned listeners and handlers move).
-  void reuse_prepaint(const PrepaintRange& range);
-  void reuse_paint(const PaintRange& range);
+  void reuse_prepaint(const PrepaintRange& range) override;
+  void reuse_paint(const PaintRange& range) override;
+  // Puts the rendered frame's accessibility nodes [start, end) of its recording back into the
+  // tree being built, while the window builds one and the rendered frame built it whole.
+  void reuse_accessibility_nodes(uint64_t start, uint64_t end);
   // The same for a spliced node's part between two rebuilt descendants: dispatch nodes are
   // copied through the splice record (which leaves the copied chain open), and element-state
   // keys that `rebuilt` claims for a rebuilt descendant are left out. Answers the rendered
@@ -615,6 +618,10 @@ class Window final : public ElementWindow {
   std::shared_ptr<FocusMap> focus_map_;
   std::unique_ptr<A11yTreeBuilder> a11y_ =
       std::make_unique<A11yTreeBuilder>(std::make_shared<std::atomic<bool>>(false), false);
+  // The tasks that handle what the accessibility service queues for the window, and the
+  // context through which they reach it.
+  std::shared_ptr<const AsyncWindowContext> a11y_context_;
+  std::vector<Task<void>> a11y_tasks_;
   std::vector<DeferredDraw> deferred_draws_;
   uint64_t next_tooltip_id_ = 0;
   std::optional<ShownTooltip> shown_tooltip_;

@@ -8,6 +8,7 @@
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
 #include "framework/scheduler/async.h"
+#include "framework/scheduler/channel.h"
 #include "framework/window/window.h"
 #include "framework/window/window_log_target.h"
 #include "host/a11y/adapter.h"
@@ -15,68 +16,110 @@
 namespace brix {
 namespace {
 
-// The service may call at any moment, the App busy or not: the window's part waits for a
-// main-thread task, in an update of the window.
-Async<void> on_window_later(AsyncWindowContext context, std::string what,
-                            base::UniqueFunction<void(Window&, App&)> act) {
-  base::log_failure(kWindowLog, fmt::format("{}{}", what, context.window_id()),
-                    context.update_window([&](AnyView, Window& window, App& app) { act(window, app); }));
-  co_return;
+// What a queue's task does with a message, in an update of the window.
+template <class T>
+using ToolMessageHandler = void (*)(const T&, Window&, App&);
+
+// The service may call at any moment, on any thread, the App busy or not: its messages wait
+// in a queue, and one task on the main thread handles them one at a time, in the order they
+// came, each in an update of the window. The task ends when the service drops the queue or
+// the window goes; it reaches the App only through the window's context, which the window
+// holds, so that a task left waiting holds neither the App's executors nor the window.
+template <class T>
+Async<void> handle_tool_messages(ChannelReceiver<T> queue, std::weak_ptr<const AsyncWindowContext> window,
+                                 const char* what, ToolMessageHandler<T> handle) {
+  while (std::optional<T> message = co_await queue.next()) {
+    std::shared_ptr<const AsyncWindowContext> context = window.lock();
+    if (!context) co_return;
+    base::log_failure(
+        kWindowLog, fmt::format("{}{}", what, context->window_id()),
+        context->update_window([&](AnyView, Window& window, App& app) { handle(*message, window, app); }));
+  }
 }
 
-void later(const AsyncWindowContext& context, const char* what, base::UniqueFunction<void(Window&, App&)> act) {
-  context.foreground_executor().spawn(on_window_later(context, what, std::move(act))).detach();
+// The window holds the task too: dropping it cancels the wait.
+template <class T>
+ChannelSender<T> spawn_tool_queue(const std::shared_ptr<const AsyncWindowContext>& context, const char* what,
+                                  ToolMessageHandler<T> handle, std::vector<Task<void>>& tasks) {
+  auto [sender, receiver] = channel<T>();
+  tasks.push_back(context->foreground_executor().spawn(
+      handle_tool_messages<T>(std::move(receiver), std::weak_ptr<const AsyncWindowContext>(context), what, handle)));
+  return std::move(sender);
+}
+
+template <class T>
+void queue_tool_message(const ChannelSender<T>& queue, T message, const char* what, WindowId window) {
+  if (queue.send(std::move(message))) {
+    base::log_error(kWindowLog, fmt::format("{}{}", what, window), base::Error("the queue is closed"));
+  }
+}
+
+// The next draw builds the tree and sends it, or stops doing so.
+void refresh_for_tool(const Unit&, Window& window, App&) { window.refresh(); }
+
+void perform_tool_action(const host::a11y::ActionRequest& request, Window& window, App& app) {
+  window.perform_a11y_action(request, app);
 }
 
 class ToolActivation final : public host::a11y::ActivationHandler {
  public:
-  ToolActivation(std::shared_ptr<std::atomic<bool>> requested, AsyncWindowContext context,
+  ToolActivation(std::shared_ptr<std::atomic<bool>> requested, ChannelSender<Unit> queue, WindowId window,
                  host::a11y::TreeUpdate initial)
-      : requested_(std::move(requested)), context_(std::move(context)), initial_(std::move(initial)) {}
+      : requested_(std::move(requested)), queue_(std::move(queue)), window_(window), initial_(std::move(initial)) {}
 
   std::optional<host::a11y::TreeUpdate> request_initial_tree() override {
     LOG_INFO(kWindowLog, "Accessibility activated");
     requested_->exchange(true);
-    // The next draw builds the tree and sends it.
-    later(context_, "handling accessibility activation for window ", [](Window& window, App&) { window.refresh(); });
+    queue_tool_message(queue_, Unit{}, "queuing accessibility activation for window ", window_);
     return initial_;
   }
 
  private:
   std::shared_ptr<std::atomic<bool>> requested_;
-  AsyncWindowContext context_;
-  host::a11y::TreeUpdate initial_;
+  ChannelSender<Unit> queue_;
+  WindowId window_;
+  const host::a11y::TreeUpdate initial_;
 };
 
 class ToolActions final : public host::a11y::ActionHandler {
  public:
-  explicit ToolActions(AsyncWindowContext context) : context_(std::move(context)) {}
+  ToolActions(ChannelSender<host::a11y::ActionRequest> queue, WindowId window)
+      : queue_(std::move(queue)), window_(window) {}
 
   void do_action(const host::a11y::ActionRequest& request) override {
-    later(context_, "handling accessibility action for window ",
-          [request](Window& window, App& app) { window.perform_a11y_action(request, app); });
+    queue_tool_message(queue_, request, "queuing accessibility action for window ", window_);
   }
 
  private:
-  AsyncWindowContext context_;
+  ChannelSender<host::a11y::ActionRequest> queue_;
+  WindowId window_;
 };
 
 }  // namespace
 
 void Window::install_accessibility(App& app) {
-  AsyncWindowContext context(id(), app.async_handle());
+  a11y_context_ = std::make_shared<const AsyncWindowContext>(id(), app.async_handle());
+  const std::shared_ptr<const AsyncWindowContext>& context = a11y_context_;
   A11yNode root;
   root.role = host::a11y::Role::window;
   if (a11y_->title()) root.name = std::string(a11y_->title()->view());
   host::a11y::TreeUpdate initial{{{0, std::move(root)}}, A11yNodeId{0}, 0};
   const std::shared_ptr<std::atomic<bool>>& requested = a11y_->requested();
-  platform_window_->set_up_accessibility(std::make_shared<ToolActivation>(requested, context, std::move(initial)),
-                                         std::make_unique<ToolActions>(context), [requested, context] {
-                                           LOG_INFO(kWindowLog, "Accessibility deactivated");
-                                           requested->exchange(false);
-                                           later(context, "handling accessibility deactivation for window ",
-                                                 [](Window& window, App&) { window.refresh(); });
-                                         });
+  a11y_tasks_.clear();
+  ChannelSender<Unit> activations =
+      spawn_tool_queue<Unit>(context, "handling accessibility activation for window ", refresh_for_tool, a11y_tasks_);
+  ChannelSender<host::a11y::ActionRequest> actions = spawn_tool_queue<host::a11y::ActionRequest>(
+      context, "handling accessibility action for window ", perform_tool_action, a11y_tasks_);
+  ChannelSender<Unit> deactivations =
+      spawn_tool_queue<Unit>(context, "handling accessibility deactivation for window ", refresh_for_tool, a11y_tasks_);
+  platform_window_->set_up_accessibility(
+      std::make_shared<ToolActivation>(requested, std::move(activations), id(), std::move(initial)),
+      std::make_unique<ToolActions>(std::move(actions), id()),
+      [requested, deactivations = std::move(deactivations), window = id()] {
+        LOG_INFO(kWindowLog, "Accessibility deactivated");
+        requested->exchange(false);
+        queue_tool_message(deactivations, Unit{}, "queuing accessibility deactivation for window ", window);
+      });
 }
 
 void Window::send_a11y_update() {

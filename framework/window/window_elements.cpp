@@ -138,8 +138,18 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
                         std::optional<Bounds<Pixels>> content_mask) {
   std::optional<size_t> node = next_frame_.dispatch_tree.current_node();
   if (!node) base::fatal("a draw was deferred outside any element");
-  deferred_draws_.push_back({std::move(element), offset, priority, content_mask, *node, current_view(),
-                             element_id_stack_, text_style_stack_.snapshot(), paint_.rem_size(), {}});
+  deferred_draws_.push_back({std::move(element),
+                             offset,
+                             priority,
+                             content_mask,
+                             *node,
+                             current_view(),
+                             element_id_stack_,
+                             text_style_stack_.snapshot(),
+                             paint_.rem_size(),
+                             {},
+                             {},
+                             {}});
 }
 
 void Window::enter_deferred_draw(const DeferredDraw& draw) {

@@ -35,6 +35,14 @@ void append_moved(std::vector<T>& target, std::vector<T>& source, uint64_t start
   for (uint64_t i = start; i < end; ++i) target.push_back(std::move(source[i]));
 }
 
+// A tooltip request moves on with the view that made it; a second carry of the same range in
+// one frame finds it absent.
+void move_tooltip_requests(std::vector<TooltipRequest>& target, std::vector<TooltipRequest>& source, uint64_t start,
+                           uint64_t end) {
+  append_moved(target, source, start, end, "tooltip requests");
+  for (uint64_t i = start; i < end; ++i) source[i].view.reset();
+}
+
 template <class Index>
 bool lists_grew_alike(const Index& start, const Index& end, const Index& before, const Index& after) {
   return end.line_layouts.lines - start.line_layouts.lines == after.line_layouts.lines - before.line_layouts.lines &&
@@ -122,14 +130,19 @@ PaintIndex Window::paint_index() {
   };
 }
 
-// Deferred draws and accessibility nodes are not carried: the retained path reuses no
-// content that made them.
+void Window::reuse_accessibility_nodes(uint64_t start, uint64_t end) {
+  if (start == end || !a11y_->reuse_allowed()) return;
+  a11y_->replay_previous(start, end, focus_);
+}
+
+// Deferred draws are not carried: the retained path reuses no content that made them.
 void Window::reuse_prepaint(const PrepaintRange& range) {
   const PrepaintIndex& s = range.start;
   const PrepaintIndex& e = range.end;
+  reuse_accessibility_nodes(s.a11y_nodes, e.a11y_nodes);
   append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
-  append_copies(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests, e.tooltip_requests,
-                "tooltip requests");
+  move_tooltip_requests(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests,
+                        e.tooltip_requests);
   check_range("dispatch nodes", s.dispatch_nodes, e.dispatch_nodes, rendered_frame_.dispatch_tree.size());
   if (fast_dispatch::copy_dispatch_nodes(next_frame_.dispatch_tree, rendered_frame_.dispatch_tree, s.dispatch_nodes,
                                          e.dispatch_nodes, nullptr, focus_)) {
@@ -145,9 +158,10 @@ std::vector<uint64_t> Window::reuse_prepaint_gap(const PrepaintRange& gap, fast_
                                                  FunctionRef<bool(const ElementStateKey&)> rebuilt) {
   const PrepaintIndex& s = gap.start;
   const PrepaintIndex& e = gap.end;
+  reuse_accessibility_nodes(s.a11y_nodes, e.a11y_nodes);
   append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
-  append_copies(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests, e.tooltip_requests,
-                "tooltip requests");
+  move_tooltip_requests(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests,
+                        e.tooltip_requests);
   const std::vector<ElementStateKey>& keys = rendered_frame_.element_states.accessed;
   check_range("accessed element states", s.accessed_element_states, e.accessed_element_states, keys.size());
   std::vector<uint64_t> skipped;
@@ -173,6 +187,7 @@ void Window::reuse_paint(const PaintRange& range) {
   const PaintIndex& e = range.end;
   append_copies(next_frame_.window_controls, rendered_frame_.window_controls, s.window_controls, e.window_controls,
                 "window controls");
+  if (a11y_->reuse_allowed()) a11y_->carry_over_action_handlers(s.a11y_actions, e.a11y_actions);
   check_range("scene operations", s.scene_ops, e.scene_ops, rendered_frame_.scene.ops.size());
   reuse_range(next_frame_.scene, s.scene_ops, e.scene_ops, rendered_frame_.scene);
   append_moved(next_frame_.mouse_listeners, rendered_frame_.mouse_listeners, s.mouse_listeners, e.mouse_listeners,

@@ -1,12 +1,14 @@
 // The window's overlay above the element tree (the view of the drag in progress, or the
 // tooltip the frame shows among the offers elements file while they prepaint), the delayed
 // window updates tooltips wait on, and the key listeners elements add to their dispatch nodes.
+#include "base/log.h"
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
 #include "framework/elements/active_drag.h"
 #include "framework/scheduler/async.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "framework/window/window_log_target.h"
 
 namespace brix {
 namespace {
@@ -60,7 +62,11 @@ std::optional<AnyElement> Window::prepaint_overlay(App& app) {
   }
   std::vector<TooltipRequest>& requests = next_frame_.tooltip_requests;
   for (size_t i = requests.size(); i-- > 0;) {
-    AnyElement element = view_element(requests[i].view, *this);
+    if (!requests[i].view) {
+      LOG_ERROR(kWindowLog, "Unexpectedly absent TooltipRequest");
+      continue;
+    }
+    AnyElement element = view_element(*requests[i].view, *this);
     Size<Pixels> size = element.measure(min_content, *this, app);
     Bounds<Pixels> bounds{place_tooltip(requests[i].mouse_position, size, paint_.viewport_size), size};
     // Held here: the check may drop the state that holds it.

@@ -43,8 +43,9 @@ TEST(WindowOverlayTest, ARestingPointerShowsTheTooltipBesideItAfterTheDelayAndLe
   };
   {
     AppMut app = test.borrow();
-    base::Result<AnyWindowHandle> opened = app->open_window<TippedView>(
-        {}, [](Window&, App& app) { return app.new_entity<TippedView>([](Context<TippedView>&) { return TippedView{}; }); });
+    base::Result<AnyWindowHandle> opened = app->open_window<TippedView>({}, [](Window&, App& app) {
+      return app.new_entity<TippedView>([](Context<TippedView>&) { return TippedView{}; });
+    });
     ASSERT_TRUE(opened);
     id = opened->id;
   }
@@ -64,9 +65,19 @@ TEST(WindowOverlayTest, ARestingPointerShowsTheTooltipBesideItAfterTheDelayAndLe
   in_window([](Window& window, App& app) {
     window.draw(app).clear(app.element_arena());
     ASSERT_TRUE(window.shown_tooltip());
-    EXPECT_EQ(window.shown_tooltip()->bounds,
-              (Bounds<Pixels>{{Pixels(11), Pixels(11)}, {Pixels(40), Pixels(16)}}));
+    EXPECT_EQ(window.shown_tooltip()->bounds, (Bounds<Pixels>{{Pixels(11), Pixels(11)}, {Pixels(40), Pixels(16)}}));
     EXPECT_EQ(window.rendered_frame().scene.quads.size(), 2u) << "the box and its tooltip";
+    // A request moves on with its view: carried twice in one frame, the second is absent.
+    PrepaintRange offers;
+    offers.end.tooltip_requests = window.rendered_frame().tooltip_requests.size();
+    ASSERT_EQ(offers.end.tooltip_requests, 1u);
+    size_t before = window.next_frame().tooltip_requests.size();
+    window.reuse_prepaint(offers);
+    window.reuse_prepaint(offers);
+    const std::vector<TooltipRequest>& carried = window.next_frame().tooltip_requests;
+    ASSERT_EQ(carried.size(), before + 2);
+    EXPECT_TRUE(carried[before].view);
+    EXPECT_FALSE(carried[before + 1].view);
     window.dispatch_input(MouseMoveEvent{{Pixels(150), Pixels(150)}, std::nullopt, {}}, app);
     window.draw(app).clear(app.element_arena());
     EXPECT_FALSE(window.shown_tooltip());
@@ -86,8 +97,9 @@ struct DragSourceView {
 TEST(WindowOverlayTest, TheDraggedViewFollowsThePointerWhereItWasPickedUp) {
   TestApp test;
   AppMut app = test.borrow();
-  base::Result<AnyWindowHandle> opened = app->open_window<DragSourceView>(
-      {}, [](Window&, App& app) { return app.new_entity<DragSourceView>([](Context<DragSourceView>&) { return DragSourceView{}; }); });
+  base::Result<AnyWindowHandle> opened = app->open_window<DragSourceView>({}, [](Window&, App& app) {
+    return app.new_entity<DragSourceView>([](Context<DragSourceView>&) { return DragSourceView{}; });
+  });
   ASSERT_TRUE(opened);
   ASSERT_TRUE(app->update_window(opened->id, [&](AnyView, Window& window, App& app) {
     window.draw(app).clear(app.element_arena());

@@ -71,7 +71,15 @@ def main():
     wanted = {"focused": "Autostart", "focus": "Autostart", "renamed": "Kivora preferences", "added": "Cancel"}
     heard = {}
 
+    pid = int(sys.argv[1])
+
     def on_event(event):
+        # The bus is shared: other test programs' windows speak on it too.
+        try:
+            if event.source.get_process_id() != pid:
+                return
+        except GLib.Error:
+            return  # a source gone before it could be asked
         if event.type == "object:state-changed:focused" and event.detail1 == 1:
             heard["focused"] = event.source.name
             say("event", "focused", event.source.name)

@@ -1,6 +1,7 @@
 // Retained views never change a frame: a window that replays what did not change draws the
 // same pixels as one that renders every view every frame.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,20 @@ const std::string retained_references = std::string(ELEMENT_RENDER_TESTDATA) + "
 constexpr uint32_t kWidth = 220;
 constexpr uint32_t kHeight = 200;
 
+// How a page window is set up beyond its retention switch.
+struct PageSetup {
+  // Its sections and rows are laid out as boxes.
+  bool cached = false;
+  // An assistive tool listens from the first draw after the opening one on, and the rows
+  // count the actions it asks of them.
+  bool listened = false;
+};
+
 // A page of 3 sections of 4 rows in a window of its own, drawn through a renderer that
-// presents into memory; with `cached`, its sections and rows are laid out as boxes.
+// presents into memory.
 class PageWindow {
  public:
-  explicit PageWindow(bool retention, bool cached = false) {
+  explicit PageWindow(bool retention, PageSetup setup = {}) {
     brix::AppMut app = test_.borrow();
     host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
     handle_ = app->open_window<brix::testing::PageView>(
@@ -38,9 +48,46 @@ class PageWindow {
                        window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
                        return brix::testing::make_page(
                            app, 3, 4, 6, models_,
-                           cached ? brix::testing::Boxes::SectionsAndRows : brix::testing::Boxes::None);
+                           setup.cached ? brix::testing::Boxes::SectionsAndRows : brix::testing::Boxes::None);
                      })
                   .value();
+    if (!setup.listened) return;
+    for (const auto& section : models_.views) {
+      for (const brix::Entity<brix::testing::RowView>& row : section) {
+        app->update_entity(row, [&](brix::testing::RowView& view, brix::Context<brix::testing::RowView>&) {
+          view.actions = &actions_;
+        });
+      }
+    }
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App&) {
+      window.accessibility().requested()->store(true);
+    }));
+  }
+
+  // The tree the last draw built for assistive tools.
+  host::a11y::TreeUpdate tree() {
+    brix::AppMut app = test_.borrow();
+    host::a11y::TreeUpdate update;
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App&) {
+      if (const auto& last = window.accessibility().last_update()) update = last->update;
+    }));
+    return update;
+  }
+
+  // A tool clicks the node of that name: answers how many clicks the
+  // rows heard so far.
+  int click_for_tool(const std::string& name) {
+    std::optional<brix::A11yNodeId> node;
+    for (const auto& [id, each] : tree().nodes) {
+      if (each.name == name) node = id;
+    }
+    EXPECT_TRUE(node) << name;
+    if (!node) return actions_;
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.perform_a11y_action({host::a11y::Action::click, *node}, app);
+    }));
+    return actions_;
   }
 
   // Draws a frame; answers its picture and what the retained path counted in it.
@@ -99,6 +146,7 @@ class PageWindow {
   brix::testing::TestApp test_{platform_, brix::App::create(platform_)};
   brix::testing::PageModels models_;
   brix::AnyWindowHandle handle_;
+  int actions_ = 0;
 };
 
 // The frames of the sequence, each a step taken in both windows before the frame is drawn,
@@ -123,26 +171,30 @@ constexpr uint64_t kOneRowSpliced = 2;
 constexpr uint64_t kModelRendered = 3;
 constexpr uint64_t kModelReplayed = 2 + 3;
 
+// Takes the step in both windows and draws: the retaining one counts what the step expects
+// and draws what the rendering one draws, which is the step's reference picture.
+void draw_step(const Step& step, PageWindow& retaining, PageWindow& rendering, bool cached = false) {
+  step.apply(retaining);
+  step.apply(rendering);
+  auto [kept, retained] = retaining.draw();
+  auto [drawn, every] = rendering.draw();
+  EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
+  EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
+  EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
+  EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
+  EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
+  ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
+  EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
+  scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
+                                         std::string(cached ? "retained_cached_" : "retained_") + step.name, 1);
+}
+
 // Draws each step in a retaining window and in one that renders every view every frame (and
 // lays none out as a box): the pictures are the same, and the same as the references.
 void expect_same_frames(const std::vector<Step>& steps, bool cached) {
-  PageWindow retaining(true, cached);
+  PageWindow retaining(true, {.cached = cached});
   PageWindow rendering(false);
-  for (const Step& step : steps) {
-    step.apply(retaining);
-    step.apply(rendering);
-    auto [kept, retained] = retaining.draw();
-    auto [drawn, every] = rendering.draw();
-    EXPECT_EQ(every.nodes_replayed, 0u) << step.name;
-    EXPECT_EQ(retained.views_rendered, step.rendered) << step.name;
-    EXPECT_EQ(retained.nodes_replayed, step.replayed) << step.name;
-    EXPECT_EQ(retained.nodes_spliced, step.spliced) << step.name;
-    EXPECT_EQ(every.nodes_spliced, 0u) << step.name;
-    ASSERT_EQ(kept.pixels.size(), drawn.pixels.size()) << step.name;
-    EXPECT_EQ(scene_render::count_differing(kept, drawn, 0), 0u) << step.name;
-    scene_render::expect_reference_picture(kept, retained_references + step.name + ".png",
-                                           std::string(cached ? "retained_cached_" : "retained_") + step.name, 1);
-  }
+  for (const Step& step : steps) draw_step(step, retaining, rendering, cached);
 }
 
 // The steps that change no view's height, which views laid out as boxes of their size draw
@@ -189,17 +241,22 @@ std::vector<Step> steps_within_boxes() {
   };
 }
 
-TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
+// Every step of the page: those within boxes, then a taller row that moves what lies below
+// it. Both splices are given up after layout, the page and the row's section render again,
+// and so does every view that moved (two rows of its section, the last section and its four
+// rows); the first section and the first row replay, and the taller row, built by the page's
+// splice, is rendered once.
+std::vector<Step> page_steps() {
   std::vector<Step> steps = steps_within_boxes();
-  // A taller row moves what lies below it: both splices are given up after layout, the page
-  // and the row's section render again, and so does every view that moved (two rows of its
-  // section, the last section and its four rows); the first section and the first row
-  // replay, and the taller row, built by the page's splice, is rendered once.
   steps.push_back({"row_taller",
                    [](PageWindow& w) { w.change_row_view(1, 1, [](brix::testing::RowView& row) { row.tall = true; }); },
                    1 + 2 + 2 + 5, 2, 0});
   steps.push_back({"idle", [](PageWindow&) {}, 0, 1, 0});
-  expect_same_frames(steps, false);
+  return steps;
+}
+
+TEST(RetainedFrames, AWindowThatReplaysViewsDrawsWhatOneRenderingEveryViewDraws) {
+  expect_same_frames(page_steps(), false);
 }
 
 // Sections and rows laid out as boxes render only at prepaint, inside their boxes; a box
@@ -208,6 +265,26 @@ TEST(RetainedFrames, ViewsLaidOutAsBoxesDrawWhatViewsRenderedEveryFrameDraw) {
   std::vector<Step> steps = steps_within_boxes();
   steps.push_back({"two_rows_idle", [](PageWindow&) {}, 0, 1, 0});
   expect_same_frames(steps, true);
+}
+
+// Assistive tools see no difference either: replayed and spliced views put back the
+// accessibility nodes and actions they built, and the frames stay the same pixels.
+TEST(RetainedFrames, AReplayingWindowGivesAssistiveToolsWhatOneRenderingEveryViewGives) {
+  PageWindow retaining(true, {.listened = true});
+  PageWindow rendering(false, {.listened = true});
+  // The first frame a tool listens to has no tree before it to take nodes from.
+  EXPECT_EQ(retaining.draw().second.nodes_replayed, 0u);
+  rendering.draw();
+  for (const Step& step : page_steps()) {
+    draw_step(step, retaining, rendering);
+    host::a11y::TreeUpdate kept = retaining.tree();
+    host::a11y::TreeUpdate built = rendering.tree();
+    EXPECT_GE(kept.nodes.size(), 12u) << step.name << ": the window and its shown swatches";
+    EXPECT_EQ(kept.nodes, built.nodes) << step.name;
+    EXPECT_EQ(kept.focus, built.focus) << step.name;
+  }
+  EXPECT_EQ(retaining.click_for_tool("Row 2"), 1) << "the replayed row kept its action";
+  EXPECT_EQ(rendering.click_for_tool("Row 2"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/elements/div/div.h"
@@ -186,6 +187,30 @@ TEST(DivA11yTest, ActionsReachTheElementsListenersAndTheFocusFollows) {
   });
   EXPECT_EQ(f.draw().focus, save_id);
   EXPECT_EQ(f.counts.save_clicks, 1) << "a node that is not there does nothing";
+}
+
+TEST(DivA11yTest, AToolOnAThreadOfItsOwnIsHeardInOrderOnTheMainThreadOnceTheAppIsFree) {
+  FormWindow f;
+  ASSERT_TRUE(f.opened);
+  f.native->a11y_activation->request_initial_tree();
+  host::a11y::TreeUpdate update = f.draw();
+  A11yNodeId save_id = 0;
+  ASSERT_TRUE(named(update, "Save", &save_id));
+  f.in_window([](Window& window, App& app) { window.blur(app); });
+
+  // The tool asks while the App is borrowed here: its calls only queue.
+  std::thread tool([&] {
+    f.native->a11y_activation->request_initial_tree();
+    f.native->a11y_action->do_action({A11yAction::click, save_id});
+    f.native->a11y_action->do_action({A11yAction::click, save_id});
+  });
+  tool.join();
+  EXPECT_EQ(f.counts.save_clicks, 0) << "nothing of the window runs on the tool's thread";
+  f.app.reset();
+  f.test.run_until_parked();
+  f.app.emplace(f.test.borrow());
+  EXPECT_EQ(f.counts.save_clicks, 2) << "both clicks, each in an update of the window";
+  EXPECT_EQ(f.draw().focus, save_id) << "the clicks' presses focused the button";
 }
 
 // A focusable element with an id but no role registers its node id, and a focus on it is
