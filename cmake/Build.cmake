@@ -45,13 +45,15 @@ if(KIVORA_SANITIZE)
 endif()
 
 # kivora_compile_in_batches(<target>)
-#   In Debug builds the target's files compile in batches of eight, one translation unit each:
+#   In Debug builds the target's files compile in batches of sixteen, one translation unit each:
 #   the headers they share are parsed and their inline code generated once per batch instead of
-#   once per file, which nearly halves the time of the sanitizer build. So names at file scope
-#   (helpers, constants in unnamed namespaces) must differ between the files of one target; what
-#   several files share belongs in a header. Optimised builds compile file by file: in batches
-#   the optimiser inlines differently, and the layout engine's and the scene's hot paths ran a
-#   quarter to a half more instructions.
+#   once per file. Unoptimised and sanitized, generating that shared inline code is most of a
+#   batch's time: sixteen files to a batch build in about three quarters of the time of two
+#   batches of eight, in a little more memory (2.1 GB for a test batch instead of 1.9). So names
+#   at file scope (helpers, constants in unnamed namespaces) must differ between the files of
+#   one target; what several files share belongs in a header. Optimised builds compile file by
+#   file: in batches the optimiser inlines differently, and the layout engine's and the scene's
+#   hot paths ran a quarter to a half more instructions.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(kivora_batches_default ON)
 else()
@@ -60,7 +62,7 @@ endif()
 option(KIVORA_COMPILE_IN_BATCHES "Compile each target's files in batches" ${kivora_batches_default})
 function(kivora_compile_in_batches target)
   if(KIVORA_COMPILE_IN_BATCHES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 
