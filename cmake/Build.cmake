@@ -66,6 +66,14 @@ function(kivora_compile_in_batches target)
   endif()
 endfunction()
 
+# The App's and the window's headers bring in most of the framework: parsing them was about half
+# of the compile time of each file that includes them, in the framework, the kit and the app's UI
+# alike (6 s of a UI file's 13, optimised). A library with eight or more such files starts them
+# from these headers precompiled (kivora_precompile_for_includers); for fewer, making the
+# precompiled header (20 s more than the library's own) costs more than it saves.
+set(kivora_framework_headers
+  ${PROJECT_SOURCE_DIR}/framework/app/app.h ${PROJECT_SOURCE_DIR}/framework/window/window.h)
+
 # kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
 #                [TEST_PRECOMPILE <header path>...])
 #   Builds every .cpp under the folders, except *_test.cpp, *_fuzz.cpp and *_bench.cpp,
@@ -92,6 +100,10 @@ function(kivora_library name)
     # once per library (with the formatting library they bring) instead of once per file.
     target_precompile_headers(${name} PRIVATE
       ${PROJECT_SOURCE_DIR}/base/log.h ${PROJECT_SOURCE_DIR}/base/result.h)
+    kivora_count_includers(framework_includers "${sources}" ${kivora_framework_headers})
+    if(framework_includers GREATER_EQUAL 8)
+      kivora_precompile_for_includers(${name} ${kivora_framework_headers})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE kivora_options ${ARG_DEPS})
@@ -147,6 +159,18 @@ endfunction()
 #   batches, every batch of the target starts from them.
 function(kivora_precompile_for_includers target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    kivora_count_includers(includes ${source} ${ARGN})
+    if(NOT includes)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# kivora_count_includers(<out> <sources> <header path>...)
+#   How many of the sources include one of the headers, spelt from the project's root.
+function(kivora_count_includers out sources)
   set(spellings "")
   foreach(header ${ARGN})
     file(RELATIVE_PATH spelling ${PROJECT_SOURCE_DIR} ${header})
@@ -154,11 +178,12 @@ function(kivora_precompile_for_includers target)
     list(APPEND spellings "${spelling}")
   endforeach()
   list(JOIN spellings "|" alternatives)
-  get_target_property(sources ${target} SOURCES)
+  set(count 0)
   foreach(source ${sources})
-    file(STRINGS ${source} includers REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
-    if(NOT includers)
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
+    if(includes)
+      math(EXPR count "${count} + 1")
     endif()
   endforeach()
+  set(${out} ${count} PARENT_SCOPE)
 endfunction()
