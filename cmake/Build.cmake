@@ -45,13 +45,15 @@ if(KIVORA_SANITIZE)
 endif()
 
 # kivora_compile_in_batches(<target>)
-#   In Debug builds the target's files compile in batches of eight, one translation unit each:
+#   In Debug builds the target's files compile in batches of sixteen, one translation unit each:
 #   the headers they share are parsed and their inline code generated once per batch instead of
-#   once per file, which nearly halves the time of the sanitizer build. So names at file scope
-#   (helpers, constants in unnamed namespaces) must differ between the files of one target; what
-#   several files share belongs in a header. Optimised builds compile file by file: in batches
-#   the optimiser inlines differently, and the layout engine's and the scene's hot paths ran a
-#   quarter to a half more instructions.
+#   once per file. Unoptimised and sanitized, generating that shared inline code is most of a
+#   batch's time: sixteen files to a batch build in about three quarters of the time of two
+#   batches of eight, in a little more memory (2.1 GB for a test batch instead of 1.9). So names
+#   at file scope (helpers, constants in unnamed namespaces) must differ between the files of
+#   one target; what several files share belongs in a header. Optimised builds compile file by
+#   file: in batches the optimiser inlines differently, and the layout engine's and the scene's
+#   hot paths ran a quarter to a half more instructions.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(kivora_batches_default ON)
 else()
@@ -60,9 +62,17 @@ endif()
 option(KIVORA_COMPILE_IN_BATCHES "Compile each target's files in batches" ${kivora_batches_default})
 function(kivora_compile_in_batches target)
   if(KIVORA_COMPILE_IN_BATCHES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
+
+# The App's and the window's headers bring in most of the framework: parsing them was about half
+# of the compile time of each file that includes them, in the framework, the kit and the app's UI
+# alike (6 s of a UI file's 13, optimised). A library with eight or more such files starts them
+# from these headers precompiled (kivora_precompile_for_includers); for fewer, making the
+# precompiled header (20 s more than the library's own) costs more than it saves.
+set(kivora_framework_headers
+  ${PROJECT_SOURCE_DIR}/framework/app/app.h ${PROJECT_SOURCE_DIR}/framework/window/window.h)
 
 # kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
 #                [TEST_PRECOMPILE <header path>...])
@@ -90,6 +100,10 @@ function(kivora_library name)
     # once per library (with the formatting library they bring) instead of once per file.
     target_precompile_headers(${name} PRIVATE
       ${PROJECT_SOURCE_DIR}/base/log.h ${PROJECT_SOURCE_DIR}/base/result.h)
+    kivora_count_includers(framework_includers "${sources}" ${kivora_framework_headers})
+    if(framework_includers GREATER_EQUAL 8)
+      kivora_precompile_for_includers(${name} ${kivora_framework_headers})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE kivora_options ${ARG_DEPS})
@@ -145,6 +159,18 @@ endfunction()
 #   batches, every batch of the target starts from them.
 function(kivora_precompile_for_includers target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    kivora_count_includers(includes ${source} ${ARGN})
+    if(NOT includes)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# kivora_count_includers(<out> <sources> <header path>...)
+#   How many of the sources include one of the headers, spelt from the project's root.
+function(kivora_count_includers out sources)
   set(spellings "")
   foreach(header ${ARGN})
     file(RELATIVE_PATH spelling ${PROJECT_SOURCE_DIR} ${header})
@@ -152,11 +178,12 @@ function(kivora_precompile_for_includers target)
     list(APPEND spellings "${spelling}")
   endforeach()
   list(JOIN spellings "|" alternatives)
-  get_target_property(sources ${target} SOURCES)
+  set(count 0)
   foreach(source ${sources})
-    file(STRINGS ${source} includers REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
-    if(NOT includers)
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${alternatives})\"")
+    if(includes)
+      math(EXPR count "${count} + 1")
     endif()
   endforeach()
+  set(${out} ${count} PARENT_SCOPE)
 endfunction()

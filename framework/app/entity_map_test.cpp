@@ -13,17 +13,17 @@ namespace {
 
 using testing::literally;
 
-struct Counter {
+struct StoredCount {
   int value = 0;
 };
 
 // Records its own destruction, to see when the map drops a value.
-struct Tracked {
+struct NamedDrop {
   std::vector<std::string>* dropped;
   std::string name;
-  Tracked(std::vector<std::string>* log, std::string n) : dropped(log), name(std::move(n)) {}
-  Tracked(Tracked&& other) noexcept : dropped(std::exchange(other.dropped, nullptr)), name(other.name) {}
-  ~Tracked() {
+  NamedDrop(std::vector<std::string>* log, std::string n) : dropped(log), name(std::move(n)) {}
+  NamedDrop(NamedDrop&& other) noexcept : dropped(std::exchange(other.dropped, nullptr)), name(other.name) {}
+  ~NamedDrop() {
     if (dropped) dropped->push_back(name);
   }
 };
@@ -35,16 +35,16 @@ Entity<T> make(EntityMap& map, T value) {
 
 TEST(EntityMapTest, FreedSlotsAreReusedUnderTheNextOddVersion) {
   EntityMap map;
-  std::optional<Entity<Counter>> first = make(map, Counter{7});
+  std::optional<Entity<StoredCount>> first = make(map, StoredCount{7});
   EXPECT_EQ(first->entity_id(), (EntityId{1, 1}));
-  WeakEntity<Counter> weak = first->downgrade();
+  WeakEntity<StoredCount> weak = first->downgrade();
 
   first.reset();
   EXPECT_FALSE(weak.upgrade()) << "a released entity is never revived before the flush";
   ASSERT_EQ(map.take_dropped().size(), 1u);
   EXPECT_FALSE(weak.upgrade());
 
-  Entity<Counter> second = make(map, Counter{8});
+  Entity<StoredCount> second = make(map, StoredCount{8});
   EXPECT_EQ(second.entity_id(), (EntityId{1, 3}));
   EXPECT_FALSE(weak.upgrade()) << "a stale weak handle stays stale after its slot is reused";
   EXPECT_EQ(map.read(weak.entity_id()), nullptr);
@@ -54,9 +54,9 @@ TEST(EntityMapTest, FreedSlotsAreReusedUnderTheNextOddVersion) {
 TEST(EntityMapTest, EntityLivesUntilItsLastStrongHandleAndDropsInReleaseOrder) {
   std::vector<std::string> dropped;
   EntityMap map;
-  std::optional<Entity<Tracked>> a = make(map, Tracked(&dropped, "a"));
-  std::optional<Entity<Tracked>> b = make(map, Tracked(&dropped, "b"));
-  std::optional<Entity<Tracked>> a_clone = *a;
+  std::optional<Entity<NamedDrop>> a = make(map, NamedDrop(&dropped, "a"));
+  std::optional<Entity<NamedDrop>> b = make(map, NamedDrop(&dropped, "b"));
+  std::optional<Entity<NamedDrop>> a_clone = *a;
   EXPECT_EQ(map.ref_counts()->occupied(), 2u);
 
   a.reset();
@@ -67,8 +67,8 @@ TEST(EntityMapTest, EntityLivesUntilItsLastStrongHandleAndDropsInReleaseOrder) {
 
   std::vector<std::pair<EntityId, AnyBox>> taken = map.take_dropped();
   ASSERT_EQ(taken.size(), 2u);
-  EXPECT_EQ(taken[0].second.get<Tracked>()->name, "b");
-  EXPECT_EQ(taken[1].second.get<Tracked>()->name, "a");
+  EXPECT_EQ(taken[0].second.get<NamedDrop>()->name, "b");
+  EXPECT_EQ(taken[1].second.get<NamedDrop>()->name, "a");
   EXPECT_EQ(map.ref_counts()->occupied(), 0u);
   taken.clear();
   EXPECT_EQ(dropped, (std::vector<std::string>{"b", "a"}));
@@ -77,17 +77,17 @@ TEST(EntityMapTest, EntityLivesUntilItsLastStrongHandleAndDropsInReleaseOrder) {
 
 TEST(EntityMapTest, LeaseTakesTheValueOutUntilItIsGivenBack) {
   EntityMap map;
-  Entity<Counter> counter = make(map, Counter{1});
+  Entity<StoredCount> counter = make(map, StoredCount{1});
   Lease lease = map.lease(counter);
   EXPECT_EQ(map.read(counter.entity_id()), nullptr);
-  ++lease.get<Counter>().value;
+  ++lease.get<StoredCount>().value;
   map.end_lease(std::move(lease));
   EXPECT_EQ(map.read(counter).value, 2);
 }
 
 TEST(EntityMapTest, EntityWhoseValueWasLostStillFreesItsSlot) {
   EntityMap map;
-  std::optional<Entity<Counter>> counter = make(map, Counter{1});
+  std::optional<Entity<StoredCount>> counter = make(map, StoredCount{1});
   EntityId id = counter->entity_id();
   Lease lease = map.lease(*counter);
   map.change_tracking().unnotified.insert(id);
@@ -99,64 +99,64 @@ TEST(EntityMapTest, EntityWhoseValueWasLostStillFreesItsSlot) {
 
   // A late end_lease of the stale id loses to the slot's next entity.
   map.end_lease(std::move(lease));
-  Entity<Counter> next = make(map, Counter{5});
+  Entity<StoredCount> next = make(map, StoredCount{5});
   EXPECT_EQ(next.entity_id(), (EntityId{1, 3}));
   EXPECT_EQ(map.read(next).value, 5);
 }
 
 TEST(EntityMapTest, HandlesOutliveTheMapWithoutCounting) {
   std::optional<EntityMap> map(std::in_place);
-  Entity<Counter> strong = make(*map, Counter{});
-  WeakEntity<Counter> weak = strong.downgrade();
+  Entity<StoredCount> strong = make(*map, StoredCount{});
+  WeakEntity<StoredCount> weak = strong.downgrade();
   map.reset();
 
-  Entity<Counter> clone = strong;
+  Entity<StoredCount> clone = strong;
   EXPECT_EQ(clone.entity_id(), strong.entity_id());
   EXPECT_FALSE(weak.upgrade());
 
-  AnyEntity detached(EntityId{5, 1}, {}, TypeId::of<Counter>());
+  AnyEntity detached(EntityId{5, 1}, {}, TypeId::of<StoredCount>());
   AnyEntity detached_clone = detached;
   EXPECT_EQ(detached_clone.entity_id(), (EntityId{5, 1}));
 }
 
 TEST(EntityMapTest, DebugFormShowsTheSixtyFourBitId) {
-  AnyEntity entity(EntityId{5, 1}, {}, TypeId::of<Counter>());
+  AnyEntity entity(EntityId{5, 1}, {}, TypeId::of<StoredCount>());
   EXPECT_EQ(fmt::format("{}", entity), "AnyEntity { entity_id: 4294967301 }");
 }
 
 TEST(EntityMapTest, TypedDowncastChecksTheValueType) {
   EntityMap map;
-  AnyEntity any = make(map, Counter{3});
-  EXPECT_FALSE(AnyEntity(any).downcast<Tracked>());
-  std::optional<Entity<Counter>> typed = std::move(any).downcast<Counter>();
+  AnyEntity any = make(map, StoredCount{3});
+  EXPECT_FALSE(AnyEntity(any).downcast<NamedDrop>());
+  std::optional<Entity<StoredCount>> typed = std::move(any).downcast<StoredCount>();
   ASSERT_TRUE(typed);
   EXPECT_EQ(map.read(*typed).value, 3);
 }
 
 TEST(EntityMapTest, HandlesAreClonedAndDroppedOnAnyThread) {
   EntityMap map;
-  Entity<Counter> entity = make(map, Counter{});
+  Entity<StoredCount> entity = make(map, StoredCount{});
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
-      WeakEntity<Counter> weak = entity.downgrade();
+      WeakEntity<StoredCount> weak = entity.downgrade();
       for (int i = 0; i < 10000; ++i) {
-        Entity<Counter> clone = entity;
-        std::optional<Entity<Counter>> upgraded = weak.upgrade();
+        Entity<StoredCount> clone = entity;
+        std::optional<Entity<StoredCount>> upgraded = weak.upgrade();
         EXPECT_TRUE(upgraded);
       }
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_TRUE(map.take_dropped().empty());
-  { Entity<Counter> last = std::move(entity); }
+  { Entity<StoredCount> last = std::move(entity); }
   EXPECT_EQ(map.take_dropped().size(), 1u);
 }
 
 TEST(EntityMapTest, ReadsAreLoggedOncePerRunWithinATrackingScope) {
   EntityMap map;
-  Entity<Counter> a = make(map, Counter{});
-  Entity<Counter> b = make(map, Counter{});
+  Entity<StoredCount> a = make(map, StoredCount{});
+  Entity<StoredCount> b = make(map, StoredCount{});
   ChangeTracking& tracking = map.change_tracking();
   tracking.tracking_depth = 1;
   map.read(a);
@@ -177,7 +177,7 @@ TEST(EntityMapTest, ExemptOnceSparesOneLeaseInsideAScope) {
   };
   for (Case c : {Case{true, 1, 0}, Case{false, 0, 2}}) {
     EntityMap map;
-    Entity<Counter> view = make(map, Counter{});
+    Entity<StoredCount> view = make(map, StoredCount{});
     ChangeTracking& tracking = map.change_tracking();
     tracking.tracking_depth = c.tracking ? 1 : 0;
     tracking.exempt_once = view.entity_id();
@@ -192,7 +192,7 @@ TEST(EntityMapTest, ExemptOnceSparesOneLeaseInsideAScope) {
 
 TEST(EntityMapTest, ReadsLandInTheInnermostAccessedSetAndLeaveItWithTheEntity) {
   EntityMap map;
-  std::optional<Entity<Counter>> a = make(map, Counter{});
+  std::optional<Entity<StoredCount>> a = make(map, StoredCount{});
   map.accessed_entities().borrow_mut()->stack.emplace_back();
   map.read(*a);
   {
@@ -210,12 +210,12 @@ TEST(EntityMapTest, ReadsLandInTheInnermostAccessedSetAndLeaveItWithTheEntity) {
 using EntityMapDeathTest = ::testing::Test;
 
 TEST_F(EntityMapDeathTest, NestedUpdateAndReadDuringAnUpdateEndTheProgram) {
-  std::string update = fmt::format("cannot update {} while it is already being updated", type_name<Counter>());
-  std::string read = fmt::format("cannot read {} while it is already being updated", type_name<Counter>());
+  std::string update = fmt::format("cannot update {} while it is already being updated", type_name<StoredCount>());
+  std::string read = fmt::format("cannot read {} while it is already being updated", type_name<StoredCount>());
   EXPECT_DEATH(
       {
         EntityMap map;
-        Entity<Counter> counter = make(map, Counter{});
+        Entity<StoredCount> counter = make(map, StoredCount{});
         Lease outer = map.lease(counter);
         Lease inner = map.lease(counter);
       },
@@ -223,7 +223,7 @@ TEST_F(EntityMapDeathTest, NestedUpdateAndReadDuringAnUpdateEndTheProgram) {
   EXPECT_DEATH(
       {
         EntityMap map;
-        Entity<Counter> counter = make(map, Counter{});
+        Entity<StoredCount> counter = make(map, StoredCount{});
         Lease outer = map.lease(counter);
         map.read(counter);
       },
@@ -234,7 +234,7 @@ TEST_F(EntityMapDeathTest, LeaseDroppedWithoutEndLeaseEndsTheProgram) {
   EXPECT_DEATH(
       {
         EntityMap map;
-        Entity<Counter> counter = make(map, Counter{});
+        Entity<StoredCount> counter = make(map, StoredCount{});
         Lease lease = map.lease(counter);
       },
       literally("Leases must be ended with EntityMap::end_lease"));
@@ -242,11 +242,11 @@ TEST_F(EntityMapDeathTest, LeaseDroppedWithoutEndLeaseEndsTheProgram) {
 
 TEST_F(EntityMapDeathTest, OverReleaseEndsTheProgram) {
   // A handle forged over an id adopts a count nobody gave it: its drop is an extra release.
-  auto forged = [](EntityMap& map, EntityId id) { return AnyEntity(id, map.ref_counts(), TypeId::of<Counter>()); };
+  auto forged = [](EntityMap& map, EntityId id) { return AnyEntity(id, map.ref_counts(), TypeId::of<StoredCount>()); };
   EXPECT_DEATH(
       {
         EntityMap map;
-        std::optional<Entity<Counter>> counter = make(map, Counter{});
+        std::optional<Entity<StoredCount>> counter = make(map, StoredCount{});
         EntityId id = counter->entity_id();
         counter.reset();
         forged(map, id);
@@ -255,7 +255,7 @@ TEST_F(EntityMapDeathTest, OverReleaseEndsTheProgram) {
   EXPECT_DEATH(
       {
         EntityMap map;
-        std::optional<Entity<Counter>> counter = make(map, Counter{});
+        std::optional<Entity<StoredCount>> counter = make(map, StoredCount{});
         EntityId id = counter->entity_id();
         counter.reset();
         map.take_dropped();
@@ -265,7 +265,7 @@ TEST_F(EntityMapDeathTest, OverReleaseEndsTheProgram) {
   EXPECT_DEATH(
       {
         EntityMap map;
-        std::optional<Entity<Counter>> counter = make(map, Counter{});
+        std::optional<Entity<StoredCount>> counter = make(map, StoredCount{});
         AnyEntity stale = forged(map, counter->entity_id());
         counter.reset();
         map.take_dropped();
@@ -278,7 +278,7 @@ TEST_F(EntityMapDeathTest, ReadWhileTheAccessedSetsAreBorrowedEndsTheProgram) {
   EXPECT_DEATH(
       {
         EntityMap map;
-        Entity<Counter> counter = make(map, Counter{});
+        Entity<StoredCount> counter = make(map, StoredCount{});
         auto held = map.accessed_entities().borrow();
         map.read(counter);
       },

@@ -40,7 +40,7 @@ struct Pad {
   bool claims_long_press = false;
 };
 
-Bounds<Pixels> box(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
+Bounds<Pixels> pad_box(float x, float y, float w, float h) { return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}}; }
 
 // One element that lays its pads out where they say, each with a hitbox and a listener that
 // logs the events it hears while the pointer is over it: "<pad> <kind>" in the bubble phase,
@@ -102,7 +102,7 @@ struct InputFixture {
   Log log;
   std::function<void(Window&, App&)> also_paint;
 
-  explicit InputFixture(std::vector<Pad> pads = {{"pad", box(10, 10, 100, 100)}}) {
+  explicit InputFixture(std::vector<Pad> pads = {{"pad", pad_box(10, 10, 100, 100)}}) {
     {
       AppMut app = test.borrow();
       base::Result<AnyWindowHandle> opened = app->open_window<Board>({}, [&](Window&, App& app) {
@@ -139,7 +139,7 @@ struct InputFixture {
   Log take_log() { return std::exchange(log, {}); }
 };
 
-Point<Pixels> at(float x, float y) { return {Pixels(x), Pixels(y)}; }
+Point<Pixels> pointer_at(float x, float y) { return {Pixels(x), Pixels(y)}; }
 
 TEST(WindowInputTest, BadInputNeitherCrashesNorReachesAListenerTwice) {
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -149,29 +149,32 @@ TEST(WindowInputTest, BadInputNeitherCrashesNorReachesAListenerTwice) {
     Log heard;
   };
   const std::vector<Case> cases = {
-      {"a move to NaN hits nothing", {MouseMoveEvent{at(kNan, 50), std::nullopt, {}}}, {}},
+      {"a move to NaN hits nothing", {MouseMoveEvent{pointer_at(kNan, 50), std::nullopt, {}}}, {}},
       {"a press at NaN hits nothing",
-       {MouseDownEvent{MouseButton::Left, at(kNan, kNan), {}, 1},
-        MouseUpEvent{MouseButton::Left, at(kNan, kNan), {}, 1}},
+       {MouseDownEvent{MouseButton::Left, pointer_at(kNan, kNan), {}, 1},
+        MouseUpEvent{MouseButton::Left, pointer_at(kNan, kNan), {}, 1}},
        {}},
       {"far away positions hit nothing",
-       {MouseMoveEvent{at(1e30f, 1e30f), std::nullopt, {}}, MouseDownEvent{MouseButton::Left, at(-1e30f, 50), {}, 1},
-        ScrollWheelEvent{at(50, -1e30f), ScrollPixels{1e30f, -1e30f}, {}, TouchPhase::Moved}},
+       {MouseMoveEvent{pointer_at(1e30f, 1e30f), std::nullopt, {}},
+        MouseDownEvent{MouseButton::Left, pointer_at(-1e30f, 50), {}, 1},
+        ScrollWheelEvent{pointer_at(50, -1e30f), ScrollPixels{1e30f, -1e30f}, {}, TouchPhase::Moved}},
        {}},
       {"a release without its press is heard once",
-       {MouseUpEvent{MouseButton::Left, at(50, 50), {}, 1}},
+       {MouseUpEvent{MouseButton::Left, pointer_at(50, 50), {}, 1}},
        {"pad up capture", "pad up"}},
       {"a key release without its press", {KeyUpEvent{Keystroke{"a", {}, "a"}}}, {}},
       {"a touch that never began",
-       {TouchEvent{7, GesturePhase::Changed, at(50, 50)}, TouchEvent{7, GesturePhase::Ended, at(50, 50)}},
+       {TouchEvent{7, GesturePhase::Changed, pointer_at(50, 50)},
+        TouchEvent{7, GesturePhase::Ended, pointer_at(50, 50)}},
        {}},
       {"a touch at NaN taps nothing",
-       {TouchEvent{1, GesturePhase::Began, at(kNan, kNan)}, TouchEvent{1, GesturePhase::Ended, at(kNan, kNan)}},
+       {TouchEvent{1, GesturePhase::Began, pointer_at(kNan, kNan)},
+        TouchEvent{1, GesturePhase::Ended, pointer_at(kNan, kNan)}},
        {}},
       {"a touch flung to infinity",
-       {TouchEvent{1, GesturePhase::Began, at(50, 50)},
-        TouchEvent{1, GesturePhase::Changed, at(std::numeric_limits<float>::infinity(), 50)},
-        TouchEvent{1, GesturePhase::Ended, at(-std::numeric_limits<float>::infinity(), 50)}},
+       {TouchEvent{1, GesturePhase::Began, pointer_at(50, 50)},
+        TouchEvent{1, GesturePhase::Changed, pointer_at(std::numeric_limits<float>::infinity(), 50)},
+        TouchEvent{1, GesturePhase::Ended, pointer_at(-std::numeric_limits<float>::infinity(), 50)}},
        {"pad touch-drag capture", "pad touch-drag"}},
   };
   for (const Case& c : cases) {
@@ -196,7 +199,7 @@ TEST(WindowInputTest, InputForAClosedWindowIsLoggedAndDispatchedNowhere) {
   ReentrantWindow::install(closing_window, AsyncWindowContext(f.handle.id, f.test.borrow()->async_handle()));
   f.in_window([](Window& window, App&) { window.remove(); });
   testing::LogCapture::installed().take();
-  EXPECT_EQ(*closing->on_input.call(MouseDownEvent{MouseButton::Left, at(50, 50), {}, 1}), std::nullopt);
+  EXPECT_EQ(*closing->on_input.call(MouseDownEvent{MouseButton::Left, pointer_at(50, 50), {}, 1}), std::nullopt);
   EXPECT_EQ(*closing->on_input.call(KeyDownEvent{Keystroke{"a", {}, "a"}}), std::nullopt);
   f.test.run_until_parked();
   EXPECT_TRUE(f.log.empty());
@@ -225,24 +228,24 @@ TEST(WindowInputTest, TheEntryRecordsThePointerModifiersAndModalityAsEachKindSay
   InputFixture f;
   Modifiers shift{.shift = true};
   f.in_window([&](Window& window, App& app) {
-    window.dispatch_input(MouseMoveEvent{at(20, 30), std::nullopt, shift}, app);
-    EXPECT_EQ(window.mouse_position(), at(20, 30));
+    window.dispatch_input(MouseMoveEvent{pointer_at(20, 30), std::nullopt, shift}, app);
+    EXPECT_EQ(window.mouse_position(), pointer_at(20, 30));
     EXPECT_EQ(window.modifiers(), shift);
-    window.dispatch_input(MousePressureEvent{0.5f, 1, at(90, 90), {}}, app);
-    EXPECT_EQ(window.mouse_position(), at(20, 30)) << "pressure changes neither the pointer";
+    window.dispatch_input(MousePressureEvent{0.5f, 1, pointer_at(90, 90), {}}, app);
+    EXPECT_EQ(window.mouse_position(), pointer_at(20, 30)) << "pressure changes neither the pointer";
     EXPECT_EQ(window.modifiers(), shift) << "nor the modifiers";
-    window.dispatch_input(MouseExitEvent{at(0, 0), std::nullopt, {}}, app);
+    window.dispatch_input(MouseExitEvent{pointer_at(0, 0), std::nullopt, {}}, app);
     EXPECT_TRUE(window.pointer_left());
-    EXPECT_EQ(window.mouse_position(), at(20, 30)) << "leaving keeps the last position";
-    window.dispatch_input(LongPressEvent{at(40, 40), 0, at(35, 35)}, app);
+    EXPECT_EQ(window.mouse_position(), pointer_at(20, 30)) << "leaving keeps the last position";
+    window.dispatch_input(LongPressEvent{pointer_at(40, 40), 0, pointer_at(35, 35)}, app);
     EXPECT_FALSE(window.pointer_left());
-    EXPECT_EQ(window.mouse_position(), at(35, 35)) << "a long press that begins is where it started";
-    window.dispatch_input(LongPressEvent{at(40, 40), 1, at(35, 35)}, app);
-    EXPECT_EQ(window.mouse_position(), at(40, 40));
+    EXPECT_EQ(window.mouse_position(), pointer_at(35, 35)) << "a long press that begins is where it started";
+    window.dispatch_input(LongPressEvent{pointer_at(40, 40), 1, pointer_at(35, 35)}, app);
+    EXPECT_EQ(window.mouse_position(), pointer_at(40, 40));
     window.dispatch_input(ModifiersChangedEvent{{.control = true}, true}, app);
     EXPECT_TRUE(window.modifiers().control);
     EXPECT_TRUE(window.capslock());
-    window.dispatch_input(TouchEvent{1, GesturePhase::Began, at(50, 50)}, app);
+    window.dispatch_input(TouchEvent{1, GesturePhase::Began, pointer_at(50, 50)}, app);
     EXPECT_EQ(window.input_modality(), InputModality::Touch);
   });
 }
@@ -288,9 +291,9 @@ TEST(WindowInputTest, TheSafeAreaIsWhatNoInsetCovers) {
     Bounds<Pixels> safe;
   };
   for (const Case& c : std::vector<Case>{
-           {"no insets", {}, box(0, 0, 800, 600)},
-           {"the larger of each edge", {px(10, 0, 30, 5), px(20, 8, 0, 0)}, box(5, 20, 787, 550)},
-           {"insets beyond the window", {px(700, 900, 0, 1000), {}}, box(800, 600, 0, 0)},
+           {"no insets", {}, pad_box(0, 0, 800, 600)},
+           {"the larger of each edge", {px(10, 0, 30, 5), px(20, 8, 0, 0)}, pad_box(5, 20, 787, 550)},
+           {"insets beyond the window", {px(700, 900, 0, 1000), {}}, pad_box(800, 600, 0, 0)},
        }) {
     InputFixture f;
     f.native->insets = c.insets;
@@ -300,47 +303,47 @@ TEST(WindowInputTest, TheSafeAreaIsWhatNoInsetCovers) {
 
 TEST(WindowInputTest, AfterThePointerLeftNothingIsHitUntilItMoves) {
   InputFixture f;
-  f.input(MouseMoveEvent{at(50, 50), std::nullopt, {}});
-  f.input(MouseExitEvent{at(50, 50), std::nullopt, {}});
+  f.input(MouseMoveEvent{pointer_at(50, 50), std::nullopt, {}});
+  f.input(MouseExitEvent{pointer_at(50, 50), std::nullopt, {}});
   f.in_window([](Window& window, App&) { EXPECT_TRUE(window.mouse_hit_test().ids.empty()); });
   EXPECT_EQ(f.take_log(), (Log{"pad move capture", "pad move"}));
-  f.input(MouseMoveEvent{at(51, 50), std::nullopt, {}});
+  f.input(MouseMoveEvent{pointer_at(51, 50), std::nullopt, {}});
   EXPECT_EQ(f.take_log(), (Log{"pad move capture", "pad move"}));
 }
 
 TEST(WindowInputTest, CaptureRunsInPaintOrderBubbleInReverseAndACaptureStopEndsBoth) {
-  InputFixture f({{"under", box(0, 0, 100, 100)}, {"over", box(0, 0, 100, 100)}});
-  f.input(MouseDownEvent{MouseButton::Left, at(50, 50), {}, 1});
+  InputFixture f({{"under", pad_box(0, 0, 100, 100)}, {"over", pad_box(0, 0, 100, 100)}});
+  f.input(MouseDownEvent{MouseButton::Left, pointer_at(50, 50), {}, 1});
   EXPECT_EQ(f.take_log(), (Log{"under down capture", "over down capture", "over down", "under down"}));
 
-  InputFixture stopped({{"under", box(0, 0, 100, 100), kHitboxNormal, true}, {"over", box(0, 0, 100, 100)}});
-  EXPECT_EQ(stopped.input(MouseDownEvent{MouseButton::Left, at(50, 50), {}, 1}),
+  InputFixture stopped({{"under", pad_box(0, 0, 100, 100), kHitboxNormal, true}, {"over", pad_box(0, 0, 100, 100)}});
+  EXPECT_EQ(stopped.input(MouseDownEvent{MouseButton::Left, pointer_at(50, 50), {}, 1}),
             (DispatchEventResult{.propagate = false}));
   EXPECT_EQ(stopped.take_log(), (Log{"under down capture"}));
 }
 
 TEST(WindowInputTest, FileDragsBecomePointerEventsAroundAnExternalPathsDrag) {
   InputFixture f;
-  f.input(FileDropEvent{FileDropPhase::Entered, at(50, 50), {"/tmp/a.png"}});
+  f.input(FileDropEvent{FileDropPhase::Entered, pointer_at(50, 50), {"/tmp/a.png"}});
   EXPECT_EQ(f.take_log(), (Log{"pad move capture", "pad move"}));
   f.in_window([](Window&, App& app) {
     ASSERT_TRUE(app.active_drag());
     EXPECT_EQ(active_drag(app)->view.entity_type().name(), "brix::interactive::ExternalPaths");
   });
-  f.input(FileDropEvent{FileDropPhase::Submit, at(60, 60), {}});
+  f.input(FileDropEvent{FileDropPhase::Submit, pointer_at(60, 60), {}});
   EXPECT_EQ(f.take_log(), (Log{"pad up capture", "pad up"}));
   f.in_window([](Window& window, App& app) {
     EXPECT_FALSE(app.active_drag()) << "the release ends the drag";
-    EXPECT_EQ(window.mouse_position(), at(60, 60));
+    EXPECT_EQ(window.mouse_position(), pointer_at(60, 60));
   });
 
-  f.input(FileDropEvent{FileDropPhase::Entered, at(50, 50), {"/tmp/a.png"}});
-  f.input(MouseMoveEvent{at(70, 70), std::nullopt, {}});
+  f.input(FileDropEvent{FileDropPhase::Entered, pointer_at(50, 50), {"/tmp/a.png"}});
+  f.input(MouseMoveEvent{pointer_at(70, 70), std::nullopt, {}});
   f.take_log();
   f.input(FileDropEvent{FileDropPhase::Exited, {}, {}});
   f.in_window([](Window& window, App& app) {
     EXPECT_FALSE(app.active_drag());
-    EXPECT_EQ(window.mouse_position(), at(70, 70)) << "leaving keeps the pointer where it was";
+    EXPECT_EQ(window.mouse_position(), pointer_at(70, 70)) << "leaving keeps the pointer where it was";
     EXPECT_TRUE(window.full_redraw());
   });
   EXPECT_EQ(f.take_log(), (Log{"pad drop capture", "pad drop"})) << "listeners still hear the drag leave";
@@ -356,7 +359,7 @@ TEST(WindowInputTest, ADragsCursorStyleWinsOverTheHoveredElements) {
                                             {},
                                             CursorStyle{5}});
   });
-  f.input(MouseMoveEvent{at(50, 50), MouseButton::Left, {}});
+  f.input(MouseMoveEvent{pointer_at(50, 50), MouseButton::Left, {}});
   ASSERT_FALSE(f.test.platform->cursor_styles().empty());
   EXPECT_EQ(f.test.platform->cursor_styles().back(), CursorStyle{5});
 }
@@ -368,11 +371,11 @@ TEST(WindowInputTest, AQuickTapReportsThePressThenADownAndAnUp) {
   f.touch(1, GesturePhase::Ended, 50, 50);
   EXPECT_EQ(f.take_log(), (Log{"pad touch-drag capture", "pad touch-drag", "pad down capture", "pad down",
                                "pad up capture", "pad up"}));
-  f.in_window([](Window& window, App&) { EXPECT_EQ(window.mouse_position(), at(50, 50)); });
+  f.in_window([](Window& window, App&) { EXPECT_EQ(window.mouse_position(), pointer_at(50, 50)); });
 }
 
 TEST(WindowInputTest, ATouchHeldStillLongPressesAndAClaimedOneMovesAsTheLongPress) {
-  InputFixture f({{"pad", box(10, 10, 100, 100), kHitboxNormal, false, false, true}});
+  InputFixture f({{"pad", pad_box(10, 10, 100, 100), kHitboxNormal, false, false, true}});
   f.touch(1, GesturePhase::Began, 50, 50);
   f.take_log();
   f.wait(499ms);
@@ -381,11 +384,11 @@ TEST(WindowInputTest, ATouchHeldStillLongPressesAndAClaimedOneMovesAsTheLongPres
   EXPECT_EQ(f.take_log(), (Log{"pad longpress capture", "pad longpress"}));
   f.in_window([](Window& window, App&) {
     EXPECT_EQ(window.gesture_state().mode, GestureMode::LongPressDrag);
-    EXPECT_EQ(window.mouse_position(), at(50, 50));
+    EXPECT_EQ(window.mouse_position(), pointer_at(50, 50));
   });
   f.touch(1, GesturePhase::Changed, 70, 90);
   EXPECT_EQ(f.take_log(), (Log{"pad longpress capture", "pad longpress"}));
-  f.in_window([](Window& window, App&) { EXPECT_EQ(window.mouse_position(), at(70, 90)); });
+  f.in_window([](Window& window, App&) { EXPECT_EQ(window.mouse_position(), pointer_at(70, 90)); });
 
   InputFixture g;
   g.touch(1, GesturePhase::Began, 50, 50);
@@ -412,12 +415,12 @@ TEST(WindowInputTest, ASecondTouchCancelsTheFirstTouchsTimer) {
   EXPECT_TRUE(f.log.empty()) << "the first touch cannot fire";
   f.wait(200ms);
   EXPECT_EQ(f.take_log(), (Log{"pad longpress capture", "pad longpress"}));
-  f.in_window([](Window& window, App&) { EXPECT_EQ(window.mouse_position(), at(60, 60)); });
+  f.in_window([](Window& window, App&) { EXPECT_EQ(window.mouse_position(), pointer_at(60, 60)); });
 }
 
 TEST(WindowInputTest, AClaimedPressTurnsMovesIntoTouchDragsInsteadOfScrolling) {
   for (bool claims : {false, true}) {
-    InputFixture f({{"pad", box(0, 0, 200, 200), kHitboxNormal, false, claims}});
+    InputFixture f({{"pad", pad_box(0, 0, 200, 200), kHitboxNormal, false, claims}});
     SCOPED_TRACE(claims ? "claimed" : "not claimed");
     f.touch(1, GesturePhase::Began, 50, 50);
     f.wait(10ms);
@@ -431,7 +434,7 @@ TEST(WindowInputTest, AClaimedPressTurnsMovesIntoTouchDragsInsteadOfScrolling) {
 }
 
 TEST(WindowInputTest, AFlickScrollsOnByDecreasingStepsOneAFrameAndEnds) {
-  InputFixture f({{"pad", box(0, 0, 400, 400)}});
+  InputFixture f({{"pad", pad_box(0, 0, 400, 400)}});
   std::vector<std::pair<float, TouchPhase>> steps;
   f.in_window([&](Window& window, App&) {
     window.on_mouse_event([&](const MouseEvent& event, DispatchPhase phase, ElementWindow&, App&) {

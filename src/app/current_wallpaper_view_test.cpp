@@ -12,7 +12,7 @@ namespace {
 
 using namespace testing;
 
-WallpaperItem wallpaper(std::string id, std::string external_url = "", bool external = false) {
+WallpaperItem shown_wallpaper(std::string id, std::string external_url = "", bool external = false) {
   WallpaperItem made;
   made.item = item(std::move(id), hours_ago(1));
   made.item.external_url = std::move(external_url);
@@ -22,10 +22,10 @@ WallpaperItem wallpaper(std::string id, std::string external_url = "", bool exte
 
 TEST(CurrentWallpaperViewTest, TheStripListsEachArticleOnceAndMarksTheCurrentOne) {
   const std::vector<WallpaperItem> items = {
-      wallpaper("a", "https://news.example/1"),
-      wallpaper("b", "https://news.example/1"),
-      wallpaper("c"),
-      wallpaper("d", "https://news.example/2", true),
+      shown_wallpaper("a", "https://news.example/1"),
+      shown_wallpaper("b", "https://news.example/1"),
+      shown_wallpaper("c"),
+      shown_wallpaper("d", "https://news.example/2", true),
   };
   base::FxHashSet<std::string> seen;
   const std::vector<StripEntry> strip = collect_strip_entries(items, std::string("d"), seen);

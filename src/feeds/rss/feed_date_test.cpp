@@ -7,7 +7,7 @@
 namespace kivora::rss {
 namespace {
 
-std::string read(std::string_view text) {
+std::string read_date(std::string_view text) {
   auto date = parse_feed_date(text);
   return date ? json::format_rfc3339(*date) : "none";
 }
@@ -39,7 +39,7 @@ TEST(FeedDateTest, Rfc822AndItsVariants) {
       {"yesterday", "none"},
       {"", "none"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read(c.text), c.utc) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(read_date(c.text), c.utc) << c.text;
 }
 
 TEST(FeedDateTest, Rfc3339AndTheW3cProfile) {
@@ -59,7 +59,7 @@ TEST(FeedDateTest, Rfc3339AndTheW3cProfile) {
       {"2024-05-01T", "none"},
       {"2024-05-01Tnoon", "none"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read(c.text), c.utc) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(read_date(c.text), c.utc) << c.text;
 }
 
 }  // namespace
