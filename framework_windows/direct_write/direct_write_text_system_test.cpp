@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/log_lines.h"
+#include "framework/testing/log_capture.h"
 #include "framework/text_system/text_system.h"
 
 namespace brix_windows {
@@ -219,14 +219,17 @@ TEST_F(DirectWriteTextSystemTest, BadTextIsReplacedAndLongTextShapesInBoundedTim
 }
 
 TEST_F(DirectWriteTextSystemTest, AMissingFamilyFallsBackWithOneWarning) {
-  base::testing::LogLines& lines = base::testing::LogLines::installed("brix::fast::text", base::log::Level::Warn);
-  lines.take();
+  brix::testing::LogCapture& log = brix::testing::LogCapture::installed();
+  log.take();
   auto system = std::make_shared<brix::TextSystem>(text_);
   Font missing = font("Family Nobody Installed");
   FontId resolved = system->resolve_font(missing);
   EXPECT_EQ(system->resolve_font(missing), resolved);
   EXPECT_EQ(system->resolve_font(missing), resolved);
-  std::vector<std::string> warnings = lines.take();
+  std::vector<std::string> warnings;
+  for (brix::testing::LogCapture::Line& line : log.take()) {
+    if (line.target == "brix::fast::text" && line.level <= base::log::Level::Warn) warnings.push_back(line.message);
+  }
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("failed to load font"), std::string::npos);
   EXPECT_NE(warnings[0].find("Family Nobody Installed"), std::string::npos);

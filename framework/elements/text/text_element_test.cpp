@@ -14,6 +14,7 @@
 #include "framework/text_system/utf8.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/window/window.h"
+#include "host/shell/testing/fresh_process.h"
 
 namespace brix {
 namespace {
@@ -204,29 +205,33 @@ TEST(TextElementDeathTest, RunsThatDoNotFitTheTextStop) {
   EXPECT_DEATH(check_text_runs("\u00e9a", std::vector<TextRun>{one, two}), testing::literally("invalid text run"));
 }
 
+// The first misuse report of a process is an error: the report is made in a fresh copy of the
+// test program, which no other test's report has reached.
 TEST(TextElementTest, ATextPaintedBeforeItsPrepaintIsReportedAndNotPainted) {
   base::log::Level level = base::log::max_level();
   base::log::set_max_level(base::log::Level::Debug);
-  in_a_test_window([](Window& window, App&) {
-    window.with_text_style(small_text(), [&] {
-      TextRun run = window.text_style()->to_run(5);
-      run.underline = UnderlineStyle{Pixels(1), std::nullopt, false};
-      TextLayout layout = new_text_layout();
-      TextMeasure measure(layout, SharedString("hello"), {run}, window);
-      measure.measure_fast_text({}, {AvailableSpace::max_content(), AvailableSpace::max_content()},
-                                window.text_system());
-      testing::LogCapture::installed().take();
-      paint_text_element(layout, SharedString("hello"), window);
-      std::vector<testing::LogCapture::Line> lines = testing::LogCapture::installed().take();
-      ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].level, base::log::Level::Error);
-      EXPECT_EQ(lines[0].target, "brix::fast::text");
-      EXPECT_EQ(lines[0].message, "text painted before it was measured and prepainted; not painted: \"hello\"");
-      EXPECT_TRUE(window.next_frame().scene.underlines.empty());
-      EXPECT_FALSE(paint_lines(layout, LinePaintKind::All, window).ok());
-      prepaint_text_element(layout, {{}, {Pixels(30), Pixels(20)}}, SharedString("hello"), window);
-      paint_text_element(layout, SharedString("hello"), window);
-      EXPECT_EQ(window.next_frame().scene.underlines.size(), 1u);
+  host::shell::testing::expect_passes_in_fresh_process([] {
+    in_a_test_window([](Window& window, App&) {
+      window.with_text_style(small_text(), [&] {
+        TextRun run = window.text_style()->to_run(5);
+        run.underline = UnderlineStyle{Pixels(1), std::nullopt, false};
+        TextLayout layout = new_text_layout();
+        TextMeasure measure(layout, SharedString("hello"), {run}, window);
+        measure.measure_fast_text({}, {AvailableSpace::max_content(), AvailableSpace::max_content()},
+                                  window.text_system());
+        testing::LogCapture::installed().take();
+        paint_text_element(layout, SharedString("hello"), window);
+        std::vector<testing::LogCapture::Line> lines = testing::LogCapture::installed().take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, base::log::Level::Error);
+        EXPECT_EQ(lines[0].target, "brix::fast::text");
+        EXPECT_EQ(lines[0].message, "text painted before it was measured and prepainted; not painted: \"hello\"");
+        EXPECT_TRUE(window.next_frame().scene.underlines.empty());
+        EXPECT_FALSE(paint_lines(layout, LinePaintKind::All, window).ok());
+        prepaint_text_element(layout, {{}, {Pixels(30), Pixels(20)}}, SharedString("hello"), window);
+        paint_text_element(layout, SharedString("hello"), window);
+        EXPECT_EQ(window.next_frame().scene.underlines.size(), 1u);
+      });
     });
   });
   base::log::set_max_level(level);

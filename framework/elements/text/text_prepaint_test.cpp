@@ -8,10 +8,12 @@
 #include "framework/testing/small_text_style.h"
 #include "framework/text_system/text_style.h"
 #include "framework/window/window.h"
+#include "host/shell/testing/fresh_process.h"
 
 namespace brix {
 namespace {
 
+using host::shell::testing::expect_passes_in_fresh_process;
 using testing::in_a_test_window;
 using testing::LogCapture;
 using testing::small_text;
@@ -21,7 +23,8 @@ Bounds<Pixels> bounds(float x, float y, float width, float height) {
 }
 
 // Reports of misuse go to the log as errors the first time in a process and at Debug level
-// after that; each test runs in a process of its own.
+// after that: the reports are made in a fresh copy of the test program, which no other test's
+// report has reached.
 TEST(TextPrepaintTest, AnUnmeasuredTextIsReportedAndMeasuredAsPlainTextInItsBounds) {
   struct Case {
     std::string_view text;
@@ -49,24 +52,26 @@ TEST(TextPrepaintTest, AnUnmeasuredTextIsReportedAndMeasuredAsPlainTextInItsBoun
   };
   base::log::Level level = base::log::max_level();
   base::log::set_max_level(base::log::Level::Debug);
-  in_a_test_window([&](Window& window, App&) {
-    window.with_text_style(small_text(), [&] {
-      LogCapture::installed().take();
-      for (const Case& c : cases) {
-        TextLayout layout = new_text_layout();
-        prepaint_text_element(layout, c.bounds, SharedString(c.text), window);
-        std::vector<LogCapture::Line> lines = LogCapture::installed().take();
-        ASSERT_EQ(lines.size(), 1u) << c.text;
-        EXPECT_EQ(lines[0].level, c.level) << c.text;
-        EXPECT_EQ(lines[0].target, "brix::fast::text");
-        EXPECT_EQ(lines[0].message, c.message);
-        auto cell = layout->borrow();
-        ASSERT_TRUE(cell->has_value());
-        EXPECT_EQ((*cell)->size->width.value, c.measured.width) << c.text;
-        EXPECT_EQ((*cell)->size->height.value, c.measured.height) << c.text;
-        EXPECT_TRUE((*cell)->prepainted);
-        EXPECT_EQ((*cell)->bounds, c.bounds);
-      }
+  expect_passes_in_fresh_process([&] {
+    in_a_test_window([&](Window& window, App&) {
+      window.with_text_style(small_text(), [&] {
+        LogCapture::installed().take();
+        for (const Case& c : cases) {
+          TextLayout layout = new_text_layout();
+          prepaint_text_element(layout, c.bounds, SharedString(c.text), window);
+          std::vector<LogCapture::Line> lines = LogCapture::installed().take();
+          ASSERT_EQ(lines.size(), 1u) << c.text;
+          EXPECT_EQ(lines[0].level, c.level) << c.text;
+          EXPECT_EQ(lines[0].target, "brix::fast::text");
+          EXPECT_EQ(lines[0].message, c.message);
+          auto cell = layout->borrow();
+          ASSERT_TRUE(cell->has_value());
+          EXPECT_EQ((*cell)->size->width.value, c.measured.width) << c.text;
+          EXPECT_EQ((*cell)->size->height.value, c.measured.height) << c.text;
+          EXPECT_TRUE((*cell)->prepainted);
+          EXPECT_EQ((*cell)->bounds, c.bounds);
+        }
+      });
     });
   });
   base::log::set_max_level(level);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace host::shell::testing {
@@ -28,6 +29,27 @@ inline void expect_in_child_process(const char* style, const std::function<std::
 // yet in that process.
 inline void expect_in_fresh_process(const std::function<std::string()>& check) {
   expect_in_child_process("threadsafe", check);
+}
+
+// `body` and its gtest expectations in a newly started copy of the test program; the test fails
+// with the failures they gave there.
+inline void expect_passes_in_fresh_process(const std::function<void()>& body) {
+  expect_in_fresh_process([&]() -> std::string {
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+      body();
+    }
+    std::string failures;
+    for (int i = 0; i < results.size(); ++i) {
+      const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+      if (!result.failed()) continue;
+      failures += std::string(result.file_name() ? result.file_name() : "?") + ":" +
+                  std::to_string(result.line_number()) + ": " + result.message() + "\n";
+    }
+    return failures;
+  });
 }
 
 }  // namespace host::shell::testing
