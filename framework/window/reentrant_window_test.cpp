@@ -15,7 +15,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-KeyDownEvent key(std::string name) { return KeyDownEvent{Keystroke{std::move(name), {}}}; }
+KeyDownEvent key_down(std::string name) { return KeyDownEvent{Keystroke{std::move(name), {}}}; }
 
 // An App with one window whose keystrokes and bounds changes are logged.
 struct ReentrantWindowFixture {
@@ -40,7 +40,9 @@ struct ReentrantWindowFixture {
     EXPECT_TRUE(observed);
   }
 
-  std::optional<DispatchEventResult> input(std::string name) { return *native->on_input.call(key(std::move(name))); }
+  std::optional<DispatchEventResult> input(std::string name) {
+    return *native->on_input.call(key_down(std::move(name)));
+  }
 };
 
 std::vector<testing::LogCapture::Line> lines_of(std::string_view target) {
@@ -207,7 +209,7 @@ TEST(ReentrantWindowTest, CallbacksOfAReleasedAppOnlyLog) {
     ReentrantWindow::install(native, AsyncWindowContext(id, test.borrow()->async_handle()));
   }
   lines_of("");
-  EXPECT_EQ(*state->on_input.call(key("a")), std::nullopt);
+  EXPECT_EQ(*state->on_input.call(key_down("a")), std::nullopt);
   state->on_resize.call(Size<Pixels>{}, 1.f);
   EXPECT_EQ(*state->on_hit_test_window_control.call(), std::nullopt);
   std::vector<testing::LogCapture::Line> lines = lines_of(ReentrantWindow::kLogTarget);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/testing/death_regex.h"
+#include "framework/testing/pixel_rect.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
 #include "framework/window/window_placement.h"
@@ -10,11 +11,9 @@
 namespace brix {
 namespace {
 
-using testing::TestApp;
+using testing::pixel_rect;
 
-Bounds<Pixels> rect(float x, float y, float w, float h) {
-  return Bounds<Pixels>{{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}};
-}
+using testing::TestApp;
 
 constexpr DisplayId kMain{1}, kSide{2};
 
@@ -22,8 +21,8 @@ struct Placement : TestApp {
   AppMut app = borrow();
 
   Placement() {
-    platform->set_displays({std::make_shared<TestDisplay>(kMain, rect(0, 0, 2560, 1440)),
-                            std::make_shared<TestDisplay>(kSide, rect(2560, 0, 1920, 1080))});
+    platform->set_displays({std::make_shared<TestDisplay>(kMain, pixel_rect(0, 0, 2560, 1440)),
+                            std::make_shared<TestDisplay>(kSide, pixel_rect(2560, 0, 1920, 1080))});
   }
   // Opens a window with the params and makes it the active one.
   void activate(WindowParams params) {
@@ -44,25 +43,45 @@ TEST(WindowPlacementTest, NewWindowsCascadeFromTheActiveWindowOnItsDisplay) {
     std::optional<DisplayId> display;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"no active window: the default bounds moved by 25", std::nullopt, {},
-            WindowBounds::windowed(rect(537, 197.5, 1536, 1095)), kMain},
-           {"below and right of the active window", WindowBounds::windowed(rect(100, 100, 800, 600)), {},
-            WindowBounds::windowed(rect(125, 125, 800, 600)), kMain},
-           {"a maximized active window gives a maximized one", WindowBounds::maximized(rect(100, 100, 800, 600)), {},
-            WindowBounds::maximized(rect(125, 125, 800, 600)), kMain},
-           {"crossing the right edge only", WindowBounds::windowed(rect(2000, 100, 800, 600)), {},
-            WindowBounds::windowed(rect(0, 100, 800, 600)), kMain},
-           {"crossing the bottom only", WindowBounds::windowed(rect(100, 1000, 800, 600)), {},
-            WindowBounds::windowed(rect(100, 0, 800, 600)), kMain},
-           {"crossing both", WindowBounds::windowed(rect(2000, 1000, 800, 600)), {},
-            WindowBounds::windowed(rect(0, 0, 800, 600)), kMain},
-           {"another display named: its default bounds", WindowBounds::windowed(rect(100, 100, 800, 600)),
-            WindowParams{.bounds = std::nullopt, .display_id = kSide}, WindowBounds::windowed(rect(2752, 0, 1536, 1080)), kSide},
-           {"an unknown display: the primary one", std::nullopt, WindowParams{.bounds = std::nullopt, .display_id = DisplayId{9}},
-            WindowBounds::windowed(rect(537, 197.5, 1536, 1095)), kMain},
-           {"given bounds are kept", WindowBounds::windowed(rect(100, 100, 800, 600)),
-            WindowParams{.bounds = WindowBounds::fullscreen(rect(5, 6, 7, 8)), .display_id = std::nullopt}, WindowBounds::fullscreen(rect(5, 6, 7, 8)),
+           {"no active window: the default bounds moved by 25",
+            std::nullopt,
+            {},
+            WindowBounds::windowed(pixel_rect(537, 197.5, 1536, 1095)),
             kMain},
+           {"below and right of the active window",
+            WindowBounds::windowed(pixel_rect(100, 100, 800, 600)),
+            {},
+            WindowBounds::windowed(pixel_rect(125, 125, 800, 600)),
+            kMain},
+           {"a maximized active window gives a maximized one",
+            WindowBounds::maximized(pixel_rect(100, 100, 800, 600)),
+            {},
+            WindowBounds::maximized(pixel_rect(125, 125, 800, 600)),
+            kMain},
+           {"crossing the right edge only",
+            WindowBounds::windowed(pixel_rect(2000, 100, 800, 600)),
+            {},
+            WindowBounds::windowed(pixel_rect(0, 100, 800, 600)),
+            kMain},
+           {"crossing the bottom only",
+            WindowBounds::windowed(pixel_rect(100, 1000, 800, 600)),
+            {},
+            WindowBounds::windowed(pixel_rect(100, 0, 800, 600)),
+            kMain},
+           {"crossing both",
+            WindowBounds::windowed(pixel_rect(2000, 1000, 800, 600)),
+            {},
+            WindowBounds::windowed(pixel_rect(0, 0, 800, 600)),
+            kMain},
+           {"another display named: its default bounds", WindowBounds::windowed(pixel_rect(100, 100, 800, 600)),
+            WindowParams{.bounds = std::nullopt, .display_id = kSide},
+            WindowBounds::windowed(pixel_rect(2752, 0, 1536, 1080)), kSide},
+           {"an unknown display: the primary one", std::nullopt,
+            WindowParams{.bounds = std::nullopt, .display_id = DisplayId{9}},
+            WindowBounds::windowed(pixel_rect(537, 197.5, 1536, 1095)), kMain},
+           {"given bounds are kept", WindowBounds::windowed(pixel_rect(100, 100, 800, 600)),
+            WindowParams{.bounds = WindowBounds::fullscreen(pixel_rect(5, 6, 7, 8)), .display_id = std::nullopt},
+            WindowBounds::fullscreen(pixel_rect(5, 6, 7, 8)), kMain},
        }) {
     Placement p;
     if (c.active) p.activate(WindowParams{.bounds = c.active, .display_id = kMain});
@@ -77,11 +96,11 @@ TEST(WindowPlacementTest, NewWindowsCascadeFromTheActiveWindowOnItsDisplay) {
 TEST(WindowPlacementTest, ACenteredWindowFitsTheDisplayItIsCenteredOn) {
   Placement p;
   Size<Pixels> wide{Pixels(2000), Pixels(1000)};
-  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), rect(2560, 40, 1920, 1000));
-  EXPECT_EQ(centered_bounds(std::nullopt, wide, *p.app), rect(280, 220, 2000, 1000)) << "the primary display";
-  EXPECT_EQ(centered_bounds(DisplayId{9}, wide, *p.app), rect(280, 220, 2000, 1000)) << "an unknown one";
+  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), pixel_rect(2560, 40, 1920, 1000));
+  EXPECT_EQ(centered_bounds(std::nullopt, wide, *p.app), pixel_rect(280, 220, 2000, 1000)) << "the primary display";
+  EXPECT_EQ(centered_bounds(DisplayId{9}, wide, *p.app), pixel_rect(280, 220, 2000, 1000)) << "an unknown one";
   p.platform->set_displays({});
-  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), rect(0, 0, 2000, 1000)) << "no display";
+  EXPECT_EQ(centered_bounds(kSide, wide, *p.app), pixel_rect(0, 0, 2000, 1000)) << "no display";
 }
 
 TEST(WindowPlacementTest, WithoutAnyDisplayWindowsOpenInTheCorner) {
@@ -89,7 +108,7 @@ TEST(WindowPlacementTest, WithoutAnyDisplayWindowsOpenInTheCorner) {
   AppMut app = test.borrow();
   testing::open_test_window(*app, WindowParams{.bounds = std::nullopt, .display_id = kSide});
   const WindowParams& params = test.platform->windows().back()->params;
-  EXPECT_EQ(params.bounds, WindowBounds::windowed(rect(0, 0, 1536, 1095)));
+  EXPECT_EQ(params.bounds, WindowBounds::windowed(pixel_rect(0, 0, 1536, 1095)));
   EXPECT_EQ(params.display_id, kSide) << "the id asked for is kept";
 }
 
@@ -98,11 +117,11 @@ TEST(WindowCreateTest, CallbacksAreRegisteredInOrderAndTheFirstFrameIsAskedForBe
   AppMut app = test.borrow();
   testing::open_test_window(*app);
   std::shared_ptr<TestWindowState> native = test.platform->windows().back();
-  EXPECT_EQ(native->registrations,
-            (std::vector<std::string_view>{"on_close", "on_request_frame", "on_appearance_changed",
-                                           "on_active_status_change", "on_visibility_change", "on_hover_status_change",
-                                           "on_resize", "on_moved", "on_display_change", "on_input",
-                                           "on_hit_test_window_control"}));
+  EXPECT_EQ(
+      native->registrations,
+      (std::vector<std::string_view>{"on_close", "on_request_frame", "on_appearance_changed", "on_active_status_change",
+                                     "on_visibility_change", "on_hover_status_change", "on_resize", "on_moved",
+                                     "on_display_change", "on_input", "on_hit_test_window_control"}));
   EXPECT_FALSE(native->on_should_close.is_set()) << "the platform's own answer applies";
   EXPECT_TRUE(native->mapped);
   EXPECT_GE(native->frame_requests, 1u);
@@ -113,7 +132,8 @@ TEST(WindowCreateTest, RetainedRenderingIsOffOnlyForExactlyZero) {
     const char* value;  // null: unset
     bool on;
   };
-  for (const Case& c : std::initializer_list<Case>{{nullptr, true}, {"0", false}, {"false", true}, {"00", true}, {"", true}}) {
+  for (const Case& c :
+       std::initializer_list<Case>{{nullptr, true}, {"0", false}, {"false", true}, {"00", true}, {"", true}}) {
     for (const char* name : {"BRIX_VIEW_RETENTION", "BRIX_SCROLL_LAYERS"}) {
       if (c.value) {
         setenv(name, c.value, 1);

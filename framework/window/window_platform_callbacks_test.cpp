@@ -7,6 +7,7 @@
 
 #include "framework/app/system_window_tabs.h"
 #include "framework/testing/log_capture.h"
+#include "framework/testing/pixel_rect.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
 #include "framework/window/window_input_handler.h"
@@ -14,9 +15,7 @@
 namespace brix {
 namespace {
 
-Bounds<Pixels> rect(float x, float y, float w, float h) {
-  return Bounds<Pixels>{{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}};
-}
+using testing::pixel_rect;
 
 // An App with one window; the callbacks find the App free unless a test borrows it.
 struct Fixture {
@@ -157,8 +156,8 @@ struct CaretField final : InputHandler {
 
 TEST(WindowImePositionTest, TheInputMethodFollowsTheCaretOnTheNextFrame) {
   std::optional<Bounds<Pixels>> none;
-  Bounds<Pixels> a = rect(10, 20, 8, 16), b = rect(18, 20, 8, 16), clamped = rect(26, 20, 2, 16),
-                 nearly = rect(26.05f, 20, 2, 16);
+  Bounds<Pixels> a = pixel_rect(10, 20, 8, 16), b = pixel_rect(18, 20, 8, 16), clamped = pixel_rect(26, 20, 2, 16),
+                 nearly = pixel_rect(26.05f, 20, 2, 16);
   struct Case {
     const char* name;
     std::optional<TextSelection> selection;
@@ -167,8 +166,12 @@ TEST(WindowImePositionTest, TheInputMethodFollowsTheCaretOnTheNextFrame) {
     std::vector<Bounds<Pixels>> expected;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"no composition: the selection", TextSelection{{2, 2}}, std::nullopt, {}, {rect(1, 2, 3, 4)}},
-           {"an empty composition: the selection", TextSelection{{2, 2}}, TextRange{3, 3}, {}, {rect(1, 2, 3, 4)}},
+           {"no composition: the selection", TextSelection{{2, 2}}, std::nullopt, {}, {pixel_rect(1, 2, 3, 4)}},
+           {"an empty composition: the selection",
+            TextSelection{{2, 2}},
+            TextRange{3, 3},
+            {},
+            {pixel_rect(1, 2, 3, 4)}},
            {"the composition's last character", TextSelection{{2, 2}}, TextRange{0, 2}, {none, a, b}, {b}},
            {"back over characters drawn at the same place",
             TextSelection{{2, 2}},
@@ -184,7 +187,7 @@ TEST(WindowImePositionTest, TheInputMethodFollowsTheCaretOnTheNextFrame) {
             TextSelection{{2, 2}},
             TextRange{0, 2},
             {},
-            {rect(1, 2, 3, 4)}},
+            {pixel_rect(1, 2, 3, 4)}},
            {"nothing selected: nothing told", std::nullopt, std::nullopt, {}, {}},
        }) {
     Fixture f;
@@ -192,7 +195,7 @@ TEST(WindowImePositionTest, TheInputMethodFollowsTheCaretOnTheNextFrame) {
     field->selection = c.selection;
     field->composed = c.composed;
     field->ends_at = c.ends_at;
-    field->selection_bounds = rect(1, 2, 3, 4);
+    field->selection_bounds = pixel_rect(1, 2, 3, 4);
     size_t requests = f.native->frame_requests;
     f.in_window([&](Window& window, App& app) {
       window.platform_window().set_input_handler(
