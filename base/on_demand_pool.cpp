@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include "base/thread_name.h"
 
 namespace base {
 
-OnDemandPool::OnDemandPool(std::size_t max_threads, std::chrono::milliseconds keep_alive, std::size_t priorities)
+OnDemandPool::OnDemandPool(std::size_t max_threads, std::chrono::milliseconds keep_alive, std::size_t priorities,
+                           std::string thread_name)
     : max_threads_(std::max<std::size_t>(max_threads, 1)),
       keep_alive_(keep_alive),
+      thread_name_(std::move(thread_name)),
       shared_(std::make_shared<Shared>(std::max<std::size_t>(priorities, 1))) {}
 
 OnDemandPool::~OnDemandPool() { abandon(); }
@@ -25,7 +30,7 @@ bool OnDemandPool::post(UniqueFunction<void()> job, std::size_t priority) {
     return true;
   }
   try {
-    std::thread(&OnDemandPool::work, shared_, keep_alive_).detach();
+    std::thread(&OnDemandPool::work, shared_, keep_alive_, thread_name_).detach();
     ++shared_->threads;
   } catch (const std::system_error&) {
     if (shared_->threads == 0) {
@@ -37,12 +42,13 @@ bool OnDemandPool::post(UniqueFunction<void()> job, std::size_t priority) {
   return true;
 }
 
-void OnDemandPool::work(std::shared_ptr<Shared> shared, std::chrono::milliseconds keep_alive) {
+void OnDemandPool::work(std::shared_ptr<Shared> shared, std::chrono::milliseconds keep_alive, const std::string& name) {
+  if (!name.empty()) name_current_thread(name);
   std::unique_lock lock(shared->mutex);
   for (;;) {
     if (shared->queued > 0) {
-      auto& queue = *std::find_if(shared->queues.begin(), shared->queues.end(),
-                                  [](const auto& queue) { return !queue.empty(); });
+      auto& queue =
+          *std::find_if(shared->queues.begin(), shared->queues.end(), [](const auto& queue) { return !queue.empty(); });
       UniqueFunction<void()> job = std::move(queue.front());
       queue.pop_front();
       --shared->queued;
@@ -55,8 +61,7 @@ void OnDemandPool::work(std::shared_ptr<Shared> shared, std::chrono::millisecond
     }
     if (shared->stopping) break;
     ++shared->idle;
-    const bool woken =
-        shared->work.wait_for(lock, keep_alive, [&] { return shared->queued > 0 || shared->stopping; });
+    const bool woken = shared->work.wait_for(lock, keep_alive, [&] { return shared->queued > 0 || shared->stopping; });
     --shared->idle;
     if (!woken) break;
   }

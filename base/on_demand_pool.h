@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/unique_function.h"
@@ -19,7 +20,9 @@ namespace base {
 class OnDemandPool {
  public:
   // Jobs wait in `priorities` queues; a job of a lower priority number is always taken first.
-  OnDemandPool(std::size_t max_threads, std::chrono::milliseconds keep_alive, std::size_t priorities = 1);
+  // The threads carry `thread_name` (cut to 15 bytes), or the process's name when it is empty.
+  OnDemandPool(std::size_t max_threads, std::chrono::milliseconds keep_alive, std::size_t priorities = 1,
+               std::string thread_name = {});
   // Stops the pool as `abandon` does.
   ~OnDemandPool();
 
@@ -50,10 +53,11 @@ class OnDemandPool {
     bool stopping = false;
   };
 
-  static void work(std::shared_ptr<Shared> shared, std::chrono::milliseconds keep_alive);
+  static void work(std::shared_ptr<Shared> shared, std::chrono::milliseconds keep_alive, const std::string& name);
 
   std::size_t max_threads_;
   std::chrono::milliseconds keep_alive_;
+  std::string thread_name_;
   // The threads hold it too, so that one still running an abandoned job outlives the pool.
   std::shared_ptr<Shared> shared_;
 };

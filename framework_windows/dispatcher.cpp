@@ -76,7 +76,11 @@ void WindowsDispatcher::dispatch_on_main_thread(brix::Runnable runnable, brix::P
 
 void WindowsDispatcher::dispatch_after(brix::Duration delay, brix::Runnable runnable) {
   auto held = std::make_shared<std::optional<brix::Runnable>>(std::move(runnable));
-  auto armed = host::win::ThreadPool::shared().submit_after(delay.to_chrono(), RunOnce{held});
+  // A delayed runnable is a timer's: running it only wakes whoever awaits the timer, which
+  // for a main-thread task is one post to the main thread. The timer thread does that itself
+  // rather than wake a worker to do it.
+  auto armed = host::win::ThreadPool::shared().submit_after(delay.to_chrono(), RunOnce{held},
+                                                            host::win::DelayedRunner::timer_thread);
   if (armed.ok()) return;
   // The pool keeps nothing of a task it could not arm; whoever awaits it must not wait
   // forever without a trace, so a thread of its own waits out the delay instead.
@@ -84,7 +88,7 @@ void WindowsDispatcher::dispatch_after(brix::Duration delay, brix::Runnable runn
   auto due = std::chrono::steady_clock::now();
   auto span = delay.to_chrono();
   due = span >= std::chrono::steady_clock::time_point::max() - due ? std::chrono::steady_clock::time_point::max()
-                                                                    : due + span;
+                                                                   : due + span;
   auto spawned = host::win::spawn_detached_thread([held, due] {
     std::this_thread::sleep_until(due);
     RunOnce{held}();

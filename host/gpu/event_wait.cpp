@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/thread_name.h"
 #include "host/gpu/device.h"
 
 namespace host::gpu {
@@ -42,6 +43,7 @@ base::Result<std::unique_ptr<EventWait>> EventWait::start(std::shared_ptr<Event>
 }
 
 void EventWait::run(const std::shared_ptr<Shared>& shared) {
+  base::name_current_thread("gpu-event-wait");
   Event& event = *shared->event;
   for (;;) {
     {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "base/processor_count.h"
 #include "host/gpu/software_context.h"
 #include "host/gpu/software_resources.h"
 
@@ -14,12 +14,18 @@ namespace {
 
 const char* format_name(Format format) {
   switch (format) {
-    case Format::bgra8_unorm: return "bgra8";
-    case Format::rgba8_unorm: return "rgba8";
-    case Format::r8_unorm: return "r8";
-    case Format::rgba32_float: return "rgba32f";
-    case Format::d32_float: return "d32f";
-    case Format::unknown: return "unknown";
+    case Format::bgra8_unorm:
+      return "bgra8";
+    case Format::rgba8_unorm:
+      return "rgba8";
+    case Format::r8_unorm:
+      return "r8";
+    case Format::rgba32_float:
+      return "rgba32f";
+    case Format::d32_float:
+      return "d32f";
+    case Format::unknown:
+      return "unknown";
   }
   return "unknown";
 }
@@ -65,7 +71,7 @@ bool valid_buffer(const BufferDesc& desc, const InitialData* initial) {
 
 unsigned draw_threads(unsigned asked) {
   if (asked != 0) return asked;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<unsigned>(std::clamp<size_t>(base::usable_processors(), 1, 8));
 }
 
 }  // namespace
@@ -156,7 +162,8 @@ Created<ShaderResourceView> SoftwareDevice::create_shader_resource_view(const st
   return create<ShaderResourceView>(Call::create_shader_resource_view, [&]() -> Created<ShaderResourceView> {
     if (!texture || (texture->desc().bind_flags & bind_shader_resource) == 0) return {Status::invalid_arg, nullptr};
     auto view = std::make_shared<ShaderResourceView>(next_object_id(), texture, nullptr);
-    core_->record(Call::create_shader_resource_view, view->id(), [&] { return fmt::format("texture {}", texture->id()); });
+    core_->record(Call::create_shader_resource_view, view->id(),
+                  [&] { return fmt::format("texture {}", texture->id()); });
     return {Status::ok, std::move(view)};
   });
 }
@@ -167,7 +174,8 @@ Created<ShaderResourceView> SoftwareDevice::create_shader_resource_view(const st
       return {Status::invalid_arg, nullptr};
     }
     auto view = std::make_shared<ShaderResourceView>(next_object_id(), nullptr, buffer);
-    core_->record(Call::create_shader_resource_view, view->id(), [&] { return fmt::format("buffer {}", buffer->id()); });
+    core_->record(Call::create_shader_resource_view, view->id(),
+                  [&] { return fmt::format("buffer {}", buffer->id()); });
     return {Status::ok, std::move(view)};
   });
 }
@@ -176,7 +184,8 @@ Created<RenderTargetView> SoftwareDevice::create_render_target_view(const std::s
   return create<RenderTargetView>(Call::create_render_target_view, [&]() -> Created<RenderTargetView> {
     if (!texture || (texture->desc().bind_flags & bind_render_target) == 0) return {Status::invalid_arg, nullptr};
     auto view = std::make_shared<RenderTargetView>(next_object_id(), texture);
-    core_->record(Call::create_render_target_view, view->id(), [&] { return fmt::format("texture {}", texture->id()); });
+    core_->record(Call::create_render_target_view, view->id(),
+                  [&] { return fmt::format("texture {}", texture->id()); });
     return {Status::ok, std::move(view)};
   });
 }
@@ -185,7 +194,8 @@ Created<DepthStencilView> SoftwareDevice::create_depth_stencil_view(const std::s
   return create<DepthStencilView>(Call::create_depth_stencil_view, [&]() -> Created<DepthStencilView> {
     if (!texture || (texture->desc().bind_flags & bind_depth_stencil) == 0) return {Status::invalid_arg, nullptr};
     auto view = std::make_shared<DepthStencilView>(next_object_id(), texture);
-    core_->record(Call::create_depth_stencil_view, view->id(), [&] { return fmt::format("texture {}", texture->id()); });
+    core_->record(Call::create_depth_stencil_view, view->id(),
+                  [&] { return fmt::format("texture {}", texture->id()); });
     return {Status::ok, std::move(view)};
   });
 }

@@ -1,5 +1,7 @@
 #include "host/gpu/worker_pool.h"
 
+#include "base/thread_name.h"
+
 namespace host::gpu {
 namespace {
 
@@ -65,6 +67,7 @@ void WorkerPool::run(unsigned count, const std::function<void(unsigned)>& task) 
 }
 
 void WorkerPool::work() {
+  base::name_current_thread("gpu-raster");
   uint32_t seen = 0;
   for (;;) {
     {

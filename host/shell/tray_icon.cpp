@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "host/shell/tray_popup.h"
 #include "host/shell/unique_fd.h"
 #include "host/shell/xcb_reply.h"
@@ -195,6 +196,7 @@ class TrayIcon::Impl {
   }
 
   void run() {
+    base::name_current_thread("tray-icon");
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     while (!stop_) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {

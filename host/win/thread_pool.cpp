@@ -8,23 +8,27 @@
 
 #include "base/log.h"
 #include "base/no_destructor.h"
+#include "base/processor_count.h"
+#include "base/thread_name.h"
 
 namespace host::win {
 
 ThreadPool& ThreadPool::shared() {
   // Never destroyed: tasks may still be submitted while the process exits.
-  static base::NoDestructor<ThreadPool> pool(std::max(2u, std::thread::hardware_concurrency()));
+  static base::NoDestructor<ThreadPool> pool(std::max<size_t>(2, base::usable_processors()));
   return *pool;
 }
 
 ThreadPool::ThreadPool(size_t workers, std::chrono::milliseconds keep_alive)
-    : workers_(workers, keep_alive, static_cast<size_t>(TaskPriority::low) + 1) {}
+    : workers_(workers, keep_alive, static_cast<size_t>(TaskPriority::low) + 1, "pool-worker") {}
 
 ThreadPool::~ThreadPool() {
+  // Dropped outside the lock: a task's captures may call back into the pool as they go.
+  std::map<DelayedKey, Delayed> dropped;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    delayed_.clear();
+    dropped.swap(delayed_);
   }
   timer_cv_.notify_all();
   if (timer_.joinable()) timer_.join();
@@ -42,20 +46,28 @@ base::Result<void> ThreadPool::submit(TaskPriority priority, base::UniqueFunctio
   return {};
 }
 
-base::Result<void> ThreadPool::submit_after(std::chrono::nanoseconds delay, base::UniqueFunction<void()> task) {
-  if (delay <= std::chrono::nanoseconds::zero()) return submit(TaskPriority::normal, std::move(task));
+base::Result<void> ThreadPool::submit_after(std::chrono::nanoseconds delay, base::UniqueFunction<void()> task,
+                                            DelayedRunner runner) {
+  if (delay <= std::chrono::nanoseconds::zero()) {
+    if (runner == DelayedRunner::worker) return submit(TaskPriority::normal, std::move(task));
+    delay = std::chrono::nanoseconds::zero();
+  }
   auto now = std::chrono::steady_clock::now();
   // A delay beyond the clock's range waits as long as the clock can.
   auto room = std::chrono::steady_clock::time_point::max() - now;
   auto due = delay >= room ? std::chrono::steady_clock::time_point::max()
                            : now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay);
+  bool earliest;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return base::Error("the thread pool is stopping");
     TRY_CONTEXT(start_timer_locked(), "arm a delayed task");
-    delayed_.push_back(Delayed{due, delayed_order_++, std::move(task)});
+    auto placed = delayed_.emplace(DelayedKey{due, delayed_order_++}, Delayed{runner, std::move(task)}).first;
+    earliest = placed == delayed_.begin();
   }
-  timer_cv_.notify_one();
+  // The timer thread sleeps until the earliest deadline it knows: a later one needs no
+  // wake-up, since it looks at the list again whenever it wakes.
+  if (earliest) timer_cv_.notify_one();
   return {};
 }
 
@@ -70,26 +82,36 @@ base::Result<void> ThreadPool::start_timer_locked() {
 }
 
 void ThreadPool::time() {
+  base::name_current_thread("pool-timer");
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (delayed_.empty()) {
       timer_cv_.wait(lock);
       continue;
     }
-    auto first = std::min_element(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
-      return a.due < b.due || (a.due == b.due && a.order < b.order);
-    });
-    if (std::chrono::steady_clock::now() < first->due) {
-      // A copy: the wait reads the deadline again after the lock is released and taken back,
-      // by which time a new delayed task may have moved the list.
-      const std::chrono::steady_clock::time_point due = first->due;
+    auto first = delayed_.begin();
+    // A copy: the wait reads the deadline again after the lock is released and taken back,
+    // by which time a new delayed task may have changed the list.
+    const std::chrono::steady_clock::time_point due = first->first.first;
+    if (std::chrono::steady_clock::now() < due) {
       timer_cv_.wait_until(lock, due);
       continue;
     }
-    if (!workers_.post(std::move(first->task), static_cast<size_t>(TaskPriority::normal))) {
-      LOG_ERROR("host::win", "a delayed task was dropped: no worker thread could start");
-    }
+    Delayed next = std::move(first->second);
     delayed_.erase(first);
+    lock.unlock();
+    run_due(std::move(next));
+    lock.lock();
+  }
+}
+
+void ThreadPool::run_due(Delayed due) {
+  if (due.runner == DelayedRunner::timer_thread) {
+    due.task();
+    return;
+  }
+  if (!workers_.post(std::move(due.task), static_cast<size_t>(TaskPriority::normal))) {
+    LOG_ERROR("host::win", "a delayed task was dropped: no worker thread could start");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,15 +45,85 @@ TEST(HostWinThreadPoolTest, HigherPrioritiesRunFirst) {
 }
 
 TEST(HostWinThreadPoolTest, DelayedTasksRunByDueTime) {
-  // The task asked for first is due an hour from now, far beyond any stall between the two
-  // requests, so the one asked for next falls due first and must not wait behind it.
-  std::promise<void> done;
+  // The hour-long delay is far beyond any stall between two requests, so the short one falls
+  // due first whichever was armed first, and must not wait behind the other.
+  for (bool hour_first : {true, false}) {
+    for (DelayedRunner runner : {DelayedRunner::worker, DelayedRunner::timer_thread}) {
+      std::promise<void> done;
+      ThreadPool pool(1);
+      auto arm_hour = [&] {
+        ASSERT_TRUE(pool.submit_after(
+                            1h, [] { ADD_FAILURE() << "ran before its hour"; }, runner)
+                        .ok());
+      };
+      if (hour_first) arm_hour();
+      ASSERT_TRUE(pool.submit_after(
+                          5ms, [&] { done.set_value(); }, runner)
+                      .ok());
+      if (!hour_first) arm_hour();
+      // A delay too long for the clock is accepted and simply never comes due here.
+      ASSERT_TRUE(pool.submit_after(
+                          std::chrono::nanoseconds::max(), [] { ADD_FAILURE() << "ran"; }, runner)
+                      .ok());
+      EXPECT_EQ(done.get_future().wait_for(60s), std::future_status::ready)
+          << "the short delay waited behind the hour, armed " << (hour_first ? "after" : "before") << " it";
+    }
+  }
+}
+
+TEST(HostWinThreadPoolTest, TasksFoundDueTogetherRunInDeadlineOrder) {
   ThreadPool pool(1);
-  ASSERT_TRUE(pool.submit_after(1h, [] { ADD_FAILURE() << "ran before its hour"; }).ok());
-  ASSERT_TRUE(pool.submit_after(5ms, [&] { done.set_value(); }).ok());
-  // A delay too long for the clock is accepted and simply never comes due here.
-  ASSERT_TRUE(pool.submit_after(std::chrono::nanoseconds::max(), [] { ADD_FAILURE() << "ran"; }).ok());
-  EXPECT_EQ(done.get_future().wait_for(60s), std::future_status::ready) << "waited behind the hour-long delay";
+  // Holds the timer thread, so that every task below is due by the time it looks again.
+  std::promise<void> holding, gate;
+  std::shared_future<void> open = gate.get_future().share();
+  ASSERT_TRUE(pool.submit_after(
+                      0ms,
+                      [&, open] {
+                        holding.set_value();
+                        open.wait();
+                      },
+                      DelayedRunner::timer_thread)
+                  .ok());
+  holding.get_future().wait();
+  std::mutex m;
+  std::vector<int> order;
+  std::promise<void> all_ran;
+  const auto armed_at = std::chrono::steady_clock::now();
+  for (int millis : {30, 10, 20}) {
+    ASSERT_TRUE(pool.submit_after(
+                        std::chrono::milliseconds(millis),
+                        [&, millis] {
+                          std::lock_guard lock(m);
+                          order.push_back(millis);
+                          if (order.size() == 3) all_ran.set_value();
+                        },
+                        DelayedRunner::timer_thread)
+                    .ok());
+  }
+  ASSERT_TRUE(host::shell::testing::eventually([&] { return std::chrono::steady_clock::now() >= armed_at + 30ms; }));
+  gate.set_value();
+  all_ran.get_future().wait();
+  EXPECT_EQ(order, (std::vector<int>{10, 20, 30}));
+}
+
+TEST(HostWinThreadPoolTest, DelayedTasksRunOnTheThreadTheyAskFor) {
+  ThreadPool pool(1);
+  auto thread_name = [] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::string(name);
+  };
+  struct Case {
+    DelayedRunner runner;
+    std::string thread;
+  };
+  for (const Case& c : {Case{DelayedRunner::worker, "pool-worker"}, Case{DelayedRunner::timer_thread, "pool-timer"}}) {
+    std::promise<std::string> ran_on;
+    ASSERT_TRUE(pool.submit_after(
+                        1ms, [&] { ran_on.set_value(thread_name()); }, c.runner)
+                    .ok());
+    EXPECT_EQ(ran_on.get_future().get(), c.thread);
+  }
 }
 
 TEST(HostWinThreadPoolTest, AnIdlePoolKeepsNoWorker) {

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/panic.h"
+#include "base/thread_name.h"
 #include "framework/app/app.h"
 #include "framework/app/async_context.h"
 #include "framework/window/window.h"
@@ -48,6 +49,7 @@ void start_activation_thread(std::shared_ptr<host::shell::ActivationEvent> activ
                              std::shared_ptr<app::AppShared> shared) {
   try {
     std::thread([activation = std::move(activation), shared = std::move(shared)] {
+      base::name_current_thread("activation");
       platform::activation_wait_loop(activation, [&shared] { ui_bridge::post_open_settings(shared); });
     }).detach();
   } catch (const std::system_error&) {

@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 
 #include "base/panic.h"
+#include "base/thread_name.h"
 #include "src/runtime/task.h"
 #include "src/runtime/waker.h"
 
@@ -30,7 +31,7 @@ class CurrentScope {
 }  // namespace
 
 Core::Core(std::shared_ptr<Clock> clock, std::size_t blocking_threads, std::chrono::milliseconds blocking_keep_alive)
-    : clock_(std::move(clock)), pool_(blocking_threads, blocking_keep_alive) {}
+    : clock_(std::move(clock)), pool_(blocking_threads, blocking_keep_alive, 1, "rt-blocking") {}
 
 Core::~Core() = default;
 
@@ -58,6 +59,7 @@ base::Result<void> Core::start() {
 }
 
 void Core::run_io() {
+  base::name_current_thread("rt-io");
   CurrentScope scope(weak_from_this());
   for (;;) {
     try {
@@ -171,8 +173,7 @@ bool Core::wait_for_blocking(std::chrono::steady_clock::time_point deadline) {
   {
     std::unique_lock lock(mutex_);
     blocking_closed_ = true;
-    finished =
-        changed_.wait_until(lock, deadline, [this] { return blocking_in_flight_ == 0; });
+    finished = changed_.wait_until(lock, deadline, [this] { return blocking_in_flight_ == 0; });
   }
   // Work still running after the grace is abandoned: its thread ends with it.
   if (finished) {

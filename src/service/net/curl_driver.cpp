@@ -3,6 +3,7 @@
 #include <limits>
 #include <mutex>
 
+#include "base/thread_name.h"
 #include "src/service/net/curl_transfer.h"
 
 namespace kivora::net::detail {
@@ -101,6 +102,7 @@ int CurlDriver::end_read_time_outs() {
 }
 
 void CurlDriver::run() {
+  base::name_current_thread("curl-driver");
   for (;;) {
     std::vector<std::shared_ptr<Transfer>> adding, cancelling, resuming;
     {
