@@ -21,37 +21,8 @@ Rgba lerp(const Rgba& a, const Rgba& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Rgba linear_gradient(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
-                     float px, float py) {
-  constexpr float pi = 3.14159265358979f;
-  const float angle = background.gradient_angle_or_pattern_height;
-  const float theta = (std::fmod(angle / 360.0f, 1.0f) * 360.0f - 90.0f) * (pi / 180.0f);
-  const float s = std::sin(theta), c = std::cos(theta);
-  const float w = box.size.width, h = box.size.height;
-  const float dir_x = w > h ? c : (w / h) * c;
-  const float dir_y = w > h ? (h / w) * s : s;
-  const float length = std::fabs(dir_y) < std::fabs(dir_x) ? w : h;
-  const float dir_length = length2(dir_x, dir_y);
-  float t = 0.0f;
-  if (dir_length != 0.0f && length != 0.0f) {
-    const float cx = box.origin.x + w * 0.5f, cy = box.origin.y + h * 0.5f;
-    const float along = ((px - cx) * dir_x + (py - cy) * dir_y) / (length * dir_length);
-    const float p0 = background.colors[0].percentage, p1 = background.colors[1].percentage;
-    const float offset = 0.5f - p0 + along;
-    t = saturate(p1 == p0 ? offset * 1e30f : offset / (p1 - p0));
-  }
-  Rgba color = lerp(stops.first, stops.second, t);
-  if (background.color_space == 1) color = oklab_to_rgb(color);
-  const float d = dither_offset(int32_t(std::floor(px)), int32_t(std::floor(py)));
-  color.r += d / 255.0f;
-  color.g += d / 255.0f;
-  color.b += d / 255.0f;
-  color.a += d * 1.5f / 255.0f;
-  return color;
-}
-
-Rgba slash_pattern(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
-                   float px, float py) {
+Rgba slash_pattern(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
+                   float py) {
   constexpr float diagonal = 0.707107f;
   const float value = background.gradient_angle_or_pattern_height;
   const float packed = value / 65535.0f;
@@ -66,8 +37,8 @@ Rgba slash_pattern(const brix::Background& background, const FillStops& stops, c
   return color;
 }
 
-Rgba checkerboard(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
-                  float px, float py) {
+Rgba checkerboard(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
+                  float py) {
   const float size = background.gradient_angle_or_pattern_height;
   const float n = std::floor((px - box.origin.x) / size) + std::floor((py - box.origin.y) / size);
   Rgba color = stops.first;
@@ -144,15 +115,54 @@ FillStops fill_stops(const brix::Background& background) {
   return {first, second};
 }
 
-Rgba fill_color(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
-                float py) {
-  switch (background.tag) {
-    case brix::BackgroundTag::LinearGradient: return linear_gradient(background, stops, box, px, py);
-    case brix::BackgroundTag::PatternSlash: return slash_pattern(background, stops, box, px, py);
-    case brix::BackgroundTag::Checkerboard: return checkerboard(background, stops, box, px, py);
-    case brix::BackgroundTag::Solid: break;
+BoxFill::BoxFill(const brix::Background& background, const brix::SceneBounds& box)
+    : background_(background), box_(box) {
+  if (background.tag != brix::BackgroundTag::LinearGradient) return;
+  constexpr float pi = 3.14159265358979f;
+  const float angle = background.gradient_angle_or_pattern_height;
+  const float theta = (std::fmod(angle / 360.0f, 1.0f) * 360.0f - 90.0f) * (pi / 180.0f);
+  const float s = std::sin(theta), c = std::cos(theta);
+  const float w = box.size.width, h = box.size.height;
+  dir_x_ = w > h ? c : (w / h) * c;
+  dir_y_ = w > h ? (h / w) * s : s;
+  const float length = std::fabs(dir_y_) < std::fabs(dir_x_) ? w : h;
+  const float dir_length = length2(dir_x_, dir_y_);
+  directed_ = dir_length != 0.0f && length != 0.0f;
+  centre_x_ = box.origin.x + w * 0.5f;
+  centre_y_ = box.origin.y + h * 0.5f;
+  divisor_ = length * dir_length;
+}
+
+Rgba BoxFill::at(const FillStops& stops, float px, float py) const {
+  switch (background_.tag) {
+    case brix::BackgroundTag::LinearGradient:
+      return linear_gradient(stops, px, py);
+    case brix::BackgroundTag::PatternSlash:
+      return slash_pattern(background_, stops, box_, px, py);
+    case brix::BackgroundTag::Checkerboard:
+      return checkerboard(background_, stops, box_, px, py);
+    case brix::BackgroundTag::Solid:
+      break;
   }
   return stops.first;
+}
+
+Rgba BoxFill::linear_gradient(const FillStops& stops, float px, float py) const {
+  float t = 0.0f;
+  if (directed_) {
+    const float along = ((px - centre_x_) * dir_x_ + (py - centre_y_) * dir_y_) / divisor_;
+    const float p0 = background_.colors[0].percentage, p1 = background_.colors[1].percentage;
+    const float offset = 0.5f - p0 + along;
+    t = saturate(p1 == p0 ? offset * 1e30f : offset / (p1 - p0));
+  }
+  Rgba color = lerp(stops.first, stops.second, t);
+  if (background_.color_space == 1) color = oklab_to_rgb(color);
+  const float d = dither_offset(int32_t(std::floor(px)), int32_t(std::floor(py)));
+  color.r += d / 255.0f;
+  color.g += d / 255.0f;
+  color.b += d / 255.0f;
+  color.a += d * 1.5f / 255.0f;
+  return color;
 }
 
 namespace {
