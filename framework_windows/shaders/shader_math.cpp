@@ -1,7 +1,9 @@
 #include "framework_windows/shaders/shader_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "framework_windows/shaders/gpu_params.h"
 #include "host/gpu/lane_math.h"
@@ -176,11 +178,26 @@ struct ClipShape {
   float radii_y[4] = {};
 };
 
+// The frame binds the shapes as RGBA32F, which a row reads in place: the three texel loads per
+// shape, asked again by every program call, were a tenth of a scrolled Designers page's frame
+// (settings_window_bench, BM_DesignersScrollFrame). Another format goes through the loads.
+std::array<host::gpu::Float4, 3> clip_shape_texels(const host::gpu::StageResources& resources, uint32_t row) {
+  std::array<host::gpu::Float4, 3> texels;
+  const host::gpu::TextureBinding& texture = resources.textures[fast_clip_shapes_slot];
+  if (texture.format == host::gpu::Format::rgba32_float && texture.width >= 3) {
+    std::memcpy(texels.data(), texture.data + uint64_t{row} * texture.row_pitch, sizeof texels);
+    return texels;
+  }
+  for (int32_t x = 0; x < 3; ++x) texels[size_t(x)] = resources.load(fast_clip_shapes_slot, x, int32_t(row));
+  return texels;
+}
+
 ClipShape clip_shape(const host::gpu::StageResources& resources, uint32_t row) {
   ClipShape shape;
-  shape.rect = resources.load(fast_clip_shapes_slot, 0, int32_t(row));
-  const host::gpu::Float4 rx = resources.load(fast_clip_shapes_slot, 1, int32_t(row));
-  const host::gpu::Float4 ry = resources.load(fast_clip_shapes_slot, 2, int32_t(row));
+  const std::array<host::gpu::Float4, 3> texels = clip_shape_texels(resources, row);
+  shape.rect = texels[0];
+  const host::gpu::Float4& rx = texels[1];
+  const host::gpu::Float4& ry = texels[2];
   shape.w = shape.rect.z - shape.rect.x;
   shape.h = shape.rect.w - shape.rect.y;
   shape.radii_x[0] = rx.x, shape.radii_x[1] = rx.y, shape.radii_x[2] = rx.z, shape.radii_x[3] = rx.w;
