@@ -19,7 +19,8 @@ namespace {
   const float top = std::min(mask_bottom, std::max(tile.top_left.y, mask.origin.y));
   const float right = std::min(mask_right, std::max(left, tile.bottom_right.x));
   const float bottom = std::min(mask_bottom, std::max(top, tile.bottom_right.y));
-  out.position = clip_position(r, (in.vertex_id & 1u) != 0 ? right : left, (in.vertex_id & 2u) != 0 ? bottom : top, 0.0f);
+  out.position =
+      clip_position(r, (in.vertex_id & 1u) != 0 ? right : left, (in.vertex_id & 2u) != 0 ? bottom : top, 0.0f);
   out.flat[0] = index;
   out.flat[1] = uint32_t(paint.color.tag);
   const FillStops stops = fill_stops(paint.color);
@@ -38,6 +39,7 @@ void path_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
   const brix::PathTile& tile = r.structured_ref<brix::PathTile>(instances_slot, in.flat[0]);
   const brix::PathPaint& paint = r.structured_ref<brix::PathPaint>(path_paints_slot, tile.paint);
   const std::span<const brix::PathCurve> curves = bound_curves(r);
+  const BoxFill box_fill(paint.color, paint.bounds);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float cx = std::floor(in.x[i]) + 0.5f, cy = std::floor(in.y[i]) + 0.5f;
@@ -54,7 +56,7 @@ void path_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
       set_target0(out, i, {});
       continue;
     }
-    const Rgba fill = fill_color(paint.color, stops, paint.bounds, in.x[i], in.y[i]);
+    const Rgba fill = box_fill.at(stops, in.x[i], in.y[i]);
     set_target0(out, i, {fill.r * clip, fill.g * clip, fill.b * clip, clip * coverage * fill.a});
   }
 }

@@ -55,6 +55,7 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
     for (int c = 0; c < 4; ++c) out.target0[c] = color.channel[c];
     return;
   }
+  const BoxFill fill(quad.background, quad.bounds);
   for (int i = 0; i < in.count; ++i) {
     if (in.active[i] == 0) continue;
     const float px = in.x[i], py = in.y[i];
@@ -63,7 +64,7 @@ void quad_pixel_program(const StageResources& r, const PixelLanes& in, PixelOutp
       color = lane_color(in, fill_first, i);
     } else {
       const FillStops stops{lane_color(in, fill_first, i), lane_color(in, fill_second, i)};
-      color = shade_quad(quad, stops, lane_color(in, border_color, i), px, py);
+      color = shade_quad(quad, fill, stops, lane_color(in, border_color, i), px, py);
     }
     color.a *= clips.at(px, py);
     set_target0(out, i, color);

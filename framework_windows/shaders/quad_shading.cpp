@@ -169,10 +169,9 @@ float dash_coverage(const brix::Quad& quad, float px, float py) {
   return rounded_dash_coverage(quad, px, py);
 }
 
-Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& border, float px, float py) {
-  const Rgba fill = quad.background.tag == brix::BackgroundTag::Solid
-                        ? stops.first
-                        : fill_color(quad.background, stops, quad.bounds, px, py);
+Rgba shade_quad(const brix::Quad& quad, const BoxFill& box_fill, const FillStops& stops, const Rgba& border, float px,
+                float py) {
+  const Rgba fill = box_fill.at(stops, px, py);
   const brix::SceneBounds& box = quad.bounds;
   const float half_w = box.size.width * 0.5f, half_h = box.size.height * 0.5f;
   const float x = px - (box.origin.x + half_w), y = py - (box.origin.y + half_h);

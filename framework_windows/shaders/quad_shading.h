@@ -23,9 +23,11 @@ brix::SceneBounds opaque_interior(const brix::Quad& quad);
 // gaps of one, stretched so that whole periods fill each side, or the whole rounded outline.
 float dash_coverage(const brix::Quad& quad, float px, float py);
 
-// The quad's colour at the pixel centre (px, py): fill, border and outer edge; `stops` and
-// `border` are what the vertex program passes (the fill stops and the border's RGBA).
-Rgba shade_quad(const brix::Quad& quad, const FillStops& stops, const Rgba& border, float px, float py);
+// The quad's colour at the pixel centre (px, py): fill, border and outer edge; `fill` is the
+// quad's background over its bounds, `stops` and `border` are what the vertex program passes
+// (the fill stops and the border's RGBA).
+Rgba shade_quad(const brix::Quad& quad, const BoxFill& fill, const FillStops& stops, const Rgba& border, float px,
+                float py);
 
 // The colours of lanes of a quad with a solid fill and a solid border, one channel per vector
 // (r, g, b, a): each lane exactly shade_quad's colour for its pixel centre, `fill` and `border`

@@ -1,7 +1,9 @@
 #include "framework_windows/shaders/shader_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "framework_windows/shaders/gpu_params.h"
 #include "host/gpu/lane_math.h"
@@ -21,37 +23,8 @@ Rgba lerp(const Rgba& a, const Rgba& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Rgba linear_gradient(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
-                     float px, float py) {
-  constexpr float pi = 3.14159265358979f;
-  const float angle = background.gradient_angle_or_pattern_height;
-  const float theta = (std::fmod(angle / 360.0f, 1.0f) * 360.0f - 90.0f) * (pi / 180.0f);
-  const float s = std::sin(theta), c = std::cos(theta);
-  const float w = box.size.width, h = box.size.height;
-  const float dir_x = w > h ? c : (w / h) * c;
-  const float dir_y = w > h ? (h / w) * s : s;
-  const float length = std::fabs(dir_y) < std::fabs(dir_x) ? w : h;
-  const float dir_length = length2(dir_x, dir_y);
-  float t = 0.0f;
-  if (dir_length != 0.0f && length != 0.0f) {
-    const float cx = box.origin.x + w * 0.5f, cy = box.origin.y + h * 0.5f;
-    const float along = ((px - cx) * dir_x + (py - cy) * dir_y) / (length * dir_length);
-    const float p0 = background.colors[0].percentage, p1 = background.colors[1].percentage;
-    const float offset = 0.5f - p0 + along;
-    t = saturate(p1 == p0 ? offset * 1e30f : offset / (p1 - p0));
-  }
-  Rgba color = lerp(stops.first, stops.second, t);
-  if (background.color_space == 1) color = oklab_to_rgb(color);
-  const float d = dither_offset(int32_t(std::floor(px)), int32_t(std::floor(py)));
-  color.r += d / 255.0f;
-  color.g += d / 255.0f;
-  color.b += d / 255.0f;
-  color.a += d * 1.5f / 255.0f;
-  return color;
-}
-
-Rgba slash_pattern(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
-                   float px, float py) {
+Rgba slash_pattern(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
+                   float py) {
   constexpr float diagonal = 0.707107f;
   const float value = background.gradient_angle_or_pattern_height;
   const float packed = value / 65535.0f;
@@ -66,8 +39,8 @@ Rgba slash_pattern(const brix::Background& background, const FillStops& stops, c
   return color;
 }
 
-Rgba checkerboard(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box,
-                  float px, float py) {
+Rgba checkerboard(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
+                  float py) {
   const float size = background.gradient_angle_or_pattern_height;
   const float n = std::floor((px - box.origin.x) / size) + std::floor((py - box.origin.y) / size);
   Rgba color = stops.first;
@@ -144,15 +117,54 @@ FillStops fill_stops(const brix::Background& background) {
   return {first, second};
 }
 
-Rgba fill_color(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
-                float py) {
-  switch (background.tag) {
-    case brix::BackgroundTag::LinearGradient: return linear_gradient(background, stops, box, px, py);
-    case brix::BackgroundTag::PatternSlash: return slash_pattern(background, stops, box, px, py);
-    case brix::BackgroundTag::Checkerboard: return checkerboard(background, stops, box, px, py);
-    case brix::BackgroundTag::Solid: break;
+BoxFill::BoxFill(const brix::Background& background, const brix::SceneBounds& box)
+    : background_(background), box_(box) {
+  if (background.tag != brix::BackgroundTag::LinearGradient) return;
+  constexpr float pi = 3.14159265358979f;
+  const float angle = background.gradient_angle_or_pattern_height;
+  const float theta = (std::fmod(angle / 360.0f, 1.0f) * 360.0f - 90.0f) * (pi / 180.0f);
+  const float s = std::sin(theta), c = std::cos(theta);
+  const float w = box.size.width, h = box.size.height;
+  dir_x_ = w > h ? c : (w / h) * c;
+  dir_y_ = w > h ? (h / w) * s : s;
+  const float length = std::fabs(dir_y_) < std::fabs(dir_x_) ? w : h;
+  const float dir_length = length2(dir_x_, dir_y_);
+  directed_ = dir_length != 0.0f && length != 0.0f;
+  centre_x_ = box.origin.x + w * 0.5f;
+  centre_y_ = box.origin.y + h * 0.5f;
+  divisor_ = length * dir_length;
+}
+
+Rgba BoxFill::at(const FillStops& stops, float px, float py) const {
+  switch (background_.tag) {
+    case brix::BackgroundTag::LinearGradient:
+      return linear_gradient(stops, px, py);
+    case brix::BackgroundTag::PatternSlash:
+      return slash_pattern(background_, stops, box_, px, py);
+    case brix::BackgroundTag::Checkerboard:
+      return checkerboard(background_, stops, box_, px, py);
+    case brix::BackgroundTag::Solid:
+      break;
   }
   return stops.first;
+}
+
+Rgba BoxFill::linear_gradient(const FillStops& stops, float px, float py) const {
+  float t = 0.0f;
+  if (directed_) {
+    const float along = ((px - centre_x_) * dir_x_ + (py - centre_y_) * dir_y_) / divisor_;
+    const float p0 = background_.colors[0].percentage, p1 = background_.colors[1].percentage;
+    const float offset = 0.5f - p0 + along;
+    t = saturate(p1 == p0 ? offset * 1e30f : offset / (p1 - p0));
+  }
+  Rgba color = lerp(stops.first, stops.second, t);
+  if (background_.color_space == 1) color = oklab_to_rgb(color);
+  const float d = dither_offset(int32_t(std::floor(px)), int32_t(std::floor(py)));
+  color.r += d / 255.0f;
+  color.g += d / 255.0f;
+  color.b += d / 255.0f;
+  color.a += d * 1.5f / 255.0f;
+  return color;
 }
 
 namespace {
@@ -166,11 +178,26 @@ struct ClipShape {
   float radii_y[4] = {};
 };
 
+// The frame binds the shapes as RGBA32F, which a row reads in place: the three texel loads per
+// shape, asked again by every program call, were a tenth of a scrolled Designers page's frame
+// (settings_window_bench, BM_DesignersScrollFrame). Another format goes through the loads.
+std::array<host::gpu::Float4, 3> clip_shape_texels(const host::gpu::StageResources& resources, uint32_t row) {
+  std::array<host::gpu::Float4, 3> texels;
+  const host::gpu::TextureBinding& texture = resources.textures[fast_clip_shapes_slot];
+  if (texture.format == host::gpu::Format::rgba32_float && texture.width >= 3) {
+    std::memcpy(texels.data(), texture.data + uint64_t{row} * texture.row_pitch, sizeof texels);
+    return texels;
+  }
+  for (int32_t x = 0; x < 3; ++x) texels[size_t(x)] = resources.load(fast_clip_shapes_slot, x, int32_t(row));
+  return texels;
+}
+
 ClipShape clip_shape(const host::gpu::StageResources& resources, uint32_t row) {
   ClipShape shape;
-  shape.rect = resources.load(fast_clip_shapes_slot, 0, int32_t(row));
-  const host::gpu::Float4 rx = resources.load(fast_clip_shapes_slot, 1, int32_t(row));
-  const host::gpu::Float4 ry = resources.load(fast_clip_shapes_slot, 2, int32_t(row));
+  const std::array<host::gpu::Float4, 3> texels = clip_shape_texels(resources, row);
+  shape.rect = texels[0];
+  const host::gpu::Float4& rx = texels[1];
+  const host::gpu::Float4& ry = texels[2];
   shape.w = shape.rect.z - shape.rect.x;
   shape.h = shape.rect.w - shape.rect.y;
   shape.radii_x[0] = rx.x, shape.radii_x[1] = rx.y, shape.radii_x[2] = rx.z, shape.radii_x[3] = rx.w;

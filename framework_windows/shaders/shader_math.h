@@ -67,9 +67,27 @@ struct FillStops {
 };
 FillStops fill_stops(const brix::Background& background);
 
-// The fill's colour at the pixel centre (px, py) of a box; gradients are dithered.
-Rgba fill_color(const brix::Background& background, const FillStops& stops, const brix::SceneBounds& box, float px,
-                float py);
+// A fill over one box. What its colour depends on besides the pixel and the stops, a linear
+// gradient's direction through the box with its sine and cosine, is worked out once where a
+// program call makes it rather than for each pixel: on the Designers page's picture tiles the
+// per-pixel sine and cosine were a twentieth of a scrolled frame (settings_window_bench,
+// BM_DesignersScrollFrame). The background is read in place: it must outlive the fill.
+class BoxFill {
+ public:
+  BoxFill(const brix::Background& background, const brix::SceneBounds& box);
+  // The colour at the pixel centre (px, py); gradients are dithered.
+  Rgba at(const FillStops& stops, float px, float py) const;
+
+ private:
+  Rgba linear_gradient(const FillStops& stops, float px, float py) const;
+
+  const brix::Background& background_;
+  brix::SceneBounds box_;
+  // A linear gradient's direction, the box's centre and the length the direction is divided
+  // by; without a direction or a length every pixel takes the first stop.
+  bool directed_ = false;
+  float dir_x_ = 0, dir_y_ = 0, centre_x_ = 0, centre_y_ = 0, divisor_ = 0;
+};
 
 // Coverage of the clip shapes bound to a pixel program at the pixel centre (px, py); 1 when
 // clipping is off.

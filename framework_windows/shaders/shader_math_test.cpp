@@ -94,7 +94,7 @@ brix::Background gradient(float angle, float p0, float p1, uint32_t color_space 
   g.tag = brix::BackgroundTag::LinearGradient;
   g.color_space = color_space;
   g.gradient_angle_or_pattern_height = angle;
-  g.colors[0] = {{0, 1, 0.5f, 1}, p0};          // red
+  g.colors[0] = {{0, 1, 0.5f, 1}, p0};            // red
   g.colors[1] = {{2.0f / 3.0f, 1, 0.5f, 1}, p1};  // blue
   return g;
 }
@@ -103,8 +103,8 @@ TEST(ShaderMathTest, GradientWithBothStopsAtTheMiddleSwitchesAtTheCentreLine) {
   const brix::Background g = gradient(90, 0.5f, 0.5f);
   const FillStops stops = fill_stops(g);
   const brix::SceneBounds b = box(0, 0, 40, 20);
-  Rgba left = fill_color(g, stops, b, 19.5f, 10.5f);
-  Rgba right = fill_color(g, stops, b, 20.5f, 10.5f);
+  Rgba left = BoxFill(g, b).at(stops, 19.5f, 10.5f);
+  Rgba right = BoxFill(g, b).at(stops, 20.5f, 10.5f);
   EXPECT_GT(left.r, 0.99f);
   EXPECT_LT(left.b, 0.01f);
   EXPECT_LT(right.r, 0.01f);
@@ -115,8 +115,8 @@ TEST(ShaderMathTest, GradientRunsAlongItsAngleAndIsDithered) {
   const brix::Background g = gradient(180, 0, 1);  // top to bottom
   const FillStops stops = fill_stops(g);
   const brix::SceneBounds b = box(0, 0, 10, 100);
-  Rgba top = fill_color(g, stops, b, 5.5f, 0.5f);
-  Rgba middle = fill_color(g, stops, b, 4.5f, 50.5f);
+  Rgba top = BoxFill(g, b).at(stops, 5.5f, 0.5f);
+  Rgba middle = BoxFill(g, b).at(stops, 4.5f, 50.5f);
   // t = 0.5 + (y - 50) / 100 at this pixel; the dither of pixel (4, 50) is 2.5 / 8 - 1.
   const float d = dither_offset(4, 50);
   EXPECT_NEAR(middle.r, 1 - 0.505f + d / 255, 1e-5f);
@@ -125,7 +125,7 @@ TEST(ShaderMathTest, GradientRunsAlongItsAngleAndIsDithered) {
   EXPECT_GT(top.r, 0.99f);
   // Oklab: the middle of red to blue keeps more of both than the plain mix of the channels.
   const brix::Background lab = gradient(180, 0, 1, 1);
-  Rgba lab_middle = fill_color(lab, fill_stops(lab), b, 4.5f, 50.5f);
+  Rgba lab_middle = BoxFill(lab, b).at(fill_stops(lab), 4.5f, 50.5f);
   EXPECT_GT(lab_middle.r, middle.r + 0.03f);
   EXPECT_GT(lab_middle.b, middle.b + 0.03f);
 }
@@ -137,10 +137,10 @@ TEST(ShaderMathTest, CheckerboardColoursOddCells) {
   g.gradient_angle_or_pattern_height = 8;
   const FillStops stops = fill_stops(g);
   const brix::SceneBounds b = box(4, 4, 32, 32);
-  EXPECT_EQ(fill_color(g, stops, b, 5, 5).a, 0);       // n = 0
-  EXPECT_EQ(fill_color(g, stops, b, 13, 5).a, 0.75f);  // n = 1
-  EXPECT_EQ(fill_color(g, stops, b, 13, 13).a, 0);     // n = 2
-  EXPECT_EQ(fill_color(g, stops, b, 1, 5).a, 0.75f);   // n = -1, left of the origin
+  EXPECT_EQ(BoxFill(g, b).at(stops, 5, 5).a, 0);       // n = 0
+  EXPECT_EQ(BoxFill(g, b).at(stops, 13, 5).a, 0.75f);  // n = 1
+  EXPECT_EQ(BoxFill(g, b).at(stops, 13, 13).a, 0);     // n = 2
+  EXPECT_EQ(BoxFill(g, b).at(stops, 1, 5).a, 0.75f);   // n = -1, left of the origin
 }
 
 TEST(ShaderMathTest, SlashPatternUnpacksStripeWidthAndGap) {
@@ -152,8 +152,8 @@ TEST(ShaderMathTest, SlashPatternUnpacksStripeWidthAndGap) {
   const FillStops stops = fill_stops(g);
   const brix::SceneBounds b = box(0, 0, 40, 40);
   // On the stripe through the origin, then in the middle of the gap after it.
-  EXPECT_EQ(fill_color(g, stops, b, 0, 0).a, 1);
-  EXPECT_EQ(fill_color(g, stops, b, 1, 1).a, 0);
+  EXPECT_EQ(BoxFill(g, b).at(stops, 0, 0).a, 1);
+  EXPECT_EQ(BoxFill(g, b).at(stops, 1, 1).a, 0);
 }
 
 // Clip shapes on t15: rows of three RGBA32F texels.

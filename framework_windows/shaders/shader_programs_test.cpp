@@ -25,7 +25,7 @@ brix::Quad bordered_quad(brix::Edges<float> widths, brix::Corners<float> radii =
 }
 
 Rgba shade(const brix::Quad& q, float px, float py) {
-  return shade_quad(q, fill_stops(q.background), hsla_to_rgba(q.border_color), px, py);
+  return shade_quad(q, BoxFill(q.background, q.bounds), fill_stops(q.background), hsla_to_rgba(q.border_color), px, py);
 }
 
 TEST(QuadShadingTest, ABorderOnTopOnlyLeavesTheOtherSidesFilled) {
