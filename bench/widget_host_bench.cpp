@@ -1,8 +1,8 @@
 // The desktop widget's host at rest: one tick of its 50 ms loop with the widget shown on the X
 // server of $DISPLAY and nothing changing (the pointer away from it, no drag, no new theme),
-// beside the reference in the same run, one round trip to the server (the state of the
-// pointer's buttons, which the window layer does not keep). The frames the widget window drew while the ticks ran are
-// reported as `frames_drawn`: a resting widget draws none.
+// beside the reference in the same run, one round trip to the server (where the pointer
+// is). The frames the widget window drew while the ticks ran are reported as
+// `frames_drawn`: a resting widget draws none.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -143,7 +143,7 @@ void BM_RestingHostTick(benchmark::State& state) {
 
 void BM_ReferenceServerRoundTrip(benchmark::State& state) {
   std::unique_ptr<ui::widget::DesktopOps> desktop = ui::widget::native_desktop_ops();
-  for (auto _ : state) benchmark::DoNotOptimize(desktop->left_button_down());
+  for (auto _ : state) benchmark::DoNotOptimize(desktop->cursor());
 }
 
 BENCHMARK(BM_RestingHostTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

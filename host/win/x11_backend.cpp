@@ -5,8 +5,6 @@
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
-#include <mutex>
-#include <optional>
 #include <string_view>
 
 #include "host/win/thread_queue.h"
@@ -331,28 +329,12 @@ class X11Backend final : public Backend {
     if (record.x_window) x_->drag_drop().set_aware(record.x_window, aware);
   }
 
-  // With XInput 2 the server tells of the pointer's next motion, so while none has come the
-  // pointer is where the last query found it, and a caller that polls it (the widget's hover,
-  // every 50 ms) makes no round trip while the pointer rests.
   std::optional<Point> pointer_position() override {
-    const XInput2* input2 = x_->input2();
-    if (input2) {
-      std::lock_guard lock(pointer_mutex_);
-      if (resting_pointer_ && resting_motions_ == input2->motions_seen()) return resting_pointer_;
-    }
-    // Counted and watched before the query: a motion after it shows at the next call.
-    const uint64_t motions = input2 ? input2->motions_seen() : 0;
-    if (input2) input2->watch_next_motion();
     xcb_query_pointer_reply_t* reply =
         xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr);
     if (!reply) return std::nullopt;
     Point p{reply->root_x, reply->root_y};
     free(reply);
-    if (input2) {
-      std::lock_guard lock(pointer_mutex_);
-      resting_pointer_ = p;
-      resting_motions_ = motions;
-    }
     return p;
   }
 
@@ -505,9 +487,6 @@ class X11Backend final : public Backend {
   }
 
   std::shared_ptr<XConnection> x_;
-  std::mutex pointer_mutex_;
-  std::optional<Point> resting_pointer_;  // where the last query found the pointer
-  uint64_t resting_motions_ = 0;          // the motions seen before that query
   xcb_atom_t supporting_wm_check_;
   xcb_atom_t move_resize_;
   xcb_atom_t compositing_manager_;  // owned by the screen's compositing manager

@@ -165,7 +165,7 @@ void XConnection::set_up_extensions() {
   }
   if (const auto* shape = xcb_get_extension_data(connection_, &xcb_shape_id); shape && shape->present)
     has_shape_ = true;
-  input2_ = XInput2::set_up(connection_, screen_->root);
+  input2_ = XInput2::set_up(connection_);
 }
 
 base::Result<void> XConnection::load_keymap() {

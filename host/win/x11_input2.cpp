@@ -25,7 +25,7 @@ using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
 }  // namespace
 
-std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection, xcb_window_t root) {
+std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection) {
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
   if (!extension || !extension->present) return nullptr;
   // The server answers the highest version both sides know.
@@ -35,8 +35,7 @@ std::unique_ptr<XInput2> XInput2::set_up(xcb_connection_t* connection, xcb_windo
     return nullptr;
   bool touch = version->major_version > 2 || version->minor_version >= 2;
   bool gestures = version->major_version > 2 || version->minor_version >= 4;
-  return std::make_unique<XInput2>(base::PassKey<XInput2>(), connection, root, extension->major_opcode, touch,
-                                   gestures);
+  return std::make_unique<XInput2>(base::PassKey<XInput2>(), connection, extension->major_opcode, touch, gestures);
 }
 
 void XInput2::select(xcb_window_t window) const {
@@ -49,26 +48,6 @@ void XInput2::select(xcb_window_t window) const {
            XCB_INPUT_XI_EVENT_MASK_DEVICE_CHANGED | (touch_ ? kTouchMask : 0u) | (gestures_ ? kGestureMaskLow : 0u),
        gestures_ ? kGestureMaskHigh : 0u}};
   xcb_input_xi_select_events(connection_, window, 1, &selection.head);
-}
-
-namespace {
-
-// Raw events are asked for on the root window; they come whichever window holds the pointer.
-void select_raw_motion(xcb_connection_t* connection, xcb_window_t root, bool on) {
-  struct {
-    xcb_input_event_mask_t head;
-    uint32_t mask;
-  } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_MOTION} : 0u};
-  xcb_input_xi_select_events(connection, root, 1, &selection.head);
-}
-
-}  // namespace
-
-void XInput2::watch_next_motion() const {
-  std::lock_guard lock(watch_mutex_);
-  if (watching_motion_) return;
-  watching_motion_ = true;
-  select_raw_motion(connection_, root_, true);
 }
 
 void XInput2::learn_axes(uint16_t device) {
@@ -119,20 +98,6 @@ bool XInput2::handle(const xcb_generic_event_t* event) {
     case XCB_INPUT_DEVICE_CHANGED: {
       // Another device drives the pointer now, or a device changed its axes.
       scroll_.forget(reinterpret_cast<const xcb_input_device_changed_event_t*>(event)->sourceid);
-      return true;
-    }
-    case XCB_INPUT_RAW_MOTION: {
-      // The first notice is all a watcher needs: the rest, until it asks again, would only
-      // wake the program at the mouse's report rate.
-      {
-        std::lock_guard lock(watch_mutex_);
-        if (watching_motion_) {
-          watching_motion_ = false;
-          select_raw_motion(connection_, root_, false);
-          xcb_flush(connection_);
-        }
-      }
-      motions_seen_.fetch_add(1, std::memory_order_acq_rel);
       return true;
     }
     case XCB_INPUT_MOTION:

@@ -2,10 +2,7 @@
 
 #include <xcb/xcb.h>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "base/pass_key.h"
 #include "host/win/input_translator.h"
@@ -25,10 +22,9 @@ struct XTouch;
 class XInput2 {
  public:
   // None when the server has no XInput 2.1 (smooth scrolling came with it).
-  static std::unique_ptr<XInput2> set_up(xcb_connection_t* connection, xcb_window_t root);
-  XInput2(base::PassKey<XInput2>, xcb_connection_t* connection, xcb_window_t root, uint8_t opcode, bool touch,
-          bool gestures)
-      : connection_(connection), root_(root), opcode_(opcode), touch_(touch), gestures_(gestures) {}
+  static std::unique_ptr<XInput2> set_up(xcb_connection_t* connection);
+  XInput2(base::PassKey<XInput2>, xcb_connection_t* connection, uint8_t opcode, bool touch, bool gestures)
+      : connection_(connection), opcode_(opcode), touch_(touch), gestures_(gestures) {}
 
   // Asks for the window's pointer motion and buttons through XInput 2; any thread.
   void select(xcb_window_t window) const;
@@ -37,14 +33,6 @@ class XInput2 {
   // The pointer entered one of the windows: scroll totals start again.
   void pointer_entered() { scroll_.restart(); }
 
-  // Asks for one notice of the pointer's next motion, wherever on the screen it moves; any
-  // thread. The notice asks for nothing more, so a moving pointer sends at most one per
-  // request however fast it reports.
-  void watch_next_motion() const;
-  // How many motion notices have arrived; any thread. While it stands still, so does the
-  // pointer, since the last `watch_next_motion`.
-  uint64_t motions_seen() const { return motions_seen_.load(std::memory_order_acquire); }
-
  private:
   void learn_axes(uint16_t device);
   void deliver_scroll(const PointerEvent& at, const void* event);
@@ -52,7 +40,6 @@ class XInput2 {
   void deliver_touch_event(const XTouch& touch);
 
   xcb_connection_t* connection_;
-  xcb_window_t root_;
   uint8_t opcode_;
   bool touch_;     // the server has XInput 2.2: touch screens report their fingers
   bool gestures_;  // the server has XInput 2.4: touchpads report pinches and swipes
@@ -60,11 +47,6 @@ class XInput2 {
   // Where the last motion delivered found the pointer: motion that only scrolls moves nothing.
   Point last_screen_{-1, -1};
   Point last_client_{-1, -1};
-  std::atomic<uint64_t> motions_seen_{0};
-  // The flag and the selection requests change together, so the server's selection is
-  // always the one the flag says.
-  mutable std::mutex watch_mutex_;
-  mutable bool watching_motion_ = false;
 };
 
 }  // namespace host::win::detail

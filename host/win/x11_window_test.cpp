@@ -351,17 +351,6 @@ TEST_F(HostWinX11WindowTest, PointerMotionAndClicksArriveInClientCoordinates) {
   EXPECT_EQ(cursor_position(), (Point{150, 130}));
 }
 
-TEST_F(HostWinX11WindowTest, TheCursorPositionFollowsEveryMotionAfterQueriesAtRest) {
-  open_window();
-  // A query while the pointer rests answers without asking the server; a motion after it,
-  // wherever it goes, must still show at the next one.
-  for (Point to : {Point{150, 130}, Point{400, 300}, Point{400, 300}, Point{5, 7}, Point{1900, 1000}}) {
-    fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(to.x), static_cast<int16_t>(to.y));
-    EXPECT_TRUE(pump_until([&] { return cursor_position() == to; })) << "moved to " << to.x << "," << to.y;
-    EXPECT_EQ(cursor_position(), to) << "asked again at rest at " << to.x << "," << to.y;
-  }
-}
-
 TEST_F(HostWinX11WindowTest, DraggingTheApplicationsTitleBarMovesTheWindow) {
   open_window();
   // The top 20 rows are the title bar the application draws; no window manager runs.
