@@ -284,11 +284,16 @@ TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
   // picture, and the picture's two hotspots are cards on each monitor.
   user_->click(window.x + window.width - 24, window.y + 16, 1);
   ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
-  std::optional<xcb_window_t> shown_widget;
-  ASSERT_TRUE(eventually([&] { return (shown_widget = widget()).has_value(); })) << log();
   EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 4; }))
       << hotspot_cards(peer_, display_->root()) << " cards; " << log();
-  screenshot("4_widget", user_->bounds(*shown_widget));
+  // The widget may first be mapped where the window manager puts it, and moved after.
+  ScreenBounds widget_bounds{};
+  ASSERT_TRUE(eventually([&] {
+    const std::optional<xcb_window_t> shown = widget();
+    if (shown) widget_bounds = user_->bounds(*shown);
+    return shown && user_->in_view(widget_bounds);
+  })) << log();
+  screenshot("4_widget", widget_bounds);
   screenshot("5_desktop_with_cards", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
 
   // The menu's switches: rows of 26 pixels below a one-pixel frame, separators of 9.

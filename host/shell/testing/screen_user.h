@@ -62,9 +62,13 @@ class ScreenUser {
   std::optional<ScreenBounds> docked_in_view(xcb_window_t icon) {
     if (parent(icon) == root_ || !viewable(icon)) return std::nullopt;
     const ScreenBounds b = bounds(icon);
-    const bool in_view = b.width > 0 && b.height > 0 && b.x >= 0 && b.y >= 0 &&
-                         b.x + b.width <= screen_->width_in_pixels && b.y + b.height <= screen_->height_in_pixels;
-    return in_view ? std::optional<ScreenBounds>(b) : std::nullopt;
+    return in_view(b) ? std::optional<ScreenBounds>(b) : std::nullopt;
+  }
+
+  // Whether the bounds are wholly on the screen, with something to see.
+  bool in_view(const ScreenBounds& b) const {
+    return b.width > 0 && b.height > 0 && b.x >= 0 && b.y >= 0 && b.x + b.width <= screen_->width_in_pixels &&
+           b.y + b.height <= screen_->height_in_pixels;
   }
 
   // A docked tray icon: a viewable window with the embedding property inside another window
