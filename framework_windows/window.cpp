@@ -171,12 +171,12 @@ void register_window_class(std::shared_ptr<const win::WindowIcon> icon) {
   (void)win::register_class({kWindowClass, window_procedure, std::move(icon)});
 }
 
-void post_to_main_thread(const NativeWindowState& state, base::UniqueFunction<void()> closure,
+void post_to_main_thread(const std::shared_ptr<NativeWindowState>& state, base::UniqueFunction<void()> closure,
                          base::SourceLocation location) {
-  if (!state.main_thread) return;
-  state.main_thread
-      ->spawn(brix::poll_fn([closure = std::move(closure)](const brix::Waker&) mutable {
-                if (closure) std::exchange(closure, nullptr)();
+  if (!state->main_thread) return;
+  state->main_thread
+      ->spawn(brix::poll_fn([state, closure = std::move(closure)](const brix::Waker&) mutable {
+                if (closure && !state->destroyed) std::exchange(closure, nullptr)();
                 return brix::Poll<brix::Unit>(brix::Unit{});
               }),
               location)
@@ -184,16 +184,16 @@ void post_to_main_thread(const NativeWindowState& state, base::UniqueFunction<vo
 }
 
 void post_display_change(const std::shared_ptr<NativeWindowState>& state) {
-  post_to_main_thread(*state, [state] { state->callbacks.display_change.call(); });
+  post_to_main_thread(state, [state] { state->callbacks.display_change.call(); });
 }
 
 void post_active_status_change(const std::shared_ptr<NativeWindowState>& state, bool active) {
-  post_to_main_thread(*state, [state, active] { state->callbacks.active_status_change.call(active); });
+  post_to_main_thread(state, [state, active] { state->callbacks.active_status_change.call(active); });
 }
 
 void post_visibility_check(const std::shared_ptr<NativeWindowState>& state) {
   if (!state->last_hidden) return;
-  post_to_main_thread(*state, [state] {
+  post_to_main_thread(state, [state] {
     bool hidden = window_hidden(state->hwnd);
     if (state->last_hidden == hidden) return;
     state->last_hidden = hidden;
@@ -339,7 +339,7 @@ std::function<void()> WindowsWindow::frame_request_handle() {
 }
 
 void WindowsWindow::activate() {
-  post_to_main_thread(*state_, [state = state_] {
+  post_to_main_thread(state_, [state = state_] {
     apply_pending_show(state);
     if (win::is_iconic(state->hwnd)) win::show_window(state->hwnd, win::ShowCommand::restore);
     win::set_active_window(state->hwnd);
@@ -350,7 +350,7 @@ void WindowsWindow::activate() {
 
 void WindowsWindow::request_attention() {
   if (win::active_window() == state_->hwnd) return;
-  post_to_main_thread(*state_, [state = state_] {
+  post_to_main_thread(state_, [state = state_] {
     base::log_failure(kWindowLog, "unable to flash the window", win::flash_window(state->hwnd));
   });
 }
@@ -361,7 +361,7 @@ void WindowsWindow::resize(brix::Size<brix::Pixels> size) {
   win::Rect client{to_device(state_->bounds.origin.x.value, scale), to_device(state_->bounds.origin.y.value, scale),
                    to_device(size.width.value, scale), to_device(size.height.value, scale)};
   win::Rect outer = normal_position(client, border);
-  post_to_main_thread(*state_, [state = state_, outer] {
+  post_to_main_thread(state_, [state = state_, outer] {
     base::log_failure(kWindowLog, "unable to set window content size",
                       win::set_window_pos(state->hwnd, win::ZOrder::unchanged, outer, {.no_move = true}));
   });
@@ -417,14 +417,14 @@ void WindowsWindow::toggle_fullscreen() {
     if (state_->pending_show != PendingShow::None) state_->pending_show = PendingShow::Fullscreen;
     return;
   }
-  post_to_main_thread(*state_, [state = state_] { toggle_fullscreen_now(*state); });
+  post_to_main_thread(state_, [state = state_] { toggle_fullscreen_now(*state); });
 }
 
 // A window asked to open without the focus is shown and never activated: the desktop widget
 // would otherwise take the keyboard from the user's window each time it opens.
 base::Result<void> WindowsWindow::map() {
   if (state_->show_inactive) {
-    post_to_main_thread(*state_, [state = state_] { apply_pending_show(state); });
+    post_to_main_thread(state_, [state = state_] { apply_pending_show(state); });
     return {};
   }
   activate();

@@ -170,8 +170,10 @@ base::Result<BorderSize> window_border_size(host::win::WindowHandle window);
 // goes around it, its odd pixel to the right and bottom.
 host::win::Rect normal_position(host::win::Rect client, BorderSize border);
 
-// Runs the closure as a main-thread task after the current message; the task is detached.
-void post_to_main_thread(const NativeWindowState& state, base::UniqueFunction<void()> closure,
+// Runs the closure as a main-thread task after the current message; the task is detached. A
+// window destroyed before the task runs has nothing left to act on or report: the closure is
+// dropped unrun.
+void post_to_main_thread(const std::shared_ptr<NativeWindowState>& state, base::UniqueFunction<void()> closure,
                          base::SourceLocation location = base::SourceLocation::current());
 
 // The three window events the framework hears from a task of their own, each holding the

@@ -304,6 +304,14 @@ TEST_F(BrixWindowsWindowTest, ActivationReportsLaterAndResetsTheModifiers) {
   pump();
   EXPECT_EQ(active, (std::vector<bool>{false, true}));
   EXPECT_EQ(send(w, msg::mouse_activate), 1);
+
+  // A window that loses the focus as it is destroyed reports nothing more: there are no bounds
+  // left to read.
+  active.clear();
+  send(w, msg::activate, msg::inactive);
+  ASSERT_TRUE(win::destroy_window(w.state()->hwnd).ok());
+  pump();
+  EXPECT_TRUE(active.empty());
 }
 
 TEST_F(BrixWindowsWindowTest, VisibilityIsReportedOnlyOnceItIsWatchedAndOnlyWhenItChanges) {
