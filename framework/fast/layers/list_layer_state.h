@@ -10,6 +10,7 @@
 
 #include "framework/app/read_cells.h"
 #include "framework/fast/dependencies.h"
+#include "framework/fast/retained_tree.h"
 #include "framework/geometry/geometry.h"
 #include "framework/window/element_state.h"
 #include "framework/window/output_index.h"
@@ -71,6 +72,16 @@ struct ListItemRecord {
   std::vector<LogRange> lease_ranges;
   uint64_t key = 0;
   PrepaintRange prepaint;
+};
+
+// One item painted in this frame, into the list's capture scene.
+struct ListItemPaint {
+  HoverReads hover_reads;
+  uint64_t key = 0;
+  LogRange operations;  // in the capture scene
+  PaintRange paint;
+  LogRange read_log;
+  LogRange leases;
 };
 
 // The first item the list layout laid out this frame, and where.
