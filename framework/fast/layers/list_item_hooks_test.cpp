@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/fast/layers/layer_policy.h"
+#include "framework/fast/layers/window_layers.h"
 #include "framework/testing/in_test_window.h"
 #include "framework/window/window.h"
 
@@ -145,6 +146,19 @@ TEST(ListItemHooksTest, AContextTakenWhileMeasuringOrWithoutARecordingYieldsNoth
     EXPECT_FALSE(list_item_hooks::item_context()) << "consumed all the same";
     list_item_hooks::register_item(window, app, 1, inside);
     EXPECT_TRUE(list.state().registrations.empty());
+  });
+}
+
+TEST(ListItemHooksTest, NoListStateOutlivesItsDraw) {
+  testing::in_a_test_window([](Window& window, App& app) {
+    GlobalElementId id;
+    {
+      RecordingList list(window, app);
+      id = list.id;
+    }
+    ASSERT_TRUE(window.retained().layers->map.get(id)->list_state);
+    window_layers::finish_draw(window);
+    EXPECT_FALSE(window.retained().layers->map.get(id)->list_state);
   });
 }
 
