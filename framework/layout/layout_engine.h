@@ -125,6 +125,11 @@ class LayoutEngine {
   // Recording of claimed keys, for retained views: the mark to pass to nodes_since.
   size_t begin_recording();
   std::vector<uint64_t> nodes_since(size_t mark);
+  // The keys recorded so far, for list items that attribute them without ending a recording.
+  size_t recorded_count() const { return recorded_keys_.size(); }
+  std::span<const uint64_t> recorded_keys() const { return recorded_keys_; }
+  // Above 0 while a list item is being measured.
+  uint64_t measuring_depth() const { return measuring_depth_; }
 
   // Claims for this frame, in one go, the keys a retained subtree recorded when it was built,
   // so that the subtree is reused without its elements asking for their nodes again. Claims

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "framework/app/app.h"
@@ -199,7 +200,12 @@ void ListState::reveal_item(uint64_t index) {
     float bottom = list->height_before(index + 1) + insets.top;
     float goal = std::max(0.0f, bottom - viewport_height(*list) + insets.bottom);
     auto [first, before] = list->seek_height(goal, Bias::Left);
-    if (first >= position.item_index) revealed = {first, goal - before};
+    // Only ever forward: an item already wholly in view below the top leaves the list where it
+    // is, even when its bottom edge would sit in the top item at a smaller offset.
+    ListPosition candidate{first, goal - before};
+    if (std::pair(candidate.item_index, candidate.item_offset) > std::pair(position.item_index, position.item_offset)) {
+      revealed = candidate;
+    }
   }
   set_scroll_top(*list, revealed);
 }

@@ -97,6 +97,22 @@ TEST(ListStateTest, RevealingAnItemBringsItsNearEdgeIntoView) {
   EXPECT_EQ(state.scroll_position(), (ListPosition{1, 0}));
 }
 
+TEST(ListStateTest, RevealingAnItemWhollyInViewNeverScrollsBack) {
+  // Items of 100 in a viewport of 100 + 50: from 80 into item 5, item 6 (500 to 700) ends
+  // at 700 and is wholly in view only when the top is at 550, 50 into item 5, above the top.
+  ListState state = measured_list(std::vector<float>(10, 100));
+  {
+    auto list = state.cell().borrow_mut();
+    list->last_bounds->size.height = Pixels(150);
+    set_scroll_top(*list, ListPosition{5, 80});
+  }
+  state.reveal_item(6);
+  EXPECT_EQ(state.scroll_position(), (ListPosition{5, 80}));
+  // One further down does move it: its bottom, 800, to the viewport's bottom.
+  state.reveal_item(7);
+  EXPECT_EQ(state.scroll_position(), (ListPosition{6, 50}));
+}
+
 TEST(ListStateTest, ItemBoundsFollowTheScrollPosition) {
   ListState state = measured_list({40, 40, 40});
   state.scroll_by_pixels(50);

@@ -84,7 +84,10 @@ void WindowLayers::check_viewport(Size<Pixels> viewport_size, float scale_factor
 }
 
 void WindowLayers::clear_pending() {
-  map.for_each([](const GlobalElementId&, RetainedLayer& layer) { layer.pending_paint = std::monostate{}; });
+  map.for_each([](const GlobalElementId&, RetainedLayer& layer) {
+    layer.pending_paint = std::monostate{};
+    layer.list_state.reset();
+  });
 }
 
 namespace layer_policy {

@@ -40,7 +40,8 @@ struct WindowLayers {
   // Drops the layers when the window's viewport or scale factor is not what they were
   // painted for.
   void check_viewport(Size<Pixels> viewport_size, float scale_factor);
-  // At the end of a draw: nothing stays pending in any layer.
+  // At the end of a draw: nothing stays pending in any layer, and no list's frame state
+  // outlives its frame.
   void clear_pending();
 
   void set_current(LayerPaintRecord record) { current = std::move(record); }

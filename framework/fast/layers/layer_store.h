@@ -10,13 +10,16 @@
 
 #include "framework/app/entity_id.h"
 #include "framework/fast/dependencies.h"
+#include "framework/fast/layers/layer_content.h"
 #include "framework/fast/layers/layer_policy_state.h"
 #include "framework/fast/layers/layer_tile_grid.h"
+#include "framework/fast/layers/list_layer_state.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/geometry/geometry.h"
 #include "framework/scene/layer_tiles.h"
 #include "framework/scene/primitive.h"
 #include "framework/text_system/text_style.h"
+#include "framework/window/element_state.h"
 #include "framework/window/global_element_id.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
@@ -101,12 +104,36 @@ struct RecordedLayerPaint {
   bool oversized = false;
 };
 
-// One item of a list layer, by item index. The list layers keep its recording; what the
-// layer checks read of it is the views its recording holds.
+// One item of a list layer, by item index: what its last prepaint and paint produced, in
+// layer-local device pixels, so that it is replayed while nothing it read changed.
 struct ListItemEntry {
-  std::shared_ptr<const std::vector<EntityId>> views;
+  std::vector<TileKey> tile_hashes;  // the tiles its operations touch
+  std::vector<Hitbox> hitboxes;      // masks reaching past the viewport
+  HoverReads hover_reads;
+  std::vector<uint64_t> layout_node_ids;
+  std::vector<ElementStateKey> element_state_keys;
+  PaintStateEntry paint_chunk;  // without the overlay's operations
+  std::shared_ptr<const std::vector<Primitive>> overlay_primitives;
+  DependencySet dependencies;
+  std::shared_ptr<const std::vector<EntityId>> views;  // owners of the item's dispatch nodes
+  SceneBounds device_rect;
+  std::shared_ptr<const Scene> full_scene;  // every operation, kept only when an overlay was split off
+  Point<float> recorded_translation;
+  PrepaintRange prepaint;
+  PaintRange paint;
+  bool uses_element_state = false;
+  bool stale = false;    // every kept entry is to be refreshed
+  bool rebuild = false;  // left the view holding element state: never replayed
 };
 using ListItemMap = std::map<uint64_t, ListItemEntry>;
+
+// The items a list layer showed at a frame: [first, end).
+struct ListVisibleRecord {
+  uint64_t frame = 0;
+  uint64_t first = 0;
+  uint64_t end = 0;
+  friend bool operator==(const ListVisibleRecord&, const ListVisibleRecord&) = default;
+};
 
 // A hitbox a repaint copied out of the frame, with its mask in the layer's space.
 using LayerHitboxCopy = Hitbox;
@@ -136,7 +163,13 @@ struct RetainedLayer {
   std::optional<CompositionSurfaceId> recorded_surface;
   bool surface_changed = false;
   ListItemMap items;
+  // Entries added since the item map was last rebuilt.
+  uint64_t added_since_rebuild = 0;
+  std::optional<Point<float>> previous_translation;
+  std::optional<ListVisibleRecord> visible_record;
   std::optional<uint64_t> list_item_count;
+  // The list's work of the current frame; never outlives it.
+  std::optional<ListLayerState> list_state;
   LayerPolicyState policy;
 
   // Wraps a finished scene as a paint state of one chunk without cull bounds.
