@@ -241,6 +241,11 @@ class Window final : public ElementWindow {
   // Puts the rendered frame's accessibility nodes [start, end) of its recording back into the
   // tree being built, while the window builds one and the rendered frame built it whole.
   void reuse_accessibility_nodes(uint64_t start, uint64_t end);
+  // The retained layers' upkeep, once at the end of every draw: nothing stays pending in any
+  // layer; every layer goes when the viewport or scale factor is not the one they were
+  // painted for; layers touched while recorded in this frame are kept from replaying; a layer
+  // idle for 120 frames, its holds over, is evicted; and the layers' frame advances.
+  void sweep_retained_layers();
   // The same for a spliced node's part between two rebuilt descendants: dispatch nodes are
   // copied through the splice record (which leaves the copied chain open), and element-state
   // keys that `rebuilt` claims for a rebuilt descendant are left out. Answers the rendered
