@@ -8,6 +8,7 @@
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/node_recording.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
@@ -149,7 +150,8 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
                              paint_.rem_size(),
                              {},
                              {},
-                             {}});
+                             {},
+                             {retained_.open_nodes.begin(), retained_.open_nodes.end()}});
 }
 
 void Window::enter_deferred_draw(const DeferredDraw& draw) {
@@ -157,9 +159,12 @@ void Window::enter_deferred_draw(const DeferredDraw& draw) {
   text_style_stack_.restore(draw.text_style);
   view_stack_.push_back(draw.view);
   paint_.rem_size_stack.push_back(draw.rem_size);
+  node_recording::begin_deferred_draw(*this, draw.open_retained_nodes, invalidator_->draw_phase() == DrawPhase::Paint,
+                                      *app_);
 }
 
 void Window::leave_deferred_draw() {
+  node_recording::finish_deferred_draw(*this, *app_);
   // A paint that emptied a stack itself leaves it empty.
   if (!paint_.rem_size_stack.empty()) paint_.rem_size_stack.pop_back();
   if (!view_stack_.empty()) view_stack_.pop_back();
