@@ -514,6 +514,10 @@ class Window final : public ElementWindow {
   void send_a11y_update();
   // Lays out, prepaints and paints the root view and the deferred draws into the next frame.
   void draw_roots(App& app);
+  // The next frame's surfaces as the composition's paint phase just set them: the one its
+  // hitboxes count against (none while the tree has no surfaces) and the one painted onto
+  // (none while composition is off).
+  void enter_composition_surface();
   // Prepaints the view of the drag in progress under the pointer, or else the last tooltip
   // offer whose check accepts it where it is placed; answers its element, to paint after the
   // deferred draws.

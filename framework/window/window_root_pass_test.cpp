@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/composition/window_composition.h"
 #include "framework/elements/deferred.h"
 #include "framework/elements/div/div.h"
 #include "framework/scene/snapped_quad.h"
@@ -364,6 +366,23 @@ TEST(WindowRootPassTest, WhatADeferredDrawReadsCountsForTheViewItWasDeferredIn) 
     EXPECT_TRUE(window.retained().open_node_ids.empty());
     EXPECT_FALSE(window.retained().deferred_draw_reads);
   }));
+}
+
+TEST(WindowRootPassTest, TheTreeIsMarkedOntoTheBaseSurfaceAndWhatIsDrawnAfterItOntoTheOverlay) {
+  RootPassFixture f;
+  f.in_window([&](AnyView, Window& window, App& app) {
+    for (const char* frame : {"drawn", "drawn again, its views reused"}) {
+      if (std::string_view(frame) != "drawn") window.draw(app).clear(app.element_arena());
+      const Frame& rendered = window.rendered_frame();
+      WindowComposition& composition = window.composition();
+      EXPECT_EQ(
+          rendered.surface_starts,
+          (std::vector<SurfaceRangeStart>{{composition.base(), 0}, {composition.overlay(), rendered.scene.ops.size()}}))
+          << frame;
+      EXPECT_FALSE(rendered.root_surface) << frame << ": the tree has no surfaces of its own";
+      EXPECT_FALSE(rendered.current_surface) << frame << ": composition is off";
+    }
+  });
 }
 
 TEST(WindowRootPassTest, AViewWithoutARenderDrawsAnEmptyBox) {
