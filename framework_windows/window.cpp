@@ -379,18 +379,19 @@ void WindowsWindow::update_ime_position(brix::Bounds<brix::Pixels> caret) {
 
 void WindowsWindow::set_up_accessibility(std::shared_ptr<host::a11y::ActivationHandler> activation,
                                          std::unique_ptr<host::a11y::ActionHandler> action,
-                                         base::UniqueFunction<void()> /*deactivation*/) {
-  // The window system never says that assistive tools went away: the deactivation handler is
-  // dropped.
+                                         base::UniqueFunction<void()> deactivation) {
   bool focused = win::active_window() == state_->hwnd;
   uint64_t window = state_->hwnd.value;
-  auto adapter = std::make_unique<host::a11y::Adapter>(window, focused, std::move(activation), std::move(action));
+  // The bridge's thread calls these: they only flip the window's flag and queue for it.
+  auto callbacks = std::make_shared<host::a11y::ToolCallbacks>(
+      std::move(activation), std::shared_ptr<host::a11y::ActionHandler>(std::move(action)), std::move(deactivation));
+  auto adapter = std::make_unique<host::a11y::Adapter>(window, focused, callbacks);
   std::shared_ptr<host::a11y::Bridge> bridge = host::a11y::Bridge::shared();
   adapter->set_event_sink([bridge = std::weak_ptr(bridge), window](const host::a11y::Event& event) {
     if (auto published = bridge.lock()) published->raise(window, event);
   });
   *state_->accessibility.borrow_mut() = std::move(adapter);
-  bridge->add_window(window, std::make_unique<AccessibilityLink>(state_));
+  bridge->add_window(window, std::make_unique<AccessibilityLink>(state_), std::move(callbacks));
   state_->accessibility_bridge = std::move(bridge);
 }
 

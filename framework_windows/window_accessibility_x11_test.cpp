@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework_windows/testing/assistive_tool.h"
@@ -28,18 +31,34 @@ a11y::TreeUpdate settings_tree() {
   return a11y::TreeUpdate{{{1, window}, {2, save}, {3, autostart}}, a11y::NodeId{1}, 2};
 }
 
+// What the bridge called of the window, and on which threads: it calls on its bus thread.
+struct Called {
+  std::mutex mutex;
+  int activations = 0;
+  std::vector<a11y::ActionRequest> actions;
+  std::set<std::thread::id> threads;
+  void note() { threads.insert(std::this_thread::get_id()); }
+};
+
 struct SettingsTree final : a11y::ActivationHandler {
-  int asked = 0;
+  explicit SettingsTree(Called* called) : called(called) {}
   std::optional<a11y::TreeUpdate> request_initial_tree() override {
-    ++asked;
+    std::lock_guard lock(called->mutex);
+    called->note();
+    ++called->activations;
     return settings_tree();
   }
+  Called* called;
 };
 
 struct RecordedActions final : a11y::ActionHandler {
-  explicit RecordedActions(std::vector<a11y::ActionRequest>* done) : done(done) {}
-  void do_action(const a11y::ActionRequest& request) override { done->push_back(request); }
-  std::vector<a11y::ActionRequest>* done;
+  explicit RecordedActions(Called* called) : called(called) {}
+  void do_action(const a11y::ActionRequest& request) override {
+    std::lock_guard lock(called->mutex);
+    called->note();
+    called->actions.push_back(request);
+  }
+  Called* called;
 };
 
 class BrixWindowsAccessibilityTest : public testing::X11WindowTest {
@@ -59,16 +78,19 @@ class BrixWindowsAccessibilityTest : public testing::X11WindowTest {
 
   std::string script;
   std::unique_ptr<testing::AssistiveTool> tool;
+  Called called;
 };
 
 TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges) {
   ASSERT_NO_FATAL_FAILURE(open_window("Kivora settings"));
-  auto tree = std::make_shared<SettingsTree>();
-  std::vector<a11y::ActionRequest> done;
-  window->set_up_accessibility(tree, std::make_unique<RecordedActions>(&done), [] {});
+  window->set_up_accessibility(std::make_shared<SettingsTree>(&called), std::make_unique<RecordedActions>(&called),
+                               [] {});
   // The window has the keyboard focus, so the focus moving inside it is told.
   ASSERT_TRUE(win::send_message(window->state()->hwnd, win::msg::activate, win::msg::active, 0).ok());
-  EXPECT_EQ(tree->asked, 0) << "no tree is built while no tool asked for one";
+  {
+    std::lock_guard lock(called.mutex);
+    EXPECT_EQ(called.activations, 0) << "no tree is built while no tool asked for one";
+  }
 
   tool = testing::AssistiveTool::start(script);
   ASSERT_TRUE(tool);
@@ -90,9 +112,14 @@ TEST_F(BrixWindowsAccessibilityTest, AToolReadsTheTreeActsOnItAndHearsItsChanges
       "listening",
   };
   EXPECT_EQ(tool->lines(), expected);
-  EXPECT_EQ(tree->asked, 1);
-  EXPECT_EQ(done, (std::vector<a11y::ActionRequest>{{a11y::Action::click, 2}, {a11y::Action::focus, 2}}))
-      << "the tool pressed Save and gave it the focus; the check box cannot take the focus";
+  {
+    std::lock_guard lock(called.mutex);
+    EXPECT_EQ(called.activations, 1);
+    EXPECT_EQ(called.actions, (std::vector<a11y::ActionRequest>{{a11y::Action::click, 2}, {a11y::Action::focus, 2}}))
+        << "the tool pressed Save and gave it the focus; the check box cannot take the focus";
+    EXPECT_EQ(called.threads.size(), 1u) << "one thread, the bus's, calls the window";
+    EXPECT_FALSE(called.threads.contains(std::this_thread::get_id())) << "never the main thread";
+  }
 
   // The framework renames the window, adds a button and moves the focus to the check box.
   a11y::TreeUpdate update = settings_tree();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -492,18 +494,17 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
   w.update_accessibility(a11y_tree("dropped"));  // before set-up: dropped without error
   EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0) << "no adapter: the default answer";
 
-  bool deactivation_dropped = false;
-  struct NotedDrop {
-    bool* dropped;
-    ~NotedDrop() { *dropped = true; }
-  };
-  auto noted = std::make_shared<NotedDrop>(NotedDrop{&deactivation_dropped});
-  w.set_up_accessibility(handlers, std::make_unique<ForwardActions>(handlers.get()), [noted] {});
-  noted.reset();
-  EXPECT_TRUE(deactivation_dropped) << "the window system never reports a deactivation";
+  auto deactivations = std::make_shared<std::atomic<int>>(0);
+  w.set_up_accessibility(handlers, std::make_unique<ForwardActions>(handlers.get()),
+                         [deactivations] { ++*deactivations; });
+  std::shared_ptr<host::a11y::ToolCallbacks> callbacks = (*w.state()->accessibility.borrow_mut())->callbacks();
 
-  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0) << "no tree yet";
+  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0) << "no tool reached the window yet";
+  EXPECT_FALSE(callbacks->activate()) << "no tree yet";
+  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0);
   handlers->initial = a11y_tree("Kivora");
+  // The bridge's thread activates the window as a tool's question reaches it.
+  EXPECT_TRUE(callbacks->activate());
   EXPECT_EQ(send(w, msg::get_object), 0) << "another object than the root";
   EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 1);
   auto adapter = w.state()->accessibility.borrow_mut();
@@ -511,7 +512,7 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
   std::optional<host::a11y::TreeView> view = (*adapter)->handle_root_request();
   ASSERT_TRUE(view);
   EXPECT_EQ(view->nodes->at(1).name, "Kivora");
-  EXPECT_TRUE((*adapter)->do_action({host::a11y::Action::click, 2}));
+  EXPECT_TRUE(callbacks->do_action({host::a11y::Action::click, 2}));
   std::vector<host::a11y::Event> raised;
   (*adapter)->set_event_sink([&](const host::a11y::Event& event) { raised.push_back(event); });
   { auto released = std::move(adapter); }
@@ -534,6 +535,11 @@ TEST_F(BrixWindowsWindowTest, AssistiveToolsGetTheTreeOnceTheyAskAndHearOfFocusC
   }
   EXPECT_TRUE(raised.empty());
   pump();
+
+  // The tools went away: the window hears of it and its tree is no longer published.
+  callbacks->deactivate();
+  EXPECT_EQ(deactivations->load(), 1);
+  EXPECT_EQ(send(w, msg::get_object, 0, msg::object_id_root), 0);
 }
 
 TEST(JumpTasksTest, ActionItemsBecomeTasks) {

@@ -53,6 +53,9 @@ struct DeferredDraw {
   // What its prepaint and its paint added to the frame's lists.
   PrepaintRange prepaint_range;
   PaintRange paint_range;
+  // The retained views whose prepaint was running when the draw was deferred (their nodes in
+  // the frame's tree, outermost first): what the draw reads counts as theirs.
+  std::vector<uint64_t> open_retained_nodes;
 };
 
 // The frame's deferred draws. After the tree's prepaint, the draws are prepainted in levels:

@@ -1,6 +1,7 @@
 #include "framework/fast/node_recording.h"
 
 #include <bit>
+#include <utility>
 
 #include "framework/app/app.h"
 #include "framework/fast/hover_reads.h"
@@ -34,6 +35,13 @@ HoverReads own_hover_span(const std::vector<HoverRead>& reads, size_t start, con
   }
   if (cursor < reads.size()) own->insert(own->end(), reads.begin() + static_cast<ptrdiff_t>(cursor), reads.end());
   return own;
+}
+
+HoverReads joined_hover_reads(const HoverReads& first, const std::vector<HoverRead>& then) {
+  if (!first || first->empty()) return std::make_shared<const std::vector<HoverRead>>(then);
+  auto joined = std::make_shared<std::vector<HoverRead>>(*first);
+  joined->insert(joined->end(), then.begin(), then.end());
+  return joined;
 }
 
 std::shared_ptr<const ViewContextRecord> placeholder_context() {
@@ -231,6 +239,41 @@ void paint_reused(Window& window, size_t index, App&) {
   }
   HoverReads kept = painted.subtree_hover_reads;
   if (kept) append_hover_reads(window, *kept);
+}
+
+void begin_deferred_draw(Window& window, std::span<const uint64_t> nodes, bool paint, App& app) {
+  if (nodes.empty()) return;
+  RetainedWindowState& retained = window.retained();
+  const RetainedTree& tree = window.next_frame().retained_tree;
+  for (uint64_t index : nodes) retained.open_node_ids.push_back(tree.node(index).id);
+  if (paint) retained.drain_pending_hover_reads();
+  retained.deferred_draw_reads =
+      DeferredDrawReads{{nodes.begin(), nodes.end()}, dependency_scope::open(app), retained.hover_reads.size(), paint};
+}
+
+void finish_deferred_draw(Window& window, App& app) {
+  RetainedWindowState& retained = window.retained();
+  std::optional<DeferredDrawReads> open = std::exchange(retained.deferred_draw_reads, std::nullopt);
+  if (!open) return;
+  auto [all, own] = dependency_scope::close(app, open->reads);
+  retained.open_node_ids.resize(retained.open_node_ids.size() - open->nodes.size());
+  // A prepaint's hover answers wait for the paint that follows, as those of any prepaint do;
+  // the nodes' own paint has recorded its answers already, so a paint's are added to them.
+  HoverReads hover;
+  if (open->paint) {
+    retained.drain_pending_hover_reads();
+    if (retained.hover_reads.size() > open->hover_start) hover = hover_span(retained.hover_reads, open->hover_start);
+  }
+  RetainedTree& tree = window.next_frame().retained_tree;
+  for (uint64_t index : open->nodes) {
+    RetainedNode& node = tree.node(index);
+    node.subtree_reads = DependencySet::merge(node.subtree_reads, all);
+    if (hover) node.subtree_hover_reads = joined_hover_reads(node.subtree_hover_reads, *hover);
+  }
+  // Drawn by the innermost view's own elements: its own reads.
+  RetainedNode& innermost = tree.node(open->nodes.back());
+  innermost.own_reads = DependencySet::merge(innermost.own_reads, own);
+  if (hover) innermost.own_hover_reads = joined_hover_reads(innermost.own_hover_reads, *hover);
 }
 
 void append_hover_reads(Window& window, std::span<const HoverRead> reads) {

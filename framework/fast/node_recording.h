@@ -73,6 +73,12 @@ void finish_paint(Window& window, NodePaintScope scope, App& app);
 // invalidates the node and those around it for the next draw.
 void paint_reused(Window& window, size_t index, App& app);
 
+// Around a deferred draw's prepaint or paint: what it reads (and, painting, the hover answers
+// it uses) goes to the nodes of the retained views it was deferred inside, which count as
+// open meanwhile. Nothing when it was deferred outside every retained view.
+void begin_deferred_draw(Window& window, std::span<const uint64_t> nodes, bool paint, App& app);
+void finish_deferred_draw(Window& window, App& app);
+
 // Counts hover answers of a reused record as answers of the records being built.
 void append_hover_reads(Window& window, std::span<const HoverRead> reads);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,6 +33,15 @@ struct StashedViewElement {
   LayoutId root;
 };
 
+// A deferred draw's prepaint or paint running for the retained views it was deferred inside:
+// their nodes, where the read logs and (when it paints) the hover answers stood as it began.
+struct DeferredDrawReads {
+  std::vector<uint64_t> nodes;
+  ReadPositions reads;
+  size_t hover_start = 0;
+  bool paint = false;
+};
+
 // The retained path's state of one window, kept in one record on the Window. The per-draw
 // parts are emptied when a draw has built its frame; the invalidations noted in one draw are
 // what the next draw refuses to reuse.
@@ -54,6 +64,8 @@ struct RetainedWindowState {
   // Recorded by the window's hover test, which answers without changing the window.
   mutable std::vector<HoverRead> pending_hover_reads;
   std::vector<std::vector<LogRange>> hover_read_ranges;
+  // The deferred draw whose reads go to the views it was deferred inside, while it runs.
+  std::optional<DeferredDrawReads> deferred_draw_reads;
   // Per view rendered in this draw: the App's update counter when first seen, and around its
   // last render.
   EntityIdMap<uint64_t> seen_views;

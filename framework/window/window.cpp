@@ -181,7 +181,7 @@ ArenaClearNeeded Window::draw(App& app) {
   glyph_cache_->next_frame();
   draw_roots(app);
   rerender_views_.clear();
-  window_layers::finish_draw(*this);
+  sweep_retained_layers();
   retained_.finish_draw(paint_.scale_factor);
   next_frame_.window_active = frame_cycle_->active;
   install_input_handler();
@@ -201,6 +201,12 @@ ArenaClearNeeded Window::draw(App& app) {
   if (focus_moved_by_listener) refresh();
   frame_cycle_->needs_present = true;
   return std::move(scope).exit(app.element_arena());
+}
+
+void Window::sweep_retained_layers() {
+  WindowLayers& layers = *retained_.layers;
+  layers.clear_pending();
+  layer_policy::end_frame(layers, paint_.viewport_size, paint_.scale_factor);
 }
 
 void Window::take_notified_views() {

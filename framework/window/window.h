@@ -241,6 +241,11 @@ class Window final : public ElementWindow {
   // Puts the rendered frame's accessibility nodes [start, end) of its recording back into the
   // tree being built, while the window builds one and the rendered frame built it whole.
   void reuse_accessibility_nodes(uint64_t start, uint64_t end);
+  // The retained layers' upkeep, once at the end of every draw: nothing stays pending in any
+  // layer; every layer goes when the viewport or scale factor is not the one they were
+  // painted for; layers touched while recorded in this frame are kept from replaying; a layer
+  // idle for 120 frames, its holds over, is evicted; and the layers' frame advances.
+  void sweep_retained_layers();
   // The same for a spliced node's part between two rebuilt descendants: dispatch nodes are
   // copied through the splice record (which leaves the copied chain open), and element-state
   // keys that `rebuilt` claims for a rebuilt descendant are left out. Answers the rendered
@@ -509,6 +514,10 @@ class Window final : public ElementWindow {
   void send_a11y_update();
   // Lays out, prepaints and paints the root view and the deferred draws into the next frame.
   void draw_roots(App& app);
+  // The next frame's surfaces as the composition's paint phase just set them: the one its
+  // hitboxes count against (none while the tree has no surfaces) and the one painted onto
+  // (none while composition is off).
+  void enter_composition_surface();
   // Prepaints the view of the drag in progress under the pointer, or else the last tooltip
   // offer whose check accepts it where it is placed; answers its element, to paint after the
   // deferred draws.

@@ -154,6 +154,9 @@ void Window::perform_a11y_action(const host::a11y::ActionRequest& request, App& 
       if (std::optional<FocusHandle> handle = FocusHandle::for_id(*focus, focus_map_)) this->focus(*handle, app);
       return;
     }
+    case A11yAction::blur:
+      blur(app);
+      return;
   }
 }
 

@@ -5,9 +5,11 @@
 
 #include "base/panic.h"
 #include "framework/app/app.h"
+#include "framework/composition/window_composition.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/node_recording.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
@@ -25,8 +27,13 @@ void Window::draw_roots(App& app) {
   root.request_layout(*this, app);
   Size<Pixels> viewport = paint_.viewport_size;
   LayoutSpace space{AvailableSpace::definite(viewport.width.value), AvailableSpace::definite(viewport.height.value)};
+  // The tree prepaints onto the base surface; what is drawn above it, onto the overlay.
+  composition_->begin_base_paint();
+  enter_composition_surface();
   // A focus asked for during prepaint is not taken up here.
   std::optional<FocusHandle> unused = root.prepaint_as_root({}, space, *this, app);
+  composition_->begin_overlay_paint();
+  enter_composition_surface();
   prepaint_deferred_draws(deferred_draws_, *this, app);
   std::optional<AnyElement> overlay = prepaint_overlay(app);
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root prepaint");
@@ -38,7 +45,9 @@ void Window::draw_roots(App& app) {
     hit_test(next_frame_.hitboxes, mouse_position_, hit_test_);
   }
   invalidator_->set_draw_phase(DrawPhase::Paint);
+  composition_->mark_base_range(next_frame_.surface_starts, next_frame_.scene.ops.size());
   root.paint(*this, app);
+  composition_->mark_overlay_range(next_frame_.surface_starts, next_frame_.scene.ops.size());
   paint_deferred_draws(deferred_draws_, *this, app);
   if (overlay) overlay->paint(*this, app);
   // The draws live in the element arena, which the caller clears after the present.
@@ -48,6 +57,11 @@ void Window::draw_roots(App& app) {
   set_window_controls(next_frame_.window_controls);
   path_hashes_.start_frame();
   ++frames_drawn_;
+}
+
+void Window::enter_composition_surface() {
+  next_frame_.root_surface = composition_->hitbox_surface();
+  next_frame_.current_surface = composition_->current_surface();
 }
 
 void Window::dispatch_mouse_listeners(const MouseEvent& event, App& app) {
@@ -149,7 +163,8 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
                              paint_.rem_size(),
                              {},
                              {},
-                             {}});
+                             {},
+                             {retained_.open_nodes.begin(), retained_.open_nodes.end()}});
 }
 
 void Window::enter_deferred_draw(const DeferredDraw& draw) {
@@ -157,9 +172,12 @@ void Window::enter_deferred_draw(const DeferredDraw& draw) {
   text_style_stack_.restore(draw.text_style);
   view_stack_.push_back(draw.view);
   paint_.rem_size_stack.push_back(draw.rem_size);
+  node_recording::begin_deferred_draw(*this, draw.open_retained_nodes, invalidator_->draw_phase() == DrawPhase::Paint,
+                                      *app_);
 }
 
 void Window::leave_deferred_draw() {
+  node_recording::finish_deferred_draw(*this, *app_);
   // A paint that emptied a stack itself leaves it empty.
   if (!paint_.rem_size_stack.empty()) paint_.rem_size_stack.pop_back();
   if (!view_stack_.empty()) view_stack_.pop_back();

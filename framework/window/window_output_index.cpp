@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/panic.h"
+#include "framework/composition/window_composition.h"
 #include "framework/elements/deferred.h"
 #include "framework/scene/scene_replay.h"
 #include "framework/text_system/window_text_system.h"
@@ -189,6 +190,9 @@ void Window::reuse_paint(const PaintRange& range) {
                 "window controls");
   if (a11y_->reuse_allowed()) a11y_->carry_over_action_handlers(s.a11y_actions, e.a11y_actions);
   check_range("scene operations", s.scene_ops, e.scene_ops, rendered_frame_.scene.ops.size());
+  // The surfaces the copied operations were painted onto come with them.
+  WindowComposition::replay_range_starts(rendered_frame_.surface_starts, next_frame_.surface_starts, s.scene_ops,
+                                         e.scene_ops, next_frame_.scene.ops.size());
   reuse_range(next_frame_.scene, s.scene_ops, e.scene_ops, rendered_frame_.scene);
   append_moved(next_frame_.mouse_listeners, rendered_frame_.mouse_listeners, s.mouse_listeners, e.mouse_listeners,
                "mouse listeners");

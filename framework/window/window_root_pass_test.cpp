@@ -1,9 +1,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/composition/window_composition.h"
 #include "framework/elements/deferred.h"
 #include "framework/elements/div/div.h"
 #include "framework/scene/snapped_quad.h"
@@ -295,6 +298,91 @@ TEST(WindowRootPassTest, ADeferredChildIsDrawnUnderWhatItInheritedWhereItStood) 
     logs.push_back(std::move(log));
   }
   EXPECT_EQ(logs[0], logs[1]) << "drawn later, the child sees what it would have seen in place";
+}
+
+// Reads one entity while it prepaints and another while it paints, where it asks whether a
+// hitbox is hovered.
+struct PhaseReader {
+  using RequestLayoutState = std::monostate;
+  using PrepaintState = std::monostate;
+  EntityId prepaint_read;
+  EntityId paint_read;
+
+  std::optional<ElementId> id() const { return std::nullopt; }
+  std::pair<LayoutId, std::monostate> request_layout(const std::optional<GlobalElementId>&, ElementWindow& window,
+                                                     App&) {
+    return {window.request_layout(Style{}, {}), {}};
+  }
+  std::monostate prepaint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, ElementWindow&,
+                          App& app) {
+    app.entities().read(prepaint_read);
+    return {};
+  }
+  void paint(const std::optional<GlobalElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+             ElementWindow& window, App& app) {
+    app.entities().read(paint_read);
+    window.is_hitbox_hovered(kAskedHitbox);
+  }
+  static constexpr uint64_t kAskedHitbox = 4242;
+};
+
+struct Mark {};
+
+// A root view that defers the reader.
+struct DeferringShell {
+  EntityId prepaint_read;
+  EntityId paint_read;
+  Div render(Window&, Context<DeferringShell>&) {
+    return div().id("box").child(AnyElement(deferred(AnyElement(PhaseReader{prepaint_read, paint_read}))));
+  }
+};
+
+bool holds(const EntityList& list, EntityId id) { return list && std::ranges::find(*list, id) != list->end(); }
+
+TEST(WindowRootPassTest, WhatADeferredDrawReadsCountsForTheViewItWasDeferredIn) {
+  TestApp test;
+  AppMut app = test.borrow();
+  EntityId prepaint_read = app->new_entity<Mark>([](Context<Mark>&) { return Mark{}; }).entity_id();
+  EntityId paint_read = app->new_entity<Mark>([](Context<Mark>&) { return Mark{}; }).entity_id();
+  base::Result<AnyWindowHandle> opened = app->open_window<DeferringShell>({}, [&](Window&, App& app) {
+    return app.new_entity<DeferringShell>([&](Context<DeferringShell>&) {
+      return DeferringShell{prepaint_read, paint_read};
+    });
+  });
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(app->update_window(opened->id, [&](AnyView, Window& window, App&) {
+    const RetainedTree& tree = window.rendered_frame().retained_tree;
+    ASSERT_EQ(tree.size(), 1u) << "the root view's node";
+    const RetainedNode& node = tree.node(0);
+    for (EntityId read : {prepaint_read, paint_read}) {
+      EXPECT_TRUE(holds(node.subtree_reads.entities, read)) << read.as_u64();
+      EXPECT_TRUE(holds(node.own_reads.entities, read)) << read.as_u64();
+    }
+    ASSERT_TRUE(node.subtree_hover_reads);
+    EXPECT_EQ(*node.subtree_hover_reads, (std::vector<HoverRead>{{PhaseReader::kAskedHitbox, false}}))
+        << "the hover answer the deferred paint used";
+    ASSERT_TRUE(node.own_hover_reads);
+    EXPECT_EQ(*node.own_hover_reads, *node.subtree_hover_reads);
+    EXPECT_TRUE(window.retained().open_node_ids.empty());
+    EXPECT_FALSE(window.retained().deferred_draw_reads);
+  }));
+}
+
+TEST(WindowRootPassTest, TheTreeIsMarkedOntoTheBaseSurfaceAndWhatIsDrawnAfterItOntoTheOverlay) {
+  RootPassFixture f;
+  f.in_window([&](AnyView, Window& window, App& app) {
+    for (const char* frame : {"drawn", "drawn again, its views reused"}) {
+      if (std::string_view(frame) != "drawn") window.draw(app).clear(app.element_arena());
+      const Frame& rendered = window.rendered_frame();
+      WindowComposition& composition = window.composition();
+      EXPECT_EQ(
+          rendered.surface_starts,
+          (std::vector<SurfaceRangeStart>{{composition.base(), 0}, {composition.overlay(), rendered.scene.ops.size()}}))
+          << frame;
+      EXPECT_FALSE(rendered.root_surface) << frame << ": the tree has no surfaces of its own";
+      EXPECT_FALSE(rendered.current_surface) << frame << ": composition is off";
+    }
+  });
 }
 
 TEST(WindowRootPassTest, AViewWithoutARenderDrawsAnEmptyBox) {

@@ -28,9 +28,8 @@ void QueuedEvents::raise() && {
   for (const Event& event : events_) sink_(event);
 }
 
-Adapter::Adapter(uint64_t window, bool window_focused, std::shared_ptr<ActivationHandler> activation,
-                 std::unique_ptr<ActionHandler> action)
-    : window_(window), window_focused_(window_focused), activation_(std::move(activation)), action_(std::move(action)) {}
+Adapter::Adapter(uint64_t window, bool window_focused, std::shared_ptr<ToolCallbacks> callbacks)
+    : window_(window), window_focused_(window_focused), callbacks_(std::move(callbacks)) {}
 
 Adapter::~Adapter() = default;
 
@@ -50,7 +49,17 @@ void Adapter::apply(TreeUpdate update, std::vector<Event>* events) {
   // Nodes the root no longer leads to are gone: keeping them would let the tree grow with every
   // update and let tools act on what the window no longer shows.
   std::unordered_set<NodeId> reached = reachable_from(root_, nodes_);
-  std::erase_if(nodes_, [&](const auto& entry) { return !reached.contains(entry.first); });
+  std::vector<NodeId> gone;
+  std::erase_if(nodes_, [&](const auto& entry) {
+    if (reached.contains(entry.first)) return false;
+    gone.push_back(entry.first);
+    return true;
+  });
+  std::vector<std::pair<NodeId, std::vector<Action>>> offered;
+  for (NodeId id : changed) {
+    if (reached.contains(id)) offered.emplace_back(id, nodes_.at(id).actions);
+  }
+  callbacks_->publish_actions(activation_, std::move(offered), gone);
   // A focus on a node outside the tree is ignored; when the focused node itself is gone, the
   // focus falls back to the window's root.
   NodeId focus = reached.contains(update.focus) ? update.focus : reached.contains(focus_) ? focus_ : root_;
@@ -62,7 +71,21 @@ void Adapter::apply(TreeUpdate update, std::vector<Event>* events) {
   if (moved && window_focused_) events->push_back({Event::Kind::focus_changed, focus_});
 }
 
+void Adapter::follow_activations() {
+  ToolCallbacks::Activation now = callbacks_->take_activation();
+  if (now.count == activation_ && now.active == active_) return;
+  activation_ = now.count;
+  active_ = false;
+  nodes_.clear();
+  root_ = 0;
+  focus_ = 0;
+  if (!now.active || !now.first_tree) return;
+  apply(std::move(*now.first_tree), nullptr);
+  active_ = true;
+}
+
 std::optional<QueuedEvents> Adapter::update_if_active(TreeUpdate update) {
+  follow_activations();
   if (!active_) return std::nullopt;
   std::vector<Event> events;
   apply(std::move(update), &events);
@@ -70,6 +93,7 @@ std::optional<QueuedEvents> Adapter::update_if_active(TreeUpdate update) {
 }
 
 std::optional<QueuedEvents> Adapter::update_window_focus_state(bool focused) {
+  follow_activations();
   bool changed = focused != window_focused_;
   window_focused_ = focused;
   if (!active_ || !changed || !focused) return std::nullopt;
@@ -77,25 +101,9 @@ std::optional<QueuedEvents> Adapter::update_window_focus_state(bool focused) {
 }
 
 std::optional<TreeView> Adapter::handle_root_request() {
-  if (!active_) {
-    std::optional<TreeUpdate> initial = activation_->request_initial_tree();
-    if (!initial || !initial->root) return std::nullopt;
-    apply(std::move(*initial), nullptr);
-    active_ = true;
-  }
+  follow_activations();
+  if (!active_) return std::nullopt;
   return view();
-}
-
-std::shared_ptr<ActionHandler> Adapter::handler_for(const ActionRequest& request) const {
-  if (!active_ || !nodes_.contains(request.target)) return nullptr;
-  return action_;
-}
-
-bool Adapter::do_action(const ActionRequest& request) {
-  std::shared_ptr<ActionHandler> handler = handler_for(request);
-  if (!handler) return false;
-  handler->do_action(request);
-  return true;
 }
 
 }  // namespace host::a11y

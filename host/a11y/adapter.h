@@ -7,23 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/a11y/tool_callbacks.h"
 #include "host/a11y/tree.h"
 
 namespace host::a11y {
-
-// Gives the window's first tree, when an assistive tool first asks for it; none while the
-// window has none to give yet.
-class ActivationHandler {
- public:
-  virtual ~ActivationHandler() = default;
-  virtual std::optional<TreeUpdate> request_initial_tree() = 0;
-};
-
-class ActionHandler {
- public:
-  virtual ~ActionHandler() = default;
-  virtual void do_action(const ActionRequest& request) = 0;
-};
 
 // What assistive tools are told after a change: the focus moved, or a node changed.
 struct Event {
@@ -55,12 +42,12 @@ struct TreeView {
   const std::unordered_map<NodeId, Node>* nodes = nullptr;
 };
 
-// One window's side of accessibility. The tree stays empty until an assistive tool first
-// asks for the window's root; until then updates are dropped and nothing is raised.
+// One window's side of accessibility, on the window's thread. The tree stays empty until an
+// assistive tool reaches the window (its callbacks' activation, on the bus thread); until
+// then, and again once the tools went away, updates are dropped and nothing is raised.
 class Adapter {
  public:
-  Adapter(uint64_t window, bool window_focused, std::shared_ptr<ActivationHandler> activation,
-          std::unique_ptr<ActionHandler> action);
+  Adapter(uint64_t window, bool window_focused, std::shared_ptr<ToolCallbacks> callbacks);
   ~Adapter();
   Adapter(const Adapter&) = delete;
   Adapter& operator=(const Adapter&) = delete;
@@ -69,31 +56,34 @@ class Adapter {
   std::optional<QueuedEvents> update_if_active(TreeUpdate update);
   // The window gained or lost the keyboard focus.
   std::optional<QueuedEvents> update_window_focus_state(bool focused);
-  // A tool asks for the window's root: the first ask takes the initial tree from the
-  // activation handler. Answers the tree to publish, none while there is none.
+  // A tool asks for the window's root: answers the tree to publish, the first tree of the
+  // latest activation once it came; none while the window is not active.
   std::optional<TreeView> handle_root_request();
-  // A tool asks a node to act: passed to the action handler when the node exists.
-  bool do_action(const ActionRequest& request);
-  // The handler that acts on the request when its node exists, else none. Lets a caller that
-  // holds the adapter borrowed let go of it first: the handler may reach back into the window.
-  std::shared_ptr<ActionHandler> handler_for(const ActionRequest& request) const;
 
   // Where raised events go (the bus once published); none drops them.
   void set_event_sink(std::function<void(const Event&)> sink) { sink_ = std::move(sink); }
   uint64_t window() const { return window_; }
-  bool is_active() const { return active_; }
+  bool is_active() {
+    follow_activations();
+    return active_;
+  }
+  // What the bus thread calls of the window.
+  const std::shared_ptr<ToolCallbacks>& callbacks() const { return callbacks_; }
 
  private:
+  // Takes up an activation that came since the last look (its first tree), or forgets the
+  // tree of one that ended.
+  void follow_activations();
   TreeView view() const;
   void apply(TreeUpdate update, std::vector<Event>* events);
   QueuedEvents queue(std::vector<Event> events) const { return QueuedEvents(std::move(events), sink_); }
 
   uint64_t window_;
   bool window_focused_;
-  std::shared_ptr<ActivationHandler> activation_;
-  std::shared_ptr<ActionHandler> action_;
+  std::shared_ptr<ToolCallbacks> callbacks_;
   std::function<void(const Event&)> sink_;
   bool active_ = false;
+  uint64_t activation_ = 0;  // the activations counted when last looked
   std::unordered_map<NodeId, Node> nodes_;
   NodeId root_ = 0;
   NodeId focus_ = 0;

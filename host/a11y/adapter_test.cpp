@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace host::a11y {
 namespace {
@@ -12,10 +14,10 @@ Node node(Role role, std::string name, std::vector<NodeId> children = {}) {
 }
 
 TreeUpdate tree(NodeId focus) {
-  return TreeUpdate{{{1, node(Role::window, "Settings", {2, 3})}, {2, node(Role::button, "Save")},
-                     {3, node(Role::label, "Ready")}},
-                    NodeId{1},
-                    focus};
+  return TreeUpdate{
+      {{1, node(Role::window, "Settings", {2, 3})}, {2, node(Role::button, "Save")}, {3, node(Role::label, "Ready")}},
+      NodeId{1},
+      focus};
 }
 
 struct Initial final : ActivationHandler {
@@ -36,23 +38,36 @@ struct Actions final : ActionHandler {
 struct Fixture {
   std::shared_ptr<Initial> initial = std::make_shared<Initial>();
   std::vector<ActionRequest> done;
+  int deactivations = 0;
   std::vector<Event> raised;
-  Adapter adapter{7, true, initial, std::make_unique<Actions>(&done)};
+  std::shared_ptr<ToolCallbacks> callbacks =
+      std::make_shared<ToolCallbacks>(initial, std::make_shared<Actions>(&done), [this] { ++deactivations; });
+  Adapter adapter{7, true, callbacks};
   Fixture() {
     adapter.set_event_sink([this](const Event& e) { raised.push_back(e); });
   }
+  // A tool reaches the window, as the bus thread tells it, and then asks for its root.
+  std::optional<TreeView> activate(TreeUpdate first) {
+    initial->initial = std::move(first);
+    callbacks->activate();
+    return adapter.handle_root_request();
+  }
 };
 
-TEST(A11yAdapterTest, NothingIsKeptOrRaisedUntilAToolAsksForTheRoot) {
+TEST(A11yAdapterTest, NothingIsKeptOrRaisedUntilAToolReachesTheWindow) {
   Fixture f;
   EXPECT_FALSE(f.adapter.update_if_active(tree(2)));
   EXPECT_FALSE(f.adapter.update_window_focus_state(false));
-  EXPECT_FALSE(f.adapter.do_action({Action::click, 2}));
+  EXPECT_FALSE(f.callbacks->do_action({Action::click, 2}));
+  EXPECT_EQ(f.initial->asked, 0);
+  EXPECT_FALSE(f.adapter.handle_root_request()) << "no tool reached the window: nothing is asked of it";
   EXPECT_EQ(f.initial->asked, 0);
 
-  EXPECT_FALSE(f.adapter.handle_root_request()) << "no tree to give yet";
+  EXPECT_FALSE(f.callbacks->activate()) << "no tree to give yet";
+  EXPECT_FALSE(f.adapter.handle_root_request());
   EXPECT_FALSE(f.adapter.is_active());
   f.initial->initial = tree(2);
+  EXPECT_TRUE(f.callbacks->activate());
   std::optional<TreeView> view = f.adapter.handle_root_request();
   ASSERT_TRUE(view);
   EXPECT_TRUE(f.adapter.is_active());
@@ -60,15 +75,39 @@ TEST(A11yAdapterTest, NothingIsKeptOrRaisedUntilAToolAsksForTheRoot) {
   EXPECT_EQ(view->focus, 2u);
   EXPECT_EQ(view->nodes->at(1).children, (std::vector<NodeId>{2, 3}));
   EXPECT_EQ(view->nodes->at(2).name, "Save");
+  EXPECT_TRUE(f.callbacks->activate());
   f.adapter.handle_root_request();
   EXPECT_EQ(f.initial->asked, 2) << "asked until it had a tree, then never again";
   EXPECT_TRUE(f.raised.empty()) << "the first tree is read, not announced";
 }
 
+TEST(A11yAdapterTest, ADeactivationForgetsTheTreeUntilTheNextActivationGivesAFirstOneAgain) {
+  Fixture f;
+  f.activate(tree(2));
+  ASSERT_TRUE(f.adapter.update_if_active(tree(3)));
+  f.callbacks->deactivate();
+  EXPECT_EQ(f.deactivations, 1);
+  f.callbacks->deactivate();
+  EXPECT_EQ(f.deactivations, 1) << "told once per activation";
+  EXPECT_FALSE(f.callbacks->do_action({Action::click, 2}));
+  EXPECT_FALSE(f.adapter.update_if_active(tree(3))) << "updates are dropped again";
+  EXPECT_FALSE(f.adapter.handle_root_request());
+  EXPECT_FALSE(f.adapter.is_active());
+
+  TreeUpdate about{{{10, node(Role::window, "About")}}, NodeId{10}, 10};
+  std::optional<TreeView> view = f.activate(about);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(f.initial->asked, 2);
+  EXPECT_EQ(view->root, 10u);
+  EXPECT_EQ(view->nodes->size(), 1u) << "nothing of the tree before the deactivation";
+  EXPECT_TRUE(f.callbacks->do_action({Action::click, 10}));
+  EXPECT_FALSE(f.callbacks->do_action({Action::click, 2}));
+  EXPECT_EQ(f.done, (std::vector<ActionRequest>{{Action::click, 10}}));
+}
+
 TEST(A11yAdapterTest, UpdatesOfAnActiveTreeRaiseWhatChanged) {
   Fixture f;
-  f.initial->initial = tree(2);
-  f.adapter.handle_root_request();
+  f.activate(tree(2));
   struct Case {
     const char* name;
     TreeUpdate update;
@@ -93,8 +132,7 @@ TEST(A11yAdapterTest, UpdatesOfAnActiveTreeRaiseWhatChanged) {
 
 TEST(A11yAdapterTest, TheWindowsFocusAnnouncesTheFocusedNodeWhenGained) {
   Fixture f;
-  f.initial->initial = tree(2);
-  f.adapter.handle_root_request();
+  f.activate(tree(2));
   EXPECT_FALSE(f.adapter.update_window_focus_state(false)) << "losing the focus announces nothing";
   std::optional<QueuedEvents> moved = f.adapter.update_if_active(tree(3));
   ASSERT_TRUE(moved);
@@ -105,13 +143,35 @@ TEST(A11yAdapterTest, TheWindowsFocusAnnouncesTheFocusedNodeWhenGained) {
   EXPECT_FALSE(f.adapter.update_window_focus_state(true)) << "no change";
 }
 
-TEST(A11yAdapterTest, ActionsReachTheHandlerOnlyForNodesOfTheTree) {
+TEST(A11yAdapterTest, ActionsReachTheHandlerOnlyForNodesOfTheTreeThatOfferThem) {
   Fixture f;
-  f.initial->initial = tree(2);
-  f.adapter.handle_root_request();
-  EXPECT_TRUE(f.adapter.do_action({Action::click, 2}));
-  EXPECT_FALSE(f.adapter.do_action({Action::focus, 99}));
+  f.activate(tree(2));
+  EXPECT_TRUE(f.callbacks->do_action({Action::click, 2}));
+  EXPECT_FALSE(f.callbacks->do_action({Action::focus, 2})) << "Save offers no focus";
+  EXPECT_FALSE(f.callbacks->do_action({Action::focus, 99}));
+  EXPECT_EQ(f.callbacks->actions_of(2), (std::vector<Action>{Action::click}));
+  EXPECT_EQ(f.callbacks->actions_of(99), std::nullopt);
   EXPECT_EQ(f.done, (std::vector<ActionRequest>{{Action::click, 2}}));
+}
+
+// The bus thread acts while the window's thread updates the tree: each sees the other's
+// writes whole (run under ThreadSanitizer to prove it).
+TEST(A11yAdapterTest, TheBusThreadActsWhileTheWindowUpdates) {
+  Fixture f;
+  f.activate(tree(2));
+  constexpr int kRounds = 2000;
+  std::atomic<int> acted{0};
+  std::thread bus([&] {
+    for (int i = 0; i < kRounds; ++i) acted += f.callbacks->do_action({Action::click, 3}) ? 1 : 0;
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    Node ready = node(Role::label, "Ready");
+    if (i % 2 == 1) ready.actions.clear();
+    f.adapter.update_if_active({{{3, ready}}, std::nullopt, 2});
+  }
+  bus.join();
+  EXPECT_LE(acted.load(), kRounds);
+  EXPECT_EQ(f.done.size(), static_cast<size_t>(acted.load()));
 }
 
 // 1 window {2 toolbar {4 Save, 5 Open}, 3 status}, focus on Save.
@@ -190,8 +250,7 @@ TEST(A11yAdapterTest, AfterEachUpdateTheTreeHoldsExactlyWhatItsRootLeadsTo) {
             {{Kind::node_changed, 5}}},
        }) {
     Fixture f;
-    f.initial->initial = toolbar_tree();
-    f.adapter.handle_root_request();
+    f.activate(toolbar_tree());
     std::optional<QueuedEvents> events;
     for (const TreeUpdate& update : c.updates) events = f.adapter.update_if_active(update);
     ASSERT_TRUE(events) << c.name;
@@ -210,8 +269,8 @@ TEST(A11yAdapterTest, AfterEachUpdateTheTreeHoldsExactlyWhatItsRootLeadsTo) {
     std::vector<ActionRequest> reaching;
     for (NodeId id : {1, 2, 3, 4, 5, 6, 10, 11}) {
       bool in_tree = std::ranges::find(kept, id) != kept.end();
-      EXPECT_EQ(f.adapter.do_action({Action::focus, id}), in_tree) << c.name << ": node " << id;
-      if (in_tree) reaching.push_back({Action::focus, id});
+      EXPECT_EQ(f.callbacks->do_action({Action::click, id}), in_tree) << c.name << ": node " << id;
+      if (in_tree) reaching.push_back({Action::click, id});
     }
     EXPECT_EQ(f.done, reaching) << c.name << ": only nodes of the tree reach the handler";
   }

@@ -29,7 +29,7 @@ enum class Role : uint8_t {
 };
 
 // What an assistive tool may ask a node to do.
-enum class Action : uint8_t { click, focus };
+enum class Action : uint8_t { click, focus, blur };
 
 // Device pixels, from the window's drawable area: (x0, y0) to (x1, y1).
 struct Rect {

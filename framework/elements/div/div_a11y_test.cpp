@@ -187,6 +187,12 @@ TEST(DivA11yTest, ActionsReachTheElementsListenersAndTheFocusFollows) {
   });
   EXPECT_EQ(f.draw().focus, save_id);
   EXPECT_EQ(f.counts.save_clicks, 1) << "a node that is not there does nothing";
+
+  f.in_window([&](Window& window, App& app) {
+    window.perform_a11y_action({A11yAction::blur, save_id}, app);
+    EXPECT_TRUE(window.focus_id().is_none()) << "a blur the node does not handle clears the focus";
+  });
+  EXPECT_EQ(f.draw().focus, A11yNodeId{0}) << "nothing is focused";
 }
 
 TEST(DivA11yTest, AToolOnAThreadOfItsOwnIsHeardInOrderOnTheMainThreadOnceTheAppIsFree) {

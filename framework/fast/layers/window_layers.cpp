@@ -78,12 +78,6 @@ LayerDecision layer_policy::decide(Window& window, App& app, const GlobalElement
 
 namespace window_layers {
 
-void finish_draw(Window& window) {
-  WindowLayers& layers = layers_of(window);
-  layers.clear_pending();
-  layer_policy::end_frame(layers, window.viewport_size(), window.scale_factor());
-}
-
 void note_element(Window& window, const GlobalElementId& element, const VersionCellRef& shared_state) {
   if (window.view_stack().empty()) base::fatal("an element note is taken while a view renders");
   ElementNote note;

@@ -15,10 +15,6 @@ class Window;
 // its composition call, over the layers kept in the window's retained state.
 namespace window_layers {
 
-// The end of every draw, after the paint phase: nothing stays pending in any layer, then the
-// policy's end of frame (which advances the layers' frame).
-void finish_draw(Window& window);
-
 // A scrollable element registered its scroll-wheel listener for the frame: notes which view
 // painted it and what its shared state (when it has one) stood at.
 void note_element(Window& window, const GlobalElementId& element, const VersionCellRef& shared_state);

@@ -67,5 +67,26 @@ TEST(WindowLayersTest, EveryDrawEndsTheLayersFrame) {
   });
 }
 
+TEST(WindowLayersTest, TheSweepEvictsALayerIdleFor120FramesAndDropsEveryLayerForAnotherViewport) {
+  testing::in_a_test_window([](Window& window, App& app) {
+    WindowLayers& layers = *window.retained().layers;
+    auto draw = [&] { window.draw(app).clear(app.element_arena()); };
+    draw();
+    const uint64_t used = layers.frame;
+    layers.map.ensure(window_layer_id("idle"), layers.ids, used);
+    while (layers.frame < used + 120) draw();
+    EXPECT_NE(layers.map.get(window_layer_id("idle")), nullptr) << "idle for 119 frames after the one it was used in";
+    draw();
+    EXPECT_EQ(layers.map.get(window_layer_id("idle")), nullptr) << "the 120th idle frame evicts it";
+
+    layers.map.ensure(window_layer_id("kept"), layers.ids, layers.frame);
+    draw();
+    ASSERT_NE(layers.map.get(window_layer_id("kept")), nullptr);
+    window.paint_state().viewport_size = {Pixels(640), Pixels(480)};
+    draw();
+    EXPECT_TRUE(layers.map.empty()) << "painted for another viewport";
+  });
+}
+
 }  // namespace
 }  // namespace brix

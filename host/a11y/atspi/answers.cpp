@@ -64,7 +64,8 @@ GVariant* all_properties(Answers& answers, std::string_view interface) {
   for (GDBusInterfaceInfo* info : answers.interfaces()) {
     if (interface != info->name || !info->properties) continue;
     for (GDBusPropertyInfo** p = info->properties; *p; ++p) {
-      if (GVariant* value = answers.property(interface, (*p)->name)) g_variant_builder_add(&all, "{sv}", (*p)->name, value);
+      if (GVariant* value = answers.property(interface, (*p)->name))
+        g_variant_builder_add(&all, "{sv}", (*p)->name, value);
     }
   }
   return g_variant_builder_end(&all);
@@ -164,7 +165,8 @@ class ApplicationAnswers final : public Answers {
       int32_t index = 0;
       g_variant_get(parameters, "(i)", &index);
       const std::vector<PublishedWindow>& all = windows();
-      if (index < 0 || static_cast<size_t>(index) >= all.size()) return g_variant_new("(@(so))", reference("", kNullPath));
+      if (index < 0 || static_cast<size_t>(index) >= all.size())
+        return g_variant_new("(@(so))", reference("", kNullPath));
       return g_variant_new("(@(so))", window_reference(all[static_cast<size_t>(index)]));
     }
     if (method == "GetChildren") {
@@ -174,11 +176,13 @@ class ApplicationAnswers final : public Answers {
       return g_variant_new("(a(so))", &children);
     }
     if (method == "GetIndexInParent") return g_variant_new("(i)", -1);
-    if (method == "GetRelationSet") return g_variant_new("(@a(ua(so)))", g_variant_new_array(G_VARIANT_TYPE("(ua(so))"), nullptr, 0));
+    if (method == "GetRelationSet")
+      return g_variant_new("(@a(ua(so)))", g_variant_new_array(G_VARIANT_TYPE("(ua(so))"), nullptr, 0));
     if (method == "GetRole") return g_variant_new("(u)", kApplicationRole);
     if (method == "GetRoleName" || method == "GetLocalizedRoleName") return g_variant_new("(s)", kApplicationRoleName);
     if (method == "GetState") return g_variant_new("(@au)", state_set({}));
-    if (method == "GetAttributes") return g_variant_new("(@a{ss})", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0));
+    if (method == "GetAttributes")
+      return g_variant_new("(@a{ss})", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0));
     if (method == "GetApplication") return g_variant_new("(@(so))", reference(context_.own_name, kRootPath));
     if (method == "GetInterfaces") return g_variant_new("(@as)", interface_names(*this));
     return nullptr;
@@ -197,19 +201,12 @@ class ApplicationAnswers final : public Answers {
   std::optional<std::vector<PublishedWindow>> windows_;
 };
 
-// An action the answer asked for, done once the window's adapter is no longer borrowed.
-struct DeferredAction {
-  std::shared_ptr<ActionHandler> handler;
-  ActionRequest request;
-};
-
 class NodeAnswers final : public Answers {
  public:
-  NodeAnswers(const AnswerContext& context, WindowLink& link, Adapter& adapter, const TreeView& view, uint64_t window,
-              NodeId node, std::optional<int32_t> window_index)
+  NodeAnswers(const AnswerContext& context, WindowLink& link, const TreeView& view, uint64_t window, NodeId node,
+              std::optional<int32_t> window_index)
       : context_(context),
         link_(link),
-        adapter_(adapter),
         view_(view),
         window_(window),
         id_(node),
@@ -246,15 +243,14 @@ class NodeAnswers final : public Answers {
     return nullptr;
   }
 
-  std::optional<DeferredAction> take_action() { return std::exchange(deferred_, std::nullopt); }
-
  private:
   GVariant* accessible(std::string_view method, GVariant* parameters) {
     if (method == "GetChildAtIndex") {
       int32_t index = 0;
       g_variant_get(parameters, "(i)", &index);
       std::vector<NodeId> all = children();
-      if (index < 0 || static_cast<size_t>(index) >= all.size()) return g_variant_new("(@(so))", reference("", kNullPath));
+      if (index < 0 || static_cast<size_t>(index) >= all.size())
+        return g_variant_new("(@(so))", reference("", kNullPath));
       return g_variant_new("(@(so))", node_reference(all[static_cast<size_t>(index)]));
     }
     if (method == "GetChildren") {
@@ -264,11 +260,13 @@ class NodeAnswers final : public Answers {
       return g_variant_new("(a(so))", &list);
     }
     if (method == "GetIndexInParent") return g_variant_new("(i)", index_in_parent());
-    if (method == "GetRelationSet") return g_variant_new("(@a(ua(so)))", g_variant_new_array(G_VARIANT_TYPE("(ua(so))"), nullptr, 0));
+    if (method == "GetRelationSet")
+      return g_variant_new("(@a(ua(so)))", g_variant_new_array(G_VARIANT_TYPE("(ua(so))"), nullptr, 0));
     if (method == "GetRole") return g_variant_new("(u)", role_number(node_.role));
     if (method == "GetRoleName" || method == "GetLocalizedRoleName") return g_variant_new("(s)", role_name(node_.role));
     if (method == "GetState") return g_variant_new("(@au)", states());
-    if (method == "GetAttributes") return g_variant_new("(@a{ss})", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0));
+    if (method == "GetAttributes")
+      return g_variant_new("(@a{ss})", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0));
     if (method == "GetApplication") return g_variant_new("(@(so))", reference(context_.own_name, kRootPath));
     if (method == "GetInterfaces") return g_variant_new("(@as)", interface_names(*this));
     return nullptr;
@@ -301,7 +299,6 @@ class NodeAnswers final : public Answers {
     if (method == "GetLayer") return g_variant_new("(u)", id_ == view_.root ? kLayerWindow : kLayerWidget);
     if (method == "GetMDIZOrder") return g_variant_new("(n)", static_cast<int16_t>(0));
     if (method == "GetAlpha") return g_variant_new("(d)", 1.0);
-    if (method == "GrabFocus") return g_variant_new("(b)", defer(Action::focus));
     return nullptr;
   }
 
@@ -315,21 +312,11 @@ class NodeAnswers final : public Answers {
     int32_t index = -1;
     g_variant_get(parameters, "(i)", &index);
     bool known = index >= 0 && static_cast<size_t>(index) < node_.actions.size();
-    if (method == "DoAction") return g_variant_new("(b)", known && defer(node_.actions[static_cast<size_t>(index)]));
     if (method == "GetName" || method == "GetLocalizedName") {
       return g_variant_new("(s)", known ? action_name(node_.actions[static_cast<size_t>(index)]) : "");
     }
     if (method == "GetDescription" || method == "GetKeyBinding") return g_variant_new("(s)", "");
     return nullptr;
-  }
-
-  bool defer(Action action) {
-    if (std::find(node_.actions.begin(), node_.actions.end(), action) == node_.actions.end()) return false;
-    ActionRequest request{action, id_};
-    std::shared_ptr<ActionHandler> handler = adapter_.handler_for(request);
-    if (!handler) return false;
-    deferred_ = DeferredAction{std::move(handler), request};
-    return true;
   }
 
   // The children the tree holds, in order.
@@ -417,17 +404,24 @@ class NodeAnswers final : public Answers {
 
   const AnswerContext& context_;
   WindowLink& link_;
-  Adapter& adapter_;
   const TreeView& view_;
   uint64_t window_;
   NodeId id_;
   const Node& node_;
   std::optional<int32_t> window_index_;
-  std::optional<DeferredAction> deferred_;
 };
 
 void unknown_object(GDBusMethodInvocation* invocation) {
   g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "No such object");
+}
+
+std::optional<PathTarget> target_of(GDBusMethodInvocation* invocation) {
+  std::string_view path = g_dbus_method_invocation_get_object_path(invocation);
+  std::string_view prefix = kObjectsPath;
+  if (path.size() > prefix.size() + 1 && path.substr(0, prefix.size()) == prefix && path[prefix.size()] == '/') {
+    return parse_node_name(std::string(path.substr(prefix.size() + 1)).c_str());
+  }
+  return std::nullopt;
 }
 
 WindowLink* find_link(const AnswerContext& context, uint64_t window) {
@@ -440,12 +434,7 @@ WindowLink* find_link(const AnswerContext& context, uint64_t window) {
 }  // namespace
 
 void answer(const AnswerContext& context, GDBusMethodInvocation* invocation) {
-  std::string_view path = g_dbus_method_invocation_get_object_path(invocation);
-  std::string_view prefix = kObjectsPath;
-  std::optional<PathTarget> target;
-  if (path.size() > prefix.size() + 1 && path.substr(0, prefix.size()) == prefix && path[prefix.size()] == '/') {
-    target = parse_node_name(std::string(path.substr(prefix.size() + 1)).c_str());
-  }
+  std::optional<PathTarget> target = target_of(invocation);
   if (!target) return unknown_object(invocation);
   if (target->application) {
     ApplicationAnswers answers(context);
@@ -458,21 +447,65 @@ void answer(const AnswerContext& context, GDBusMethodInvocation* invocation) {
   std::optional<int32_t> window_index;
   if (std::string_view(g_dbus_method_invocation_get_method_name(invocation)) == "GetIndexInParent") {
     std::vector<PublishedWindow> all = published_windows(context);
-    auto at = std::find_if(all.begin(), all.end(), [&](const PublishedWindow& w) { return w.window == target->window; });
+    auto at =
+        std::find_if(all.begin(), all.end(), [&](const PublishedWindow& w) { return w.window == target->window; });
     if (at != all.end()) window_index = static_cast<int32_t>(at - all.begin());
   }
   bool answered = false;
-  std::optional<DeferredAction> action;
   link->visit([&](Adapter& adapter) {
     std::optional<TreeView> view = adapter.handle_root_request();
     if (!view || !view->nodes->contains(target->node)) return;
-    NodeAnswers answers(context, *link, adapter, *view, target->window, target->node, window_index);
+    NodeAnswers answers(context, *link, *view, target->window, target->node, window_index);
     reply(answers, invocation);
-    action = answers.take_action();
     answered = true;
   });
   if (!answered) return unknown_object(invocation);
-  if (action) action->handler->do_action(action->request);
+}
+
+TreesRead trees_read_by(GDBusMethodInvocation* invocation) {
+  std::optional<PathTarget> target = target_of(invocation);
+  if (!target) return {};
+  if (!target->application) return {false, target->window};
+  // The application's children are its windows' roots.
+  std::string_view interface = g_dbus_method_invocation_get_interface_name(invocation);
+  std::string_view method = g_dbus_method_invocation_get_method_name(invocation);
+  GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
+  if (interface == kAccessible) return {method == "GetChildAtIndex" || method == "GetChildren", std::nullopt};
+  if (interface != kProperties) return {};
+  const char* of = nullptr;
+  if (method == "GetAll") {
+    g_variant_get(parameters, "(&s)", &of);
+    return {std::string_view(of) == kAccessible, std::nullopt};
+  }
+  const char* name = nullptr;
+  if (method != "Get") return {};
+  g_variant_get(parameters, "(&s&s)", &of, &name);
+  return {std::string_view(of) == kAccessible && std::string_view(name) == "ChildCount", std::nullopt};
+}
+
+std::optional<ActionAsked> action_asked(GDBusMethodInvocation* invocation) {
+  std::optional<PathTarget> target = target_of(invocation);
+  if (!target || target->application) return std::nullopt;
+  std::string_view interface = g_dbus_method_invocation_get_interface_name(invocation);
+  std::string_view method = g_dbus_method_invocation_get_method_name(invocation);
+  if (interface == kComponent && method == "GrabFocus") return ActionAsked{target->window, target->node, std::nullopt};
+  if (interface != kAction || method != "DoAction") return std::nullopt;
+  int32_t index = -1;
+  g_variant_get(g_dbus_method_invocation_get_parameters(invocation), "(i)", &index);
+  return ActionAsked{target->window, target->node, index};
+}
+
+void answer_action(const ActionAsked& asked, ToolCallbacks* callbacks, GDBusMethodInvocation* invocation) {
+  std::optional<std::vector<Action>> offered =
+      callbacks && callbacks->activate() ? callbacks->actions_of(asked.node) : std::nullopt;
+  if (!offered) return unknown_object(invocation);
+  std::optional<Action> action = Action::focus;
+  if (asked.index) {
+    bool known = *asked.index >= 0 && static_cast<size_t>(*asked.index) < offered->size();
+    action = known ? std::optional(offered->at(static_cast<size_t>(*asked.index))) : std::nullopt;
+  }
+  bool done = action && callbacks->do_action({*action, asked.node});
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", done));
 }
 
 }  // namespace host::a11y::atspi

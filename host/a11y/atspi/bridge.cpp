@@ -35,6 +35,13 @@ struct ErrorHolder {
   bool cancelled() const { return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 };
 
+// A published window: how the main thread reaches it, and what the glib thread calls of it.
+struct PublishedLink {
+  uint64_t window = 0;
+  std::shared_ptr<WindowLink> link;
+  std::shared_ptr<ToolCallbacks> callbacks;
+};
+
 class AtspiBridge final : public Bridge {
  public:
   AtspiBridge() {
@@ -53,25 +60,27 @@ class AtspiBridge final : public Bridge {
     }
   }
 
-  void add_window(uint64_t window, std::unique_ptr<WindowLink> link) override {
+  void add_window(uint64_t window, std::unique_ptr<WindowLink> link,
+                  std::shared_ptr<ToolCallbacks> callbacks) override {
     std::lock_guard lock(mutex_);
     told_.erase(window);
-    for (auto& [id, held] : links_) {
-      if (id == window) {
-        held = std::move(link);
+    for (PublishedLink& held : links_) {
+      if (held.window == window) {
+        held.link = std::move(link);
+        held.callbacks = std::move(callbacks);
         return;
       }
     }
-    links_.emplace_back(window, std::move(link));
+    links_.push_back({window, std::move(link), std::move(callbacks)});
   }
 
   void remove_window(uint64_t window) override {
-    std::shared_ptr<WindowLink> gone;  // dropped after the lock
+    PublishedLink gone;  // dropped after the lock
     std::lock_guard lock(mutex_);
     told_.erase(window);
-    std::erase_if(links_, [&](auto& entry) {
-      if (entry.first != window) return false;
-      gone = std::move(entry.second);
+    std::erase_if(links_, [&](PublishedLink& entry) {
+      if (entry.window != window) return false;
+      gone = std::move(entry);
       return true;
     });
   }
@@ -82,7 +91,7 @@ class AtspiBridge final : public Bridge {
     serving_ = true;
     for (;;) {
       std::deque<GDBusMethodInvocation*> batch;
-      std::vector<std::pair<uint64_t, std::shared_ptr<WindowLink>>> links;
+      std::vector<PublishedLink> links;
       AnswerContext context;
       {
         std::lock_guard lock(mutex_);
@@ -94,11 +103,13 @@ class AtspiBridge final : public Bridge {
       }
       if (batch.empty()) break;
       context.application_id = &application_id_;
-      for (auto& [id, link] : links) context.windows.emplace_back(id, link.get());
+      for (const PublishedLink& held : links) context.windows.emplace_back(held.window, held.link.get());
       for (GDBusMethodInvocation* invocation : batch) answer(context, invocation);
       // What tools could read is what later changes are told against.
-      for (auto& [id, link] : links) {
-        if (!told_.contains(id)) link->visit([&](Adapter& adapter) { remember(id, adapter); });
+      for (const PublishedLink& held : links) {
+        if (!told_.contains(held.window)) {
+          held.link->visit([&](Adapter& adapter) { remember(held.window, adapter); });
+        }
       }
     }
     serving_ = false;
@@ -129,8 +140,9 @@ class AtspiBridge final : public Bridge {
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
     if (!address) return;  // no session: no assistive tool can reach the application
     session_ = g_dbus_connection_new_for_address_sync(
-        address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, error.out());
     g_free(address);
     if (!session_) return;
@@ -172,8 +184,9 @@ class AtspiBridge final : public Bridge {
     const gchar* address = nullptr;
     g_variant_get(reply, "(&s)", &address);
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, cancellable_, error.out());
     g_variant_unref(reply);
     if (!bus) {
@@ -181,9 +194,8 @@ class AtspiBridge final : public Bridge {
       return;
     }
     static const GDBusSubtreeVTable objects{enumerate_objects, describe_object, dispatch_object, {}};
-    subtree_ = g_dbus_connection_register_subtree(bus, kObjectsPath, &objects,
-                                                  G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr,
-                                                  error.out());
+    subtree_ = g_dbus_connection_register_subtree(
+        bus, kObjectsPath, &objects, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr, error.out());
     if (!subtree_) {
       LOG_WARN(kLogTarget, "unable to publish the application's objects: {}", error.text());
       g_object_unref(bus);
@@ -223,13 +235,17 @@ class AtspiBridge final : public Bridge {
 
   void leave_bus() {
     GDBusConnection* bus = nullptr;
+    std::vector<std::shared_ptr<ToolCallbacks>> windows;
     {
       std::lock_guard lock(mutex_);
       std::swap(bus, connection_);
       own_name_.clear();
       parent_ = {"", kNullPath};
+      for (const PublishedLink& held : links_) windows.push_back(held.callbacks);
     }
     if (!bus) return;
+    // No tool is left to read the trees: the windows stop building them.
+    for (const std::shared_ptr<ToolCallbacks>& callbacks : windows) callbacks->deactivate();
     g_dbus_connection_unregister_subtree(bus, subtree_);
     subtree_ = 0;
     if (cache_) g_dbus_connection_unregister_object(bus, cache_);
@@ -239,9 +255,7 @@ class AtspiBridge final : public Bridge {
   }
 
   // Every node is dispatched as it is asked for: the trees are not listed up front.
-  static gchar** enumerate_objects(GDBusConnection*, const gchar*, const gchar*, gpointer) {
-    return g_new0(gchar*, 1);
-  }
+  static gchar** enumerate_objects(GDBusConnection*, const gchar*, const gchar*, gpointer) { return g_new0(gchar*, 1); }
 
   static GDBusInterfaceInfo** describe_object(GDBusConnection*, const gchar*, const gchar*, const gchar* node,
                                               gpointer) {
@@ -269,7 +283,35 @@ class AtspiBridge final : public Bridge {
 
   static void on_question(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
                           GDBusMethodInvocation* invocation, gpointer self) {
-    static_cast<AtspiBridge*>(self)->queue(invocation);
+    auto* bridge = static_cast<AtspiBridge*>(self);
+    if (std::optional<ActionAsked> asked = action_asked(invocation)) {
+      std::shared_ptr<ToolCallbacks> callbacks = bridge->callbacks_of(asked->window);
+      answer_action(*asked, callbacks.get(), invocation);
+      return;
+    }
+    bridge->activate_windows(trees_read_by(invocation));
+    bridge->queue(invocation);
+  }
+
+  // The glib thread: the windows whose trees a question reads become active before the main
+  // thread answers it.
+  void activate_windows(const TreesRead& read) {
+    std::vector<std::shared_ptr<ToolCallbacks>> windows;
+    {
+      std::lock_guard lock(mutex_);
+      for (const PublishedLink& held : links_) {
+        if (read.every_window || read.window == held.window) windows.push_back(held.callbacks);
+      }
+    }
+    for (const std::shared_ptr<ToolCallbacks>& callbacks : windows) callbacks->activate();
+  }
+
+  std::shared_ptr<ToolCallbacks> callbacks_of(uint64_t window) {
+    std::lock_guard lock(mutex_);
+    for (const PublishedLink& held : links_) {
+      if (held.window == window) return held.callbacks;
+    }
+    return nullptr;
   }
 
   static void answer_cache_read(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
@@ -287,7 +329,7 @@ class AtspiBridge final : public Bridge {
       pending_.push_back(invocation);
       if (wake_posted_) return;
       wake_posted_ = true;
-      for (auto& [id, link] : links_) wakers.push_back(link);
+      for (const PublishedLink& held : links_) wakers.push_back(held.link);
     }
     for (auto& link : wakers) {
       if (link->wake()) return;
@@ -322,8 +364,8 @@ class AtspiBridge final : public Bridge {
 
   std::shared_ptr<WindowLink> find(uint64_t window) {
     std::lock_guard lock(mutex_);
-    for (auto& [id, link] : links_) {
-      if (id == window) return link;
+    for (const PublishedLink& held : links_) {
+      if (held.window == window) return held.link;
     }
     return nullptr;
   }
@@ -339,7 +381,7 @@ class AtspiBridge final : public Bridge {
   std::mutex mutex_;
   std::deque<GDBusMethodInvocation*> pending_;
   bool wake_posted_ = false;
-  std::vector<std::pair<uint64_t, std::shared_ptr<WindowLink>>> links_;
+  std::vector<PublishedLink> links_;
   GDBusConnection* connection_ = nullptr;
   std::string own_name_;
   std::pair<std::string, std::string> parent_{"", kNullPath};

@@ -26,8 +26,12 @@ class WindowLink {
 
 // The process's side of the desktop's accessibility bus: it joins the bus when one runs,
 // registers the application with the registry and answers tools' questions about each
-// window's tree. Tools' questions arrive on a thread of their own and are answered on the
-// main thread, in serve. Nothing of a window's tree is read before a tool asks for it.
+// window's tree. Tools' questions arrive on a thread of their own, the bus thread. There the
+// windows' callbacks are called: a question that reads a window's tree activates the window
+// first, a tool's ask that a node act goes to the window's action callback and is answered at
+// once, and when the bus goes away every active window is deactivated. Every other question
+// waits for the main thread, where serve answers it. Nothing of a window's tree is read before
+// a tool asks for it.
 class Bridge {
  public:
   // The process's bridge, started by the first caller and ended when the last holder drops
@@ -36,7 +40,8 @@ class Bridge {
 
   virtual ~Bridge() = default;
   // Publishes the window (replacing what it published before under that id) and forgets it.
-  virtual void add_window(uint64_t window, std::unique_ptr<WindowLink> link) = 0;
+  virtual void add_window(uint64_t window, std::unique_ptr<WindowLink> link,
+                          std::shared_ptr<ToolCallbacks> callbacks) = 0;
   virtual void remove_window(uint64_t window) = 0;
   // Answers every question waiting, in the order they came.
   virtual void serve() = 0;

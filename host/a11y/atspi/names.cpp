@@ -26,44 +26,72 @@ std::optional<PathTarget> parse_node_name(const char* name) {
 
 uint32_t role_number(Role role) {
   switch (role) {
-    case Role::unknown: return 67;
-    case Role::window: return 23;  // frame: a top-level window of the application
-    case Role::group: return 39;   // panel
-    case Role::button: return 43;  // push button
-    case Role::check_box: return 7;
-    case Role::label: return 29;
-    case Role::text_input: return 79;  // entry
-    case Role::list: return 31;
-    case Role::list_item: return 32;
-    case Role::image: return 27;
-    case Role::generic_container: return 39;
-    case Role::combo_box: return 11;
+    case Role::unknown:
+      return 67;
+    case Role::window:
+      return 23;  // frame: a top-level window of the application
+    case Role::group:
+      return 39;  // panel
+    case Role::button:
+      return 43;  // push button
+    case Role::check_box:
+      return 7;
+    case Role::label:
+      return 29;
+    case Role::text_input:
+      return 79;  // entry
+    case Role::list:
+      return 31;
+    case Role::list_item:
+      return 32;
+    case Role::image:
+      return 27;
+    case Role::generic_container:
+      return 39;
+    case Role::combo_box:
+      return 11;
   }
   return 67;
 }
 
 const char* role_name(Role role) {
   switch (role) {
-    case Role::unknown: return "unknown";
-    case Role::window: return "frame";
-    case Role::group: return "panel";
-    case Role::button: return "push button";
-    case Role::check_box: return "check box";
-    case Role::label: return "label";
-    case Role::text_input: return "entry";
-    case Role::list: return "list";
-    case Role::list_item: return "list item";
-    case Role::image: return "image";
-    case Role::generic_container: return "panel";
-    case Role::combo_box: return "combo box";
+    case Role::unknown:
+      return "unknown";
+    case Role::window:
+      return "frame";
+    case Role::group:
+      return "panel";
+    case Role::button:
+      return "push button";
+    case Role::check_box:
+      return "check box";
+    case Role::label:
+      return "label";
+    case Role::text_input:
+      return "entry";
+    case Role::list:
+      return "list";
+    case Role::list_item:
+      return "list item";
+    case Role::image:
+      return "image";
+    case Role::generic_container:
+      return "panel";
+    case Role::combo_box:
+      return "combo box";
   }
   return "unknown";
 }
 
 const char* action_name(Action action) {
   switch (action) {
-    case Action::click: return "click";
-    case Action::focus: return "focus";
+    case Action::click:
+      return "click";
+    case Action::focus:
+      return "focus";
+    case Action::blur:
+      return "blur";
   }
   return "";
 }
