@@ -157,7 +157,7 @@ TEST(ListItemHooksTest, NoListStateOutlivesItsDraw) {
       id = list.id;
     }
     ASSERT_TRUE(window.retained().layers->map.get(id)->list_state);
-    window_layers::finish_draw(window);
+    window.sweep_retained_layers();
     EXPECT_FALSE(window.retained().layers->map.get(id)->list_state);
   });
 }
