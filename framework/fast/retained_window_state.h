@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/entity_id_table.h"
+#include "framework/fast/layers/hover_freeze.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/fast/retained_view.h"
 #include "framework/window/global_element_id.h"
@@ -64,6 +65,9 @@ struct RetainedWindowState {
   RetainedDrawCounts counts;
   // The window's retained layers.
   std::unique_ptr<WindowLayers> layers;
+  // Shared with the listeners of hovered elements and the freeze's end timers, which outlive
+  // neither the window nor its App but may outlive a frame.
+  std::shared_ptr<HoverFreezeState> hover_freeze = std::make_shared<HoverFreezeState>();
   // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
   // nothing of it serves at another scale.
   float frame_scale_factor = 0;

@@ -101,6 +101,8 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   if (placement.bounds.state == WindowState::Fullscreen) native.toggle_fullscreen();
   window->app_ = &app;
   window->focus_map_ = app.focus_handles();
+  hover_freeze::enable(*window->retained_.hover_freeze,
+                       [executor = app.background_executor()] { return executor.now(); });
   window->rendered_frame_.dispatch_tree.set_keymap(app.keymap());
   window->next_frame_.dispatch_tree.set_keymap(app.keymap());
   window->install_callbacks(app, intervals);
@@ -197,6 +199,7 @@ ArenaClearNeeded Window::draw(App& app) {
   apply_cursor_style(app);
   full_redraw_ = false;
   invalidator_->end_draw();
+  hover_freeze::recheck_hover(*this, app);
   // A focus listener that moved the focus gets a frame that shows it.
   if (focus_moved_by_listener) refresh();
   frame_cycle_->needs_present = true;

@@ -120,6 +120,7 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
   Modifiers previous_modifiers = held_modifiers_;
   event = record_input_state(std::move(event), app);
   note_input_state(previous_position, previous_modifiers, *this, app);
+  if (const auto* wheel = std::get_if<ScrollWheelEvent>(&event)) hover_freeze::note_scroll_event(*this, *wheel, app);
 
   bool consumed = false;
   if (is_key_event(event)) {
