@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "framework/app/app.h"
-#include "framework/scheduler/task.h"
 #include "framework/window/window.h"
 
 namespace brix::hover_freeze {
@@ -80,18 +79,17 @@ void note_scroll_event(Window& window, const ScrollWheelEvent& event, App& app) 
   state->started = state->clock();
   state->pointer = window.pointer_position();
   state->mode = mode_after(event, state->mode);
-  // Each scroll starts a timer of its own: one that finds a later scroll's freeze still
-  // holding leaves the window alone.
-  std::move(window.update_after(
-                kEndTimerDelay,
-                [freeze = std::weak_ptr<HoverFreezeState>(state)](ElementWindow& window, App&) {
-                  std::shared_ptr<HoverFreezeState> alive = freeze.lock();
-                  if (!alive || is_active(*alive, window.mouse_position())) return;
-                  // What was drawn frozen is drawn again, hover evaluated afresh.
-                  window.refresh();
-                },
-                app))
-      .detach();
+  // An earlier scroll's timer would find this freeze still holding, or redraw only what the
+  // later timer redraws too: the last one alone serves.
+  state->end_timer = window.update_after(
+      kEndTimerDelay,
+      [freeze = std::weak_ptr<HoverFreezeState>(state)](ElementWindow& window, App&) {
+        std::shared_ptr<HoverFreezeState> alive = freeze.lock();
+        if (!alive || is_active(*alive, window.mouse_position())) return;
+        // What was drawn frozen is drawn again, hover evaluated afresh.
+        window.refresh();
+      },
+      app);
 }
 
 std::shared_ptr<HoverListener> register_element(const std::shared_ptr<HoverFreezeState>& state,

@@ -9,6 +9,7 @@
 #include "framework/elements/hover_freeze_record.h"
 #include "framework/geometry/geometry.h"
 #include "framework/platform/platform_input.h"
+#include "framework/scheduler/task.h"
 #include "framework/scheduler/time.h"
 
 namespace brix {
@@ -37,6 +38,8 @@ struct HoverFreezeState {
   std::optional<Instant> started;
   Point<Pixels> pointer;
   HoverFreezeMode mode = HoverFreezeMode::Timed;
+  // The timer of the last scroll; each scroll replaces it, and it goes with the window.
+  std::optional<Task<void>> end_timer;
   // The hovered elements with hover listeners, told once the freeze ends if their hover went.
   std::vector<HoverFreezeRecord> records;
 };
