@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -250,6 +251,15 @@ TEST(HoverFreezeTest, MovingThePointerEndsAFreezeAtOnce) {
   EXPECT_FALSE(rows.frozen());
   EXPECT_EQ(rows.heard[0], (std::vector<bool>{true, false}));
   EXPECT_EQ(rows.heard[1], std::vector<bool>{true});
+}
+
+TEST(HoverFreezeTest, AWindowThatGoesWhileItsEndTimerWaitsTakesTheTimerWithIt) {
+  auto rows = std::make_unique<ScrolledRows>();
+  rows->rest_on_the_first_row();
+  rows->scroll_a_row(TouchPhase::Moved);
+  std::weak_ptr<TestDispatcher> dispatcher = rows->test.platform->dispatcher();
+  rows.reset();
+  EXPECT_TRUE(dispatcher.expired()) << "nothing the timer left queued keeps the dispatcher";
 }
 
 }  // namespace
