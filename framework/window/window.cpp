@@ -206,6 +206,12 @@ ArenaClearNeeded Window::draw(App& app) {
   return std::move(scope).exit(app.element_arena());
 }
 
+void Window::rerender_view_and_ancestors(EntityId view) {
+  mark_view_and_ancestors(rendered_frame_.dispatch_tree, view, rerender_views_);
+  // A view that made no dispatch node is marked all the same.
+  rerender_views_.insert(view);
+}
+
 void Window::take_notified_views() {
   EntityIdSet taken = invalidator_->take_dirty_views();
   std::swap(notified_views_, taken);

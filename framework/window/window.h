@@ -256,6 +256,8 @@ class Window final : public ElementWindow {
   const EntityIdSet& notified_views() const { return notified_views_; }
   // Those views with the views above them, which render again in this draw.
   const EntityIdSet& splice_views() const { return rerender_views_; }
+  // Puts the view and the views above it into the next draw's splice set.
+  void rerender_view_and_ancestors(EntityId view);
   // The views whose element tree is being built, the innermost last.
   const std::vector<EntityId>& view_stack() const { return view_stack_; }
 
