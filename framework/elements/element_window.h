@@ -142,6 +142,9 @@ class ElementWindow {
   virtual PaintIndex paint_index() { return {}; }
   virtual void reuse_prepaint(const PrepaintRange&) {}
   virtual void reuse_paint(const PaintRange&) {}
+  // Paints a scrolling element's children, through its retained layer when it has one; a
+  // window that keeps no layers paints them in order.
+  virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.
