@@ -44,6 +44,10 @@ Bounds<Pixels> layout_bounds_in_window(LayoutId node, ElementWindow& window) {
 
 }  // namespace detail
 
+ScrollLayerOutcome ElementWindow::prepaint_scroll_layer(const ScrollLayerRequest& request, App&) {
+  return {snap_offset_to_device(request.scroll_offset, scale_factor()), ScrollLayerKind::Plain, false};
+}
+
 Window& drawing_window(ElementWindow& window, std::string_view what) {
   auto* w = dynamic_cast<Window*>(&window);
   if (!w) base::fatal(fmt::format("{} is drawn only in a window", what));

@@ -21,6 +21,7 @@
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
 #include "framework/window/scroll_change_notes.h"
+#include "framework/window/scroll_layer.h"
 
 namespace brix {
 
@@ -142,6 +143,12 @@ class ElementWindow {
   virtual PaintIndex paint_index() { return {}; }
   virtual void reuse_prepaint(const PrepaintRange&) {}
   virtual void reuse_paint(const PaintRange&) {}
+  // A scrolling element's children as a retained layer: recorded (close the recording with
+  // `finish_scroll_layer` after prepainting them), replayed (prepaint none of them), or no
+  // layer, which is all a window without layers answers; the outcome's offset is the scroll
+  // offset snapped to device pixels either way.
+  virtual ScrollLayerOutcome prepaint_scroll_layer(const ScrollLayerRequest& request, App& app);
+  virtual void finish_scroll_layer(App&) {}
   // Paints a scrolling element's children, through its retained layer when it has one; a
   // window that keeps no layers paints them in order.
   virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);
