@@ -103,4 +103,8 @@ std::pair<LayoutId, std::monostate> EmptyElement::request_layout(const std::opti
   return {window.request_layout(Style{}, {}), {}};
 }
 
+void ElementWindow::paint_layer(const std::optional<GlobalElementId>&, std::span<AnyElement> children, App& app) {
+  for (AnyElement& child : children) child.paint(*this, app);
+}
+
 }  // namespace brix

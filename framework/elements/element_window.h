@@ -156,6 +156,9 @@ class ElementWindow {
   // A scrollable element registers its wheel listener: the layers note which view painted
   // it and, when a handle steers it from outside, the handle's change marker.
   virtual void note_scrollable_element(const GlobalElementId&, const VersionCellRef&) {}
+  // Paints a scrolling element's children, through its retained layer when it has one; a
+  // window that keeps no layers paints them in order.
+  virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.

@@ -320,6 +320,7 @@ class Window final : public ElementWindow {
                   std::optional<Bounds<Pixels>> content_mask) override;
   void enter_deferred_draw(const DeferredDraw& draw) override;
   void leave_deferred_draw() override;
+  void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app) override;
   TabStopMap& tab_stops() override { return next_frame_.tab_stops; }
   void push_content_mask(const Bounds<Pixels>& mask) override;
   void pop_content_mask() override { paint_.content_mask_stack.pop_back(); }

@@ -8,6 +8,7 @@
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_paint.h"
 #include "framework/fast/layers/window_layers.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
@@ -185,6 +186,10 @@ void Window::note_scrollable_element(const GlobalElementId& element, const Versi
 
 void Window::push_content_mask(const Bounds<Pixels>& mask) {
   paint_.content_mask_stack.push_back({clip_to(scene_bounds(mask), paint_.content_mask().bounds)});
+}
+
+void Window::paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app) {
+  brix::paint_layer(*this, app, id, children);
 }
 
 float Window::line_height() const {

@@ -227,7 +227,11 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
           }
           it.register_a11y_action_handlers(id, window);
           if (style.display != Display::None) {
-            for (AnyElement& child : children_) child.paint(window, app);
+            if (style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll) {
+              window.paint_layer(id, children_, app);
+            } else {
+              for (AnyElement& child : children_) child.paint(window, app);
+            }
             if (content_painter_) content_painter_(bounds, style, window, app);
           }
           if (grouped) GroupHitboxMap::pop(*it.group, app);
