@@ -6,6 +6,7 @@
 #include <span>
 
 #include "framework/app/entity_id.h"
+#include "framework/app/read_cells.h"
 #include "framework/elements/mouse_event.h"
 #include "framework/focus/focus_map.h"
 #include "framework/geometry/geometry.h"
@@ -149,6 +150,12 @@ class ElementWindow {
   // offset snapped to device pixels either way.
   virtual ScrollLayerOutcome prepaint_scroll_layer(const ScrollLayerRequest& request, App& app);
   virtual void finish_scroll_layer(App&) {}
+  // An element's prepaint listener reads what its children's prepaint left, which a replay
+  // of the layer being recorded around it would not run: that layer is touched.
+  virtual void touch_open_layer() {}
+  // A scrollable element registers its wheel listener: the layers note which view painted
+  // it and, when a handle steers it from outside, the handle's change marker.
+  virtual void note_scrollable_element(const GlobalElementId&, const VersionCellRef&) {}
   // Paints a scrolling element's children, through its retained layer when it has one; a
   // window that keeps no layers paints them in order.
   virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);

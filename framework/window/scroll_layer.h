@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "framework/geometry/geometry.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/hitbox.h"
 
 namespace brix {
 
@@ -38,6 +40,18 @@ struct ScrollLayerRequest {
   Point<Pixels> scroll_offset;
   bool scrolls_x = false;
   bool scrolls_y = false;
+};
+
+// How a layer's replay of its recorded prepaint differs from a plain copy: its hitboxes are
+// the layer's copies, moved by `delta` (the offset now less the offset recorded at) and cut
+// to `viewport`; a tooltip request stays with the pointer it was placed against, so it goes
+// along only while the layer did not move.
+struct LayerPrepaintReplay {
+  std::span<const Hitbox> hitboxes;
+  Point<Pixels> delta;
+  Bounds<Pixels> viewport;
+  bool unchanged = true;
+  bool copy_element_states = true;
 };
 
 }  // namespace brix
