@@ -154,6 +154,22 @@ void paint_flattened(Window& window, App& app, LayerPaintRecord record, std::spa
   }
 }
 
+// A clean layer's listeners, cursor styles, tab stops and the like come again from the
+// last frame, where they now lie; its scene is shown from the recording instead.
+void replay_paint_outputs(Window& window, const GlobalElementId& element_id, const RecordedLayerPaint& recorded) {
+  PaintRange replayed = RetainedLayer::replay_records(window, recorded.paint_positions, true);
+  WindowLayers& layers = *window.retained().layers;
+  RetainedLayer* layer = layers.map.get(element_id);
+  if (layer == nullptr) return;
+  if (layer->recorded_paint) {
+    PaintRange& positions = layer->recorded_paint->paint_positions;
+    replayed.start.scene_ops = positions.start.scene_ops;
+    replayed.end.scene_ops = positions.end.scene_ops;
+    positions = replayed;
+  }
+  layer->last_painted_frame = layers.frame;
+}
+
 // A device offset of whole pixels, halves away from zero.
 float device_offset(Pixels offset, float scale) { return std::round(offset.value * scale); }
 
@@ -166,7 +182,7 @@ void paint_layer(Window& window, App& app, const std::optional<GlobalElementId>&
   if (layer == nullptr) return paint_children(window, app, children);
   PendingLayerPaint pending = std::exchange(layer->pending_paint, std::monostate{});
   if (auto* reuse = std::get_if<ReuseLayerPaint>(&pending)) {
-    if (layer->recorded_paint) layer->last_painted_frame = layers.frame;
+    if (layer->recorded_paint) replay_paint_outputs(window, *element_id, *layer->recorded_paint);
     const float scale = window.scale_factor();
     LayerPaint::emit_layer_at_offset(window, *element_id, device_offset(reuse->scroll_offset.x, scale),
                                      device_offset(reuse->scroll_offset.y, scale));
