@@ -12,6 +12,7 @@
 #include "framework/elements/div/div.h"
 #include "framework/elements/text/text_element.h"
 #include "framework/layout/layout_engine.h"
+#include "framework/path_winding/vector_path_builder.h"
 #include "framework/scene/layer_tile_refs.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
@@ -43,9 +44,17 @@ brix::Background fill(brix::Hsla color) {
   return background;
 }
 
+// A row's chevron, a path: a layer draws its paths live over its tiles.
+void paint_chevron(brix::Bounds<brix::Pixels> bounds, const brix::Style&, brix::ElementWindow& window, brix::App&) {
+  const float x = bounds.origin.x.value + 182, y = bounds.origin.y.value + 8;
+  brix::VectorPathBuilder builder;
+  builder.move_to({x, y}).line_to({x + 8, y + 6}).line_to({x, y + 12}).close();
+  brix::drawing_window(window, "a chevron").paint_path(std::move(builder).build().value(), {0.6f, 0.3f, 0.35f, 1});
+}
+
 // A settings-like page: a window-high panel whose list of rounded, bordered rows with labels
-// scrolls on its vertical axis. Solid colours only, so that content shown at any whole-pixel
-// offset draws the same pixels (a gradient's dither follows a 4-pixel screen pattern).
+// (every third with a chevron) scrolls on its vertical axis. Solid colours only, so that content shown at any
+// whole-pixel offset draws the same pixels (a gradient's dither follows a 4-pixel screen pattern).
 struct ScrollPageView {
   brix::ScrollHandle handle;
 
@@ -74,6 +83,7 @@ struct ScrollPageView {
           brix::Edges<std::optional<brix::AbsoluteLength>>::all(brix::AbsoluteLength::pixels(1));
       row.style().border_color = brix::Hsla{0.6f, 0.2f, 0.6f, 1};
       row.children().push_back(brix::text(brix::SharedString(fmt::format("Setting {}", i + 1))));
+      if (i % 3 == 0) row = std::move(row).paint_content(paint_chevron);
       list.children().push_back(brix::AnyElement(std::move(row)));
     }
     page.children().push_back(brix::AnyElement(std::move(list)));
