@@ -9,12 +9,8 @@
 
 #include "framework/testing/retained_tree_views.h"
 #include "framework/testing/test_app.h"
-#include "framework_windows/direct_write/direct_write_text_system.h"
-#include "framework_windows/directx_atlas.h"
-#include "framework_windows/directx_devices.h"
-#include "framework_windows/directx_renderer/directx_renderer.h"
-#include "host/gpu/present_target.h"
 #include "host/shell/testing/scoped_env.h"
+#include "tools/element_render/testing/offscreen_window_renderer.h"
 #include "tools/scene_render/testing/reference_picture.h"
 
 namespace element_render {
@@ -94,14 +90,15 @@ class PageWindow {
   std::pair<Picture, brix::RetainedDrawCounts> draw() {
     brix::AppMut app = test_.borrow();
     brix::RetainedDrawCounts counts;
+    Picture picture;
     EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
       window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
       brix::ArenaClearNeeded drawn = window.draw(app);
-      EXPECT_TRUE(renderer_->present_swap_chain(window.rendered_frame().scene, false).ok());
+      picture = drawing_.present(window.rendered_frame().scene);
       drawn.clear(app.element_arena());
       counts = window.retained().counts;
     }));
-    return {Picture{target_->width(), target_->height(), target_->pixels()}, counts};
+    return {picture, counts};
   }
 
   template <class F>
@@ -124,26 +121,8 @@ class PageWindow {
   }
 
  private:
-  static std::unique_ptr<brix_windows::DirectXRenderer> make_renderer(
-      const brix_windows::DirectXDevices& devices, const std::shared_ptr<host::gpu::OffscreenTarget>& target) {
-    std::unique_ptr<brix_windows::DirectXRenderer> renderer =
-        brix_windows::DirectXRenderer::create_for_target({}, target, devices, false).value();
-    EXPECT_TRUE(renderer->resize(kWidth, kHeight).ok());
-    return renderer;
-  }
-  // Texts in the installed fonts, shaped as the program's own windows shape them.
-  static std::shared_ptr<brix::TestPlatform> make_platform(brix_windows::DirectXRenderer& renderer) {
-    auto platform = std::make_shared<brix::TestPlatform>();
-    platform->set_text_system(brix_windows::DirectWriteTextSystem::create().value());
-    platform->set_window_sprite_atlas(renderer.atlas());
-    return platform;
-  }
-
-  brix_windows::DirectXDevices devices_ = brix_windows::DirectXDevices::create().value();
-  std::shared_ptr<host::gpu::OffscreenTarget> target_ = std::make_shared<host::gpu::OffscreenTarget>();
-  std::unique_ptr<brix_windows::DirectXRenderer> renderer_ = make_renderer(devices_, target_);
-  std::shared_ptr<brix::TestPlatform> platform_ = make_platform(*renderer_);
-  brix::testing::TestApp test_{platform_, brix::App::create(platform_)};
+  testing::OffscreenWindowRenderer drawing_{kWidth, kHeight};
+  brix::testing::TestApp test_{drawing_.platform(), brix::App::create(drawing_.platform())};
   brix::testing::PageModels models_;
   brix::AnyWindowHandle handle_;
   int actions_ = 0;

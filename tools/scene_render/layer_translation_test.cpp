@@ -8,6 +8,7 @@
 #include "framework/fast/layers/layer_content.h"
 #include "framework/fast/layers/layer_emission.h"
 #include "framework/fast/layers/layer_overlay.h"
+#include "framework/fast/layers/layer_repaint.h"
 #include "framework/fast/layers/tile_content_hash.h"
 #include "framework/scene/rounded_clip_scene.h"
 #include "framework/scene/scene_replay.h"
@@ -48,24 +49,6 @@ const char* const kTiledContent = R"({"width": 700, "height": 600, "items": [
   {"quad": {"bounds": [500, 190, 40, 20], "color": "#ef444480"}},
   {"quad": {"bounds": [20, 20, 60, 60], "color": "#3b82f6", "radius": 8}}
 ]})";
-
-// The operations filed into a new, finished scene.
-std::unique_ptr<brix::Scene> scene_of(const std::vector<brix::SceneOp>& operations) {
-  auto scene = std::make_unique<brix::Scene>();
-  for (const brix::SceneOp& op : operations) {
-    if (const brix::Primitive* primitive = brix::as_primitive(op)) {
-      scene->offer_and_insert(*primitive);
-    } else if (const auto* push = std::get_if<brix::PushLayer>(&op)) {
-      scene->push_layer(push->bounds);
-    } else if (const auto* clip = std::get_if<brix::RoundedClipOp>(&op)) {
-      scene->push_rounded_clip(*clip);
-    } else {
-      scene->pop_layer();
-    }
-  }
-  brix::RoundedClipScene::build(*scene);
-  return scene;
-}
 
 class LayerPictureTest : public ::testing::Test {
  protected:
@@ -130,7 +113,8 @@ class LayerPictureTest : public ::testing::Test {
 
 TEST_F(LayerPictureTest, MovedOperationsDrawTheSamePixels) {
   ASSERT_NO_FATAL_FAILURE(draw_in_place(read_layer_description(layer_testdata + "/settings_card.json")));
-  std::unique_ptr<brix::Scene> moved = scene_of(brix::copy_translated_operations(painted_operations(), kOffset));
+  std::unique_ptr<brix::Scene> moved =
+      brix::finished_scene_of(brix::copy_translated_operations(painted_operations(), kOffset));
   EXPECT_EQ(differences_at_offset(draw(*moved, "moved")), 0u);
 }
 
@@ -138,7 +122,7 @@ TEST_F(LayerPictureTest, ALayerDrawnFromItsSceneDrawsTheSamePixels) {
   // A rounded clip keeps the layer's paths in its scene, so it is drawn from the scene.
   ASSERT_NO_FATAL_FAILURE(draw_in_place(read_layer_description(layer_testdata + "/settings_card.json")));
   ASSERT_FALSE(brix::LayerOverlay::collect(painted_operations()).has_value());
-  brix::PaintStateList chunks = brix::new_paint_state(scene_of(painted_operations()));
+  brix::PaintStateList chunks = brix::new_paint_state(brix::finished_scene_of(painted_operations()));
   brix::Scene window;
   brix::emit_layer_chunks(window, window_clip(), kOffset, chunks);
   brix::RoundedClipScene::build(window);
@@ -159,7 +143,7 @@ TEST_F(LayerPictureTest, ALayerDrawnFromItsTilesAndOverlayDrawsTheSamePixels) {
   tiles.generation = 1;
   tiles.dirty_tiles = brix::all_tiles(hashes);
   for (float& channel : tiles.clear_color) channel = 1;
-  tiles.paint_states = brix::new_paint_state(scene_of(split->base));
+  tiles.paint_states = brix::new_paint_state(brix::finished_scene_of(split->base));
 
   brix::Scene window;
   brix::emit_layer_tiles(window, window_clip(), kOffset, tiles);

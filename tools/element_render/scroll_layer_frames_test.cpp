@@ -1,0 +1,206 @@
+// Scroll layers never change a frame: a window that shows a scrolled page from its layer's
+// tiles draws the same pixels as one that paints the page every frame.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "framework/elements/div/div.h"
+#include "framework/elements/text/text_element.h"
+#include "framework/layout/layout_engine.h"
+#include "framework/path_winding/vector_path_builder.h"
+#include "framework/scene/layer_tile_refs.h"
+#include "framework/testing/test_app.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+#include "framework_windows/fast/layers/tile_cache.h"
+#include "host/shell/testing/scoped_env.h"
+#include "tools/element_render/testing/offscreen_window_renderer.h"
+#include "tools/scene_render/testing/reference_picture.h"
+
+namespace element_render {
+namespace {
+
+using scene_render::Picture;
+
+const std::string scroll_references = std::string(ELEMENT_RENDER_TESTDATA) + "/scroll_layers/";
+constexpr uint32_t kPageWidth = 240;
+constexpr uint32_t kPageHeight = 200;
+constexpr int kRows = 60;
+constexpr float kRowHeight = 28;
+constexpr float kRowGap = 4;
+
+brix::Edges<std::optional<brix::DefiniteLength>> padding(float pixels) {
+  return brix::Edges<std::optional<brix::DefiniteLength>>::all(brix::DefiniteLength::pixels(pixels));
+}
+
+brix::Background fill(brix::Hsla color) {
+  brix::Background background;
+  background.solid = color;
+  return background;
+}
+
+// A row's chevron, a path: a layer draws its paths live over its tiles.
+void paint_chevron(brix::Bounds<brix::Pixels> bounds, const brix::Style&, brix::ElementWindow& window, brix::App&) {
+  const float x = bounds.origin.x.value + 182, y = bounds.origin.y.value + 8;
+  brix::VectorPathBuilder builder;
+  builder.move_to({x, y}).line_to({x + 8, y + 6}).line_to({x, y + 12}).close();
+  brix::drawing_window(window, "a chevron").paint_path(std::move(builder).build().value(), {0.6f, 0.3f, 0.35f, 1});
+}
+
+// A settings-like page: a window-high panel whose list of rounded, bordered rows with labels
+// (every third with a chevron) scrolls on its vertical axis. Solid colours only, so that content shown at any
+// whole-pixel offset draws the same pixels (a gradient's dither follows a 4-pixel screen pattern).
+struct ScrollPageView {
+  brix::ScrollHandle handle;
+
+  brix::Div render(brix::Window&, brix::Context<ScrollPageView>&) {
+    brix::Div page = brix::div();
+    page.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
+    page.style().padding = padding(10);
+    page.style().background = fill({0.6f, 0.1f, 0.92f, 1});
+    brix::Div list = brix::div().id("list").track_scroll(handle);
+    list.style().display = brix::Display::Flex;
+    list.style().flex_direction = brix::FlexDirection::Column;
+    list.style().gap = {brix::DefiniteLength::pixels(kRowGap), brix::DefiniteLength::pixels(kRowGap)};
+    list.style().overflow = {brix::Overflow::Hidden, brix::Overflow::Scroll};
+    list.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
+    list.style().background = fill({0, 0, 1, 1});
+    list.style().text.font_size = brix::AbsoluteLength::pixels(12);
+    for (int i = 0; i < kRows; ++i) {
+      brix::Div row = brix::div();
+      row.style().flex_shrink = 0;
+      row.style().size = {brix::Length::pixels(200), brix::Length::pixels(kRowHeight)};
+      row.style().padding = padding(6);
+      row.style().background = fill({static_cast<float>(i % 12) / 12.0f, 0.6f, 0.85f, 1});
+      row.style().corner_radii =
+          brix::Corners<std::optional<brix::AbsoluteLength>>::all(brix::AbsoluteLength::pixels(6));
+      row.style().border_widths =
+          brix::Edges<std::optional<brix::AbsoluteLength>>::all(brix::AbsoluteLength::pixels(1));
+      row.style().border_color = brix::Hsla{0.6f, 0.2f, 0.6f, 1};
+      row.children().push_back(brix::text(brix::SharedString(fmt::format("Setting {}", i + 1))));
+      if (i % 3 == 0) row = std::move(row).paint_content(paint_chevron);
+      list.children().push_back(brix::AnyElement(std::move(row)));
+    }
+    page.children().push_back(brix::AnyElement(std::move(list)));
+    return page;
+  }
+};
+
+// What one frame of a page window showed, and what its retained layers did.
+struct ScrollFrame {
+  Picture picture;
+  uint64_t layers_repainted = 0;
+  uint64_t layers_emitted = 0;
+  // The layer tiles the renderer's tile cache had to produce for the frame.
+  std::vector<brix_windows::PlannedTile> produced;
+};
+
+class ScrollPageWindow {
+ public:
+  explicit ScrollPageWindow(bool layers) {
+    brix::AppMut app = test_.borrow();
+    host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", "1");
+    host::shell::testing::ScopedEnv layering("BRIX_SCROLL_LAYERS", layers ? "1" : "0");
+    handle_ =
+        app->open_window<ScrollPageView>(
+               {},
+               [&](brix::Window& window, brix::App& app) {
+                 window.paint_state().viewport_size = {brix::Pixels(kPageWidth), brix::Pixels(kPageHeight)};
+                 return app.new_entity<ScrollPageView>([](brix::Context<ScrollPageView>&) { return ScrollPageView{}; });
+               })
+            .value();
+  }
+
+  void scroll_to(float y) {
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView view, brix::Window&, brix::App& app) {
+      app.read_entity(view.downcast<ScrollPageView>().value()).handle.set_offset({brix::Pixels(0), brix::Pixels(-y)});
+    }));
+  }
+
+  ScrollFrame draw() {
+    brix::AppMut app = test_.borrow();
+    ScrollFrame frame;
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.paint_state().viewport_size = {brix::Pixels(kPageWidth), brix::Pixels(kPageHeight)};
+      const brix::LayoutCounters before = window.layout_engine_slot()->counters();
+      brix::ArenaClearNeeded drawn = window.draw(app);
+      const brix::Scene& scene = window.rendered_frame().scene;
+      frame.picture = drawing_.present(scene);
+      frame.produced = tiles_.plan(scene.layer_tiles, brix::collect_layer_tile_refs(scene.polychrome_sprites, true));
+      drawn.clear(app.element_arena());
+      const brix::LayoutCounters& after = window.layout_engine_slot()->counters();
+      frame.layers_repainted = after.layers_repainted - before.layers_repainted;
+      frame.layers_emitted = after.layers_emitted - before.layers_emitted;
+    }));
+    return frame;
+  }
+
+ private:
+  testing::OffscreenWindowRenderer drawing_{kPageWidth, kPageHeight};
+  brix::testing::TestApp test_{drawing_.platform(), brix::App::create(drawing_.platform())};
+  brix::AnyWindowHandle handle_;
+  brix_windows::LayerTileCache tiles_;
+};
+
+struct ScrollStep {
+  const char* name;
+  float offset;
+  // Whether the layered window shows the list from its layer in this frame, and whether it
+  // paints the layer again for it.
+  bool emitted;
+  bool repainted;
+  // Tile rows the tile cache produced for the frame.
+  std::vector<int32_t> produced_rows;
+};
+
+std::vector<int32_t> rows_of(const std::vector<brix_windows::PlannedTile>& tiles) {
+  std::vector<int32_t> rows;
+  for (const brix_windows::PlannedTile& tile : tiles) rows.push_back(tile.y);
+  return rows;
+}
+
+TEST(ScrollLayerFramesTest, AScrolledPageShowsTheSamePixelsFromItsLayer) {
+  // The list becomes a layer once it scrolled in two frames in a row. Its recording reaches
+  // up to two visible heights beyond what is shown: the frames scroll within it (the first
+  // frame that shows the second row of tiles produces just that row), then past it, which
+  // records again, then jump far, which shows the list without its layer until it scrolls on.
+  const std::vector<ScrollStep> steps = {
+      {"top", 0, false, false, {}},
+      {"scrolled_40", 40, false, false, {}},
+      {"scrolled_80", 80, true, true, {0}},
+      {"scrolled_120", 120, true, false, {}},
+      {"scrolled_200", 200, true, false, {}},
+      {"scrolled_300", 300, true, false, {}},
+      {"scrolled_390", 390, true, false, {1}},
+      {"scrolled_520", 520, true, true, {1}},
+      {"scrolled_1200", 1200, false, false, {}},
+      {"scrolled_1240", 1240, false, false, {}},
+      {"scrolled_1280", 1280, true, true, {2}},
+      {"scrolled_1320", 1320, true, false, {}},
+  };
+  ScrollPageWindow layered(true);
+  ScrollPageWindow painted(false);
+  for (const ScrollStep& step : steps) {
+    layered.scroll_to(step.offset);
+    painted.scroll_to(step.offset);
+    ScrollFrame shown = layered.draw();
+    ScrollFrame drawn = painted.draw();
+    EXPECT_EQ(drawn.layers_emitted + drawn.layers_repainted, 0u) << step.name;
+    EXPECT_EQ(shown.layers_emitted, step.emitted ? 1u : 0u) << step.name;
+    EXPECT_EQ(shown.layers_repainted, step.repainted ? 1u : 0u) << step.name;
+    EXPECT_EQ(rows_of(shown.produced), step.produced_rows) << step.name;
+    ASSERT_EQ(shown.picture.pixels.size(), drawn.picture.pixels.size()) << step.name;
+    EXPECT_EQ(scene_render::count_differing(shown.picture, drawn.picture, 0), 0u) << step.name;
+    scene_render::expect_reference_picture(shown.picture, scroll_references + step.name + ".png",
+                                           std::string("scroll_layers_") + step.name, 1);
+  }
+}
+
+}  // namespace
+}  // namespace element_render
