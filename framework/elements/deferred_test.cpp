@@ -121,7 +121,7 @@ TEST_F(DeferredTest, ADeferredPaintAnswersWhatItReadAndTheEnclosingReadsTakeItIn
     accessed()->base.clear();
     if (enclosed) accessed()->stack.emplace_back();
     DeferredDraw draw{
-        reading_probe(log, counter, seen), {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}};
+        reading_probe(log, counter, seen), {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}, {}};
     draw.element->prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
     EntityIdSet read = paint_deferred_draw(draw, window, app);
     EXPECT_TRUE(read.contains(counter.entity_id()));
@@ -153,7 +153,7 @@ TEST_F(DeferredTest, ARecordedMaskIsCutToTheCurrentOneAndGoesAfterThePaint) {
   for (const Case& c : cases) {
     SceneBounds seen;
     DeferredDraw draw{
-        reading_probe(log, counter, seen), {}, 0, c.recorded, 0, window.view, {}, {}, Pixels(16), {}, {}, {}};
+        reading_probe(log, counter, seen), {}, 0, c.recorded, 0, window.view, {}, {}, Pixels(16), {}, {}, {}, {}};
     draw.element->prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
     size_t masks = window.content_masks.size();
     (void)paint_deferred_draw(draw, window, app);
@@ -169,7 +169,7 @@ TEST_F(DeferredTest, ARecordCarriedWithoutItsElementReplaysWhatItDrewLastTimeInI
   // The slot's next tenant: the entity the draw read there went.
   EntityId gone_id = counter.entity_id();
   ++gone_id.version;
-  DeferredDraw carried{std::nullopt, {}, 1, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}};
+  DeferredDraw carried{std::nullopt, {}, 1, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}, {}};
   carried.accessed_entities.insert(counter.entity_id());
   carried.accessed_entities.insert(gone_id);
   carried.prepaint_range.end.hitboxes = 2;
@@ -199,7 +199,7 @@ TEST_F(DeferredTest, DrawsDeferredWhilePaintingAreDropped) {
                              w.pop_dispatch_node();
                            }});
   painter.prepaint_as_root({}, {AvailableSpace::definite(20), AvailableSpace::definite(20)}, window, app);
-  window.deferred_draws.push_back({painter, {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}});
+  window.deferred_draws.push_back({painter, {}, 0, std::nullopt, 0, window.view, {}, {}, Pixels(16), {}, {}, {}, {}});
   paint_deferred_draws(window.deferred_draws, window, app);
   EXPECT_EQ(log, (std::vector<std::string>{"prepaint painter", "paint painter"}));
   EXPECT_EQ(window.deferred_draws.size(), 1u);

@@ -244,4 +244,44 @@ void append_hover_reads(Window& window, std::span<const HoverRead> reads) {
   }
 }
 
+DeferredReadScope begin_deferred_draw_reads(Window& window, std::span<const size_t> nodes, bool painting, App& app) {
+  RetainedWindowState& retained = window.retained();
+  const RetainedTree& tree = window.next_frame().retained_tree;
+  for (size_t index : nodes) retained.open_node_ids.push_back(tree.node(index).id);
+  retained.drain_pending_hover_reads();
+  DeferredReadScope scope{{nodes.begin(), nodes.end()}, painting, retained.hover_reads.size(), {}};
+  scope.reads = dependency_scope::open(app);
+  return scope;
+}
+
+void finish_deferred_draw_reads(Window& window, DeferredReadScope scope, App& app) {
+  RetainedWindowState& retained = window.retained();
+  retained.drain_pending_hover_reads();
+  auto [all, own] = dependency_scope::close(app, scope.reads);
+  retained.open_node_ids.resize(retained.open_node_ids.size() - scope.nodes.size());
+  RetainedTree& tree = window.next_frame().retained_tree;
+  for (size_t index : scope.nodes) {
+    RetainedNode& node = tree.node(index);
+    node.subtree_reads = DependencySet::merge(node.subtree_reads, all);
+  }
+  RetainedNode& innermost = tree.node(scope.nodes.back());
+  innermost.own_reads = DependencySet::merge(innermost.own_reads, own);
+  // What the prepaint hovered counts as any prepaint's does; the paint's answers go with the
+  // nodes, which the tree's own paint has written already.
+  if (!scope.painting) return;
+  std::vector<HoverRead> hovered(retained.hover_reads.begin() + static_cast<ptrdiff_t>(scope.hover_start),
+                                 retained.hover_reads.end());
+  retained.hover_reads.resize(scope.hover_start);
+  if (hovered.empty()) return;
+  auto appended = [&](const HoverReads& reads) {
+    auto list = std::make_shared<std::vector<HoverRead>>();
+    if (reads) *list = *reads;
+    list->insert(list->end(), hovered.begin(), hovered.end());
+    return HoverReads(std::move(list));
+  };
+  for (size_t index : scope.nodes)
+    tree.node(index).subtree_hover_reads = appended(tree.node(index).subtree_hover_reads);
+  innermost.own_hover_reads = appended(innermost.own_hover_reads);
+}
+
 }  // namespace brix::node_recording

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "framework/fast/retained_tree.h"
 
@@ -75,6 +76,19 @@ void paint_reused(Window& window, size_t index, App& app);
 
 // Counts hover answers of a reused record as answers of the records being built.
 void append_hover_reads(Window& window, std::span<const HoverRead> reads);
+
+// Open around the prepaint and the paint of a draw deferred inside retained nodes (indices in
+// the next frame's tree, outermost first): the nodes count as open, and what the draw reads
+// (and, while painting, hovers) becomes theirs.
+struct DeferredReadScope {
+  std::vector<size_t> nodes;
+  bool painting = false;
+  size_t hover_start = 0;
+  ReadPositions reads;
+};
+DeferredReadScope begin_deferred_draw_reads(Window& window, std::span<const size_t> nodes, bool painting, App& app);
+// Every node of the scope takes the reads in its subtree's, the innermost as its own too.
+void finish_deferred_draw_reads(Window& window, DeferredReadScope scope, App& app);
 
 }  // namespace node_recording
 }  // namespace brix

@@ -36,8 +36,6 @@ std::optional<size_t> find_reusable(Window& window, const GlobalElementId& id, A
   RetainedTree::Lookup found = window.rendered_frame().retained_tree.index_of(id);
   if (!found.mapped || !found.live) return std::nullopt;
   const RetainedNode& node = window.rendered_frame().retained_tree.node(found.index);
-  // Deferred draws live in the element arena of their frame and cannot be carried.
-  if (node.prepaint.end.deferred_draws != node.prepaint.start.deferred_draws) return std::nullopt;
   if (!subtree_unchanged(window, node, app, mode)) return std::nullopt;
   return found.index;
 }

@@ -53,7 +53,7 @@ bool window_allows_splice(Window& window, const GlobalElementId& id, App& app) {
 }
 
 // The chosen descendants cover the node's deferred draws exactly: the kept part recorded
-// none, since a deferred draw lives in its frame's element arena and cannot be copied.
+// none, so the deferred-draw list of the spliced node is what its descendants build.
 bool deferred_draws_tiled(const RetainedNode& node, const RetainedTree& tree, std::span<const size_t> chosen) {
   uint64_t at = node.prepaint.start.deferred_draws;
   for (size_t index : chosen) {

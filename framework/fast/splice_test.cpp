@@ -189,7 +189,56 @@ TEST(SpliceLayoutIdsTest, AnUnchangedRecordIsKeptAndAChangedOneCopied) {
   EXPECT_EQ(changed->parent_hash, old->parent_hash);
 }
 
+// A page whose first row shows a badge drawn after the tree, and the gap of the last frame's
+// prepaint output that holds the badge's record (and, with `with_parent`, its parent dispatch
+// node).
+struct BadgedPage : SplicedPage {
+  BadgedPage() {
+    testing::change_row_view(*app, models.views[0][0], [](RowView& view) { view.badge = true; });
+    draw();
+  }
+  static PrepaintRange badge_gap(const Window& window, bool with_parent) {
+    PrepaintRange gap;
+    gap.end.deferred_draws = 1;
+    uint64_t parent = window.rendered_frame().deferred_draws.at(0).dispatch_node;
+    gap.start.dispatch_nodes = parent;
+    gap.end.dispatch_nodes = with_parent ? parent + 1 : parent;
+    return gap;
+  }
+  static void copy_gap(Window& window, const PrepaintRange& gap) {
+    fast_dispatch::SpliceRecord splice;
+    std::vector<fast_dispatch::CopiedDispatchRange> copies;
+    window.reuse_prepaint_gap(gap, splice, copies, [](const ElementStateKey&) { return false; });
+  }
+};
+
+TEST(SpliceTest, AGapCopiesTheDeferredDrawsItHoldsUnderTheCopiesOfTheirParents) {
+  BadgedPage page;
+  page.with_window([](Window& window, App&) {
+    const std::vector<DeferredDraw>& rendered = window.rendered_frame().deferred_draws;
+    ASSERT_EQ(rendered.size(), 1u);
+    EXPECT_FALSE(rendered[0].element) << "a drawn frame keeps the record, not the element";
+    EXPECT_FALSE(rendered[0].open_nodes.empty()) << "deferred inside the row's node";
+    BadgedPage::copy_gap(window, BadgedPage::badge_gap(window, true));
+    const std::vector<DeferredDraw>& copied = window.next_frame().deferred_draws;
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_FALSE(copied[0].element);
+    EXPECT_TRUE(copied[0].open_nodes.empty());
+    EXPECT_EQ(copied[0].dispatch_node, 0u) << "the parent's copy is the next frame's first node";
+    EXPECT_EQ(copied[0].paint_range.end, rendered[0].paint_range.end);
+    window.next_frame().clear();
+  });
+}
+
 using SpliceDeathTest = ::testing::Test;
+
+TEST(SpliceDeathTest, ACopiedDeferredDrawWhoseParentWasNotCopiedStopsTheProgram) {
+  BadgedPage page;
+  page.with_window([](Window& window, App&) {
+    EXPECT_DEATH(BadgedPage::copy_gap(window, BadgedPage::badge_gap(window, false)),
+                 "a copied deferred draw hangs off a copied node");
+  });
+}
 
 TEST(SpliceDeathTest, ARebuiltDescendantWithoutAnIdStopsTheProgram) {
   EXPECT_DEATH(last_element_id(GlobalElementId{}), "a view has an id");

@@ -130,6 +130,7 @@ class ElementTestWindow : public ElementWindow {
                               rem,
                               {},
                               {},
+                              {},
                               {}});
   }
   // What a deferred draw restores; the test window keeps one level of it.

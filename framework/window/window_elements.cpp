@@ -2,12 +2,14 @@
 // phases and the frame's mouse listeners call back.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/panic.h"
 #include "framework/app/app.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/node_recording.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
@@ -27,7 +29,7 @@ void Window::draw_roots(App& app) {
   LayoutSpace space{AvailableSpace::definite(viewport.width.value), AvailableSpace::definite(viewport.height.value)};
   // A focus asked for during prepaint is not taken up here.
   std::optional<FocusHandle> unused = root.prepaint_as_root({}, space, *this, app);
-  prepaint_deferred_draws(deferred_draws_, *this, app);
+  prepaint_deferred_draws(next_frame_.deferred_draws, *this, app);
   std::optional<AnyElement> overlay = prepaint_overlay(app);
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root prepaint");
   // Hitboxes get new ids every frame: paint sees the hover of this frame's hitboxes. A
@@ -39,10 +41,11 @@ void Window::draw_roots(App& app) {
   }
   invalidator_->set_draw_phase(DrawPhase::Paint);
   root.paint(*this, app);
-  paint_deferred_draws(deferred_draws_, *this, app);
+  paint_deferred_draws(next_frame_.deferred_draws, *this, app);
   if (overlay) overlay->paint(*this, app);
-  // The draws live in the element arena, which the caller clears after the present.
-  deferred_draws_.clear();
+  // The elements live in the element arena, which the caller clears after the present; the
+  // records stay for the next draw to copy.
+  for (DeferredDraw& draw : next_frame_.deferred_draws) draw.element.reset();
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root paint");
   if (a11y_active) send_a11y_update();
   set_window_controls(next_frame_.window_controls);
@@ -138,18 +141,19 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
                         std::optional<Bounds<Pixels>> content_mask) {
   std::optional<size_t> node = next_frame_.dispatch_tree.current_node();
   if (!node) base::fatal("a draw was deferred outside any element");
-  deferred_draws_.push_back({std::move(element),
-                             offset,
-                             priority,
-                             content_mask,
-                             *node,
-                             current_view(),
-                             element_id_stack_,
-                             text_style_stack_.snapshot(),
-                             paint_.rem_size(),
-                             {},
-                             {},
-                             {}});
+  next_frame_.deferred_draws.push_back({std::move(element),
+                                        offset,
+                                        priority,
+                                        content_mask,
+                                        *node,
+                                        current_view(),
+                                        element_id_stack_,
+                                        text_style_stack_.snapshot(),
+                                        paint_.rem_size(),
+                                        {},
+                                        {},
+                                        {},
+                                        retained_.open_nodes});
 }
 
 void Window::enter_deferred_draw(const DeferredDraw& draw) {
@@ -157,9 +161,15 @@ void Window::enter_deferred_draw(const DeferredDraw& draw) {
   text_style_stack_.restore(draw.text_style);
   view_stack_.push_back(draw.view);
   paint_.rem_size_stack.push_back(draw.rem_size);
+  // Drawn after the tree, it still belongs to the views it was deferred in.
+  if (!draw.open_nodes.empty()) {
+    deferred_reads_ = node_recording::begin_deferred_draw_reads(*this, draw.open_nodes,
+                                                                invalidator_->draw_phase() == DrawPhase::Paint, *app_);
+  }
 }
 
 void Window::leave_deferred_draw() {
+  if (deferred_reads_) node_recording::finish_deferred_draw_reads(*this, *std::exchange(deferred_reads_, {}), *app_);
   // A paint that emptied a stack itself leaves it empty.
   if (!paint_.rem_size_stack.empty()) paint_.rem_size_stack.pop_back();
   if (!view_stack_.empty()) view_stack_.pop_back();
