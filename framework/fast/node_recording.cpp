@@ -4,6 +4,8 @@
 
 #include "framework/app/app.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_policy.h"
+#include "framework/fast/layers/layer_view_reuse.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/window/window.h"
 
@@ -77,7 +79,8 @@ NodePrepaintScope begin_prepaint(Window& window, const GlobalElementId& id, App&
   NodePrepaintScope scope;
   RetainedTree& tree = window.next_frame().retained_tree;
   RetainedWindowState& retained = window.retained();
-  if (!tree.contains(id)) {
+  // Views inside a layer recording are kept by the layer, not as nodes.
+  if (!tree.contains(id) && !retained.layers->has_current()) {
     RetainedNode node;
     node.id = id;
     node.context = placeholder_context();
@@ -100,8 +103,15 @@ std::optional<size_t> finish_prepaint(Window& window, NodePrepaintScope scope, c
   std::vector<uint64_t> keys = layout_engine(window).nodes_since(scope.build_mark);
   auto [all, own] = dependency_scope::close(app, scope.reads);
   RetainedWindowState& retained = window.retained();
+  GlobalElementId id = std::move(retained.open_node_ids.back());
   retained.open_node_ids.pop_back();
-  if (!scope.created) return std::nullopt;
+  if (!scope.created) {
+    // Inside a layer recording the view enters the recording's table instead.
+    if (fresh && fresh->layout && retained.layers->has_current()) {
+      window_layers::note_layer_prepaint_reads(window, id, fresh->layout, DependencySet::merge(fresh->all_reads, all));
+    }
+    return std::nullopt;
+  }
   retained.open_nodes.pop_back();
   RetainedTree& tree = window.next_frame().retained_tree;
   RetainedNode& node = tree.node(scope.index);

@@ -20,6 +20,8 @@ struct RetainedDrawCounts {
   uint64_t views_rendered = 0;
   uint64_t nodes_replayed = 0;
   uint64_t nodes_spliced = 0;
+  // Views taken from a retained layer's recording instead of rendering.
+  uint64_t layer_views_reused = 0;
 };
 
 // A view element a given-up splice built, parked until the build that takes its place asks

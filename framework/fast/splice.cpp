@@ -8,6 +8,7 @@
 #include "framework/fast/descendant_context.h"
 #include "framework/fast/element_stash.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/fast/node_recording.h"
 #include "framework/fast/node_store.h"
 #include "framework/window/window.h"
@@ -49,6 +50,8 @@ bool window_allows_splice(Window& window, const GlobalElementId& id, App& app) {
   const RetainedWindowState& retained = window.retained();
   if (retained.frame_scale_factor != window.scale_factor()) return false;
   if (retained.invalidated_ids.contains(id)) return false;
+  // No node is kept while a retained layer records.
+  if (retained.layers->has_current()) return false;
   return !window.next_frame().retained_tree.contains(id);
 }
 
