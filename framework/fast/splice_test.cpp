@@ -156,6 +156,35 @@ TEST(SpliceTest, LeavingADescendantsContextPutsEveryStackBack) {
   });
 }
 
+// A descendant recorded on a surface of its own: while painting, its stretch of the scene is
+// marked as that surface's and what follows as the surface painted before; otherwise the
+// surface is the current one until it leaves.
+TEST(SpliceTest, ADescendantsSurfaceIsEnteredAsAScenesRangeWhilePainting) {
+  SplicedPage page;
+  page.with_window([](Window& window, App&) {
+    const RetainedNode& row = window.rendered_frame().retained_tree.node(3);
+    ViewContextRecord context = *row.context;
+    const CompositionSurfaceId base{0, 1};
+    context.surface = CompositionSurfaceId{4, 1};
+    std::vector<SurfaceRangeStart>& ranges = window.next_frame().surface_starts;
+    ranges = {{base, 0}};
+
+    DescendantContext prepainting = enter_descendant_context(window, row.id, *row.snapshot, context);
+    EXPECT_EQ(window.next_frame().current_surface, context.surface);
+    leave_descendant_context(window, std::move(prepainting));
+    EXPECT_EQ(window.next_frame().current_surface, std::nullopt);
+    EXPECT_EQ(ranges.size(), 1u);
+
+    window.invalidator()->set_draw_phase(DrawPhase::Paint);
+    DescendantContext painting = enter_descendant_context(window, row.id, *row.snapshot, context);
+    EXPECT_EQ(window.next_frame().current_surface, std::nullopt);
+    leave_descendant_context(window, std::move(painting));
+    window.invalidator()->set_draw_phase(DrawPhase::None);
+    EXPECT_EQ(ranges, (std::vector<SurfaceRangeStart>{{base, 0}, {*context.surface, 0}, {base, 0}}));
+    ranges.clear();
+  });
+}
+
 TEST(SpliceLayoutIdsTest, KeepsTheKeysNoRebuiltDescendantNamesWhetherItsKeysLieInRunsOrNot) {
   struct Case {
     const char* name;
