@@ -73,6 +73,11 @@ float mix(float top, float bottom, float top_alpha) {
 
 }  // namespace
 
+Rgba to_rgba(Hsla color) {
+  Rgb rgb = to_rgb(color);
+  return {std::clamp(rgb.r, 0.0f, 1.0f), std::clamp(rgb.g, 0.0f, 1.0f), std::clamp(rgb.b, 0.0f, 1.0f), color.a};
+}
+
 Hsla Hsla::blend(Hsla bottom, Hsla top) {
   if (top.a >= 1) return top;
   if (top.a <= 0) return bottom;

@@ -30,6 +30,18 @@ struct Hsla {
   }
 };
 
+// Red, green, blue and alpha in 0..1.
+struct Rgba {
+  float r = 0;
+  float g = 0;
+  float b = 0;
+  float a = 0;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// The colour in red, green and blue, each clamped to 0..1, with its alpha.
+Rgba to_rgba(Hsla color);
+
 }  // namespace brix
 
 template <>

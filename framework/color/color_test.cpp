@@ -47,5 +47,27 @@ TEST(HslaTest, BlendTreatsHueOneAsZeroAndClampsChannels) {
   EXPECT_EQ(white_over_white, (Hsla{0, 0, 1, 1}));
 }
 
+TEST(HslaTest, ToRgbaGivesTheSectorsColoursClampedWithTheAlpha) {
+  struct Case {
+    Hsla in;
+    Rgba out;
+  } cases[] = {
+      {{0, 1, 0.5f, 1}, {1, 0, 0, 1}},
+      {{1.f / 3, 1, 0.5f, 0.5f}, {0, 1, 0, 0.5f}},
+      {kBlue, {0, 0, 1, 1}},
+      {{1, 1, 0.5f, 1}, {1, 0, 0, 1}},      // a full turn is the first sector again
+      {{-0.5f, 1, 0.5f, 1}, {1, 0, 0, 1}},  // outside a turn: the last sector, x from the hue
+      {{0, 0, 1.5f, 1}, {1, 1, 1, 1}},      // too light: clamped
+      {{0, 0, 0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}},
+  };
+  for (const Case& c : cases) {
+    Rgba rgba = to_rgba(c.in);
+    EXPECT_FLOAT_EQ(rgba.r, c.out.r) << fmt::format("{}", c.in);
+    EXPECT_FLOAT_EQ(rgba.g, c.out.g) << fmt::format("{}", c.in);
+    EXPECT_FLOAT_EQ(rgba.b, c.out.b) << fmt::format("{}", c.in);
+    EXPECT_EQ(rgba.a, c.out.a);
+  }
+}
+
 }  // namespace
 }  // namespace brix

@@ -44,6 +44,10 @@ Bounds<Pixels> layout_bounds_in_window(LayoutId node, ElementWindow& window) {
 
 }  // namespace detail
 
+ScrollLayerOutcome ElementWindow::prepaint_scroll_layer(const ScrollLayerRequest& request, App&) {
+  return {snap_offset_to_device(request.scroll_offset, scale_factor()), ScrollLayerKind::Plain, false};
+}
+
 Window& drawing_window(ElementWindow& window, std::string_view what) {
   auto* w = dynamic_cast<Window*>(&window);
   if (!w) base::fatal(fmt::format("{} is drawn only in a window", what));
@@ -97,6 +101,10 @@ void prepaint_children_in_order(Point<Pixels> offset, std::span<AnyElement> chil
 std::pair<LayoutId, std::monostate> EmptyElement::request_layout(const std::optional<GlobalElementId>&,
                                                                  ElementWindow& window, App&) {
   return {window.request_layout(Style{}, {}), {}};
+}
+
+void ElementWindow::paint_layer(const std::optional<GlobalElementId>&, std::span<AnyElement> children, App& app) {
+  for (AnyElement& child : children) child.paint(*this, app);
 }
 
 }  // namespace brix

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "framework/app/entity_id.h"
+#include "framework/app/read_cells.h"
 #include "framework/elements/mouse_event.h"
 #include "framework/focus/focus_map.h"
 #include "framework/geometry/geometry.h"
@@ -21,6 +22,7 @@
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
 #include "framework/window/scroll_change_notes.h"
+#include "framework/window/scroll_layer.h"
 
 namespace brix {
 
@@ -142,6 +144,21 @@ class ElementWindow {
   virtual PaintIndex paint_index() { return {}; }
   virtual void reuse_prepaint(const PrepaintRange&) {}
   virtual void reuse_paint(const PaintRange&) {}
+  // A scrolling element's children as a retained layer: recorded (close the recording with
+  // `finish_scroll_layer` after prepainting them), replayed (prepaint none of them), or no
+  // layer, which is all a window without layers answers; the outcome's offset is the scroll
+  // offset snapped to device pixels either way.
+  virtual ScrollLayerOutcome prepaint_scroll_layer(const ScrollLayerRequest& request, App& app);
+  virtual void finish_scroll_layer(App&) {}
+  // An element's prepaint listener reads what its children's prepaint left, which a replay
+  // of the layer being recorded around it would not run: that layer is touched.
+  virtual void touch_open_layer() {}
+  // A scrollable element registers its wheel listener: the layers note which view painted
+  // it and, when a handle steers it from outside, the handle's change marker.
+  virtual void note_scrollable_element(const GlobalElementId&, const VersionCellRef&) {}
+  // Paints a scrolling element's children, through its retained layer when it has one; a
+  // window that keeps no layers paints them in order.
+  virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.

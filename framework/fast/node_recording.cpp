@@ -5,6 +5,7 @@
 #include "framework/app/app.h"
 #include "framework/fast/hover_reads.h"
 #include "framework/fast/layers/layer_policy.h"
+#include "framework/fast/layers/layer_store.h"
 #include "framework/fast/layers/layer_view_reuse.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/window/window.h"
@@ -143,6 +144,7 @@ size_t replay_prepaint(Window& window, size_t index, bool reads_merged, App& app
   PrepaintIndex after = window.prepaint_index();
   if (!reads_merged) dependency_scope::merge_into_current(app, source.subtree_reads);
   bool whole = copied_whole(source.prepaint, before, after);
+  if (whole) RetainedLayer::move_prepaint_positions(window, source.prepaint, before);
   window.next_frame().reused = true;
   uint64_t counter = app.entities().change_tracking().tracked_change_counter;
   RetainedTree& tree = window.next_frame().retained_tree;
@@ -212,6 +214,7 @@ void paint_reused(Window& window, size_t index, App&) {
   window.reuse_paint(recorded);
   PaintIndex after = window.paint_index();
   bool whole = copied_whole(recorded, before, after);
+  if (whole) RetainedLayer::move_paint_positions(window, recorded, before);
   RetainedNode& node = tree.node(index);
   node.paint = {before, after};
   node.paint_state = whole ? NodePaintState::Replayed : NodePaintState::Painted;

@@ -39,6 +39,11 @@ struct LayoutCounters {
   uint64_t compute_passes = 0;
   uint64_t mutation_count = 0;
   uint64_t measured_reuse_count = 0;
+  // Retained layers written into a frame (from tiles or as a list), repainted, and the dirty
+  // tiles the tiled ones handed the renderer.
+  uint64_t layers_emitted = 0;
+  uint64_t layers_repainted = 0;
+  uint64_t dirty_tiles = 0;
 };
 
 // A node's computed layout as it stood when taken, to tell later whether layout moved it.

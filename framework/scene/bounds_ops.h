@@ -14,6 +14,11 @@ inline SceneBounds scene_bounds(const Bounds<Pixels>& b) {
   return {{b.origin.x.value, b.origin.y.value}, {b.size.width.value, b.size.height.value}};
 }
 
+// And back.
+inline Bounds<Pixels> pixel_bounds(const SceneBounds& b) {
+  return {{Pixels(b.origin.x), Pixels(b.origin.y)}, {Pixels(b.size.width), Pixels(b.size.height)}};
+}
+
 inline bool has_area(const SceneBounds& b) {
   return total_order_less(0.0f, b.size.width) && total_order_less(0.0f, b.size.height);
 }

@@ -94,15 +94,6 @@ struct TextStyle {
 std::span<const TextRun> effective_runs(std::span<const TextRun> element_runs, const TextStyle& style,
                                         std::string_view text, TextRun& storage);
 
-// Red, green, blue and alpha in 0..1.
-struct Rgba {
-  float r = 0;
-  float g = 0;
-  float b = 0;
-  float a = 0;
-  friend bool operator==(const Rgba&, const Rgba&) = default;
-};
-
 // "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa", with white space around it allowed.
 base::Result<Rgba> parse_hex_color(std::string_view text);
 

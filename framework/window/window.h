@@ -108,6 +108,8 @@ class Window final : public ElementWindow {
   // window opened.
   bool view_retention_enabled() const { return view_retention_; }
   bool scroll_layers_enabled() const { return scroll_layers_; }
+  // Tests draw the same frames with layers and without.
+  void set_scroll_layers_enabled(bool enabled) { scroll_layers_ = enabled; }
 
   // The next frame draws everything, reusing nothing.
   bool full_redraw() const { return full_redraw_; }
@@ -238,6 +240,16 @@ class Window final : public ElementWindow {
   // lists (owned listeners and handlers move).
   void reuse_prepaint(const PrepaintRange& range) override;
   void reuse_paint(const PaintRange& range) override;
+  // A retained layer's replay of a recorded range: the copy above with the layer's own
+  // hitboxes, moved to where the layer now lies, in place of the recorded ones; without the
+  // scene, which the layer emits itself.
+  void replay_layer_prepaint(const PrepaintRange& range, const LayerPrepaintReplay& replay);
+  void replay_layer_paint(const PaintRange& range, bool copy_element_states);
+  // Scrolling elements become retained layers (framework/fast/layers/scroll_layer.cpp).
+  ScrollLayerOutcome prepaint_scroll_layer(const ScrollLayerRequest& request, App& app) override;
+  void finish_scroll_layer(App& app) override;
+  void touch_open_layer() override;
+  void note_scrollable_element(const GlobalElementId& element, const VersionCellRef& shared_state) override;
   // Puts the rendered frame's accessibility nodes [start, end) of its recording back into the
   // tree being built, while the window builds one and the rendered frame built it whole.
   void reuse_accessibility_nodes(uint64_t start, uint64_t end);
@@ -308,6 +320,7 @@ class Window final : public ElementWindow {
                   std::optional<Bounds<Pixels>> content_mask) override;
   void enter_deferred_draw(const DeferredDraw& draw) override;
   void leave_deferred_draw() override;
+  void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app) override;
   TabStopMap& tab_stops() override { return next_frame_.tab_stops; }
   void push_content_mask(const Bounds<Pixels>& mask) override;
   void pop_content_mask() override { paint_.content_mask_stack.pop_back(); }
@@ -501,6 +514,11 @@ class Window final : public ElementWindow {
          WindowBounds bounds, std::shared_ptr<TextSystem> text_system, Instant created);
 
  private:
+  // The copies the node and layer replays share: tooltip requests (while `tooltips`), dispatch
+  // nodes, accessed element-state keys (while `element_states`) and line layouts; and on the
+  // paint side everything but the scene.
+  void copy_prepaint_records(const PrepaintRange& range, bool tooltips, bool element_states);
+  void copy_paint_records(const PaintRange& range, bool element_states);
   void install_callbacks(App& app, FrameIntervals intervals);
   // What the platform's accessibility reaches the window through: its first tree, the
   // actions tools ask for and their going away, each handled in an update of the window.

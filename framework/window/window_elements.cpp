@@ -9,6 +9,8 @@
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_paint.h"
+#include "framework/fast/layers/window_layers.h"
 #include "framework/fast/node_recording.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
@@ -177,8 +179,27 @@ void Window::leave_deferred_draw() {
   while (text_style_stack_.depth() > 0) text_style_stack_.pop();
 }
 
+ScrollLayerOutcome Window::prepaint_scroll_layer(const ScrollLayerRequest& request, App& app) {
+  return RetainedLayer::prepaint(*this, app, request);
+}
+
+void Window::finish_scroll_layer(App& app) { RetainedLayer::finish_prepaint(*this, app); }
+
+void Window::touch_open_layer() {
+  WindowLayers& layers = *retained_.layers;
+  if (layers.current) layers.invalidation.touched.push_back(layers.current->element_id);
+}
+
+void Window::note_scrollable_element(const GlobalElementId& element, const VersionCellRef& shared_state) {
+  window_layers::note_element(*this, element, shared_state);
+}
+
 void Window::push_content_mask(const Bounds<Pixels>& mask) {
   paint_.content_mask_stack.push_back({clip_to(scene_bounds(mask), paint_.content_mask().bounds)});
+}
+
+void Window::paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app) {
+  brix::paint_layer(*this, app, id, children);
 }
 
 float Window::line_height() const {

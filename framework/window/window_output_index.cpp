@@ -5,6 +5,7 @@
 #include "base/panic.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/dispatch.h"
+#include "framework/scene/bounds_ops.h"
 #include "framework/scene/scene_replay.h"
 #include "framework/text_system/window_text_system.h"
 #include "framework/window/window.h"
@@ -148,12 +149,31 @@ void Window::reuse_accessibility_nodes(uint64_t start, uint64_t end) {
 }
 
 void Window::reuse_prepaint(const PrepaintRange& range) {
+  reuse_accessibility_nodes(range.start.a11y_nodes, range.end.a11y_nodes);
+  append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, range.start.hitboxes, range.end.hitboxes, "hitboxes");
+  copy_prepaint_records(range, true, true);
+}
+
+void Window::replay_layer_prepaint(const PrepaintRange& range, const LayerPrepaintReplay& replay) {
+  next_frame_.hitboxes.reserve(next_frame_.hitboxes.size() + replay.hitboxes.size());
+  for (const Hitbox& recorded : replay.hitboxes) {
+    Hitbox hitbox = recorded;
+    hitbox.bounds.origin = {hitbox.bounds.origin.x + replay.delta.x, hitbox.bounds.origin.y + replay.delta.y};
+    SceneBounds& mask = hitbox.content_mask.bounds;
+    mask.origin = {mask.origin.x + replay.delta.x.value, mask.origin.y + replay.delta.y.value};
+    mask = clip_to(mask, scene_bounds(replay.viewport));
+    next_frame_.hitboxes.push_back(hitbox);
+  }
+  copy_prepaint_records(range, replay.unchanged, replay.copy_element_states);
+}
+
+void Window::copy_prepaint_records(const PrepaintRange& range, bool tooltips, bool element_states) {
   const PrepaintIndex& s = range.start;
   const PrepaintIndex& e = range.end;
-  reuse_accessibility_nodes(s.a11y_nodes, e.a11y_nodes);
-  append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, s.hitboxes, e.hitboxes, "hitboxes");
-  move_tooltip_requests(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests,
-                        e.tooltip_requests);
+  if (tooltips) {
+    move_tooltip_requests(next_frame_.tooltip_requests, rendered_frame_.tooltip_requests, s.tooltip_requests,
+                          e.tooltip_requests);
+  }
   check_range("dispatch nodes", s.dispatch_nodes, e.dispatch_nodes, rendered_frame_.dispatch_tree.size());
   const uint64_t copied_at = next_frame_.dispatch_tree.size();
   if (fast_dispatch::copy_dispatch_nodes(next_frame_.dispatch_tree, rendered_frame_.dispatch_tree, s.dispatch_nodes,
@@ -162,8 +182,10 @@ void Window::reuse_prepaint(const PrepaintRange& range) {
   }
   carry_deferred_draws(next_frame_.deferred_draws, rendered_frame_.deferred_draws, s.deferred_draws, e.deferred_draws,
                        [&](uint64_t parent) { return parent - s.dispatch_nodes + copied_at; });
-  append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed, s.accessed_element_states,
-                e.accessed_element_states, "accessed element states");
+  if (element_states) {
+    append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed,
+                  s.accessed_element_states, e.accessed_element_states, "accessed element states");
+  }
   text_system_->line_layout_cache().reuse_layouts(s.line_layouts, e.line_layouts);
 }
 
@@ -203,21 +225,31 @@ std::vector<uint64_t> Window::reuse_prepaint_gap(const PrepaintRange& gap, fast_
 }
 
 void Window::reuse_paint(const PaintRange& range) {
+  check_range("scene operations", range.start.scene_ops, range.end.scene_ops, rendered_frame_.scene.ops.size());
+  reuse_range(next_frame_.scene, range.start.scene_ops, range.end.scene_ops, rendered_frame_.scene);
+  copy_paint_records(range, true);
+}
+
+void Window::replay_layer_paint(const PaintRange& range, bool copy_element_states) {
+  copy_paint_records(range, copy_element_states);
+}
+
+void Window::copy_paint_records(const PaintRange& range, bool element_states) {
   const PaintIndex& s = range.start;
   const PaintIndex& e = range.end;
   append_copies(next_frame_.window_controls, rendered_frame_.window_controls, s.window_controls, e.window_controls,
                 "window controls");
   if (a11y_->reuse_allowed()) a11y_->carry_over_action_handlers(s.a11y_actions, e.a11y_actions);
-  check_range("scene operations", s.scene_ops, e.scene_ops, rendered_frame_.scene.ops.size());
-  reuse_range(next_frame_.scene, s.scene_ops, e.scene_ops, rendered_frame_.scene);
   append_moved(next_frame_.mouse_listeners, rendered_frame_.mouse_listeners, s.mouse_listeners, e.mouse_listeners,
                "mouse listeners");
   append_moved(next_frame_.input_handlers, rendered_frame_.input_handlers, s.input_handlers, e.input_handlers,
                "input handlers");
   append_copies(next_frame_.cursor_styles, rendered_frame_.cursor_styles, s.cursor_styles, e.cursor_styles,
                 "cursor styles");
-  append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed, s.accessed_element_states,
-                e.accessed_element_states, "accessed element states");
+  if (element_states) {
+    append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed,
+                  s.accessed_element_states, e.accessed_element_states, "accessed element states");
+  }
   check_range("tab stops", s.tab_stops, e.tab_stops, rendered_frame_.tab_stops.record_count());
   next_frame_.tab_stops.append_records(rendered_frame_.tab_stops, s.tab_stops, e.tab_stops);
   text_system_->line_layout_cache().reuse_layouts(s.line_layouts, e.line_layouts);

@@ -5,6 +5,7 @@
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "framework/app/app.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/geometry/floats.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/platform/platform_atlas.h"
@@ -76,6 +77,12 @@ EntityId Window::current_view() const {
 
 Hitbox Window::insert_hitbox(const Bounds<Pixels>& bounds, uint8_t behavior) {
   Hitbox hitbox{HitboxId{paint_.next_hitbox_id++}, bounds, paint_.content_mask(), behavior};
+  // Inside a layer's recording the mask is the recorded region: the frame hit-tests only
+  // what shows, and the layer keeps the whole mask for the frames that replay it elsewhere.
+  if (std::optional<LayerPaintRecord>& record = retained_.layers->current) {
+    record->hitbox_masks.push_back(pixel_bounds(hitbox.content_mask.bounds));
+    hitbox.content_mask.bounds = clip_to(hitbox.content_mask.bounds, scene_bounds(record->viewport_bounds));
+  }
   next_frame_.hitboxes.push_back(hitbox);
   const std::optional<CompositionSurfaceId>& root = next_frame_.root_surface;
   const std::optional<CompositionSurfaceId>& current = next_frame_.current_surface;

@@ -55,6 +55,12 @@ WheelScrollTarget wheel_scroll_target(const Interactivity& it, const std::option
           {id, window.current_view(), std::move(source)}};
 }
 
+// What a layer over the element watches for scrolls made from outside: its handle's marker.
+VersionCellRef scroll_version(const Interactivity& it) {
+  if (!it.tracked_scroll_handle) return nullptr;
+  return it.tracked_scroll_handle->state().borrow()->version;
+}
+
 }  // namespace
 
 void add_click_listener(std::unique_ptr<std::vector<ClickListener>>& list,
@@ -103,6 +109,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
   // element and its children are prepainted.
   A11yNodeScope a11y_node(it, id, bounds, window);
   std::vector<Bounds<Pixels>> child_bounds;
+  Point<Pixels> content_origin{Pixels(kUnknownContentOrigin), Pixels(kUnknownContentOrigin)};
   if (it.scroll_anchor) {
     Point<Pixels> offset = window.element_offset();
     *it.scroll_anchor->borrow_mut() = {{bounds.origin.x - offset.x, bounds.origin.y - offset.y}, bounds.size};
@@ -124,6 +131,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
       if (keeps_bounds) child_bounds.push_back(b);
     }
     it.content_size = {Pixels(max_x - min_x), Pixels(max_y - min_y)};
+    content_origin = {Pixels(min_x), Pixels(min_y)};
     if (it.tracked_scroll_handle) {
       std::vector<Bounds<Pixels>>& recorded = it.tracked_scroll_handle->state().borrow_mut()->child_bounds;
       recorded = prepaint_listener_ ? child_bounds : std::move(child_bounds);
@@ -151,15 +159,39 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
         Point<Pixels> scroll = it.clamp_scroll_offset(bounds, style, window);
         if (style.display == Display::None) return;
         with_style_opacity(style, window, [&] {
-          if (!prepaint_order_) return prepaint_children(scroll, children_, window, app);
-          std::vector<size_t> order = prepaint_order_(window, app);
-          prepaint_children_in_order(scroll, children_, order, window, app);
+          ScrollLayerRequest request{id,
+                                     bounds,
+                                     content_origin,
+                                     it.content_size,
+                                     scroll,
+                                     style.overflow.x == Overflow::Scroll,
+                                     style.overflow.y == Overflow::Scroll};
+          prepaint_scrolled_children(request, window, app);
         });
-        if (prepaint_listener_) prepaint_listener_(child_bounds, window, app);
+        if (prepaint_listener_) {
+          window.touch_open_layer();
+          prepaint_listener_(child_bounds, window, app);
+        }
       });
     });
     return std::pair(hitbox, std::move(state));
   });
+}
+
+// A scrolling div's children may be a retained layer: recorded while they prepaint, or
+// replayed in their place.
+void Div::prepaint_scrolled_children(const ScrollLayerRequest& request, ElementWindow& window, App& app) {
+  bool offset_zero = request.scroll_offset.x.value == 0 && request.scroll_offset.y.value == 0;
+  ScrollLayerOutcome layer{request.scroll_offset, ScrollLayerKind::Plain, false};
+  if (request.scrolls_x || request.scrolls_y || !offset_zero) layer = window.prepaint_scroll_layer(request, app);
+  if (layer.kind == ScrollLayerKind::Replayed) return;
+  if (!prepaint_order_) {
+    prepaint_children(layer.offset, children_, window, app);
+  } else {
+    std::vector<size_t> order = prepaint_order_(window, app);
+    prepaint_children_in_order(layer.offset, children_, order, window, app);
+  }
+  if (layer.kind == ScrollLayerKind::Recording) window.finish_scroll_layer(app);
 }
 
 void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds, ChildLayoutIds&,
@@ -189,12 +221,17 @@ void Div::paint(const std::optional<GlobalElementId>& id, Bounds<Pixels> bounds,
             }
             it.paint_listeners(*hitbox, s, window, app);
             if (it.scroll_offset && (style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll)) {
+              if (id) window.note_scrollable_element(*id, scroll_version(it));
               listen_for_wheel_scroll(wheel_scroll_target(it, id, *hitbox, style, window), window);
             }
           }
           it.register_a11y_action_handlers(id, window);
           if (style.display != Display::None) {
-            for (AnyElement& child : children_) child.paint(window, app);
+            if (style.overflow.x == Overflow::Scroll || style.overflow.y == Overflow::Scroll) {
+              window.paint_layer(id, children_, app);
+            } else {
+              for (AnyElement& child : children_) child.paint(window, app);
+            }
             if (content_painter_) content_painter_(bounds, style, window, app);
           }
           if (grouped) GroupHitboxMap::pop(*it.group, app);

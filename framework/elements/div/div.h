@@ -237,6 +237,7 @@ class Div {
              std::optional<Hitbox>& hitbox, ElementWindow& window, App& app);
 
  private:
+  void prepaint_scrolled_children(const ScrollLayerRequest& request, ElementWindow& window, App& app);
   A11yProps& a11y_props() {
     if (!interactivity().a11y_props) interactivity().a11y_props = std::make_unique<A11yProps>();
     return *interactivity().a11y_props;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -20,10 +21,13 @@
 #include "framework/window/global_element_id.h"
 #include "framework/window/hitbox.h"
 #include "framework/window/output_index.h"
+#include "framework/window/scroll_layer.h"
 
 namespace brix {
 
+class App;
 class Scene;
+class Window;
 struct A11yRecording;
 // What a layer's prepaint found of the retained views inside it, for their reuse from the
 // layer's recording (layer_element_table.h); the layer store only keeps and moves it.
@@ -141,6 +145,34 @@ struct RetainedLayer {
 
   // Wraps a finished scene as a paint state of one chunk without cull bounds.
   static PaintStateList new_paint_state(std::unique_ptr<Scene> scene);
+
+  // ---- Scroll layers (scroll_layer.cpp)
+  // A scrolling element's prepaint as a layer: replays the layer's recorded prepaint at the
+  // new offset, opens a recording (to be closed by `finish_prepaint` once the children are
+  // prepainted), or leaves the element plain.
+  static ScrollLayerOutcome prepaint(Window& window, App& app, const ScrollLayerRequest& request);
+  // Closes the open recording: it waits in its layer for the paint.
+  static void finish_prepaint(Window& window, App& app);
+  // The policy's answer held against what the layer can do: a reuse needs a recording
+  // painted in the frame just before and no forced record.
+  static LayerDecision confirm_decision(Window& window, const GlobalElementId& id, LayerDecision decision);
+
+  // ---- Replays (layer_replay.cpp), from the rendered frame into the next
+  // The recorded prepaint outputs, the layer's hitboxes moved by `delta` and cut to
+  // `viewport`; tooltip requests only while the offset did not change. Answers where the
+  // copies now lie.
+  static PrepaintRange replay_prepaint(Window& window, const PrepaintRange& recorded,
+                                       std::span<const LayerHitboxCopy> hitboxes, Point<Pixels> delta,
+                                       Bounds<Pixels> viewport, bool unchanged, bool copy_element_states);
+  // The recorded paint outputs but the scene's, which the layer emits itself: window
+  // controls (named by hitbox id, so the prepaint replay moved them already), cursor
+  // styles, listeners and input handlers (moved), tab stops, line layouts and, when asked,
+  // the accessed element-state keys. Answers where the copies now lie.
+  static PaintRange replay_records(Window& window, const PaintRange& recorded, bool copy_element_states);
+  // A retained node whose recorded range `node` was copied to `new_start` carried the list
+  // layers recorded inside it along: their recorded positions follow.
+  static void move_prepaint_positions(Window& window, const PrepaintRange& node, const PrepaintIndex& new_start);
+  static void move_paint_positions(Window& window, const PaintRange& node, const PaintIndex& new_start);
 };
 
 class LayerMap;

@@ -111,22 +111,6 @@ void note_animation_request(Window& window, EntityId view) {
   layers.invalidation.note_animation_request(std::move(request));
 }
 
-void finish_prepaint_record(Window& window, App& app) {
-  window.pop_content_mask();
-  WindowLayers& layers = layers_of(window);
-  std::optional<LayerPaintRecord> record = layers.take_current();
-  if (!record) return;
-  record->prepaint_positions.end = window.prepaint_index();
-  surface_for_layer(window, record->element_id);
-  if (record->scope) {
-    record->dependencies = dependency_scope::close(app, *record->scope).first;
-    record->scope.reset();
-  }
-  RetainedLayer& layer = layers.map.ensure(record->element_id, layers.ids, layers.frame);
-  layer.recorded_surface = window.composition().current_surface();
-  layer.pending_paint = std::move(*record);
-}
-
 void surface_for_layer(Window& window, const GlobalElementId& element) {
   WindowLayers& layers = layers_of(window);
   const RetainedLayer* layer = layers.map.get(element);

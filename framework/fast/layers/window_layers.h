@@ -25,11 +25,6 @@ void note_element(Window& window, const GlobalElementId& element, const VersionC
 // The view being rendered asked for an animation frame.
 void note_animation_request(Window& window, EntityId view);
 
-// The end of a scrolling layer's prepaint recording: the content mask the layer pushed goes,
-// and the recording leaves the window's slot with its end positions and its reads, to wait in
-// the layer (made when missing) for the paint. Nothing else when no recording was open.
-void finish_prepaint_record(Window& window, App& app);
-
 // Queues the layer for a repaint when the surface retained layers paint into is not the one
 // the layer was recorded into.
 void surface_for_layer(Window& window, const GlobalElementId& element);

@@ -33,7 +33,7 @@ TEST(WindowLayersTest, AFinishedPrepaintRecordWaitsInItsLayerWithItsReads) {
     layers.set_current(std::move(record));
     app.entities().read(counter.entity_id());
     window.insert_hitbox(Bounds<Pixels>{{}, {Pixels(10), Pixels(10)}}, kHitboxNormal);
-    window_layers::finish_prepaint_record(window, app);
+    RetainedLayer::finish_prepaint(window, app);
 
     EXPECT_EQ(window.paint_state().content_mask_stack.size(), masks);
     EXPECT_FALSE(layers.has_current());
@@ -48,7 +48,7 @@ TEST(WindowLayersTest, AFinishedPrepaintRecordWaitsInItsLayerWithItsReads) {
 
     // Without an open recording only the mask goes.
     window.push_content_mask(Bounds<Pixels>{{}, {Pixels(100), Pixels(100)}});
-    window_layers::finish_prepaint_record(window, app);
+    RetainedLayer::finish_prepaint(window, app);
     EXPECT_EQ(window.paint_state().content_mask_stack.size(), masks);
   });
 }
