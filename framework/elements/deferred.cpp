@@ -116,6 +116,22 @@ void paint_deferred_draws(std::vector<DeferredDraw>& draws, ElementWindow& windo
   draws = std::move(painting);
 }
 
+DeferredDraw carried_deferred_draw(const DeferredDraw& draw, uint64_t dispatch_node) {
+  return {std::nullopt,
+          draw.offset,
+          draw.priority,
+          draw.content_mask,
+          dispatch_node,
+          draw.view,
+          draw.element_id_path,
+          draw.text_style,
+          draw.rem_size,
+          draw.accessed_entities,
+          draw.prepaint_range,
+          draw.paint_range,
+          {}};
+}
+
 EntityIdSet paint_deferred_draw(DeferredDraw& draw, ElementWindow& window, App& app) {
   return reading(app, [&] {
     window.reenter_dispatch_node(draw.dispatch_node);

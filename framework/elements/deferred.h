@@ -37,7 +37,8 @@ inline Deferred deferred(AnyElement child, uint64_t priority = 0) { return Defer
 // One child a deferred element handed the window, with where it stood in the tree and what
 // it inherited there: it is drawn under the same view, element id path, text style and rem
 // size as if it had been drawn in place. A record carried from a reused view has no element:
-// what it drew last time is replayed from its ranges.
+// what it drew last time is replayed from its ranges. The frame keeps its records after the
+// draw, without their elements, for the next draw to carry.
 struct DeferredDraw {
   std::optional<AnyElement> element;
   Point<Pixels> offset;  // absolute
@@ -53,10 +54,15 @@ struct DeferredDraw {
   // What its prepaint and its paint added to the frame's lists.
   PrepaintRange prepaint_range;
   PaintRange paint_range;
-  // The retained views whose prepaint was running when the draw was deferred (their nodes in
-  // the frame's tree, outermost first): what the draw reads counts as theirs.
-  std::vector<uint64_t> open_retained_nodes;
+  // The retained nodes (in the frame's tree) whose prepaint was open when it was deferred:
+  // what it reads and hovers counts for them.
+  std::vector<size_t> open_nodes;
 };
+
+// A record of the rendered frame carried into the next one for a reused view: no element, its
+// parent dispatch node where the copy of the view's dispatch nodes put it, no open nodes (the
+// copied nodes carry its reads already).
+DeferredDraw carried_deferred_draw(const DeferredDraw& draw, uint64_t dispatch_node);
 
 // The frame's deferred draws. After the tree's prepaint, the draws are prepainted in levels:
 // each level takes the draws recorded since the last one, by ascending priority (ties in

@@ -3,9 +3,22 @@
 #include <utility>
 
 #include "base/panic.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/window/window.h"
 
 namespace brix::splice {
+
+namespace {
+
+// Where the paint stands, for entering and leaving a surface's stretch of the scene.
+PaintPosition paint_position(Window& window) {
+  return {true, window.retained().layers->has_current(), &window.next_frame().surface_starts,
+          window.next_frame().scene.ops.size()};
+}
+
+bool painting(const Window& window) { return window.invalidator()->draw_phase() == DrawPhase::Paint; }
+
+}  // namespace
 
 DescendantContext enter_descendant_context(Window& window, const GlobalElementId& id, const ViewSnapshot& snapshot,
                                            const ViewContextRecord& context) {
@@ -21,9 +34,14 @@ DescendantContext enter_descendant_context(Window& window, const GlobalElementId
       std::exchange(paint.rem_size_stack, {Pixels(snapshot.base_size)}),
       std::exchange(paint.element_opacity, context.opacity),
       window.next_frame().current_surface,
+      {},
   };
   window.text_style_stack().restore(snapshot.text_style);
-  if (context.surface) window.next_frame().current_surface = context.surface;
+  if (painting(window)) {
+    saved.surface_mark = window.composition().enter_surface(context.surface, paint_position(window));
+  } else if (context.surface && !window.retained().layers->has_current()) {
+    window.next_frame().current_surface = context.surface;
+  }
   return saved;
 }
 
@@ -36,6 +54,7 @@ void leave_descendant_context(Window& window, DescendantContext saved) {
   paint.rem_size_stack = std::move(saved.rem_sizes);
   paint.element_opacity = saved.opacity;
   window.next_frame().current_surface = saved.surface;
+  window.composition().restore_surface(saved.surface_mark, paint_position(window));
 }
 
 }  // namespace brix::splice

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/composition/composition_surface.h"
+#include "framework/composition/window_composition.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/scene/primitives.h"
 #include "framework/text_system/text_style_stack.h"
@@ -26,11 +27,14 @@ struct DescendantContext {
   std::vector<Pixels> rem_sizes;
   float opacity = 1;
   std::optional<CompositionSurfaceId> surface;
+  // While painting, the mark that entered the descendant's surface in the frame's range list.
+  SurfaceRestoreToken surface_mark;
 };
 
 // Puts the window into the context a descendant view was built in, as if its ancestors had
 // just been built: its path without its own id, and the text styles, content mask, element
-// offset, rem size, opacity and surface recorded for it. The path must not be empty.
+// offset, rem size, opacity and surface recorded for it (while painting, its surface is
+// entered in the frame's surface ranges instead). The path must not be empty.
 DescendantContext enter_descendant_context(Window& window, const GlobalElementId& id, const ViewSnapshot& snapshot,
                                            const ViewContextRecord& context);
 void leave_descendant_context(Window& window, DescendantContext saved);

@@ -82,6 +82,14 @@ bool copy_dispatch_nodes(DispatchTree& target, DispatchTree& source, size_t star
   return copied_focus;
 }
 
+std::optional<size_t> map_dispatch_index(std::span<const CopiedDispatchRange> copies, size_t index) {
+  for (const CopiedDispatchRange& range : copies) {
+    if (index >= range.source_start && index < range.source_end)
+      return range.target_start + (index - range.source_start);
+  }
+  return std::nullopt;
+}
+
 namespace {
 bool copy_recorded(DispatchTree& target, DispatchTree& source, size_t start, size_t end, SpliceRecord* splice,
                    FocusId focused, std::vector<CopiedDispatchRange>& copies) {

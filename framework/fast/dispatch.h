@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "framework/key_dispatch/dispatch_tree.h"
@@ -18,6 +20,9 @@ struct CopiedDispatchRange {
   size_t target_end = 0;
   friend bool operator==(const CopiedDispatchRange&, const CopiedDispatchRange&) = default;
 };
+
+// Where a node of the rendered tree landed in the target tree, when one of `copies` copied it.
+std::optional<size_t> map_dispatch_index(std::span<const CopiedDispatchRange> copies, size_t index);
 
 // copy_dispatch_nodes, without and with a splice record, appending the copied range to
 // `copies`.

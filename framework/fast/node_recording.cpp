@@ -5,7 +5,9 @@
 
 #include "framework/app/app.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/fast/layers/layer_store.h"
+#include "framework/fast/layers/layer_view_reuse.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/window/window.h"
 
@@ -86,7 +88,8 @@ NodePrepaintScope begin_prepaint(Window& window, const GlobalElementId& id, App&
   NodePrepaintScope scope;
   RetainedTree& tree = window.next_frame().retained_tree;
   RetainedWindowState& retained = window.retained();
-  if (!tree.contains(id)) {
+  // Views inside a layer recording are kept by the layer, not as nodes.
+  if (!tree.contains(id) && !retained.layers->has_current()) {
     RetainedNode node;
     node.id = id;
     node.context = placeholder_context();
@@ -109,8 +112,15 @@ std::optional<size_t> finish_prepaint(Window& window, NodePrepaintScope scope, c
   std::vector<uint64_t> keys = layout_engine(window).nodes_since(scope.build_mark);
   auto [all, own] = dependency_scope::close(app, scope.reads);
   RetainedWindowState& retained = window.retained();
+  GlobalElementId id = std::move(retained.open_node_ids.back());
   retained.open_node_ids.pop_back();
-  if (!scope.created) return std::nullopt;
+  if (!scope.created) {
+    // Inside a layer recording the view enters the recording's table instead.
+    if (fresh && fresh->layout && retained.layers->has_current()) {
+      window_layers::note_layer_prepaint_reads(window, id, fresh->layout, DependencySet::merge(fresh->all_reads, all));
+    }
+    return std::nullopt;
+  }
   retained.open_nodes.pop_back();
   RetainedTree& tree = window.next_frame().retained_tree;
   RetainedNode& node = tree.node(scope.index);
@@ -244,41 +254,6 @@ void paint_reused(Window& window, size_t index, App&) {
   if (kept) append_hover_reads(window, *kept);
 }
 
-void begin_deferred_draw(Window& window, std::span<const uint64_t> nodes, bool paint, App& app) {
-  if (nodes.empty()) return;
-  RetainedWindowState& retained = window.retained();
-  const RetainedTree& tree = window.next_frame().retained_tree;
-  for (uint64_t index : nodes) retained.open_node_ids.push_back(tree.node(index).id);
-  if (paint) retained.drain_pending_hover_reads();
-  retained.deferred_draw_reads =
-      DeferredDrawReads{{nodes.begin(), nodes.end()}, dependency_scope::open(app), retained.hover_reads.size(), paint};
-}
-
-void finish_deferred_draw(Window& window, App& app) {
-  RetainedWindowState& retained = window.retained();
-  std::optional<DeferredDrawReads> open = std::exchange(retained.deferred_draw_reads, std::nullopt);
-  if (!open) return;
-  auto [all, own] = dependency_scope::close(app, open->reads);
-  retained.open_node_ids.resize(retained.open_node_ids.size() - open->nodes.size());
-  // A prepaint's hover answers wait for the paint that follows, as those of any prepaint do;
-  // the nodes' own paint has recorded its answers already, so a paint's are added to them.
-  HoverReads hover;
-  if (open->paint) {
-    retained.drain_pending_hover_reads();
-    if (retained.hover_reads.size() > open->hover_start) hover = hover_span(retained.hover_reads, open->hover_start);
-  }
-  RetainedTree& tree = window.next_frame().retained_tree;
-  for (uint64_t index : open->nodes) {
-    RetainedNode& node = tree.node(index);
-    node.subtree_reads = DependencySet::merge(node.subtree_reads, all);
-    if (hover) node.subtree_hover_reads = joined_hover_reads(node.subtree_hover_reads, *hover);
-  }
-  // Drawn by the innermost view's own elements: its own reads.
-  RetainedNode& innermost = tree.node(open->nodes.back());
-  innermost.own_reads = DependencySet::merge(innermost.own_reads, own);
-  if (hover) innermost.own_hover_reads = joined_hover_reads(innermost.own_hover_reads, *hover);
-}
-
 void append_hover_reads(Window& window, std::span<const HoverRead> reads) {
   RetainedWindowState& retained = window.retained();
   if (retained.open_node_ids.empty()) return;
@@ -288,6 +263,40 @@ void append_hover_reads(Window& window, std::span<const HoverRead> reads) {
   if (!retained.hover_read_ranges.empty()) {
     retained.hover_read_ranges.back().push_back({start, retained.hover_reads.size()});
   }
+}
+
+DeferredReadScope begin_deferred_draw_reads(Window& window, std::span<const size_t> nodes, bool painting, App& app) {
+  RetainedWindowState& retained = window.retained();
+  const RetainedTree& tree = window.next_frame().retained_tree;
+  for (size_t index : nodes) retained.open_node_ids.push_back(tree.node(index).id);
+  retained.drain_pending_hover_reads();
+  DeferredReadScope scope{{nodes.begin(), nodes.end()}, painting, retained.hover_reads.size(), {}};
+  scope.reads = dependency_scope::open(app);
+  return scope;
+}
+
+void finish_deferred_draw_reads(Window& window, DeferredReadScope scope, App& app) {
+  RetainedWindowState& retained = window.retained();
+  retained.drain_pending_hover_reads();
+  auto [all, own] = dependency_scope::close(app, scope.reads);
+  retained.open_node_ids.resize(retained.open_node_ids.size() - scope.nodes.size());
+  RetainedTree& tree = window.next_frame().retained_tree;
+  for (size_t index : scope.nodes) {
+    RetainedNode& node = tree.node(index);
+    node.subtree_reads = DependencySet::merge(node.subtree_reads, all);
+  }
+  RetainedNode& innermost = tree.node(scope.nodes.back());
+  innermost.own_reads = DependencySet::merge(innermost.own_reads, own);
+  // What the prepaint hovered counts as any prepaint's does; the paint's answers go with the
+  // nodes, which the tree's own paint has written already.
+  if (!scope.painting) return;
+  std::vector<HoverRead> hovered(retained.hover_reads.begin() + static_cast<ptrdiff_t>(scope.hover_start),
+                                 retained.hover_reads.end());
+  retained.hover_reads.resize(scope.hover_start);
+  if (hovered.empty()) return;
+  for (size_t index : scope.nodes)
+    tree.node(index).subtree_hover_reads = joined_hover_reads(tree.node(index).subtree_hover_reads, hovered);
+  innermost.own_hover_reads = joined_hover_reads(innermost.own_hover_reads, hovered);
 }
 
 }  // namespace brix::node_recording

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "framework/fast/retained_tree.h"
 
@@ -73,14 +74,21 @@ void finish_paint(Window& window, NodePaintScope scope, App& app);
 // invalidates the node and those around it for the next draw.
 void paint_reused(Window& window, size_t index, App& app);
 
-// Around a deferred draw's prepaint or paint: what it reads (and, painting, the hover answers
-// it uses) goes to the nodes of the retained views it was deferred inside, which count as
-// open meanwhile. Nothing when it was deferred outside every retained view.
-void begin_deferred_draw(Window& window, std::span<const uint64_t> nodes, bool paint, App& app);
-void finish_deferred_draw(Window& window, App& app);
-
 // Counts hover answers of a reused record as answers of the records being built.
 void append_hover_reads(Window& window, std::span<const HoverRead> reads);
+
+// Open around the prepaint and the paint of a draw deferred inside retained nodes (indices in
+// the next frame's tree, outermost first): the nodes count as open, and what the draw reads
+// (and, while painting, hovers) becomes theirs.
+struct DeferredReadScope {
+  std::vector<size_t> nodes;
+  bool painting = false;
+  size_t hover_start = 0;
+  ReadPositions reads;
+};
+DeferredReadScope begin_deferred_draw_reads(Window& window, std::span<const size_t> nodes, bool painting, App& app);
+// Every node of the scope takes the reads in its subtree's, the innermost as its own too.
+void finish_deferred_draw_reads(Window& window, DeferredReadScope scope, App& app);
 
 }  // namespace node_recording
 }  // namespace brix

@@ -2,6 +2,7 @@
 
 #include "framework/app/app.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/window/window.h"
 
@@ -33,11 +34,11 @@ std::optional<size_t> find_reusable(Window& window, const GlobalElementId& id, A
   if (retained.frame_scale_factor != window.scale_factor()) return std::nullopt;
   if (retained.invalidated_ids.contains(id)) return std::nullopt;
   if (window.next_frame().retained_tree.contains(id)) return std::nullopt;
+  // Inside a layer recording the layer keeps the views.
+  if (retained.layers->has_current()) return std::nullopt;
   RetainedTree::Lookup found = window.rendered_frame().retained_tree.index_of(id);
   if (!found.mapped || !found.live) return std::nullopt;
   const RetainedNode& node = window.rendered_frame().retained_tree.node(found.index);
-  // Deferred draws live in the element arena of their frame and cannot be carried.
-  if (node.prepaint.end.deferred_draws != node.prepaint.start.deferred_draws) return std::nullopt;
   if (!subtree_unchanged(window, node, app, mode)) return std::nullopt;
   return found.index;
 }
@@ -63,6 +64,7 @@ std::optional<LayoutId> text_style_matches(Window& window, size_t index, App& ap
 }
 
 bool bounds_unchanged(Window& window, size_t index, const Bounds<Pixels>& bounds) {
+  if (window.retained().layers->has_current()) return false;
   const ViewContextRecord& context = *window.rendered_frame().retained_tree.node(index).context;
   auto same = [](Pixels a, Pixels b) { return a.value == b.value; };
   if (!(same(context.bounds.origin.x, bounds.origin.x) && same(context.bounds.origin.y, bounds.origin.y) &&

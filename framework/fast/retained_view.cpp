@@ -2,6 +2,7 @@
 
 #include "framework/app/app.h"
 #include "framework/fast/element_stash.h"
+#include "framework/fast/layers/layer_view_reuse.h"
 #include "framework/fast/node_store.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/style/style.h"
@@ -55,14 +56,12 @@ Size<AvailableSpace> definite_space(const Bounds<Pixels>& bounds) {
   return {AvailableSpace::definite(bounds.size.width.value), AvailableSpace::definite(bounds.size.height.value)};
 }
 
-// A reused node that no longer sits where it sat: the view renders inside prepaint, under the
-// hash its element had at request_layout.
-view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, const GlobalElementId& id,
-                                           const Bounds<Pixels>& bounds, Window& window, App& app) {
-  node_store::release_layout(window, index);
-  const RetainedNode& old = window.rendered_frame().retained_tree.node(index);
-  std::optional<LayoutId> previous_root = old.layout ? std::optional(old.layout->root) : std::nullopt;
-  std::optional<uint64_t> parent_hash = old.layout ? old.layout->parent_hash : std::nullopt;
+// A view whose layout was reused but whose outputs cannot be: it renders inside prepaint,
+// under the hash its element had at request_layout, and lays out in place when it kept the
+// root layout node it had.
+view_prepaint::Built rebuild_in_prepaint(const AnyView& view, std::optional<LayoutId> previous_root,
+                                         std::optional<uint64_t> parent_hash, const GlobalElementId& id,
+                                         const Bounds<Pixels>& bounds, Window& window, App& app) {
   uint64_t created_before = layout_engine(window).counters().nodes_created;
   window.path_hashes().push_hash(window.path_hashes().seed().seed);
   LayoutId root;
@@ -83,6 +82,16 @@ view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, co
   std::shared_ptr<const ViewSnapshot> snapshot = node_store::snapshot_view_frame(window, &view, parent_hash);
   std::optional<size_t> node = node_recording::finish_prepaint(window, scope, bounds, &fresh, std::move(snapshot), app);
   return {node, std::move(element)};
+}
+
+// A reused node that no longer sits where it sat: its claims go, and the view renders.
+view_prepaint::Built rebuild_after_release(const AnyView& view, size_t index, const GlobalElementId& id,
+                                           const Bounds<Pixels>& bounds, Window& window, App& app) {
+  node_store::release_layout(window, index);
+  const RetainedNode& old = window.rendered_frame().retained_tree.node(index);
+  std::optional<LayoutId> previous_root = old.layout ? std::optional(old.layout->root) : std::nullopt;
+  std::optional<uint64_t> parent_hash = old.layout ? old.layout->parent_hash : std::nullopt;
+  return rebuild_in_prepaint(view, previous_root, parent_hash, id, bounds, window, app);
 }
 
 // A view with a cached style asks for its box alone; what it renders is laid out inside the
@@ -156,6 +165,10 @@ std::pair<LayoutId, ViewLayoutState> request_layout(const AnyView& view, const s
         return {*root, view_layout::ReusedNode{*index}};
       }
     }
+    if (auto reused = window_layers::reuse_for_view(window, global_id, view.entity_id(), app)) {
+      ++window.retained().counts.layer_views_reused;
+      return {reused->root, view_layout::ReusedLayer{std::move(reused->layout)}};
+    }
   } else if (std::optional<splice::SplicedNodeState> spliced = splice::splice_subtree(window, global_id, app)) {
     // A view above notified ones keeps its node; only they build again inside it.
     const RetainedNode& node = window.rendered_frame().retained_tree.node(spliced->node);
@@ -210,6 +223,12 @@ ViewPrepaintState prepaint(const AnyView& view, const std::optional<GlobalElemen
     size_t node = state.node;
     splice::stash_element(window, std::move(state));
     return rebuild_after_release(view, node, global_id, bounds, window, app);
+  }
+  // Reached only when the layer records again instead of replaying the view's outputs.
+  if (auto* reused = std::get_if<view_layout::ReusedLayer>(&taken)) {
+    const NodeLayoutRecord& record = *reused->layout;
+    layout_engine(window).release_claims(record.layout_keys);
+    return rebuild_in_prepaint(view, record.root, record.parent_hash, require_id(id), bounds, window, app);
   }
   if (auto* cached = std::get_if<view_layout::CachedStyle>(&taken)) {
     return prepaint_cached(view, require_id(id), bounds, cached->node, window, app);

@@ -40,7 +40,8 @@ struct StashedPrepaintDelete {
 // (it renders at prepaint, if at all), rendered (with the records of its build while
 // retention is on), its last frame's node reused whole, its node kept with changed
 // descendants built again inside it, an element built earlier in this frame taken from the
-// stash, or moved on into prepaint.
+// stash, its layout taken from a retained layer's recording (its outputs come from the
+// layer's replay), or moved on into prepaint.
 namespace view_layout {
 struct CachedStyle {
   node_recording::FreshNode node;
@@ -58,10 +59,14 @@ struct Spliced {
 struct Stashed {
   std::unique_ptr<StashedView, StashedViewDelete> view;
 };
+struct ReusedLayer {
+  std::shared_ptr<const NodeLayoutRecord> layout;
+};
 struct Taken {};
 }  // namespace view_layout
-using ViewLayoutState = std::variant<view_layout::CachedStyle, view_layout::ReusedNode, view_layout::Rendered,
-                                     view_layout::Spliced, view_layout::Stashed, view_layout::Taken>;
+using ViewLayoutState =
+    std::variant<view_layout::CachedStyle, view_layout::ReusedNode, view_layout::Rendered, view_layout::Spliced,
+                 view_layout::Stashed, view_layout::ReusedLayer, view_layout::Taken>;
 
 // The outcomes of its prepaint: the node's outputs replayed, the element prepainted (with
 // the view's node in the next frame's tree, when it made one), the spliced node prepainted,

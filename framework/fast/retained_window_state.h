@@ -23,6 +23,8 @@ struct RetainedDrawCounts {
   uint64_t views_rendered = 0;
   uint64_t nodes_replayed = 0;
   uint64_t nodes_spliced = 0;
+  // Views taken from a retained layer's recording instead of rendering.
+  uint64_t layer_views_reused = 0;
 };
 
 // A view element a given-up splice built, parked until the build that takes its place asks
@@ -33,15 +35,6 @@ struct StashedViewElement {
   std::vector<ElementStateKey> state_keys;
   DependencySet reads;
   LayoutId root;
-};
-
-// A deferred draw's prepaint or paint running for the retained views it was deferred inside:
-// their nodes, where the read logs and (when it paints) the hover answers stood as it began.
-struct DeferredDrawReads {
-  std::vector<uint64_t> nodes;
-  ReadPositions reads;
-  size_t hover_start = 0;
-  bool paint = false;
 };
 
 // The retained path's state of one window, kept in one record on the Window. The per-draw
@@ -66,8 +59,6 @@ struct RetainedWindowState {
   // Recorded by the window's hover test, which answers without changing the window.
   mutable std::vector<HoverRead> pending_hover_reads;
   std::vector<std::vector<LogRange>> hover_read_ranges;
-  // The deferred draw whose reads go to the views it was deferred inside, while it runs.
-  std::optional<DeferredDrawReads> deferred_draw_reads;
   // Per view rendered in this draw: the App's update counter when first seen, and around its
   // last render.
   EntityIdMap<uint64_t> seen_views;

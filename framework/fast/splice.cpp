@@ -8,6 +8,7 @@
 #include "framework/fast/descendant_context.h"
 #include "framework/fast/element_stash.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/fast/node_recording.h"
 #include "framework/fast/node_store.h"
 #include "framework/window/window.h"
@@ -49,11 +50,13 @@ bool window_allows_splice(Window& window, const GlobalElementId& id, App& app) {
   const RetainedWindowState& retained = window.retained();
   if (retained.frame_scale_factor != window.scale_factor()) return false;
   if (retained.invalidated_ids.contains(id)) return false;
+  // No node is kept while a retained layer records.
+  if (retained.layers->has_current()) return false;
   return !window.next_frame().retained_tree.contains(id);
 }
 
 // The chosen descendants cover the node's deferred draws exactly: the kept part recorded
-// none, since a deferred draw lives in its frame's element arena and cannot be copied.
+// none, so the deferred-draw list of the spliced node is what its descendants build.
 bool deferred_draws_tiled(const RetainedNode& node, const RetainedTree& tree, std::span<const size_t> chosen) {
   uint64_t at = node.prepaint.start.deferred_draws;
   for (size_t index : chosen) {

@@ -76,15 +76,6 @@ void copy_gap(Window& window, const PrepaintRange& recorded, size_t first_node, 
   copy_kept_nodes(window, first_node, end_node, gap, gap_index, copied);
 }
 
-// The next frame's dispatch node a descendant's copy landed at, when it was copied.
-std::optional<size_t> copied_dispatch_index(std::span<const fast_dispatch::CopiedDispatchRange> copies, size_t index) {
-  for (const fast_dispatch::CopiedDispatchRange& range : copies) {
-    if (index >= range.source_start && index < range.source_end)
-      return range.target_start + (index - range.source_start);
-  }
-  return std::nullopt;
-}
-
 // Brings the dispatch stack to the node the descendant prepainted in last frame (its view
 // element's, which the gap before it copied) and answers it; pushes a node of its own when
 // that node is not open. Answers whether one was pushed.
@@ -92,7 +83,7 @@ std::pair<uint64_t, bool> enter_descendant_dispatch(Window& window, EntityId vie
                                                     std::span<const fast_dispatch::CopiedDispatchRange> copies) {
   DispatchTree& tree = window.next_dispatch_tree();
   std::optional<size_t> parent = window.rendered_dispatch_tree().view_node_id(view);
-  std::optional<size_t> copied = parent ? copied_dispatch_index(copies, *parent) : std::nullopt;
+  std::optional<size_t> copied = parent ? fast_dispatch::map_dispatch_index(copies, *parent) : std::nullopt;
   if (copied) {
     fast_dispatch::pop_spliced_nodes_to(tree, splice, *parent);
     if (!tree.node_stack().empty() && tree.node_stack().back() == *copied) return {*copied, false};

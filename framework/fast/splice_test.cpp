@@ -156,6 +156,35 @@ TEST(SpliceTest, LeavingADescendantsContextPutsEveryStackBack) {
   });
 }
 
+// A descendant recorded on a surface of its own: while painting, its stretch of the scene is
+// marked as that surface's and what follows as the surface painted before; otherwise the
+// surface is the current one until it leaves.
+TEST(SpliceTest, ADescendantsSurfaceIsEnteredAsAScenesRangeWhilePainting) {
+  SplicedPage page;
+  page.with_window([](Window& window, App&) {
+    const RetainedNode& row = window.rendered_frame().retained_tree.node(3);
+    ViewContextRecord context = *row.context;
+    const CompositionSurfaceId base{0, 1};
+    context.surface = CompositionSurfaceId{4, 1};
+    std::vector<SurfaceRangeStart>& ranges = window.next_frame().surface_starts;
+    ranges = {{base, 0}};
+
+    DescendantContext prepainting = enter_descendant_context(window, row.id, *row.snapshot, context);
+    EXPECT_EQ(window.next_frame().current_surface, context.surface);
+    leave_descendant_context(window, std::move(prepainting));
+    EXPECT_EQ(window.next_frame().current_surface, std::nullopt);
+    EXPECT_EQ(ranges.size(), 1u);
+
+    window.invalidator()->set_draw_phase(DrawPhase::Paint);
+    DescendantContext painting = enter_descendant_context(window, row.id, *row.snapshot, context);
+    EXPECT_EQ(window.next_frame().current_surface, std::nullopt);
+    leave_descendant_context(window, std::move(painting));
+    window.invalidator()->set_draw_phase(DrawPhase::None);
+    EXPECT_EQ(ranges, (std::vector<SurfaceRangeStart>{{base, 0}, {*context.surface, 0}, {base, 0}}));
+    ranges.clear();
+  });
+}
+
 TEST(SpliceLayoutIdsTest, KeepsTheKeysNoRebuiltDescendantNamesWhetherItsKeysLieInRunsOrNot) {
   struct Case {
     const char* name;
@@ -189,7 +218,56 @@ TEST(SpliceLayoutIdsTest, AnUnchangedRecordIsKeptAndAChangedOneCopied) {
   EXPECT_EQ(changed->parent_hash, old->parent_hash);
 }
 
+// A page whose first row shows a badge drawn after the tree, and the gap of the last frame's
+// prepaint output that holds the badge's record (and, with `with_parent`, its parent dispatch
+// node).
+struct BadgedPage : SplicedPage {
+  BadgedPage() {
+    testing::change_row_view(*app, models.views[0][0], [](RowView& view) { view.badge = true; });
+    draw();
+  }
+  static PrepaintRange badge_gap(const Window& window, bool with_parent) {
+    PrepaintRange gap;
+    gap.end.deferred_draws = 1;
+    uint64_t parent = window.rendered_frame().deferred_draws.at(0).dispatch_node;
+    gap.start.dispatch_nodes = parent;
+    gap.end.dispatch_nodes = with_parent ? parent + 1 : parent;
+    return gap;
+  }
+  static void copy_gap(Window& window, const PrepaintRange& gap) {
+    fast_dispatch::SpliceRecord splice;
+    std::vector<fast_dispatch::CopiedDispatchRange> copies;
+    window.reuse_prepaint_gap(gap, splice, copies, [](const ElementStateKey&) { return false; });
+  }
+};
+
+TEST(SpliceTest, AGapCopiesTheDeferredDrawsItHoldsUnderTheCopiesOfTheirParents) {
+  BadgedPage page;
+  page.with_window([](Window& window, App&) {
+    const std::vector<DeferredDraw>& rendered = window.rendered_frame().deferred_draws;
+    ASSERT_EQ(rendered.size(), 1u);
+    EXPECT_FALSE(rendered[0].element) << "a drawn frame keeps the record, not the element";
+    EXPECT_FALSE(rendered[0].open_nodes.empty()) << "deferred inside the row's node";
+    BadgedPage::copy_gap(window, BadgedPage::badge_gap(window, true));
+    const std::vector<DeferredDraw>& copied = window.next_frame().deferred_draws;
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_FALSE(copied[0].element);
+    EXPECT_TRUE(copied[0].open_nodes.empty());
+    EXPECT_EQ(copied[0].dispatch_node, 0u) << "the parent's copy is the next frame's first node";
+    EXPECT_EQ(copied[0].paint_range.end, rendered[0].paint_range.end);
+    window.next_frame().clear();
+  });
+}
+
 using SpliceDeathTest = ::testing::Test;
+
+TEST(SpliceDeathTest, ACopiedDeferredDrawWhoseParentWasNotCopiedStopsTheProgram) {
+  BadgedPage page;
+  page.with_window([](Window& window, App&) {
+    EXPECT_DEATH(BadgedPage::copy_gap(window, BadgedPage::badge_gap(window, false)),
+                 "a copied deferred draw hangs off a copied node");
+  });
+}
 
 TEST(SpliceDeathTest, ARebuiltDescendantWithoutAnIdStopsTheProgram) {
   EXPECT_DEATH(last_element_id(GlobalElementId{}), "a view has an id");

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/elements/deferred.h"
 #include "framework/elements/div/div.h"
 #include "framework/elements/text/text_element.h"
 #include "framework/window/view.h"
@@ -32,6 +33,8 @@ struct RowView {
   int cells = 1;
   SharedString label;
   bool tall = false;
+  // Shows a badge over the rows below it, drawn after the tree as popovers are.
+  bool badge = false;
   // Counts the clicks tools ask of the swatch, when set.
   int* actions = nullptr;
 
@@ -71,7 +74,19 @@ struct RowView {
       cell.style().background = grey;
       line.children().push_back(AnyElement(std::move(cell)));
     }
+    if (badge) line.children().push_back(AnyElement(deferred(AnyElement(badge_box()))));
     return line;
+  }
+
+  static Div badge_box() {
+    Div box = div();
+    box.style().position = Position::Absolute;
+    box.style().inset = {Length::pixels(6), Length::automatic(), Length::automatic(), Length::pixels(70)};
+    box.style().size = {Length::pixels(50), Length::pixels(24)};
+    Background fill;
+    fill.solid = Hsla{0.08f, 0.9f, 0.55f, 1};
+    box.style().background = fill;
+    return box;
   }
 };
 

@@ -15,6 +15,7 @@ void Frame::clear() {
   sprite_animations.clear();
   window_controls.clear();
   tooltip_requests.clear();
+  deferred_draws.clear();
   mouse_listeners.clear();
   input_handlers.clear();
   cursor_styles.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/composition/composition_surface.h"
+#include "framework/elements/deferred.h"
 #include "framework/elements/element_window.h"
 #include "framework/elements/mouse_event.h"
 #include "framework/fast/retained_tree.h"
@@ -54,6 +55,9 @@ struct Frame {
   std::vector<std::pair<WindowControlArea, HitboxId>> window_controls;
   // The tooltips its elements offered while they prepainted.
   std::vector<TooltipRequest> tooltip_requests;
+  // The draws its elements deferred, in recording order; once drawn they keep only their
+  // records, which the next frame copies for the views it reuses.
+  std::vector<DeferredDraw> deferred_draws;
   // The pointer listeners its elements registered while they painted.
   std::vector<MouseListener> mouse_listeners;
   std::vector<InputHandlerRecord> input_handlers;

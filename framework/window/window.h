@@ -656,7 +656,9 @@ class Window final : public ElementWindow {
   // context through which they reach it.
   std::shared_ptr<const AsyncWindowContext> a11y_context_;
   std::vector<Task<void>> a11y_tasks_;
-  std::vector<DeferredDraw> deferred_draws_;
+  // The read scope of the deferred draw being prepainted or painted, when it was deferred
+  // inside retained nodes.
+  std::optional<node_recording::DeferredReadScope> deferred_reads_;
   uint64_t next_tooltip_id_ = 0;
   std::optional<ShownTooltip> shown_tooltip_;
   Point<Pixels> mouse_position_{Pixels(-1), Pixels(-1)};  // outside until the pointer moves

@@ -2,6 +2,7 @@
 // phases and the frame's mouse listeners call back.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/panic.h"
 #include "framework/app/app.h"
@@ -12,6 +13,7 @@
 #include "framework/fast/node_recording.h"
 #include "framework/fast/layers/layer_paint.h"
 #include "framework/fast/layers/window_layers.h"
+#include "framework/fast/node_recording.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/window/hit_testing.h"
@@ -36,7 +38,7 @@ void Window::draw_roots(App& app) {
   std::optional<FocusHandle> unused = root.prepaint_as_root({}, space, *this, app);
   composition_->begin_overlay_paint();
   enter_composition_surface();
-  prepaint_deferred_draws(deferred_draws_, *this, app);
+  prepaint_deferred_draws(next_frame_.deferred_draws, *this, app);
   std::optional<AnyElement> overlay = prepaint_overlay(app);
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root prepaint");
   // Hitboxes get new ids every frame: paint sees the hover of this frame's hitboxes. A
@@ -50,10 +52,11 @@ void Window::draw_roots(App& app) {
   composition_->mark_base_range(next_frame_.surface_starts, next_frame_.scene.ops.size());
   root.paint(*this, app);
   composition_->mark_overlay_range(next_frame_.surface_starts, next_frame_.scene.ops.size());
-  paint_deferred_draws(deferred_draws_, *this, app);
+  paint_deferred_draws(next_frame_.deferred_draws, *this, app);
   if (overlay) overlay->paint(*this, app);
-  // The draws live in the element arena, which the caller clears after the present.
-  deferred_draws_.clear();
+  // The elements live in the element arena, which the caller clears after the present; the
+  // records stay for the next draw to copy.
+  for (DeferredDraw& draw : next_frame_.deferred_draws) draw.element.reset();
   if (!element_id_stack_.empty()) base::fatal("the element id path is not empty after the root paint");
   if (a11y_active) send_a11y_update();
   set_window_controls(next_frame_.window_controls);
@@ -154,19 +157,19 @@ void Window::defer_draw(AnyElement element, Point<Pixels> offset, uint64_t prior
                         std::optional<Bounds<Pixels>> content_mask) {
   std::optional<size_t> node = next_frame_.dispatch_tree.current_node();
   if (!node) base::fatal("a draw was deferred outside any element");
-  deferred_draws_.push_back({std::move(element),
-                             offset,
-                             priority,
-                             content_mask,
-                             *node,
-                             current_view(),
-                             element_id_stack_,
-                             text_style_stack_.snapshot(),
-                             paint_.rem_size(),
-                             {},
-                             {},
-                             {},
-                             {retained_.open_nodes.begin(), retained_.open_nodes.end()}});
+  next_frame_.deferred_draws.push_back({std::move(element),
+                                        offset,
+                                        priority,
+                                        content_mask,
+                                        *node,
+                                        current_view(),
+                                        element_id_stack_,
+                                        text_style_stack_.snapshot(),
+                                        paint_.rem_size(),
+                                        {},
+                                        {},
+                                        {},
+                                        retained_.open_nodes});
 }
 
 void Window::enter_deferred_draw(const DeferredDraw& draw) {
@@ -174,12 +177,15 @@ void Window::enter_deferred_draw(const DeferredDraw& draw) {
   text_style_stack_.restore(draw.text_style);
   view_stack_.push_back(draw.view);
   paint_.rem_size_stack.push_back(draw.rem_size);
-  node_recording::begin_deferred_draw(*this, draw.open_retained_nodes, invalidator_->draw_phase() == DrawPhase::Paint,
-                                      *app_);
+  // Drawn after the tree, it still belongs to the views it was deferred in.
+  if (!draw.open_nodes.empty()) {
+    deferred_reads_ = node_recording::begin_deferred_draw_reads(*this, draw.open_nodes,
+                                                                invalidator_->draw_phase() == DrawPhase::Paint, *app_);
+  }
 }
 
 void Window::leave_deferred_draw() {
-  node_recording::finish_deferred_draw(*this, *app_);
+  if (deferred_reads_) node_recording::finish_deferred_draw_reads(*this, *std::exchange(deferred_reads_, {}), *app_);
   // A paint that emptied a stack itself leaves it empty.
   if (!paint_.rem_size_stack.empty()) paint_.rem_size_stack.pop_back();
   if (!view_stack_.empty()) view_stack_.pop_back();

@@ -5,6 +5,7 @@
 #include "base/panic.h"
 #include "framework/composition/window_composition.h"
 #include "framework/elements/deferred.h"
+#include "framework/fast/dispatch.h"
 #include "framework/scene/bounds_ops.h"
 #include "framework/scene/scene_replay.h"
 #include "framework/text_system/window_text_system.h"
@@ -53,6 +54,17 @@ bool lists_grew_alike(const Index& start, const Index& end, const Index& before,
          before.line_layouts.font_generation == after.line_layouts.font_generation &&
          end.accessed_element_states - start.accessed_element_states ==
              after.accessed_element_states - before.accessed_element_states;
+}
+
+// A reused view's deferred draws are copied without their elements, each under the copy of
+// its parent dispatch node (`parent` maps a rendered node to it), for the root pass to
+// replay from their ranges.
+template <class MapParent>
+void carry_deferred_draws(std::vector<DeferredDraw>& target, const std::vector<DeferredDraw>& source, uint64_t start,
+                          uint64_t end, MapParent parent) {
+  check_range("deferred draws", start, end, source.size());
+  for (uint64_t i = start; i < end; ++i)
+    target.push_back(carried_deferred_draw(source[i], parent(source[i].dispatch_node)));
 }
 
 LineLayoutIndex moved_lines(const LineLayoutIndex& value, const LineLayoutIndex& from, const LineLayoutIndex& to) {
@@ -110,7 +122,7 @@ PrepaintIndex Window::prepaint_index() {
   return PrepaintIndex{
       .hitboxes = next_frame_.hitboxes.size(),
       .tooltip_requests = next_frame_.tooltip_requests.size(),
-      .deferred_draws = deferred_draws_.size(),
+      .deferred_draws = next_frame_.deferred_draws.size(),
       .dispatch_nodes = next_frame_.dispatch_tree.size(),
       .accessed_element_states = next_frame_.element_states.accessed.size(),
       .line_layouts = text_system_->line_layout_cache().layout_index(),
@@ -137,7 +149,6 @@ void Window::reuse_accessibility_nodes(uint64_t start, uint64_t end) {
   a11y_->replay_previous(start, end, focus_);
 }
 
-// Deferred draws are not carried: the retained path reuses no content that made them.
 void Window::reuse_prepaint(const PrepaintRange& range) {
   reuse_accessibility_nodes(range.start.a11y_nodes, range.end.a11y_nodes);
   append_copies(next_frame_.hitboxes, rendered_frame_.hitboxes, range.start.hitboxes, range.end.hitboxes, "hitboxes");
@@ -165,10 +176,13 @@ void Window::copy_prepaint_records(const PrepaintRange& range, bool tooltips, bo
                           e.tooltip_requests);
   }
   check_range("dispatch nodes", s.dispatch_nodes, e.dispatch_nodes, rendered_frame_.dispatch_tree.size());
+  const uint64_t copied_at = next_frame_.dispatch_tree.size();
   if (fast_dispatch::copy_dispatch_nodes(next_frame_.dispatch_tree, rendered_frame_.dispatch_tree, s.dispatch_nodes,
                                          e.dispatch_nodes, nullptr, focus_)) {
     next_frame_.focus = focus_;
   }
+  carry_deferred_draws(next_frame_.deferred_draws, rendered_frame_.deferred_draws, s.deferred_draws, e.deferred_draws,
+                       [&](uint64_t parent) { return parent - s.dispatch_nodes + copied_at; });
   if (element_states) {
     append_copies(next_frame_.element_states.accessed, rendered_frame_.element_states.accessed,
                   s.accessed_element_states, e.accessed_element_states, "accessed element states");
@@ -202,6 +216,12 @@ std::vector<uint64_t> Window::reuse_prepaint_gap(const PrepaintRange& gap, fast_
                                                           s.dispatch_nodes, e.dispatch_nodes, splice, focus_, copies)) {
     next_frame_.focus = focus_;
   }
+  carry_deferred_draws(next_frame_.deferred_draws, rendered_frame_.deferred_draws, s.deferred_draws, e.deferred_draws,
+                       [&](uint64_t parent) {
+                         std::optional<size_t> copied = fast_dispatch::map_dispatch_index(copies, parent);
+                         if (!copied) base::fatal("a copied deferred draw hangs off a copied node");
+                         return uint64_t{*copied};
+                       });
   return skipped;
 }
 

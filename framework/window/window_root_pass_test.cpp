@@ -364,7 +364,6 @@ TEST(WindowRootPassTest, WhatADeferredDrawReadsCountsForTheViewItWasDeferredIn) 
     ASSERT_TRUE(node.own_hover_reads);
     EXPECT_EQ(*node.own_hover_reads, *node.subtree_hover_reads);
     EXPECT_TRUE(window.retained().open_node_ids.empty());
-    EXPECT_FALSE(window.retained().deferred_draw_reads);
   }));
 }
 

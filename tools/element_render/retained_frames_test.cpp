@@ -246,6 +246,38 @@ TEST(RetainedFrames, ViewsLaidOutAsBoxesDrawWhatViewsRenderedEveryFrameDraw) {
   expect_same_frames(steps, true);
 }
 
+// A badge drawn after the tree (a deferred draw) from a row of the second section, over the
+// row below it. Its record is copied with every reuse of the views around it and replayed
+// from its ranges, and drawn anew when its row renders.
+TEST(RetainedFrames, ADrawDeferredInANestedViewSurvivesReusesAndSplices) {
+  std::vector<Step> steps = {
+      {"badge_shown",
+       [](PageWindow& w) { w.change_row_view(1, 0, [](brix::testing::RowView& row) { row.badge = true; }); },
+       kOneRowRendered, 0, kOneRowSpliced},
+      // The page replays whole, the badge's record with it.
+      {"badge_idle", [](PageWindow&) {}, 0, 1, 0},
+      // A row beside the badged one: the section cannot keep its node around the badge, so
+      // it renders, and the badged row inside it replays whole.
+      {"badge_beside_relabelled",
+       [](PageWindow& w) { w.change_row_view(1, 2, [](brix::testing::RowView& row) { row.label = "Beside"; }); }, 2, 3,
+       1},
+      // The page renders for a model of the last section; the badged row's section replays.
+      {"badge_section_kept",
+       [](PageWindow& w) {
+         w.change_row(2, 1, [](brix::testing::RowModel& row) { row.color = {0.3f, 0.8f, 0.4f, 1}; });
+       },
+       kModelRendered, kModelReplayed, 0},
+      {"badge_row_relabelled",
+       [](PageWindow& w) { w.change_row_view(1, 0, [](brix::testing::RowView& row) { row.label = "Badged"; }); },
+       kOneRowRendered, 0, kOneRowSpliced},
+      {"badge_idle_again", [](PageWindow&) {}, 0, 1, 0},
+      {"badge_hidden",
+       [](PageWindow& w) { w.change_row_view(1, 0, [](brix::testing::RowView& row) { row.badge = false; }); },
+       kOneRowRendered, 0, kOneRowSpliced},
+  };
+  expect_same_frames(steps, false);
+}
+
 // Assistive tools see no difference either: replayed and spliced views put back the
 // accessibility nodes and actions they built, and the frames stay the same pixels.
 TEST(RetainedFrames, AReplayingWindowGivesAssistiveToolsWhatOneRenderingEveryViewGives) {

@@ -33,7 +33,7 @@ class Scene;
 class Window;
 struct A11yRecording;
 // What a layer's prepaint found of the retained views inside it, for their reuse from the
-// layer's recording; the layer store only keeps and moves it.
+// layer's recording (layer_element_table.h); the layer store only keeps and moves it.
 struct LayerElementTable;
 
 // A retained layer's number: 24 bits, naming its tile textures.
