@@ -687,6 +687,19 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       ib.width = clamp_size(ib.width, transferred.min_width, transferred.max_width);
       in.width = ib.width;
     }
+    // A box without a ratio fitted to its content fits to what that content makes of the rows
+    // its percentage height or height limits now resolve against (a wrapping column breaks
+    // its lines at such a maximum height).
+    bool inline_auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
+    bool fitted = inline_alignment(s) != AlignItems::Stretch || inline_auto_margin;
+    if (!has_ratio(s) && s.size.width.is_auto() && fitted && (percent(s.size.height) || percent_limits)) {
+      ContentSizes sizes{context_.content_width(item.id, ContentWidth::Min, area_height),
+                         context_.content_width(item.id, ContentWidth::Max, area_height)};
+      ib.width = clamp_size(
+          fit_content_width(context_, item.id, item_box, item_limits, ib.area_width - horizontal(ib.margin), sizes),
+          item_limits.min_width, item_limits.max_width);
+      in.width = ib.width;
+    }
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       std::optional<float> max_height = item_limits.max_height;
       // A box with a ratio whose width follows a height that normal alignment stretched stops
