@@ -238,11 +238,14 @@ class GridAlgorithm {
   // which one at least has a maximum that follows the items, in columns of which one at least
   // follows them too (so that the rows' height changes what the item asks of them).
   bool has_ratio_item_sized_by_rows() const;
-  // Whether an item with a ratio and no height of its own stretches across its column.
-  bool has_ratio_item_filling_column() const {
+  // Whether an item with a ratio, no width and no fixed height of its own is stretched along
+  // its rows (as normal alignment asks too), where its ratio gives it its height.
+  bool has_ratio_item_stretched_along_rows() const {
     return std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
       const Style& s = *item.style;
-      return has_ratio(s) && s.size.height.is_auto() && stretches_width(s);
+      return has_ratio(s) && s.size.width.is_auto() && !resolve(s.size.height, std::nullopt) &&
+             !s.margin.top.is_auto() && !s.margin.bottom.is_auto() &&
+             s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
     });
   }
 
@@ -637,11 +640,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     size_rows(final_inner);
   }
   // (A percentage height with nothing to resolve against leaves the ratio to give it; an item
-  // whose ratio turns the width its column stretches it to into its height has the rows
-  // distributed once.)
+  // with a ratio stretched along its rows has them distributed once.)
   bool height_from_ratio = has_ratio(style_) && !input_.content_height &&
                            !resolve(style_.size.height, input_.containing_block.height) &&
-                           style_.min_size.height.is_auto() && !has_ratio_item_filling_column();
+                           style_.min_size.height.is_auto() && !has_ratio_item_stretched_along_rows();
   position_tracks(rows_, row_gap_, final_inner, style_.align_content, height_from_ratio);
   std::vector<float> inline_shift = inline_shims(true);
   // The grid's baseline comes from its first row that holds items: the leftmost item lined up
