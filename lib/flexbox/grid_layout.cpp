@@ -357,7 +357,11 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) con
       auto bound = [floor, cap](float v) { return std::max(std::min(v, cap), floor); };
       t.min_content = [bound, f = t.min_content] { return bound(f()); };
       t.max_content = [bound, f = t.max_content] { return bound(f()); };
-      t.minimum = [bound, f = t.minimum](bool content_based) { return content_based ? bound(f(true)) : f(false); };
+      // A scroll container's automatic minimum stays zero: the ratio widens only its contributions.
+      bool zero_minimum = s.min_size.width.is_auto() && !content_minimum_along(s, s.overflow.x);
+      t.minimum = [bound, zero_minimum, f = t.minimum](bool content_based) {
+        return content_based && !zero_minimum ? bound(f(true)) : f(content_based);
+      };
       any = true;
       continue;
     }
