@@ -609,8 +609,9 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
   size_t count = first.end - first.begin;
   FlexItem* chosen = &visual(0);
   // Across a column nothing lines up by baselines: the first item there gives the baseline.
+  // Nor does an item whose automatic cross margins align it instead.
   for (size_t k = 0; row_ && k < count; ++k)
-    if (visual(k).align == AlignItems::Baseline) {
+    if (visual(k).align == AlignItems::Baseline && !cross_start_auto(visual(k)) && !cross_end_auto(visual(k))) {
       chosen = &visual(k);
       break;
     }
