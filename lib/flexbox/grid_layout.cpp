@@ -725,10 +725,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       }
       // An item without a ratio, of a width of its own, that lines up by baselines along its
       // column is laid out for that before the columns are sized, where its percentage margins
-      // resolve to nothing: they stay out of its stretched height, though they still place it.
+      // resolve to nothing: across flexible rows, which take that layout's height, they stay
+      // out of its stretched height, though they still place it.
       float stretch_margins = vertical(ib.margin);
+      bool flexible_rows =
+          std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
+                      [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; });
       bool baseline_fixed_width =
-          !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
+          flexible_rows && !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
           s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
       if (baseline_fixed_width) stretch_margins = vertical(resolve_edges(s.margin, std::nullopt));
       in.height = clamp_size(area_height - stretch_margins, item_limits.min_height, max_height);
