@@ -428,7 +428,9 @@ bool GridAlgorithm::has_ratio_item_sized_by_rows() const {
   return std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
     const Style& s = *item.style;
     bool percent_height = s.size.height.kind == Dimension::Kind::Percent;
-    if (!has_ratio(s) || !s.size.width.is_auto() || resolve(s.size.height, std::nullopt) ||
+    // A percentage width depends on the columns, so it counts as automatic here.
+    bool width_from_columns = s.size.width.is_auto() || s.size.width.kind == Dimension::Kind::Percent;
+    if (!has_ratio(s) || !width_from_columns || resolve(s.size.height, std::nullopt) ||
         (!percent_height &&
          (s.margin.top.is_auto() || s.margin.bottom.is_auto() ||
           s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)))
