@@ -748,10 +748,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
             std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                         [](const GridTrack& t) { return t.sizing.min.kind != MinTrackSize::Kind::Length; });
         if ((rows_follow_minimums || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
-          // A fixed maximum height bounds that least width through the ratio, unless the
-          // stretch was asked for.
+          // A maximum height (a percentage one of its rows) bounds that least width through the
+          // ratio, unless the stretch was asked for.
           float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
-          if (auto cap = resolve(s.max_size.height, std::nullopt); cap && normal)
+          if (auto cap = resolve(s.max_size.height, area_height); cap && normal)
             least = std::min(least, std::max(*cap, item_box.inset_height()) * *s.aspect_ratio);
           width = std::max(width, least);
         }
