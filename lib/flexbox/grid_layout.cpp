@@ -646,10 +646,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     size_rows(final_inner);
   }
   // (A percentage height with nothing to resolve against leaves the ratio to give it; an item
-  // with a ratio stretched along its rows has them distributed once.)
-  bool height_from_ratio = has_ratio(style_) && !input_.content_height &&
-                           !resolve(style_.size.height, input_.containing_block.height) &&
-                           style_.min_size.height.is_auto() && !has_ratio_item_stretched_along_rows();
+  // with a ratio stretched along its rows has them distributed once, and so does a scroll
+  // container.)
+  bool height_from_ratio =
+      has_ratio(style_) && !input_.content_height && !resolve(style_.size.height, input_.containing_block.height) &&
+      style_.min_size.height.is_auto() && !has_ratio_item_stretched_along_rows() && !is_scroll_container(style_);
   position_tracks(rows_, row_gap_, final_inner, style_.align_content, height_from_ratio);
   std::vector<float> inline_shift = inline_shims(true);
   // The grid's baseline comes from its first row that holds items: the leftmost item lined up
