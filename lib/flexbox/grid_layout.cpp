@@ -257,6 +257,8 @@ class GridAlgorithm {
   std::vector<GridTrack> columns_, rows_;
   std::vector<ItemBox> boxes_;
   std::vector<float> shims_;
+  // Which items take part in baseline alignment along their rows (their shims say how far).
+  std::vector<bool> in_baseline_group_;
   float column_gap_ = 0, row_gap_ = 0;
   // Rows sized again in the maximum height their content overflowed count a percentage minimum
   // height, which they do not resolve, as automatic.
@@ -483,8 +485,12 @@ bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool 
     if (row_ascent.size() <= row) row_ascent.resize(row + 1, kNone);
     row_ascent[row] = std::max(row_ascent[row], ascents[i]);
   }
-  for (size_t i = 0; i < grid_.items.size(); ++i)
-    if (ascents[i] != kNone) shims_[i] = row_ascent[static_cast<size_t>(grid_.items[i].area.row_start)] - ascents[i];
+  in_baseline_group_.assign(grid_.items.size(), false);
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    if (ascents[i] == kNone) continue;
+    shims_[i] = row_ascent[static_cast<size_t>(grid_.items[i].area.row_start)] - ascents[i];
+    in_baseline_group_[i] = true;
+  }
   return needs_rows;
 }
 
@@ -810,7 +816,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     Point<float> location{box.left() + columns_[item.area.column_start].position + x,
                           box.top() + rows_[item.area.row_start].position + y};
     if (item.area.row_start == first_row) {
-      bool shares = align == AlignItems::Baseline && !auto_margin;
+      // One that keeps to the start instead shares nothing.
+      bool shares = in_baseline_group_[i];
       std::pair<int, int> rank{shares ? 0 : 1, item.area.column_start};
       if (rank < baseline_rank) {
         baseline_rank = rank;
