@@ -88,10 +88,13 @@ class FlexAlgorithm {
   void size_item(FlexItem& item);
   void break_lines();
   // Sized by its content alone, a wrapping column still breaks its lines at the height its style
-  // or its ratio gives it (inner): its content height is then its longest line's.
+  // or its ratio gives it (inner): its content height is then its longest line's. A percentage
+  // height does not count there: it has nothing to resolve against while the content is sized.
   std::optional<float> own_height_for_lines() const {
     if (row_ || !multi_line_ || !input_.content_height) return std::nullopt;
-    std::optional<float> h = resolve(style_.size.height, input_.containing_block.height);
+    std::optional<float> h = style_.size.height.kind == Dimension::Kind::Percent
+                                 ? std::nullopt
+                                 : resolve(style_.size.height, input_.containing_block.height);
     if (!h && style_.aspect_ratio && *style_.aspect_ratio > 0) h = input_.width / *style_.aspect_ratio;
     if (!h) return std::nullopt;
     return std::max(clamp_size(*h, limits_.min_height, limits_.max_height) - box_.inset_height(), 0.0f);
