@@ -175,6 +175,11 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     // min-content width.
     if (style.overflow.x == Overflow::Visible) {
       width = width_from_height(context, child, box, limits, containing.height);
+      // Its content's least width is the one it has at that height, where boxes inside may
+      // take their widths from it.
+      if (width && height && style.min_size.width.is_auto())
+        if (auto least = width_at_height(context, child, ContentWidth::Min, *height, containing.width))
+          width = std::max(*width, *least + box.inset_width());
     } else if (ratio && height) {
       width = *height * *style.aspect_ratio;
     }

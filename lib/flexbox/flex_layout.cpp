@@ -88,10 +88,13 @@ class FlexAlgorithm {
   void size_item(FlexItem& item);
   void break_lines();
   // Sized by its content alone, a wrapping column still breaks its lines at the height its style
-  // or its ratio gives it (inner): its content height is then its longest line's.
+  // or its ratio gives it (inner): its content height is then its longest line's. A percentage
+  // height does not count there: it has nothing to resolve against while the content is sized.
   std::optional<float> own_height_for_lines() const {
     if (row_ || !multi_line_ || !input_.content_height) return std::nullopt;
-    std::optional<float> h = resolve(style_.size.height, input_.containing_block.height);
+    std::optional<float> h = style_.size.height.kind == Dimension::Kind::Percent
+                                 ? std::nullopt
+                                 : resolve(style_.size.height, input_.containing_block.height);
     if (!h && style_.aspect_ratio && *style_.aspect_ratio > 0) h = input_.width / *style_.aspect_ratio;
     if (!h) return std::nullopt;
     return std::max(clamp_size(*h, limits_.min_height, limits_.max_height) - box_.inset_height(), 0.0f);
@@ -236,6 +239,15 @@ void FlexAlgorithm::size_item(FlexItem& item) {
   float content_cap = kInfinity;
   if (row_ && ratio && !item.definite_cross)
     content_cap = ratio_content_cap(context_, item.id, item.box, item.limits, child_block_);
+  // A column item's content laid out at a width to find the height it needs there.
+  auto column_content_layout = [&](float width) {
+    LayoutInput in;
+    in.width = width;
+    in.containing_block = child_block_;
+    in.content_height = true;
+    ResolvedBox resolved{item.box, item.limits};
+    return context_.layout(item.id, in, false, &resolved);
+  };
   std::optional<float> content_size;
   auto content_main = [&]() -> float {
     if (content_size) return *content_size;
@@ -244,14 +256,9 @@ void FlexAlgorithm::size_item(FlexItem& item) {
                                        ratio_min_width(context_, item.id, item.box, item.limits)),
                               content_cap);
     } else {
-      LayoutInput in;
-      in.width = *item.definite_cross;
-      in.containing_block = child_block_;
-      in.content_height = true;
-      ResolvedBox resolved{item.box, item.limits};
-      LayoutOutput out = context_.layout(item.id, in, false, &resolved);
+      LayoutOutput out = column_content_layout(*item.definite_cross);
       content_size = out.size.height;
-      if (!out.height_feeds_children) item.content_layout_width = in.width;
+      if (!out.height_feeds_children) item.content_layout_width = *item.definite_cross;
     }
     return *content_size;
   };
@@ -293,11 +300,12 @@ void FlexAlgorithm::size_item(FlexItem& item) {
       if (s.size.height.is_auto() || resolve(s.size.height, main_base)) content = std::max(content, content_main());
     } else if (ratio && cross_from_main) {
       // Its width came from its own height, which its content size leaves aside: the ratio
-      // turns the width it would fit to into the height its content needs.
+      // turns the width it would fit to into the height its content needs, and its content
+      // laid out at that width can need more.
       float fit = clamp_size(fit_content_width(context_, item.id, item.box, item.limits,
                                                inner_width_ - item.margin.left - item.margin.right),
                              item.limits.min_width, item.limits.max_width);
-      content = std::max(transferred(fit), content_main());
+      content = std::max(transferred(fit), column_content_layout(fit).size.height);
     } else if (row_) {
       content = std::min(std::max(content_width(ContentWidth::Min) + item.box.inset_width(),
                                   ratio_min_width(context_, item.id, item.box, item.limits)),
@@ -604,8 +612,9 @@ std::optional<float> FlexAlgorithm::baseline(bool placed) {
   size_t count = first.end - first.begin;
   FlexItem* chosen = &visual(0);
   // Across a column nothing lines up by baselines: the first item there gives the baseline.
+  // Nor does an item whose automatic cross margins align it instead.
   for (size_t k = 0; row_ && k < count; ++k)
-    if (visual(k).align == AlignItems::Baseline) {
+    if (visual(k).align == AlignItems::Baseline && !cross_start_auto(visual(k)) && !cross_end_auto(visual(k))) {
       chosen = &visual(k);
       break;
     }

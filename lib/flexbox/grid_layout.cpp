@@ -238,6 +238,16 @@ class GridAlgorithm {
   // which one at least has a maximum that follows the items, in columns of which one at least
   // follows them too (so that the rows' height changes what the item asks of them).
   bool has_ratio_item_sized_by_rows() const;
+  // Whether an item with a ratio, no width and no fixed height of its own is stretched along
+  // its rows (as normal alignment asks too), where its ratio gives it its height.
+  bool has_ratio_item_stretched_along_rows() const {
+    return std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
+      const Style& s = *item.style;
+      return has_ratio(s) && s.size.width.is_auto() && !resolve(s.size.height, std::nullopt) &&
+             !s.margin.top.is_auto() && !s.margin.bottom.is_auto() &&
+             s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) == AlignItems::Stretch;
+    });
+  }
 
   LayoutContext& context_;
   NodeId id_;
@@ -247,6 +257,8 @@ class GridAlgorithm {
   std::vector<GridTrack> columns_, rows_;
   std::vector<ItemBox> boxes_;
   std::vector<float> shims_;
+  // Which items take part in baseline alignment along their rows (their shims say how far).
+  std::vector<bool> in_baseline_group_;
   float column_gap_ = 0, row_gap_ = 0;
   // Rows sized again in the maximum height their content overflowed count a percentage minimum
   // height, which they do not resolve, as automatic.
@@ -347,7 +359,11 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) con
       auto bound = [floor, cap](float v) { return std::max(std::min(v, cap), floor); };
       t.min_content = [bound, f = t.min_content] { return bound(f()); };
       t.max_content = [bound, f = t.max_content] { return bound(f()); };
-      t.minimum = [bound, f = t.minimum](bool content_based) { return content_based ? bound(f(true)) : f(false); };
+      // A scroll container's automatic minimum stays zero: the ratio widens only its contributions.
+      bool zero_minimum = s.min_size.width.is_auto() && !content_minimum_along(s, s.overflow.x);
+      t.minimum = [bound, zero_minimum, f = t.minimum](bool content_based) {
+        return content_based && !zero_minimum ? bound(f(true)) : f(content_based);
+      };
       any = true;
       continue;
     }
@@ -414,7 +430,9 @@ bool GridAlgorithm::has_ratio_item_sized_by_rows() const {
   return std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
     const Style& s = *item.style;
     bool percent_height = s.size.height.kind == Dimension::Kind::Percent;
-    if (!has_ratio(s) || !s.size.width.is_auto() || resolve(s.size.height, std::nullopt) ||
+    // A percentage width depends on the columns, so it counts as automatic here.
+    bool width_from_columns = s.size.width.is_auto() || s.size.width.kind == Dimension::Kind::Percent;
+    if (!has_ratio(s) || !width_from_columns || resolve(s.size.height, std::nullopt) ||
         (!percent_height &&
          (s.margin.top.is_auto() || s.margin.bottom.is_auto() ||
           s.align_self.value_or(style_.align_items.value_or(AlignItems::Stretch)) != AlignItems::Stretch)))
@@ -467,8 +485,12 @@ bool GridAlgorithm::find_baseline_shims(std::optional<float> inner_height, bool 
     if (row_ascent.size() <= row) row_ascent.resize(row + 1, kNone);
     row_ascent[row] = std::max(row_ascent[row], ascents[i]);
   }
-  for (size_t i = 0; i < grid_.items.size(); ++i)
-    if (ascents[i] != kNone) shims_[i] = row_ascent[static_cast<size_t>(grid_.items[i].area.row_start)] - ascents[i];
+  in_baseline_group_.assign(grid_.items.size(), false);
+  for (size_t i = 0; i < grid_.items.size(); ++i) {
+    if (ascents[i] == kNone) continue;
+    shims_[i] = row_ascent[static_cast<size_t>(grid_.items[i].area.row_start)] - ascents[i];
+    in_baseline_group_[i] = true;
+  }
   return needs_rows;
 }
 
@@ -629,8 +651,12 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     percent_minimum_auto_ = true;
     size_rows(final_inner);
   }
+  // (A percentage height with nothing to resolve against leaves the ratio to give it; an item
+  // with a ratio stretched along its rows has them distributed once, and so does a scroll
+  // container.)
   bool height_from_ratio =
-      has_ratio(style_) && !input_.content_height && style_.size.height.is_auto() && style_.min_size.height.is_auto();
+      has_ratio(style_) && !input_.content_height && !resolve(style_.size.height, input_.containing_block.height) &&
+      style_.min_size.height.is_auto() && !has_ratio_item_stretched_along_rows() && !is_scroll_container(style_);
   position_tracks(rows_, row_gap_, final_inner, style_.align_content, height_from_ratio);
   std::vector<float> inline_shift = inline_shims(true);
   // The grid's baseline comes from its first row that holds items: the leftmost item lined up
@@ -676,6 +702,19 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       ib.width = clamp_size(ib.width, transferred.min_width, transferred.max_width);
       in.width = ib.width;
     }
+    // A box without a ratio fitted to its content fits to what that content makes of the rows
+    // its percentage height or height limits now resolve against (a wrapping column breaks
+    // its lines at such a maximum height).
+    bool inline_auto_margin = s.margin.left.is_auto() || s.margin.right.is_auto();
+    bool fitted = inline_alignment(s) != AlignItems::Stretch || inline_auto_margin;
+    if (!has_ratio(s) && s.size.width.is_auto() && fitted && (percent(s.size.height) || percent_limits)) {
+      ContentSizes sizes{context_.content_width(item.id, ContentWidth::Min, area_height),
+                         context_.content_width(item.id, ContentWidth::Max, area_height)};
+      ib.width = clamp_size(
+          fit_content_width(context_, item.id, item_box, item_limits, ib.area_width - horizontal(ib.margin), sizes),
+          item_limits.min_width, item_limits.max_width);
+      in.width = ib.width;
+    }
     if (!resolve(s.size.height, area_height) && align == AlignItems::Stretch && !auto_margin) {
       std::optional<float> max_height = item_limits.max_height;
       // A box with a ratio whose width follows a height that normal alignment stretched stops
@@ -695,10 +734,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       }
       // An item without a ratio, of a width of its own, that lines up by baselines along its
       // column is laid out for that before the columns are sized, where its percentage margins
-      // resolve to nothing: they stay out of its stretched height, though they still place it.
+      // resolve to nothing: across flexible rows, which take that layout's height, they stay
+      // out of its stretched height, though they still place it.
       float stretch_margins = vertical(ib.margin);
+      bool flexible_rows =
+          std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
+                      [](const GridTrack& t) { return t.sizing.max.kind == MaxTrackSize::Kind::Fraction; });
       bool baseline_fixed_width =
-          !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
+          flexible_rows && !has_ratio(s) && resolve(s.size.width, std::nullopt) &&
           s.justify_self.value_or(style_.justify_items.value_or(AlignItems::Stretch)) == AlignItems::Baseline;
       if (baseline_fixed_width) stretch_margins = vertical(resolve_edges(s.margin, std::nullopt));
       in.height = clamp_size(area_height - stretch_margins, item_limits.min_height, max_height);
@@ -712,10 +755,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
             std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                         [](const GridTrack& t) { return t.sizing.min.kind != MinTrackSize::Kind::Length; });
         if ((rows_follow_minimums || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
-          // A fixed maximum height bounds that least width through the ratio, unless the
-          // stretch was asked for.
+          // A maximum height (a percentage one of its rows) bounds that least width through the
+          // ratio, unless the stretch was asked for.
           float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
-          if (auto cap = resolve(s.max_size.height, std::nullopt); cap && normal)
+          if (auto cap = resolve(s.max_size.height, area_height); cap && normal)
             least = std::min(least, std::max(*cap, item_box.inset_height()) * *s.aspect_ratio);
           width = std::max(width, least);
         }
@@ -773,7 +816,8 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     Point<float> location{box.left() + columns_[item.area.column_start].position + x,
                           box.top() + rows_[item.area.row_start].position + y};
     if (item.area.row_start == first_row) {
-      bool shares = align == AlignItems::Baseline && !auto_margin;
+      // One that keeps to the start instead shares nothing.
+      bool shares = in_baseline_group_[i];
       std::pair<int, int> rank{shares ? 0 : 1, item.area.column_start};
       if (rank < baseline_rank) {
         baseline_rank = rank;

@@ -1,5 +1,7 @@
 #include "lib/flexbox/layout_context.h"
 
+#include <algorithm>
+
 #include "lib/flexbox/block_layout.h"
 #include "lib/flexbox/box_model.h"
 #include "lib/flexbox/flex_layout.h"
@@ -72,10 +74,11 @@ std::optional<LayoutOutput> LayoutContext::replay(NodeId id, const LayoutInput& 
 
 namespace {
 
-// A scroll container's baseline stays within its border box.
+// A scroll container's baseline stays within its border box, below its top edge as above its
+// bottom one.
 LayoutOutput baseline_within(const Style& style, LayoutOutput output) {
-  if (output.first_baseline && *output.first_baseline > output.size.height && is_scroll_container(style))
-    output.first_baseline = output.size.height;
+  if (output.first_baseline && is_scroll_container(style))
+    output.first_baseline = std::max(std::min(*output.first_baseline, output.size.height), 0.0f);
   return output;
 }
 
