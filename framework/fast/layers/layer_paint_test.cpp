@@ -33,11 +33,11 @@ void paint_marker(Bounds<Pixels> bounds, const Style&, ElementWindow& window, Ap
 
 // A list of 40 rows of 30 pixels scrolling in a 200 by 150 box over a page of `page` colour;
 // every fourth row carries a path.
-struct ScrolledRows {
+struct LayerPaintedRows {
   ScrollHandle handle;
   Hsla page{0, 0, 0.9f, 1};
 
-  Div render(Window&, Context<ScrolledRows>&) {
+  Div render(Window&, Context<LayerPaintedRows>&) {
     Div root = div();
     root.style().size = {Length::fraction(1), Length::fraction(1)};
     root.style().background = solid_fill(page);
@@ -75,10 +75,10 @@ class LayerPaintTest : public ::testing::Test {
     testing::TestApp test;
     AppMut app = test.borrow();
     AnyWindowHandle handle =
-        app->open_window<ScrolledRows>({},
+        app->open_window<LayerPaintedRows>({},
                                        [&](Window&, App& app) {
-                                         return app.new_entity<ScrolledRows>([&](Context<ScrolledRows>&) {
-                                           ScrolledRows rows;
+                                         return app.new_entity<LayerPaintedRows>([&](Context<LayerPaintedRows>&) {
+                                           LayerPaintedRows rows;
                                            rows.page = page;
                                            return rows;
                                          });
@@ -86,7 +86,7 @@ class LayerPaintTest : public ::testing::Test {
             .value();
     for (float offset : offsets) {
       ASSERT_TRUE(app->update_window(handle.id, [&](AnyView view, Window&, App& app) {
-        app.read_entity(view.downcast<ScrolledRows>().value()).handle.set_offset({Pixels(0), Pixels(-offset)});
+        app.read_entity(view.downcast<LayerPaintedRows>().value()).handle.set_offset({Pixels(0), Pixels(-offset)});
       }));
       ASSERT_TRUE(app->update_window(
           handle.id, [&](AnyView, Window& window, App& app) { window.draw(app).clear(app.element_arena()); }));
