@@ -11,6 +11,7 @@
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
 #include "framework/fast/node_recording.h"
+#include "framework/fast/layers/layer_invalidation.h"
 #include "framework/fast/layers/layer_paint.h"
 #include "framework/fast/layers/window_layers.h"
 #include "framework/fast/node_recording.h"
@@ -232,6 +233,11 @@ float Window::line_height() const {
 
 void Window::note_scroll_change(const InvalidationNote& note) {
   brix::note_scroll_change(scroll_changes_, note, frames_drawn_);
+  // A layer over the element hears of the scroll as a change of its own state: the view the
+  // listener notifies renders, while the layer replays at the new offset.
+  if (const auto* owner = std::get_if<GlobalElementId>(&note.scroll_source)) {
+    StateChangeQueue::current().push(StateChange{*owner, 0});
+  }
 }
 
 }  // namespace brix

@@ -312,5 +312,116 @@ TEST(ScrollLayerTest, ListLayersInsideACopiedNodeFollowItsCopy) {
   }
 }
 
+// An opaque card holding a scroller of probe rows, which the wheel scrolls.
+struct ScrolledProbes {
+  float lightness = 1;
+  Div render(Window& window, Context<ScrolledProbes>&) {
+    Div list = div().id("rows");
+    list.style().size = {Length::pixels(200), Length::pixels(90)};
+    list.style().overflow = {Overflow::Hidden, Overflow::Scroll};
+    for (int i = 0; i < 20; ++i) list.children().emplace_back(ProbeRow{*window.root_view()});
+    Div card = div();
+    Background fill;
+    fill.solid = Hsla{0, 0, lightness, 1};
+    card.style().background = fill;
+    card.style().size = {Length::pixels(300), Length::pixels(200)};
+    card.children().emplace_back(std::move(list));
+    return card;
+  }
+};
+
+// The same page with layers on or off: what a frame leaves for hit testing and input.
+struct ProbedWindow {
+  testing::TestApp test;
+  AppMut app = test.borrow();
+  std::optional<Entity<ScrolledProbes>> view;
+  AnyWindowHandle window;
+
+  explicit ProbedWindow(bool layers) {
+    window = app->open_window<ScrolledProbes>(
+                    {},
+                    [&](Window& w, App& app) {
+                      w.set_scroll_layers_enabled(layers);
+                      view = app.new_entity<ScrolledProbes>([&](Context<ScrolledProbes>&) { return ScrolledProbes{}; });
+                      return *view;
+                    })
+                 .value();
+  }
+  void wheel(float dy) {
+    EXPECT_TRUE(app->update_window(window.id, [&](AnyView, Window& w, App& app) {
+      w.dispatch_input(ScrollWheelEvent{{Pixels(50), Pixels(50)}, ScrollPixels{0, dy}, {}, TouchPhase::Moved}, app);
+    }));
+  }
+  struct Drawn {
+    std::vector<Hitbox> hitboxes;
+    size_t listeners = 0;
+    size_t tooltips = 0;
+    uint64_t repaints = 0;  // of the scroller's layer, so far
+    bool replayed = false;  // in this frame
+  };
+  Drawn draw() {
+    Drawn drawn;
+    EXPECT_TRUE(app->update_window(window.id, [&](AnyView, Window& w, App& app) {
+      draw_scroll_frame(w, app);
+      const Frame& frame = w.rendered_frame();
+      drawn.hitboxes = frame.hitboxes;
+      drawn.listeners = frame.mouse_listeners.size();
+      drawn.tooltips = frame.tooltip_requests.size();
+      WindowLayers& layers = *w.retained().layers;
+      layers.map.for_each([&](const GlobalElementId&, RetainedLayer& layer) {
+        drawn.repaints = layer.paint_count;
+        drawn.replayed = layer.last_painted_frame == layers.frame - 1 && layer.translation_since_paint.y != 0;
+      });
+    }));
+    return drawn;
+  }
+};
+
+void expect_same_hitboxes(const std::vector<Hitbox>& kept, const std::vector<Hitbox>& drawn, float offset) {
+  ASSERT_EQ(kept.size(), drawn.size()) << offset;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].bounds, drawn[i].bounds) << offset << ", hitbox " << i;
+    EXPECT_EQ(kept[i].content_mask, drawn[i].content_mask) << offset << ", hitbox " << i;
+  }
+}
+
+TEST(ScrollLayerTest, AScrolledLayerLeavesTheHitboxesAndListenersThatPaintingItsRowsLeaves) {
+  ProbedWindow layered(true);
+  ProbedWindow painted(false);
+  uint64_t replays = 0;
+  for (int step = 1; step <= 8; ++step) {
+    float offset = -10.0f * static_cast<float>(step);
+    layered.wheel(-10);
+    painted.wheel(-10);
+    ProbedWindow::Drawn kept = layered.draw();
+    ProbedWindow::Drawn drawn = painted.draw();
+    expect_same_hitboxes(kept.hitboxes, drawn.hitboxes, offset);
+    EXPECT_EQ(kept.listeners, drawn.listeners) << offset;
+    if (!kept.replayed) continue;
+    ++replays;
+    EXPECT_EQ(kept.tooltips, 0u) << offset << ": a moved layer carries no tooltip request";
+  }
+  EXPECT_GE(replays, 4u) << "the layer replays once it was recorded";
+
+  // At rest the layer replays in place.
+  ProbedWindow::Drawn resting = layered.draw();
+  EXPECT_EQ(resting.repaints, layered.draw().repaints);
+  ProbedWindow::Drawn still = painted.draw();
+  painted.draw();
+  expect_same_hitboxes(resting.hitboxes, still.hitboxes, -80);
+
+  // A change of the view the rows lie in makes the layer record again.
+  uint64_t repaints = resting.repaints;
+  for (ProbedWindow* w : {&layered, &painted}) {
+    w->app->update_entity(*w->view, [](ScrolledProbes& page, Context<ScrolledProbes>& cx) {
+      page.lightness = 0.9f;
+      cx.notify();
+    });
+  }
+  ProbedWindow::Drawn changed = layered.draw();
+  EXPECT_EQ(changed.repaints, repaints + 1);
+  expect_same_hitboxes(changed.hitboxes, painted.draw().hitboxes, 0);
+}
+
 }  // namespace
 }  // namespace brix
