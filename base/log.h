@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
+#include "base/formatting.h"
 
 namespace base::log {
 
@@ -16,7 +16,7 @@ std::string_view level_name(Level level);
 
 struct Record {
   Level level;
-  std::string_view target;   // a module path such as "kivora::sync"
+  std::string_view target;  // a module path such as "kivora::sync"
   std::string_view message;
   const char* file;
   uint32_t line;
@@ -39,8 +39,7 @@ Logger* logger();
 void set_max_level(Level level);
 Level max_level();
 
-void write(Level level, std::string_view target, std::string_view message, const char* file,
-           uint32_t line);
+void write(Level level, std::string_view target, std::string_view message, const char* file, uint32_t line);
 
 namespace detail {
 extern std::atomic<uint8_t> max_level_value;
@@ -54,10 +53,10 @@ inline bool level_passes(Level level) {
 }  // namespace base::log
 
 // The records below the maximum level are dropped before their message is formatted.
-#define BASE_LOG_AT(level, target, ...)                                                       \
-  do {                                                                                        \
-    if (::base::log::level_passes(level))                                                     \
-      ::base::log::write(level, target, ::fmt::format(__VA_ARGS__), __FILE__, __LINE__);       \
+#define BASE_LOG_AT(level, target, ...)                                                  \
+  do {                                                                                   \
+    if (::base::log::level_passes(level))                                                \
+      ::base::log::write(level, target, ::fmt::format(__VA_ARGS__), __FILE__, __LINE__); \
   } while (0)
 
 #define LOG_ERROR(target, ...) BASE_LOG_AT(::base::log::Level::Error, target, __VA_ARGS__)

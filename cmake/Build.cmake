@@ -73,6 +73,27 @@ endfunction()
 # precompiled header (20 s more than the library's own) costs more than it saves.
 set(kivora_framework_headers
   ${PROJECT_SOURCE_DIR}/framework/app/app.h ${PROJECT_SOURCE_DIR}/framework/window/window.h)
+# Logging and results are the project's vocabulary, in most files of every library: parsed once
+# per build (with the formatting library they bring) instead of once per file.
+set(kivora_vocabulary_headers ${PROJECT_SOURCE_DIR}/base/log.h ${PROJECT_SOURCE_DIR}/base/result.h)
+
+# kivora_share_precompiled_header(<target> <header path>...)
+#   The headers are precompiled once per build: the first library that asks for them makes the
+#   precompiled header, and every later one starts from that one instead of making the same again
+#   (4 s a library optimised, 23 s with the App and the window). Layers are added lowest first and
+#   a library that includes the headers links the one that made them, so its compile settings hold
+#   all of that one's, as the compiler asks of a precompiled header it takes: where they do not,
+#   the build fails (-Winvalid-pch) rather than parsing the headers again unseen.
+function(kivora_share_precompiled_header target)
+  string(MD5 headers_key "${ARGN}")
+  get_property(maker GLOBAL PROPERTY kivora_precompiled_header_${headers_key})
+  if(maker)
+    target_precompile_headers(${target} REUSE_FROM ${maker})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY kivora_precompiled_header_${headers_key} ${target})
+  endif()
+endfunction()
 
 # kivora_library(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
 #                [TEST_PRECOMPILE <header path>...])
@@ -96,13 +117,11 @@ function(kivora_library name)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC kivora_options ${ARG_DEPS})
     kivora_compile_in_batches(${name})
-    # Logging and results are the project's vocabulary, in most files of every library; parsed
-    # once per library (with the formatting library they bring) instead of once per file.
-    target_precompile_headers(${name} PRIVATE
-      ${PROJECT_SOURCE_DIR}/base/log.h ${PROJECT_SOURCE_DIR}/base/result.h)
     kivora_count_includers(framework_includers "${sources}" ${kivora_framework_headers})
     if(framework_includers GREATER_EQUAL 8)
       kivora_precompile_for_includers(${name} ${kivora_framework_headers})
+    else()
+      kivora_share_precompiled_header(${name} ${kivora_vocabulary_headers})
     endif()
   else()
     add_library(${name} INTERFACE)
@@ -158,7 +177,7 @@ endfunction()
 #   read when configuring: a file that takes up such an include later gains the speed then. In
 #   batches, every batch of the target starts from them.
 function(kivora_precompile_for_includers target)
-  target_precompile_headers(${target} PRIVATE ${ARGN})
+  kivora_share_precompiled_header(${target} ${kivora_vocabulary_headers} ${ARGN})
   get_target_property(sources ${target} SOURCES)
   foreach(source ${sources})
     kivora_count_includers(includes ${source} ${ARGN})

@@ -4,8 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include <fmt/format.h>
-
+#include "base/formatting.h"
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_ref_counts.h"
 #include "framework/support/type_id.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include <fmt/format.h>
+#include "base/formatting.h"
 
 namespace brix {
 

@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-#include <fmt/format.h>
+#include "base/formatting.h"
 
 namespace brix {
 

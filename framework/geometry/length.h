@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include <fmt/format.h>
-
+#include "base/formatting.h"
 #include "framework/geometry/geometry.h"
 
 namespace brix {

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include <fmt/format.h>
-
+#include "base/formatting.h"
 #include "framework/geometry/geometry.h"
 #include "framework/scheduler/time.h"
 

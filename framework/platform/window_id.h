@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include <fmt/format.h>
-
+#include "base/formatting.h"
 #include "base/fx_hash.h"
 #include "framework/support/type_id.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <fmt/format.h>
+#include "base/formatting.h"
 
 namespace brix {
 

@@ -95,9 +95,13 @@ void open_source_flyout(SettingsView& view) {
 
 }  // namespace
 
-std::string PictureSpec::name() const {
+const char* language_tag(uint8_t language) {
   static constexpr const char* kLanguages[] = {"en", "zh", "ja"};
-  return fmt::format("settings_{}_{}_{}x_{}{}{}", dark ? "dark" : "light", kLanguages[language % 3], scale,
+  return kLanguages[language % 3];
+}
+
+std::string PictureSpec::name() const {
+  return fmt::format("settings_{}_{}_{}x_{}{}{}", dark ? "dark" : "light", language_tag(language), scale,
                      designers == DesignerScene::Detail  ? "designer_detail"
                      : designers == DesignerScene::Tiles ? "designer_tiles"
                                                          : page_name(page),

@@ -41,6 +41,9 @@ struct PictureSpec {
   std::string name() const;
 };
 
+// "en", "zh" or "ja": the language's part of a picture's name.
+const char* language_tag(uint8_t language);
+
 // Every mode, language and scale once, the pages taking turns so that each is selected in
 // both modes, and the Feeds page (with its sample imports) in two more; then each designer
 // scene in every mode and language, the scales taking turns.
