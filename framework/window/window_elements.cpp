@@ -10,7 +10,6 @@
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
 #include "framework/fast/hover_reads.h"
-#include "framework/fast/node_recording.h"
 #include "framework/fast/layers/layer_invalidation.h"
 #include "framework/fast/layers/layer_paint.h"
 #include "framework/fast/layers/window_layers.h"

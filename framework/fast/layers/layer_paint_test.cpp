@@ -76,13 +76,13 @@ class LayerPaintTest : public ::testing::Test {
     AppMut app = test.borrow();
     AnyWindowHandle handle =
         app->open_window<LayerPaintedRows>({},
-                                       [&](Window&, App& app) {
-                                         return app.new_entity<LayerPaintedRows>([&](Context<LayerPaintedRows>&) {
-                                           LayerPaintedRows rows;
-                                           rows.page = page;
-                                           return rows;
-                                         });
-                                       })
+                                           [&](Window&, App& app) {
+                                             return app.new_entity<LayerPaintedRows>([&](Context<LayerPaintedRows>&) {
+                                               LayerPaintedRows rows;
+                                               rows.page = page;
+                                               return rows;
+                                             });
+                                           })
             .value();
     for (float offset : offsets) {
       ASSERT_TRUE(app->update_window(handle.id, [&](AnyView view, Window&, App& app) {
