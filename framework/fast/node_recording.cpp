@@ -115,9 +115,15 @@ std::optional<size_t> finish_prepaint(Window& window, NodePrepaintScope scope, c
   GlobalElementId id = std::move(retained.open_node_ids.back());
   retained.open_node_ids.pop_back();
   if (!scope.created) {
-    // Inside a layer recording the view enters the recording's table instead.
-    if (fresh && fresh->layout && retained.layers->has_current()) {
-      window_layers::note_layer_prepaint_reads(window, id, fresh->layout, DependencySet::merge(fresh->all_reads, all));
+    // Inside a layer recording the view enters the recording's table instead. What it read
+    // while it rendered, before the recording opened, counts for the recording as well: a
+    // later change of it must not show the recorded content again.
+    if (fresh && retained.layers->has_current()) {
+      dependency_scope::merge_into_current(app, fresh->all_reads);
+      if (fresh->layout) {
+        window_layers::note_layer_prepaint_reads(window, id, fresh->layout,
+                                                 DependencySet::merge(fresh->all_reads, all));
+      }
     }
     return std::nullopt;
   }

@@ -180,6 +180,40 @@ inline Entity<PageView> make_page(App& app, int sections, int rows, int cells, P
   return app.new_entity<PageView>([&](Context<PageView>&) { return PageView{std::move(built), section_height}; });
 }
 
+// A page's sections in a panel `height` pixels high that scrolls them on its vertical axis,
+// over an opaque fill, so that the panel can be shown from a retained layer.
+struct ScrolledPageView {
+  std::vector<Entity<SectionView>> sections;
+  ScrollHandle handle;
+  float height = 0;
+
+  Div render(Window& window, Context<ScrolledPageView>&) {
+    Div panel = column(4).id("panel").track_scroll(handle);
+    panel.style().overflow = {Overflow::Hidden, Overflow::Scroll};
+    panel.style().size = {Length::fraction(1), Length::pixels(height)};
+    Background fill;
+    fill.solid = Hsla{0, 0, 1, 1};
+    panel.style().background = fill;
+    for (const Entity<SectionView>& section : sections) {
+      Div slot = div();
+      slot.style().flex_shrink = 0;
+      slot.children().push_back(view_element(AnyView::of(section), window));
+      panel.children().push_back(AnyElement(std::move(slot)));
+    }
+    return panel;
+  }
+};
+
+// The sections of a page made by `make_page`, in a scrolling panel.
+inline Entity<ScrolledPageView> make_scrolled_page(App& app, int sections, int rows, int cells, PageModels& models,
+                                                   ScrollHandle handle, float height) {
+  Entity<PageView> page = make_page(app, sections, rows, cells, models);
+  std::vector<Entity<SectionView>> built = app.read_entity(page).sections;
+  return app.new_entity<ScrolledPageView>([&](Context<ScrolledPageView>&) {
+    return ScrolledPageView{std::move(built), std::move(handle), height};
+  });
+}
+
 // Changes a row's model and tells the views that read it.
 template <class F>
 void change_row(App& app, const Entity<RowModel>& model, F&& change) {

@@ -1,12 +1,15 @@
 // Retained views never change a frame: a window that replays what did not change draws the
 // same pixels as one that renders every view every frame.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/layout/layout_engine.h"
 #include "framework/testing/retained_tree_views.h"
 #include "framework/testing/test_app.h"
 #include "host/shell/testing/scoped_env.h"
@@ -29,6 +32,16 @@ struct PageSetup {
   // An assistive tool listens from the first draw after the opening one on, and the rows
   // count the actions it asks of them.
   bool listened = false;
+  // The sections lie in a panel of this height that scrolls them.
+  std::optional<float> scrolled_height = std::nullopt;
+  // Scrolling elements may be shown from retained layers.
+  bool layers = true;
+};
+
+// What the retained layers of a window did in its last frame.
+struct LayerWork {
+  uint64_t emitted = 0;
+  uint64_t repainted = 0;
 };
 
 // A page of 3 sections of 4 rows in a window of its own, drawn through a renderer that
@@ -38,15 +51,27 @@ class PageWindow {
   explicit PageWindow(bool retention, PageSetup setup = {}) {
     brix::AppMut app = test_.borrow();
     host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
-    handle_ = app->open_window<brix::testing::PageView>(
-                     {},
-                     [&](brix::Window& window, brix::App& app) {
-                       window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
-                       return brix::testing::make_page(
-                           app, 3, 4, 6, models_,
-                           setup.cached ? brix::testing::Boxes::SectionsAndRows : brix::testing::Boxes::None);
-                     })
-                  .value();
+    host::shell::testing::ScopedEnv layering("BRIX_SCROLL_LAYERS", setup.layers ? "1" : "0");
+    if (setup.scrolled_height) {
+      handle_ =
+          app->open_window<brix::testing::ScrolledPageView>(
+                 {},
+                 [&](brix::Window& window, brix::App& app) {
+                   window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
+                   return brix::testing::make_scrolled_page(app, 3, 4, 6, models_, scroll_, *setup.scrolled_height);
+                 })
+              .value();
+    } else {
+      handle_ = app->open_window<brix::testing::PageView>(
+                       {},
+                       [&](brix::Window& window, brix::App& app) {
+                         window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
+                         return brix::testing::make_page(
+                             app, 3, 4, 6, models_,
+                             setup.cached ? brix::testing::Boxes::SectionsAndRows : brix::testing::Boxes::None);
+                       })
+                    .value();
+    }
     if (!setup.listened) return;
     for (const auto& section : models_.views) {
       for (const brix::Entity<brix::testing::RowView>& row : section) {
@@ -93,12 +118,25 @@ class PageWindow {
     Picture picture;
     EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
       window.paint_state().viewport_size = {brix::Pixels(kWidth), brix::Pixels(kHeight)};
+      const brix::LayoutCounters before = window.layout_engine_slot()->counters();
       brix::ArenaClearNeeded drawn = window.draw(app);
       picture = drawing_.present(window.rendered_frame().scene);
       drawn.clear(app.element_arena());
       counts = window.retained().counts;
+      const brix::LayoutCounters& after = window.layout_engine_slot()->counters();
+      layer_work_ = {after.layers_emitted - before.layers_emitted, after.layers_repainted - before.layers_repainted};
     }));
     return {picture, counts};
+  }
+
+  LayerWork last_layer_work() const { return layer_work_; }
+
+  // Scrolls the panel of a scrolled page down to `y`.
+  void scroll_to(float y) {
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window&, brix::App&) {
+      scroll_.set_offset({brix::Pixels(0), brix::Pixels(-y)});
+    }));
   }
 
   template <class F>
@@ -125,6 +163,8 @@ class PageWindow {
   brix::testing::TestApp test_{drawing_.platform(), brix::App::create(drawing_.platform())};
   brix::testing::PageModels models_;
   brix::AnyWindowHandle handle_;
+  brix::ScrollHandle scroll_;
+  LayerWork layer_work_;
   int actions_ = 0;
 };
 
@@ -296,6 +336,87 @@ TEST(RetainedFrames, AReplayingWindowGivesAssistiveToolsWhatOneRenderingEveryVie
   }
   EXPECT_EQ(retaining.click_for_tool("Row 2"), 1) << "the replayed row kept its action";
   EXPECT_EQ(rendering.click_for_tool("Row 2"), 1);
+}
+
+// The frames of a page whose sections lie in a panel that scrolls them, and what the panel's
+// layer does in each in the window that keeps layers: shows its recording (emitted), and
+// whether it painted its content again for that.
+struct LayeredStep {
+  std::string name;
+  std::function<void(PageWindow&)> apply;
+  bool emitted;
+  bool repainted;
+};
+
+constexpr float kPanelHeight = 120;
+// Where the panel stands while the page's views and models change.
+constexpr float kChangesOffset = 30;
+
+// The page's sequence in the panel: it becomes a layer once it scrolled in two frames in a
+// row; then each change of a view or model inside it paints the layer again, and two scrolls
+// show that recording at other offsets, so that the layer never repaints often enough to be
+// dropped as busy. A window that keeps no layers draws the same pixels in every frame; a
+// stale recording shown would differ.
+std::vector<LayeredStep> layered_page_steps() {
+  using brix::testing::RowModel;
+  using brix::testing::RowView;
+  std::vector<LayeredStep> steps = {
+      {"opened", [](PageWindow&) {}, false, false},
+      {"scrolled_10", [](PageWindow& w) { w.scroll_to(10); }, false, false},
+      {"scrolled_20", [](PageWindow& w) { w.scroll_to(20); }, true, true},
+      {"scrolled_30", [](PageWindow& w) { w.scroll_to(kChangesOffset); }, true, false},
+  };
+  const std::vector<std::pair<std::string, std::function<void(PageWindow&)>>> changes = {
+      {"row_recoloured",
+       [](PageWindow& w) { w.change_row(1, 2, [](RowModel& row) {
+                             row.color = {0.95f, 0.9f, 0.45f, 1};
+                           }); }},
+      // Onto the first row's swatch of the second section, 30 pixels up the panel; it stays
+      // under the pointer in the scrolls that follow.
+      {"hovered",
+       [](PageWindow& w) {
+         w.move_pointer({brix::Pixels(5), brix::Pixels(40)});
+       }},
+      {"hover_left",
+       [](PageWindow& w) {
+         w.move_pointer({brix::Pixels(150), brix::Pixels(190)});
+       }},
+      {"row_removed", [](PageWindow& w) { w.change_row(1, 1, [](RowModel& row) { row.shown = false; }); }},
+      {"row_back", [](PageWindow& w) { w.change_row(1, 1, [](RowModel& row) { row.shown = true; }); }},
+      {"row_relabelled", [](PageWindow& w) { w.change_row_view(1, 3, [](RowView& row) { row.label = "Renamed"; }); }},
+      {"row_grown", [](PageWindow& w) { w.change_row_view(0, 0, [](RowView& row) { row.cells = 9; }); }},
+      {"two_rows_relabelled",
+       [](PageWindow& w) {
+         w.change_row_view(0, 2, [](RowView& row) { row.label = "First"; });
+         w.change_row_view(2, 1, [](RowView& row) { row.label = "Second"; });
+       }},
+      {"row_taller", [](PageWindow& w) { w.change_row_view(1, 1, [](RowView& row) { row.tall = true; }); }},
+  };
+  for (const auto& [name, change] : changes) {
+    steps.push_back({name, change, true, true});
+    steps.push_back({name + "_scrolled_34", [](PageWindow& w) { w.scroll_to(kChangesOffset + 4); }, true, false});
+    steps.push_back({name + "_scrolled_30", [](PageWindow& w) { w.scroll_to(kChangesOffset); }, true, false});
+  }
+  steps.push_back({"idle", [](PageWindow&) {}, true, false});
+  return steps;
+}
+
+TEST(RetainedFrames, APageShownFromItsScrollLayerDrawsWhatOnePaintedEveryFrameDraws) {
+  PageWindow layered(true, {.scrolled_height = kPanelHeight});
+  PageWindow painted(true, {.scrolled_height = kPanelHeight, .layers = false});
+  for (const LayeredStep& step : layered_page_steps()) {
+    step.apply(layered);
+    step.apply(painted);
+    Picture shown = layered.draw().first;
+    Picture drawn = painted.draw().first;
+    EXPECT_EQ(painted.last_layer_work().emitted + painted.last_layer_work().repainted, 0u) << step.name;
+    EXPECT_EQ(layered.last_layer_work().emitted, step.emitted ? 1u : 0u) << step.name;
+    EXPECT_EQ(layered.last_layer_work().repainted, step.repainted ? 1u : 0u) << step.name;
+    ASSERT_EQ(shown.pixels.size(), drawn.pixels.size()) << step.name;
+    EXPECT_EQ(scene_render::count_differing(shown, drawn, 0), 0u) << step.name;
+    scene_render::expect_reference_picture(shown, retained_references + "layered_" + step.name + ".png",
+                                           std::string("retained_layered_") + step.name, 1);
+  }
 }
 
 }  // namespace
