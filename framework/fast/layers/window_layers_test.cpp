@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/composition/window_composition.h"
 #include "framework/testing/in_test_window.h"
 #include "framework/window/window.h"
 
@@ -86,6 +87,70 @@ TEST(WindowLayersTest, TheSweepEvictsALayerIdleFor120FramesAndDropsEveryLayerFor
     draw();
     EXPECT_TRUE(layers.map.empty()) << "painted for another viewport";
   });
+}
+
+// A layer remembers the composition surface it was recorded into; painting it into another
+// surface needs a new recording.
+TEST(WindowLayersTest, ALayerRecordedIntoAnotherSurfaceIsQueuedForARepaint) {
+  testing::in_a_test_window([](Window& window, App&) {
+    WindowLayers& layers = *window.retained().layers;
+    GlobalElementId id = window_layer_id("scroller");
+    window_layers::surface_for_layer(window, id);
+    EXPECT_TRUE(layers.layers_to_repaint.empty()) << "no such layer";
+
+    RetainedLayer& layer = layers.map.ensure(id, layers.ids, layers.frame);
+    window_layers::surface_for_layer(window, id);
+    EXPECT_TRUE(layers.layers_to_repaint.empty()) << "recorded with composition off, and still off";
+
+    window.composition().set_enabled(true);
+    window.composition().begin_base_paint();
+    window_layers::surface_for_layer(window, id);
+    EXPECT_EQ(layers.layers_to_repaint, (std::vector<GlobalElementId>{id})) << "now painted into the base surface";
+
+    layers.layers_to_repaint.clear();
+    layer.recorded_surface = window.composition().base();
+    window_layers::surface_for_layer(window, id);
+    EXPECT_TRUE(layers.layers_to_repaint.empty()) << "recorded into the base surface";
+    window.composition().begin_overlay_paint();
+    window_layers::surface_for_layer(window, id);
+    EXPECT_EQ(layers.layers_to_repaint.size(), 1u) << "the overlay is another surface";
+  });
+}
+
+TEST(WindowLayersTest, TheSurfaceCheckFlagsOnlyALayerPaintedThisFrameWithNothingPending) {
+  struct Case {
+    const char* name;
+    bool painted_this_frame;
+    bool pending;
+    bool forced;
+    bool flagged;
+  };
+  const Case cases[] = {
+      {"painted this frame", true, false, false, true},
+      {"painted the frame before", false, false, false, false},
+      {"a paint pending", true, true, false, false},
+      {"a record forced", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    testing::in_a_test_window([&](Window& window, App&) {
+      WindowLayers& layers = *window.retained().layers;
+      layers.frame = 5;
+      GlobalElementId id = window_layer_id("scroller");
+      EXPECT_EQ(window_layers::get_with_surface_check(window, id), nullptr) << c.name;
+      RetainedLayer& layer = layers.map.ensure(id, layers.ids, layers.frame);
+      layer.last_painted_frame = c.painted_this_frame ? 5 : 4;
+      if (c.pending) layer.pending_paint = ReuseLayerPaint{};
+      layer.force_record = c.forced;
+      window.composition().set_enabled(true);
+      window.composition().begin_base_paint();
+      EXPECT_EQ(window_layers::get_with_surface_check(window, id), &layer) << c.name;
+      EXPECT_EQ(layer.surface_changed, c.flagged) << c.name;
+
+      layer.recorded_surface = window.composition().base();
+      window_layers::get_with_surface_check(window, id);
+      EXPECT_FALSE(layer.surface_changed) << c.name << ": back on the surface it was recorded into";
+    });
+  }
 }
 
 }  // namespace
