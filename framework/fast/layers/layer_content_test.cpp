@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <initializer_list>
 #include <string>
 
 #include "framework/fast/layers/layer_primitive.h"
+#include "framework/fast/layers/primitive_hash.h"
 #include "framework/scene/scene_test_support.h"
 
 namespace brix {
@@ -95,6 +98,24 @@ TEST(LayerContentSignatureTest, DrawOrdersDoNotCountAndEverythingElseDoes) {
             run_content_hash({open_clip(rect(0, 0, 10, 10), 3), run[0], run[1], close_clip()}));
   // A hidden primitive adds nothing.
   EXPECT_EQ(run_content_hash({run[0], quad(rect(0, 0, 10, 10), rect(50, 50, 1, 1)), run[1]}), hash);
+}
+
+// The Fx hash by hand: state = (state + word) · 0xf1357aea2e62a9c5, wrapping.
+uint64_t fx_by_hand(uint64_t state, std::initializer_list<uint64_t> words) {
+  for (uint64_t word : words) state = (state + word) * 0xf1357aea2e62a9c5ULL;
+  return state;
+}
+
+TEST(LayerContentSignatureTest, FeedsTheMarkersAndEachVisiblePrimitiveInTheRunsOrder) {
+  const Primitive shown = quad(rect(10, 10, 20, 20));
+  std::vector<SceneOp> run = {PushLayer{rect(0, 0, 50, 50)}, shown, PopLayer{}, close_clip()};
+  // A layer opening feeds 1, a primitive 0 and then itself seen through its paint bounds, a
+  // layer closing 2 and a rounded clip's closing 4; the finished value is rotated left by 26.
+  IdHasher after_quad(fx_by_hand(0, {1, 0}));
+  hash_primitive_into(shown, rect(10, 10, 20, 20), after_quad);
+  uint64_t state_after_quad = std::rotr(after_quad.finish(), 26);
+  uint64_t expected = std::rotl(fx_by_hand(state_after_quad, {2, 4}), 26);
+  EXPECT_EQ(run_content_hash(run), expected);
 }
 
 TEST(CopyTranslatedOperationsTest, MovesEveryOperationAndLeavesTheSource) {
