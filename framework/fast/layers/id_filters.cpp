@@ -48,6 +48,8 @@ std::vector<EntityId> changed_generations(const GenerationMap& generations, cons
     auto found = reference.find(id);
     if (found == reference.end() || found->second != generation) changed.push_back(id);
   }
+  // The map's own order depends on its hash; callers get the same list on every run.
+  std::sort(changed.begin(), changed.end());
   return changed;
 }
 

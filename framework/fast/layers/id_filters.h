@@ -55,7 +55,8 @@ std::vector<SharedSlice<T>> dedup_shared_slices(std::span<const SharedSlice<T>> 
 
 // Every slice that does not share the given one's storage.
 template <class T>
-std::vector<SharedSlice<T>> without_shared_slice(std::span<const SharedSlice<T>> slices, const SharedSlice<T>& removed) {
+std::vector<SharedSlice<T>> without_shared_slice(std::span<const SharedSlice<T>> slices,
+                                                 const SharedSlice<T>& removed) {
   std::vector<SharedSlice<T>> kept;
   for (const SharedSlice<T>& slice : slices) {
     if (slice.get() != removed.get()) kept.push_back(slice);
@@ -65,7 +66,7 @@ std::vector<SharedSlice<T>> without_shared_slice(std::span<const SharedSlice<T>>
 
 using GenerationMap = base::FxHashMap<EntityId, uint64_t>;
 // The ids of `generations` that `reference` lacks or records with another generation, in
-// the first map's order.
+// ascending order.
 std::vector<EntityId> changed_generations(const GenerationMap& generations, const GenerationMap& reference);
 
 }  // namespace brix

@@ -87,10 +87,8 @@ TEST(IdFiltersTest, ChangedGenerationsAreMissingOrDifferent) {
   GenerationMap now{{entity(1), 5}, {entity(2), 7}, {entity(3), 1}};
   GenerationMap before{{entity(1), 5}, {entity(2), 6}};
   std::vector<EntityId> changed = changed_generations(now, before);
-  std::sort(changed.begin(), changed.end());
   EXPECT_EQ(changed, (std::vector<EntityId>{entity(2), entity(3)}));
-  std::vector<EntityId> all = changed_generations(now, {});
-  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(changed_generations(now, {}), (std::vector<EntityId>{entity(1), entity(2), entity(3)})) << "ascending";
 }
 
 }  // namespace
