@@ -352,6 +352,17 @@ constexpr float kPanelHeight = 120;
 // Where the panel stands while the page's views and models change.
 constexpr float kChangesOffset = 30;
 
+// The panel opens, scrolls in two frames in a row, which makes it a layer, and comes to rest
+// where the changes happen.
+std::vector<LayeredStep> panel_made_a_layer() {
+  return {
+      {"opened", [](PageWindow&) {}, false, false},
+      {"scrolled_10", [](PageWindow& w) { w.scroll_to(10); }, false, false},
+      {"scrolled_20", [](PageWindow& w) { w.scroll_to(20); }, true, true},
+      {"scrolled_30", [](PageWindow& w) { w.scroll_to(kChangesOffset); }, true, false},
+  };
+}
+
 // The page's sequence in the panel: it becomes a layer once it scrolled in two frames in a
 // row; then each change of a view or model inside it paints the layer again, and two scrolls
 // show that recording at other offsets, so that the layer never repaints often enough to be
@@ -360,12 +371,7 @@ constexpr float kChangesOffset = 30;
 std::vector<LayeredStep> layered_page_steps() {
   using brix::testing::RowModel;
   using brix::testing::RowView;
-  std::vector<LayeredStep> steps = {
-      {"opened", [](PageWindow&) {}, false, false},
-      {"scrolled_10", [](PageWindow& w) { w.scroll_to(10); }, false, false},
-      {"scrolled_20", [](PageWindow& w) { w.scroll_to(20); }, true, true},
-      {"scrolled_30", [](PageWindow& w) { w.scroll_to(kChangesOffset); }, true, false},
-  };
+  std::vector<LayeredStep> steps = panel_made_a_layer();
   const std::vector<std::pair<std::string, std::function<void(PageWindow&)>>> changes = {
       {"row_recoloured",
        [](PageWindow& w) { w.change_row(1, 2, [](RowModel& row) {
@@ -401,10 +407,12 @@ std::vector<LayeredStep> layered_page_steps() {
   return steps;
 }
 
-TEST(RetainedFrames, APageShownFromItsScrollLayerDrawsWhatOnePaintedEveryFrameDraws) {
+// Draws each step in a window that keeps layers and in one that does not: the same pixels,
+// the same as the references, and the layer work each step expects.
+void expect_same_layered_frames(const std::vector<LayeredStep>& steps) {
   PageWindow layered(true, {.scrolled_height = kPanelHeight});
   PageWindow painted(true, {.scrolled_height = kPanelHeight, .layers = false});
-  for (const LayeredStep& step : layered_page_steps()) {
+  for (const LayeredStep& step : steps) {
     step.apply(layered);
     step.apply(painted);
     Picture shown = layered.draw().first;
@@ -417,6 +425,39 @@ TEST(RetainedFrames, APageShownFromItsScrollLayerDrawsWhatOnePaintedEveryFrameDr
     scene_render::expect_reference_picture(shown, retained_references + "layered_" + step.name + ".png",
                                            std::string("retained_layered_") + step.name, 1);
   }
+}
+
+TEST(RetainedFrames, APageShownFromItsScrollLayerDrawsWhatOnePaintedEveryFrameDraws) {
+  expect_same_layered_frames(layered_page_steps());
+}
+
+// The badge drawn after the tree from a row inside the panel: a layer whose recording holds a
+// deferred draw is not shown again but dropped, and the panel is painted directly for the 8
+// frames of its back-off; then, the badge gone and the panel still scrolling, it becomes a
+// layer again.
+TEST(RetainedFrames, ADrawDeferredInsideAScrollLayerDropsTheLayerAndDrawsTheSame) {
+  using brix::testing::RowView;
+  std::vector<LayeredStep> steps = panel_made_a_layer();
+  steps.insert(
+      steps.end(),
+      {
+          {"badge_shown", [](PageWindow& w) { w.change_row_view(1, 0, [](RowView& row) { row.badge = true; }); }, true,
+           true},
+          {"badge_scrolled_34", [](PageWindow& w) { w.scroll_to(kChangesOffset + 4); }, false, false},
+          {"badge_scrolled_30", [](PageWindow& w) { w.scroll_to(kChangesOffset); }, false, false},
+          {"badge_hidden", [](PageWindow& w) { w.change_row_view(1, 0, [](RowView& row) { row.badge = false; }); },
+           false, false},
+      });
+  constexpr int kBackoffFrames = 8;
+  for (int frame = 1; frame <= 10; ++frame) {
+    float offset = kChangesOffset + static_cast<float>(2 * frame);
+    // Counted from the frame that dropped the layer.
+    int since_drop = frame + 2;
+    steps.push_back({"badge_gone_scrolled_" + std::to_string(static_cast<int>(offset)),
+                     [offset](PageWindow& w) { w.scroll_to(offset); }, since_drop >= kBackoffFrames,
+                     since_drop == kBackoffFrames});
+  }
+  expect_same_layered_frames(steps);
 }
 
 }  // namespace
