@@ -1,10 +1,11 @@
 // A new user's first run, as they would go through it: a fresh profile that knows only the
 // site, a desktop of two monitors with a window manager and a tray, and the user's own
-// pointer. The settings window greets them on the Designers page; they open a designer and
-// use it; its picture covers both monitors, the widget shows its news and its hotspots come
-// up as cards; the tray moves on to the next picture, whose news the widget then shows; a
-// second start brings the settings window back; quitting from the tray saves and ends the
-// program cleanly. The run goes once on a light desktop and once on a dark one.
+// pointer. The settings window greets them on the Designers page; closed too soon, the
+// widget's headline brings it back; they open a designer and use it; its picture covers
+// both monitors, the widget shows its news and its hotspots come up as cards; the tray moves
+// on to the next picture, whose news the widget then shows; a second start brings the
+// settings window back; quitting from the tray saves and ends the program cleanly. The run
+// goes once on a light desktop and once on a dark one.
 //
 // What the screen shows at each step is kept as PNG files in the folder the test names in
 // its output, to be looked at.
@@ -216,6 +217,18 @@ class FirstRunTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The widget's bounds once it stands on the screen: it may first be mapped where the window
+  // manager puts it, and moved after.
+  std::optional<ScreenBounds> widget_in_view() {
+    std::optional<ScreenBounds> bounds;
+    const bool shown = eventually([&] {
+      const std::optional<xcb_window_t> window = widget();
+      bounds = window ? std::optional<ScreenBounds>(user_->bounds(*window)) : std::nullopt;
+      return bounds && user_->in_view(*bounds);
+    });
+    return shown ? bounds : std::nullopt;
+  }
+
   std::optional<Rgb> pixel_of(xcb_window_t window, int16_t x, int16_t y) {
     const ScreenBounds b = user_->bounds(window);
     return read_pixel(peer_, display_->root(), static_cast<int16_t>(b.x + x), static_cast<int16_t>(b.y + y));
@@ -342,9 +355,27 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
     std::optional<Rgb> page = pixel_of(*settings, kPageBesideTileX, kFirstTileY);
     return tile && page && *tile != *page;
   })) << log();
-  const ScreenBounds window = user_->bounds(*settings);
+  ScreenBounds window = user_->bounds(*settings);
   screenshot("1_settings_designers", window);
   expect_in_look(pixel_of(*settings, kPageBesideTileX, kFirstTileY), "the settings page");
+
+  // The user closes it before choosing. The widget says what is missing, and a click on its
+  // headline brings the settings back.
+  user_->click(window.x + window.width - 24, window.y + 16, 1);
+  ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
+  std::optional<ScreenBounds> waiting_widget = widget_in_view();
+  ASSERT_TRUE(waiting_widget) << log();
+  screenshot("2_widget_without_designer", *waiting_widget);
+  ASSERT_TRUE(eventually([&] {
+    click_headline(*waiting_widget);
+    return eventually([&] { return (settings = client_named("kivora settings")).has_value(); }, 3s);
+  })) << log();
+  ASSERT_TRUE(eventually([&] {
+    std::optional<Rgb> tile = pixel_of(*settings, kFirstTileX, kFirstTileY);
+    std::optional<Rgb> page = pixel_of(*settings, kPageBesideTileX, kFirstTileY);
+    return tile && page && *tile != *page;
+  })) << log();
+  window = user_->bounds(*settings);
 
   // The first designer's page, and its "Use this designer" in the accent's blue.
   user_->click(window.x + kFirstTileX, window.y + kFirstTileY, 1);
@@ -352,7 +383,7 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
     std::optional<Rgb> button = pixel_of(*settings, kUseDesignerX, kUseDesignerY);
     return button && (*button)[2] > 150 && (*button)[2] > (*button)[0] + 60;
   })) << log();
-  screenshot("2_settings_designer_page", window);
+  screenshot("3_settings_designer_page", window);
   const int wallpapers = count_lines(folders, kWallpaperLine);
   user_->click(window.x + kUseDesignerX, window.y + kUseDesignerY, 1);
 
@@ -372,7 +403,7 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
     EXPECT_EQ(*root, *pixmap);
     EXPECT_NE(*root, *server_background);
   }
-  screenshot("3_desktop", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+  screenshot("4_desktop", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
 
   // The user closes the settings window. On the desktop the widget shows the news of that
   // picture, and the picture's two hotspots are cards on each monitor.
@@ -380,15 +411,11 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
   ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
   EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 4; }))
       << hotspot_cards(peer_, display_->root()) << " cards; " << log();
-  // The widget may first be mapped where the window manager puts it, and moved after.
-  ScreenBounds widget_bounds{};
-  ASSERT_TRUE(eventually([&] {
-    const std::optional<xcb_window_t> shown = widget();
-    if (shown) widget_bounds = user_->bounds(*shown);
-    return shown && user_->in_view(widget_bounds);
-  })) << log();
-  screenshot("4_widget", widget_bounds);
-  screenshot("5_desktop_with_cards", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+  const std::optional<ScreenBounds> shown_widget = widget_in_view();
+  ASSERT_TRUE(shown_widget) << log();
+  const ScreenBounds widget_bounds = *shown_widget;
+  screenshot("5_widget", widget_bounds);
+  screenshot("6_desktop_with_cards", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
   // Its headline is the picture's story: a click opens that picture's article.
   const std::string first = last_wallpaper_id(folders);
   ASSERT_FALSE(first.empty()) << log();
@@ -407,7 +434,7 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
   EXPECT_TRUE(widget_opens(first)) << opened_so_far();
 
   // "Next wallpaper", the menu's first row: another picture, and the widget with its news.
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 13; }, "6_tray_menu");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 13; }, "7_tray_menu");
   std::string next;
   ASSERT_TRUE(eventually([&] {
     next = last_wallpaper_id(folders);
@@ -415,13 +442,13 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
   })) << log();
   // The widget shows the new picture's story once its data has come.
   EXPECT_TRUE(widget_opens(next)) << opened_so_far();
-  screenshot("7_widget_next_picture", widget_bounds);
+  screenshot("8_widget_next_picture", widget_bounds);
 
   // The menu's switches: rows of 26 pixels below a one-pixel frame, separators of 9.
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 3 + 9 + 13; }, "8_tray_menu");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 3 + 9 + 13; }, "9_tray_menu");
   EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 0; })) << log();
   EXPECT_NE(read_file(folders.config_file()).find(R"("show_hotspots": false)"), std::string::npos);
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 2 + 9 + 13; }, "9_tray_menu_no_hotspots");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 2 + 9 + 13; }, "10_tray_menu_no_hotspots");
   EXPECT_TRUE(eventually([&] { return !widget(); })) << log();
   EXPECT_NE(read_file(folders.config_file()).find(R"("show_widget": false)"), std::string::npos);
 
@@ -447,7 +474,7 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
   EXPECT_TRUE(eventually([&] { return client_named("kivora settings").has_value(); })) << log();
 
   // "Quit", the menu's last row: the program saves and ends.
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + menu.height - 1 - 13; }, "10_tray_menu_quit");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + menu.height - 1 - 13; }, "11_tray_menu_quit");
   EXPECT_EQ(program.wait_for_end(), 0) << log();
   const std::vector<std::string> lines = folders.log_lines();
   EXPECT_NE(testing::line_index(lines, "INFO  kivora: quit"), -1) << log();
