@@ -41,6 +41,7 @@ namespace tray_detail {
 
 struct MenuRequest {
   std::vector<TrayMenuItem> items;
+  MenuLook look = MenuLook::light;
   std::function<void(uint32_t)> on_closed;
 };
 
@@ -101,10 +102,10 @@ class TrayIcon::Impl {
     return {};
   }
 
-  void show_menu(std::vector<TrayMenuItem> items, std::function<void(uint32_t)> on_closed) {
+  void show_menu(std::vector<TrayMenuItem> items, MenuLook look, std::function<void(uint32_t)> on_closed) {
     {
       std::lock_guard lock(mutex_);
-      pending_menu_ = MenuRequest{std::move(items), std::move(on_closed)};
+      pending_menu_ = MenuRequest{std::move(items), look, std::move(on_closed)};
     }
     wake();
   }
@@ -303,8 +304,8 @@ class TrayIcon::Impl {
 
   void open_menu(MenuRequest request) {
     if (menu_) close_menu(0);
-    menu_.emplace(
-        OpenMenu{tray_detail::Popup(std::move(request.items)), XCB_WINDOW_NONE, -1, std::move(request.on_closed)});
+    menu_.emplace(OpenMenu{tray_detail::Popup(std::move(request.items), request.look), XCB_WINDOW_NONE, -1,
+                           std::move(request.on_closed)});
     const int32_t width = menu_->popup.width();
     const int32_t height = menu_->popup.height();
     auto pointer = xcb_reply(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_->root), nullptr));
@@ -316,7 +317,8 @@ class TrayIcon::Impl {
     x = std::clamp(x, 0, std::max(0, screen_->width_in_pixels - width));
     y = std::clamp(y, 0, std::max(0, screen_->height_in_pixels - height));
     menu_->window = xcb_generate_id(c_);
-    const uint32_t values[] = {kIconBackground, 1,
+    // Until it is drawn, the window shows its own background, not a flash of another colour.
+    const uint32_t values[] = {menu_->popup.background(), 1,
                                XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, menu_->window, screen_->root, static_cast<int16_t>(x),
@@ -404,8 +406,8 @@ base::Result<std::unique_ptr<TrayIcon>> TrayIcon::create(Options options) {
 TrayIcon::TrayIcon(Passkey, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::show_menu(std::vector<TrayMenuItem> items, std::function<void(uint32_t)> on_closed) {
-  impl_->show_menu(std::move(items), std::move(on_closed));
+void TrayIcon::show_menu(std::vector<TrayMenuItem> items, MenuLook look, std::function<void(uint32_t)> on_closed) {
+  impl_->show_menu(std::move(items), look, std::move(on_closed));
 }
 
 uint32_t TrayIcon::window() const { return impl_->window(); }

@@ -27,6 +27,9 @@ struct TrayMenuItem {
   bool checked = false;
 };
 
+// The menu's colours, after the desktop's light or dark look.
+enum class MenuLook : uint8_t { light, dark };
+
 class TrayIcon {
  public:
   struct Options {
@@ -45,9 +48,10 @@ class TrayIcon {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Opens the menu at the pointer, closing one already open. `on_closed` runs once with the
-  // chosen item's id, or 0 when the menu was dismissed (Escape, a click outside).
-  void show_menu(std::vector<TrayMenuItem> items, std::function<void(uint32_t)> on_closed);
+  // Opens the menu at the pointer, in the given look, closing one already open. `on_closed`
+  // runs once with the chosen item's id, or 0 when the menu was dismissed (Escape, a click
+  // outside).
+  void show_menu(std::vector<TrayMenuItem> items, MenuLook look, std::function<void(uint32_t)> on_closed);
 
   // The icon's X window.
   uint32_t window() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -122,7 +123,8 @@ TEST(TrayPopupTest, OnlyEnabledItemsCanBeHit) {
   tray_detail::Popup popup({{.label = "One", .id = 512},
                             {.label = "Two", .id = 513, .enabled = false},
                             {.separator = true},
-                            {.label = "Three", .id = 514, .checked = true}});
+                            {.label = "Three", .id = 514, .checked = true}},
+                           MenuLook::light);
   // Rows of 26 pixels inside a one-pixel frame, the separator 9 high.
   EXPECT_EQ(popup.height(), 1 + 26 + 26 + 9 + 26 + 1);
   EXPECT_EQ(popup.item_at(10, 1), 0);
@@ -133,6 +135,36 @@ TEST(TrayPopupTest, OnlyEnabledItemsCanBeHit) {
   EXPECT_EQ(popup.item_at(0, 10), -1);  // the frame
   EXPECT_EQ(popup.item_at(10, popup.height()), -1);
   EXPECT_EQ(popup.draw(0).size(), static_cast<size_t>(popup.width()) * popup.height());
+}
+
+// The menu follows the desktop's look: dark text on a light menu, light text on a dark one.
+TEST(TrayPopupTest, TheMenuIsDrawnInTheDesktopsLook) {
+  struct Case {
+    MenuLook look;
+    uint32_t background;
+  };
+  for (const Case& c : {Case{MenuLook::light, 0xF4F4F4}, Case{MenuLook::dark, 0x2B2B2B}}) {
+    SCOPED_TRACE(c.look == MenuLook::dark ? "dark" : "light");
+    tray_detail::Popup popup({{.label = "Quit", .id = 512}}, c.look);
+    const std::vector<uint32_t> pixels = popup.draw(-1);
+    const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * popup.width() + x)]; };
+    EXPECT_EQ(popup.background(), c.background) << "the window's own, shown until it is drawn";
+    EXPECT_EQ(at(popup.width() - 3, 3), c.background);
+    // The label's darkest and lightest pixels, against the background's brightness.
+    uint32_t darkest = 0xFF, lightest = 0;
+    for (int32_t y = 1; y < popup.height() - 1; ++y) {
+      for (int32_t x = 1; x < popup.width() - 1; ++x) {
+        const uint32_t green = (at(x, y) >> 8) & 0xFF;
+        darkest = std::min(darkest, green);
+        lightest = std::max(lightest, green);
+      }
+    }
+    if (c.look == MenuLook::dark) {
+      EXPECT_GT(lightest, 0xC0u);
+    } else {
+      EXPECT_LT(darkest, 0x40u);
+    }
+  }
 }
 
 TEST(TrayPopupTest, IconKeepsOpaqueColoursAndShowsTheBackgroundThroughTransparency) {

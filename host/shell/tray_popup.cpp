@@ -16,12 +16,19 @@ constexpr int32_t kTextLeft = 28;  // room for the check mark
 constexpr int32_t kTextRight = 16;
 constexpr int32_t kMinWidth = 160;
 
-constexpr uint32_t kBackground = 0xF4F4F4;
-constexpr uint32_t kHover = 0xCCE4F7;
-constexpr uint32_t kText = 0x1F1F1F;
-constexpr uint32_t kDisabledText = 0x8C8C8C;
-constexpr uint32_t kRule = 0xD0D0D0;
-constexpr uint32_t kFrame = 0x8A8A8A;
+struct MenuPalette {
+  uint32_t background;
+  uint32_t hover;
+  uint32_t text;
+  uint32_t disabled_text;
+  uint32_t rule;
+  uint32_t frame;
+};
+
+constexpr MenuPalette kLightMenu{0xF4F4F4, 0xCCE4F7, 0x1F1F1F, 0x8C8C8C, 0xD0D0D0, 0x8A8A8A};
+constexpr MenuPalette kDarkMenu{0x2B2B2B, 0x414141, 0xF2F2F2, 0x7A7A7A, 0x484848, 0x5C5C5C};
+
+const MenuPalette& palette_of(MenuLook look) { return look == MenuLook::dark ? kDarkMenu : kLightMenu; }
 
 // Pango behind libvips renders any script the installed fonts cover; a label that fails to
 // render is left blank rather than losing the menu.
@@ -80,7 +87,8 @@ struct Canvas {
 
 }  // namespace
 
-Popup::Popup(std::vector<TrayMenuItem> items) : items_(std::move(items)), check_(render_text("✓")) {
+Popup::Popup(std::vector<TrayMenuItem> items, MenuLook look)
+    : items_(std::move(items)), look_(look), check_(render_text("✓")) {
   int32_t y = kBorder;
   int32_t widest = 0;
   for (const TrayMenuItem& item : items_) {
@@ -103,18 +111,23 @@ int32_t Popup::item_at(int32_t x, int32_t y) const {
   return -1;
 }
 
+uint32_t Popup::background() const { return palette_of(look_).background; }
+
 std::vector<uint32_t> Popup::draw(int32_t hovered) const {
-  Canvas canvas{width_, height_, std::vector<uint32_t>(static_cast<size_t>(width_) * height_, kFrame)};
-  canvas.fill(kBorder, kBorder, width_ - 2 * kBorder, height_ - 2 * kBorder, kBackground);
+  const MenuPalette& palette = palette_of(look_);
+  Canvas canvas{width_, height_, std::vector<uint32_t>(static_cast<size_t>(width_) * height_, palette.frame)};
+  canvas.fill(kBorder, kBorder, width_ - 2 * kBorder, height_ - 2 * kBorder, palette.background);
   for (size_t i = 0; i < items_.size(); ++i) {
     const PopupRow& row = rows_[i];
     const TrayMenuItem& item = items_[i];
     if (item.separator) {
-      canvas.fill(kBorder + 6, row.top + row.height / 2, width_ - 2 * kBorder - 12, 1, kRule);
+      canvas.fill(kBorder + 6, row.top + row.height / 2, width_ - 2 * kBorder - 12, 1, palette.rule);
       continue;
     }
-    if (static_cast<int32_t>(i) == hovered) canvas.fill(kBorder, row.top, width_ - 2 * kBorder, row.height, kHover);
-    const uint32_t colour = item.enabled ? kText : kDisabledText;
+    if (static_cast<int32_t>(i) == hovered) {
+      canvas.fill(kBorder, row.top, width_ - 2 * kBorder, row.height, palette.hover);
+    }
+    const uint32_t colour = item.enabled ? palette.text : palette.disabled_text;
     const TextMask& label = labels_[i];
     canvas.text(label, kBorder + kTextLeft, row.top + (row.height - static_cast<int32_t>(label.height)) / 2, colour);
     if (item.checked) {
@@ -149,8 +162,7 @@ std::vector<uint32_t> scaled(const PixelBuffer& rgba, uint32_t width, uint32_t h
         }
       }
       const uint32_t alpha = static_cast<uint32_t>(a / n);
-      const uint32_t colour = a == 0 ? 0
-                                     : static_cast<uint32_t>((r / a) << 16 | (g / a) << 8 | (b / a));
+      const uint32_t colour = a == 0 ? 0 : static_cast<uint32_t>((r / a) << 16 | (g / a) << 8 | (b / a));
       out[static_cast<size_t>(y) * width + x] = blend(background, colour, alpha);
     }
   }

@@ -25,7 +25,7 @@ struct PopupRow {
 
 class Popup {
  public:
-  explicit Popup(std::vector<TrayMenuItem> items);
+  Popup(std::vector<TrayMenuItem> items, MenuLook look);
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -34,11 +34,15 @@ class Popup {
   // The index of the enabled item under the point, -1 for none.
   int32_t item_at(int32_t x, int32_t y) const;
 
+  // The colour under the rows, which the menu's window shows until it is drawn.
+  uint32_t background() const;
+
   // The whole menu, `hovered` highlighted (-1 for none), row by row.
   std::vector<uint32_t> draw(int32_t hovered) const;
 
  private:
   std::vector<TrayMenuItem> items_;
+  MenuLook look_;
   std::vector<PopupRow> rows_;
   std::vector<TextMask> labels_;
   TextMask check_;

@@ -62,6 +62,7 @@ struct LaunchKeep {
   std::optional<brix::Task<void>> bridge_receiver;
   std::unique_ptr<tray::TrayHandle> tray;
   std::optional<brix::Task<void>> widget_host;
+  std::optional<brix::Task<void>> idle_trimmer;
 };
 
 // The tray's switches and presets, on the UI thread.
@@ -106,7 +107,8 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   if (args.show_widget) widget_host::set_widget_visible(args.shared, true, *app);
   keep.widget_host.emplace(widget_host::spawn_host_loop(store, args.shared, *app));
   // An open settings window holds the trimmer off.
-  idle::start_idle_trimmer(app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); });
+  keep.idle_trimmer.emplace(
+      idle::start_idle_trimmer(app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); }));
   start_activation_thread(std::move(args.activation), args.shared);
   // Posted: they reach the UI after the launch, in this order.
   app::republish(*args.shared, true);

@@ -1,8 +1,11 @@
 // A new user's first run, as they would go through it: a fresh profile that knows only the
 // site, a desktop of two monitors with a window manager and a tray, and the user's own
-// pointer. The settings window greets them on the Designers page; they open a designer and
-// use it; its picture covers both monitors, the widget shows its news and its hotspots come
-// up as cards; quitting from the tray saves and ends the program cleanly.
+// pointer. The settings window greets them on the Designers page; closed too soon, the
+// widget's headline brings it back; they open a designer and use it; its picture covers
+// both monitors, the widget shows its news and its hotspots come up as cards; the tray moves
+// on to the next picture, whose news the widget then shows; a second start brings the
+// settings window back; quitting from the tray saves and ends the program cleanly. The run
+// goes once on a light desktop and once on a dark one.
 //
 // What the screen shows at each step is kept as PNG files in the folder the test names in
 // its output, to be looked at.
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "base/testing/temp_dir.h"
+#include "host/shell/registry.h"
 #include "host/shell/testing/screen_user.h"
 #include "host/shell/tray_test_support.h"
 #include "host/shell/wallpaper_testing.h"
@@ -53,6 +57,21 @@ constexpr ScreenBounds kRightMonitor{1280, 0, 1024, 768};
 constexpr int16_t kFirstTileX = 530, kFirstTileY = 312;
 constexpr int16_t kPageBesideTileX = 215;
 constexpr int16_t kUseDesignerX = 676, kUseDesignerY = 423;
+// The widget's headline, from the widget's bottom left corner.
+constexpr int16_t kHeadlineX = 60, kHeadlineAboveBottom = 68;
+
+constexpr const char* kWallpaperLine = "INFO  kivora::app: wallpaper: ";
+
+// The id of the last wallpaper set, from its log line "wallpaper: <title> (<item id>)".
+std::string last_wallpaper_id(const UserFolders& folders) {
+  std::string id;
+  for (const std::string& line : folders.log_lines()) {
+    if (line.rfind(kWallpaperLine, 0) != 0 || line.empty() || line.back() != ')') continue;
+    const size_t open = line.rfind('(');
+    if (open != std::string::npos) id = line.substr(open + 1, line.size() - open - 2);
+  }
+  return id;
+}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   Reply<xcb_intern_atom_reply_t> reply(
@@ -198,6 +217,18 @@ class FirstRunTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The widget's bounds once it stands on the screen: it may first be mapped where the window
+  // manager puts it, and moved after.
+  std::optional<ScreenBounds> widget_in_view() {
+    std::optional<ScreenBounds> bounds;
+    const bool shown = eventually([&] {
+      const std::optional<xcb_window_t> window = widget();
+      bounds = window ? std::optional<ScreenBounds>(user_->bounds(*window)) : std::nullopt;
+      return bounds && user_->in_view(*bounds);
+    });
+    return shown ? bounds : std::nullopt;
+  }
+
   std::optional<Rgb> pixel_of(xcb_window_t window, int16_t x, int16_t y) {
     const ScreenBounds b = user_->bounds(window);
     return read_pixel(peer_, display_->root(), static_cast<int16_t>(b.x + x), static_cast<int16_t>(b.y + y));
@@ -212,6 +243,15 @@ class FirstRunTest : public ::testing::Test {
     user_->click(at->centre_x(), at->centre_y(), 3);
     std::optional<ScreenBounds> menu;
     ASSERT_TRUE(eventually([&] { return (menu = tray_menu()).has_value(); }));
+    // Drawn, in the desktop's look: its frame around its background (inside the frame, right
+    // of the first row's label), where the window alone showed the background only.
+    ASSERT_TRUE(eventually([&] {
+      const std::optional<Rgb> inside = read_pixel(
+          peer_, display_->root(), static_cast<int16_t>(menu->x + menu->width - 4), static_cast<int16_t>(menu->y + 4));
+      const std::optional<Rgb> frame =
+          read_pixel(peer_, display_->root(), static_cast<int16_t>(menu->x), static_cast<int16_t>(menu->y));
+      return inside == menu_background_ && frame && frame != inside;
+    })) << "the tray menu is not drawn in the desktop's look";
     screenshot(picture, *menu);
     user_->click(menu->x + 40, row_y(*menu), 1);
     ASSERT_TRUE(eventually([&] { return !tray_menu(); }));
@@ -224,14 +264,81 @@ class FirstRunTest : public ::testing::Test {
   std::unique_ptr<host::shell::testing::TrayHost> tray_host_;
   std::unique_ptr<demo::DemoService> service_;
   std::filesystem::path screenshots_;
+  // The tray menu's background in the desktop's look.
+  Rgb menu_background_{0xF4, 0xF4, 0xF4};
   // On the test's X server, once it runs.
   std::optional<host::shell::testing::ScreenUser> user_;
 };
 
-TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
+// The desktop's look: the same first run on a light desktop and on a dark one.
+enum class Look { light, dark };
+
+void PrintTo(Look look, std::ostream* out) { *out << (look == Look::dark ? "dark" : "light"); }
+
+class FirstRunLookTest : public FirstRunTest, public ::testing::WithParamInterface<Look> {
+ protected:
+  void SetUp() override {
+    FirstRunTest::SetUp();
+    if (GetParam() == Look::dark) menu_background_ = Rgb{0x2B, 0x2B, 0x2B};
+    // The articles the program opens reach a stand-in browser, which lists them.
+    const std::filesystem::path browser = opened_folder_.path() / "xdg-open";
+    base::testing::write_file(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened_file().string() + "\"\n");
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", (opened_folder_.path().string() + ":" + saved_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    FirstRunTest::TearDown();
+  }
+
+  std::filesystem::path opened_file() const { return opened_folder_.path() / "opened.txt"; }
+  bool opened(const std::string& address) const {
+    if (!std::filesystem::exists(opened_file())) return false;
+    return read_file(opened_file()).find(address + "\n") != std::string::npos;
+  }
+
+  // A dark desktop: the user's choice of dark applications, where the program reads it.
+  static void choose_look(const UserFolders& folders, Look look) {
+    if (look != Look::dark) return;
+    host::shell::Registry registry(folders.config_file().parent_path() / "registry",
+                                   folders.root() / "roaming" / "autostart");
+    ASSERT_TRUE(registry
+                    .write(host::shell::RegistryRoot::CurrentUser,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "AppsUseLightTheme", 0u)
+                    .ok());
+  }
+
+  // A background in the desktop's look.
+  void expect_in_look(const std::optional<Rgb>& background, const char* what) const {
+    ASSERT_TRUE(background) << what;
+    if (GetParam() == Look::dark) {
+      EXPECT_LT((*background)[1], 80) << what << " should be dark";
+    } else {
+      EXPECT_GT((*background)[1], 200) << what << " should be light";
+    }
+  }
+
+  // A click on the widget's headline, which opens the current picture's article.
+  void click_headline(const ScreenBounds& widget) {
+    user_->click(widget.x + kHeadlineX, widget.y + widget.height - kHeadlineAboveBottom, 1);
+  }
+
+  base::testing::TempDir opened_folder_;
+  std::string saved_path_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Looks, FirstRunLookTest, ::testing::Values(Look::light, Look::dark),
+                         [](const ::testing::TestParamInfo<Look>& info) {
+                           return info.param == Look::dark ? "Dark" : "Light";
+                         });
+
+TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
   UserFolders folders;
   std::filesystem::create_directories(folders.config_file().parent_path());
   base::testing::write_file(folders.config_file(), R"({"site_url": ")" + service_->url() + R"("})");
+  choose_look(folders, GetParam());
   const std::optional<Rgb> server_background = read_pixel(peer_, display_->root(), 10, 10);
   ASSERT_TRUE(server_background);
 
@@ -248,25 +355,43 @@ TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
     std::optional<Rgb> page = pixel_of(*settings, kPageBesideTileX, kFirstTileY);
     return tile && page && *tile != *page;
   })) << log();
-  const ScreenBounds window = user_->bounds(*settings);
+  ScreenBounds window = user_->bounds(*settings);
   screenshot("1_settings_designers", window);
+  expect_in_look(pixel_of(*settings, kPageBesideTileX, kFirstTileY), "the settings page");
 
-  // The first designer's page, and its "Use this designer".
+  // The user closes it before choosing. The widget says what is missing, and a click on its
+  // headline brings the settings back.
+  user_->click(window.x + window.width - 24, window.y + 16, 1);
+  ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
+  std::optional<ScreenBounds> waiting_widget = widget_in_view();
+  ASSERT_TRUE(waiting_widget) << log();
+  screenshot("2_widget_without_designer", *waiting_widget);
+  ASSERT_TRUE(eventually([&] {
+    click_headline(*waiting_widget);
+    return eventually([&] { return (settings = client_named("kivora settings")).has_value(); }, 3s);
+  })) << log();
+  ASSERT_TRUE(eventually([&] {
+    std::optional<Rgb> tile = pixel_of(*settings, kFirstTileX, kFirstTileY);
+    std::optional<Rgb> page = pixel_of(*settings, kPageBesideTileX, kFirstTileY);
+    return tile && page && *tile != *page;
+  })) << log();
+  window = user_->bounds(*settings);
+
+  // The first designer's page, and its "Use this designer" in the accent's blue.
   user_->click(window.x + kFirstTileX, window.y + kFirstTileY, 1);
   ASSERT_TRUE(eventually([&] {
     std::optional<Rgb> button = pixel_of(*settings, kUseDesignerX, kUseDesignerY);
-    return button && (*button)[2] > 150 && (*button)[0] < 80;
+    return button && (*button)[2] > 150 && (*button)[2] > (*button)[0] + 60;
   })) << log();
-  screenshot("2_settings_designer_page", window);
-  const int wallpapers = count_lines(folders, "INFO  kivora::app: wallpaper: ");
+  screenshot("3_settings_designer_page", window);
+  const int wallpapers = count_lines(folders, kWallpaperLine);
   user_->click(window.x + kUseDesignerX, window.y + kUseDesignerY, 1);
 
   // The choice is saved, and the designer's picture becomes the wallpaper of both monitors.
   ASSERT_TRUE(eventually([&] {
     return read_file(folders.config_file()).find(R"("designer": ")") != std::string::npos;
   })) << read_file(folders.config_file());
-  ASSERT_TRUE(eventually([&] { return count_lines(folders, "INFO  kivora::app: wallpaper: ") > wallpapers; }, 60s))
-      << log();
+  ASSERT_TRUE(eventually([&] { return count_lines(folders, kWallpaperLine) > wallpapers; }, 60s)) << log();
   ASSERT_TRUE(eventually([&] { return display_->root_pixmap().has_value(); })) << log();
   for (const ScreenBounds& monitor : {kLeftMonitor, kRightMonitor}) {
     SCOPED_TRACE(::testing::Message() << "monitor at " << monitor.x);
@@ -278,7 +403,7 @@ TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
     EXPECT_EQ(*root, *pixmap);
     EXPECT_NE(*root, *server_background);
   }
-  screenshot("3_desktop", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+  screenshot("4_desktop", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
 
   // The user closes the settings window. On the desktop the widget shows the news of that
   // picture, and the picture's two hotspots are cards on each monitor.
@@ -286,21 +411,44 @@ TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
   ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
   EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 4; }))
       << hotspot_cards(peer_, display_->root()) << " cards; " << log();
-  // The widget may first be mapped where the window manager puts it, and moved after.
-  ScreenBounds widget_bounds{};
+  const std::optional<ScreenBounds> shown_widget = widget_in_view();
+  ASSERT_TRUE(shown_widget) << log();
+  const ScreenBounds widget_bounds = *shown_widget;
+  screenshot("5_widget", widget_bounds);
+  screenshot("6_desktop_with_cards", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+  // Its headline is the picture's story: a click opens that picture's article.
+  const std::string first = last_wallpaper_id(folders);
+  ASSERT_FALSE(first.empty()) << log();
+  // The story a click on the widget opens, tried again until the widget has it. A click
+  // that comes with the pointer's first move onto the headline, as the test's do, lands
+  // while the story's card unfolds and may be lost; a user's pointer is there first.
+  auto widget_opens = [&](const std::string& item) {
+    return eventually([&] {
+      click_headline(widget_bounds);
+      return eventually([&] { return opened(service_->url() + "/articles/" + item); }, 3s);
+    });
+  };
+  auto opened_so_far = [&] {
+    return std::filesystem::exists(opened_file()) ? read_file(opened_file()) : std::string("nothing opened");
+  };
+  EXPECT_TRUE(widget_opens(first)) << opened_so_far();
+
+  // "Next wallpaper", the menu's first row: another picture, and the widget with its news.
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 13; }, "7_tray_menu");
+  std::string next;
   ASSERT_TRUE(eventually([&] {
-    const std::optional<xcb_window_t> shown = widget();
-    if (shown) widget_bounds = user_->bounds(*shown);
-    return shown && user_->in_view(widget_bounds);
+    next = last_wallpaper_id(folders);
+    return next != first;
   })) << log();
-  screenshot("4_widget", widget_bounds);
-  screenshot("5_desktop_with_cards", {0, 0, kRightMonitor.x + kRightMonitor.width, kLeftMonitor.height});
+  // The widget shows the new picture's story once its data has come.
+  EXPECT_TRUE(widget_opens(next)) << opened_so_far();
+  screenshot("8_widget_next_picture", widget_bounds);
 
   // The menu's switches: rows of 26 pixels below a one-pixel frame, separators of 9.
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 3 + 9 + 13; }, "6_tray_menu");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 3 + 9 + 13; }, "9_tray_menu");
   EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 0; })) << log();
   EXPECT_NE(read_file(folders.config_file()).find(R"("show_hotspots": false)"), std::string::npos);
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 2 + 9 + 13; }, "7_tray_menu_no_hotspots");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 2 + 9 + 13; }, "10_tray_menu_no_hotspots");
   EXPECT_TRUE(eventually([&] { return !widget(); })) << log();
   EXPECT_NE(read_file(folders.config_file()).find(R"("show_widget": false)"), std::string::npos);
 
@@ -311,15 +459,27 @@ TEST_F(FirstRunTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspots) {
     return icon && (icon_at = user_->docked_in_view(*icon));
   }));
   user_->click(icon_at->centre_x(), icon_at->centre_y(), 1);
+  ASSERT_TRUE(eventually([&] { return (settings = client_named("kivora settings")).has_value(); })) << log();
+
+  // Closed again, it comes back when the user starts the program a second time: the second
+  // start hands over to the running one and ends.
+  const ScreenBounds reopened = user_->bounds(*settings);
+  user_->click(reopened.x + reopened.width - 24, reopened.y + 16, 1);
+  ASSERT_TRUE(eventually([&] { return !client_named("kivora settings"); })) << log();
+  {
+    Program second(folders);
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.wait_for_end(), 0) << log();
+  }
   EXPECT_TRUE(eventually([&] { return client_named("kivora settings").has_value(); })) << log();
 
   // "Quit", the menu's last row: the program saves and ends.
-  choose_from_tray([](const ScreenBounds& menu) { return menu.y + menu.height - 1 - 13; }, "8_tray_menu_quit");
+  choose_from_tray([](const ScreenBounds& menu) { return menu.y + menu.height - 1 - 13; }, "11_tray_menu_quit");
   EXPECT_EQ(program.wait_for_end(), 0) << log();
   const std::vector<std::string> lines = folders.log_lines();
   EXPECT_NE(testing::line_index(lines, "INFO  kivora: quit"), -1) << log();
   const std::string state = read_file(folders.state_file());
-  EXPECT_NE(state.find(R"("current":")"), std::string::npos) << state;
+  EXPECT_NE(state.find(R"("current":")" + next + "\""), std::string::npos) << state;
 }
 
 // A start at login with a designer to show stays out of the way: the wallpaper, the widget and
@@ -333,7 +493,7 @@ TEST_F(FirstRunTest, AStartAtLoginWithASourceOpensNoSettingsWindow) {
   Program program(folders, {"--autostart"});
   ASSERT_TRUE(program.started());
   auto log = [&] { return ::testing::PrintToString(folders.log_lines()); };
-  ASSERT_TRUE(eventually([&] { return count_lines(folders, "INFO  kivora::app: wallpaper: ") >= 1; }, 60s)) << log();
+  ASSERT_TRUE(eventually([&] { return count_lines(folders, kWallpaperLine) >= 1; }, 60s)) << log();
   ASSERT_TRUE(eventually([&] { return widget().has_value() && user_->docked_icon().has_value(); })) << log();
   EXPECT_FALSE(client_named("kivora settings"));
   EXPECT_EQ(program.terminate(), 0);

@@ -6,8 +6,9 @@
 #include "host/win/messages.h"
 #include "host/win/window.h"
 #include "src/app/app_shared.h"
-#include "src/app/ui_bridge/ui_posts.h"
 #include "src/app/tray/icon_image.h"
+#include "src/app/ui_bridge/ui_posts.h"
+#include "src/desktop/platform/accent.h"
 
 namespace kivora::tray {
 namespace {
@@ -26,27 +27,36 @@ void run(const TrayCallbacks& callbacks, const MenuCommand& command) {
     if (f) f();
   };
   switch (command.action) {
-    case TrayAction::next_wallpaper: return call(callbacks.on_next_wallpaper);
-    case TrayAction::refresh_now: return call(callbacks.on_refresh_now);
-    case TrayAction::toggle_widget: return call(callbacks.on_toggle_widget);
-    case TrayAction::toggle_hotspots: return call(callbacks.on_toggle_hotspots);
+    case TrayAction::next_wallpaper:
+      return call(callbacks.on_next_wallpaper);
+    case TrayAction::refresh_now:
+      return call(callbacks.on_refresh_now);
+    case TrayAction::toggle_widget:
+      return call(callbacks.on_toggle_widget);
+    case TrayAction::toggle_hotspots:
+      return call(callbacks.on_toggle_hotspots);
     case TrayAction::choose_preset:
       if (callbacks.on_choose_preset) callbacks.on_choose_preset(command.preset_id);
       return;
-    case TrayAction::open_settings: return call(callbacks.on_open_settings);
-    case TrayAction::quit: return call(callbacks.on_quit);
+    case TrayAction::open_settings:
+      return call(callbacks.on_open_settings);
+    case TrayAction::quit:
+      return call(callbacks.on_quit);
   }
 }
 
 // The menu opens from the model as it is now; a model posted while it is open shows next time.
+// Its look is asked each time, so that it follows a change of the desktop's light or dark
+// mode without being told.
 void show_menu(TrayHandle& handle) {
   TrayMenu menu = build_menu(current_model);
   std::vector<host::shell::TrayMenuItem> items = menu.items;
   handle.open_menu = std::move(menu);
   const host::win::WindowHandle window = handle.window;
-  handle.icon->show_menu(std::move(items), [window](uint32_t id) {
-    (void)host::win::post_message(window, kMenuClosedMessage, id, 0);
-  });
+  const host::shell::MenuLook look =
+      platform::apps_use_dark_theme() ? host::shell::MenuLook::dark : host::shell::MenuLook::light;
+  handle.icon->show_menu(std::move(items), look,
+                         [window](uint32_t id) { (void)host::win::post_message(window, kMenuClosedMessage, id, 0); });
 }
 
 base::Result<void> register_host_class() {
@@ -92,8 +102,7 @@ int64_t tray_wnd_proc(host::win::WindowHandle window, uint32_t message, uint64_t
 base::Result<std::unique_ptr<TrayHandle>> tray_create(app::TrayMenuModel model, TrayCallbacks callbacks) {
   set_tray_menu_model(std::move(model));
   (void)register_host_class();
-  host::win::WindowHandle window =
-      TRY(host::win::create_window({.class_name = kHostClass, .message_only = true}));
+  host::win::WindowHandle window = TRY(host::win::create_window({.class_name = kHostClass, .message_only = true}));
   auto on_click = [window](host::shell::TrayClick click) {
     const int64_t notification =
         click == host::shell::TrayClick::left_up ? host::win::msg::left_button_up : host::win::msg::right_button_up;

@@ -27,9 +27,9 @@ brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open) {
   }
 }
 
-void start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open) {
+brix::Task<void> start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open) {
   touch();
-  app.foreground_executor().spawn(idle_trim(app, std::move(settings_open))).detach();
+  return app.foreground_executor().spawn(idle_trim(app, std::move(settings_open)));
 }
 
 }  // namespace kivora::idle

@@ -7,6 +7,7 @@
 
 #include "framework/app/async_context.h"
 #include "framework/scheduler/async.h"
+#include "framework/scheduler/task.h"
 
 namespace kivora::idle {
 
@@ -18,9 +19,11 @@ using BusyQuery = std::function<bool(brix::App&)>;
 // before async operation completed".
 brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open);
 
-// Notes activity and spawns idle_trim, detached, on the App's foreground executor; called
-// once by the launch on the UI thread.
-void start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open);
+// Notes activity and spawns idle_trim on the App's foreground executor; called once by the
+// launch on the UI thread, which keeps the task for the whole run and drops it there after
+// the message loop: a detached one would be dropped by whichever thread last woke it, and a
+// tick that falls after the loop is not the UI thread's.
+brix::Task<void> start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open);
 
 // Returns the heap's unused pages to the system.
 void trim_working_set();

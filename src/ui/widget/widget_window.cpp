@@ -9,6 +9,7 @@
 #include "framework/window/window.h"
 #include "src/app/app_command.h"
 #include "src/app/app_shared.h"
+#include "src/app/ui_bridge/ui_posts.h"
 #include "src/ui/hotspots/hotspot_posts.h"
 #include "src/ui/state/store_updates.h"
 #include "src/ui/widget/widget_view.h"
@@ -42,7 +43,10 @@ void open_widget_window(const brix::Entity<ui::state::UiStore>& store, std::shar
   base::Result<brix::AnyWindowHandle> opened =
       app.open_window<ui::widget::WidgetView>(widget_window_params(), [&](brix::Window&, brix::App& app) {
         return app.new_entity<ui::widget::WidgetView>([&](brix::Context<ui::widget::WidgetView>& context) {
-          return ui::widget::WidgetView(store, std::move(shared), context);
+          ui::widget::WidgetView view(store, std::move(shared), context);
+          // Posted, as the tray's "Settings…" is: the window opens after the click's update.
+          view.open_settings = [shared = view.shared](brix::App&) { ui_bridge::post_open_settings(shared); };
+          return view;
         });
       });
   if (!opened) {
