@@ -4,8 +4,8 @@
 #include "host/gpu/program.h"
 #include "host/gpu/texel_format.h"
 
-// Filtered reads of lanes of pixels: where every tap lies inside the texture, all lanes are
-// read and weighed at once; elsewhere each lane takes the scalar read.
+// Point and filtered reads of lanes of pixels: where every tap lies inside the texture, all
+// lanes are read (and weighed) at once; elsewhere each lane takes the scalar read.
 namespace host::gpu::inline HOST_GPU_LANES {
 namespace {
 
@@ -33,12 +33,33 @@ LaneFloat4 load_lanes(const TextureBinding& texture, const int64_t (&offset)[lan
   return {c0, c1, c2, c3};
 }
 
+// The reads of the active lanes; the others give zero.
+LaneFloat4 only_active(LaneI active, const LaneFloat4& s) {
+  const LaneF none{};
+  return {lanes::select(active, s.x, none), lanes::select(active, s.y, none), lanes::select(active, s.z, none),
+          lanes::select(active, s.w, none)};
+}
+
 }  // namespace
 
 LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc& sampler, LaneF u, LaneF v,
                                 LaneI active) {
   const bool eight_bit = texture.format == Format::r8_unorm || texture.format == Format::bgra8_unorm ||
                          texture.format == Format::rgba8_unorm;
+  if (sampler.filter == Filter::point && eight_bit) {
+    const LaneF tx = u * static_cast<float>(texture.width), ty = v * static_cast<float>(texture.height);
+    // Where every lane's texel lies inside the texture, no address mode applies and the floor
+    // of a non-negative coordinate is its truncation: one tap of all lanes at once, as a
+    // layer's tiles are drawn.
+    const LaneI inside = (tx >= 0.0f) & (tx < float(texture.width)) & (ty >= 0.0f) & (ty < float(texture.height));
+    if (lanes::all(inside | ~active)) {
+      const LaneI ix = __builtin_convertvector(tx, LaneI) & active, iy = __builtin_convertvector(ty, LaneI) & active;
+      const int64_t texel = bytes_per_texel(texture.format);
+      int64_t at[lane_count];
+      for (int i = 0; i < lane_count; ++i) at[i] = int64_t{iy[i]} * texture.row_pitch + int64_t{ix[i]} * texel;
+      return only_active(active, load_lanes(texture, at));
+    }
+  }
   if (sampler.filter == Filter::linear && eight_bit && texture.width >= 2 && texture.height >= 2) {
     LaneF tx = u * static_cast<float>(texture.width);
     LaneF ty = v * static_cast<float>(texture.height);
@@ -60,17 +81,12 @@ LaneFloat4 sample_texture_lanes(const TextureBinding& texture, const SamplerDesc
         top_right[i] = top[i] + (active[i] != 0 ? texel : 0);
         bottom_right[i] = bottom[i] + (active[i] != 0 ? texel : 0);
       }
-      const auto only_active = [&](const LaneFloat4& s) {
-        const LaneF none{};
-        return LaneFloat4{lanes::select(active, s.x, none), lanes::select(active, s.y, none),
-                          lanes::select(active, s.z, none), lanes::select(active, s.w, none)};
-      };
       // Every lane at a texel centre: a weight of zero leaves the first tap as it is
       // (a + (b - a) * 0 is a), so the other three need not be read.
-      if (lanes::all(((wx == 0.0f) & (wy == 0.0f)) | ~active)) return only_active(load_lanes(texture, top));
+      if (lanes::all(((wx == 0.0f) & (wy == 0.0f)) | ~active)) return only_active(active, load_lanes(texture, top));
       const LaneFloat4 upper = lerp(load_lanes(texture, top), load_lanes(texture, top_right), wx);
       const LaneFloat4 lower = lerp(load_lanes(texture, bottom), load_lanes(texture, bottom_right), wx);
-      return only_active(lerp(upper, lower, wy));
+      return only_active(active, lerp(upper, lower, wy));
     }
   }
   LaneFloat4 out{};
