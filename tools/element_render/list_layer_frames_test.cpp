@@ -196,6 +196,9 @@ std::vector<ListStep> list_steps() {
        },
        true, false, 13, 5, 1},
       {"idle", [](ListPageWindow&) {}, false, false, 0, 0, 0},
+      // The idle frame copied the list's view whole, so the entries' recorded outputs no
+      // longer lie where they point: the list records afresh instead of replaying them.
+      {"scrolled_after_idle", [](ListPageWindow& w) { scroll_step(w, 20); }, true, true, 8, 0, 1},
       {"scrolled_far", [](ListPageWindow& w) { scroll_step(w, 150'000); }, false, false, 0, 0, 1},
       {"scrolled_far_on", [](ListPageWindow& w) { scroll_step(w, 23); }, false, false, 0, 0, 1},
       {"scrolled_far_again", [](ListPageWindow& w) { scroll_step(w, 31); }, false, false, 0, 0, 1},
