@@ -1,11 +1,13 @@
 // A virtualised list of items of varying height, scrolled by three wheel lines a frame, drawn
 // as a window's root view: render, layout, prepaint and paint, without rasterising. The same
 // scroll over a list of 1,000 items and one of 100,000 shows whether a frame's work grows
-// with the items the list holds or only with the items it shows.
+// with the items the list holds or only with the items it shows; with the list as a retained
+// layer (the second argument 1) and without.
 #include <benchmark/benchmark.h>
 
 #include "framework/elements/div/div.h"
 #include "framework/elements/list/list.h"
+#include "framework/layout/layout_engine.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 
@@ -65,6 +67,7 @@ struct ListView {
 
 void BM_ListWheelFrame(benchmark::State& state) {
   const uint64_t count = static_cast<uint64_t>(state.range(0));
+  const bool layers = state.range(1) != 0;
   // Near the middle, at the same row in both lists.
   const uint64_t start = count / 2'000 * 1'000 + 500;
   testing::TestApp test;
@@ -79,6 +82,7 @@ void BM_ListWheelFrame(benchmark::State& state) {
   (void)app->update_window(opened->id, [&](AnyView, Window& window, App& app) {
     window.paint_state().viewport_size = {Pixels(480), Pixels(800)};
     window.paint_state().scale_factor = 1.5f;
+    window.set_scroll_layers_enabled(layers);
     set_scroll_top(*list.cell().borrow_mut(), ListPosition{start, 0});
     window.draw(app).clear(app.element_arena());
     const PlatformInputEvent wheel =
@@ -98,9 +102,15 @@ void BM_ListWheelFrame(benchmark::State& state) {
     state.counters["items_built_per_frame"] =
         static_cast<double>(app.read_entity(*root).built - built_before) / static_cast<double>(frames);
     state.counters["quads"] = static_cast<double>(window.rendered_frame().scene.quads.size());
+    const LayoutCounters& counters = window.layout_engine_slot()->counters();
+    state.counters["items_kept_per_frame"] =
+        static_cast<double>(counters.list_items_kept) / static_cast<double>(frames + 1);
   });
 }
-BENCHMARK(BM_ListWheelFrame)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListWheelFrame)
+    ->ArgsProduct({{1'000, 10'000, 100'000}, {0, 1}})
+    ->ArgNames({"items", "layers"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace brix

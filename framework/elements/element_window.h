@@ -27,6 +27,9 @@
 namespace brix {
 
 class A11yTreeBuilder;
+struct ListLayerPaint;
+struct ListLayerPrepaint;
+struct ListStateData;
 class AnyElement;
 struct DeferredDraw;
 class LayoutEngine;
@@ -159,6 +162,16 @@ class ElementWindow {
   // Paints a scrolling element's children, through its retained layer when it has one; a
   // window that keeps no layers paints them in order.
   virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);
+  // A virtualised list as a retained layer. `begin_list_layer` runs before the list lays its
+  // items out and answers whether the layer records this frame; each item's measurement runs
+  // inside `measure_list_item` and each laid-out item's prepaint follows `start_list_item`,
+  // which may move the item to where its kept neighbours place it; `finish_list_layer` closes
+  // the frame's prepaint. A window that keeps no layers prepaints and paints every item.
+  virtual bool begin_list_layer(ListStateData&, const Bounds<Pixels>&, App&) { return false; }
+  virtual void measure_list_item(uint64_t, FunctionRef<void()> measure, App&) { measure(); }
+  virtual void start_list_item(const ListStateData&, uint64_t, Point<Pixels>&, App&) {}
+  virtual void finish_list_layer(ListLayerPrepaint&, App&) {}
+  virtual void paint_list_items(ListLayerPaint& list, App& app);
   // The tab stops of the frame being painted.
   virtual TabStopMap& tab_stops() = 0;
   // The content mask, intersected with the current one, for what is drawn until the pop.

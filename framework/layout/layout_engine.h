@@ -44,6 +44,9 @@ struct LayoutCounters {
   uint64_t layers_emitted = 0;
   uint64_t layers_repainted = 0;
   uint64_t dirty_tiles = 0;
+  // List items painted into a list layer's entries afresh, and kept entries replayed.
+  uint64_t list_items_painted = 0;
+  uint64_t list_items_kept = 0;
 };
 
 // A node's computed layout as it stood when taken, to tell later whether layout moved it.

@@ -326,6 +326,11 @@ class Window final : public ElementWindow {
   void enter_deferred_draw(const DeferredDraw& draw) override;
   void leave_deferred_draw() override;
   void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app) override;
+  bool begin_list_layer(ListStateData& list, const Bounds<Pixels>& bounds, App& app) override;
+  void measure_list_item(uint64_t index, FunctionRef<void()> measure, App& app) override;
+  void start_list_item(const ListStateData& list, uint64_t index, Point<Pixels>& origin, App& app) override;
+  void finish_list_layer(ListLayerPrepaint& list, App& app) override;
+  void paint_list_items(ListLayerPaint& list, App& app) override;
   TabStopMap& tab_stops() override { return next_frame_.tab_stops; }
   void push_content_mask(const Bounds<Pixels>& mask) override;
   void pop_content_mask() override { paint_.content_mask_stack.pop_back(); }

@@ -9,9 +9,14 @@
 #include "framework/composition/window_composition.h"
 #include "framework/elements/active_drag.h"
 #include "framework/elements/deferred.h"
+#include "framework/elements/list/list_layer_calls.h"
 #include "framework/fast/hover_reads.h"
 #include "framework/fast/layers/layer_invalidation.h"
 #include "framework/fast/layers/layer_paint.h"
+#include "framework/fast/layers/list_declined_frame.h"
+#include "framework/fast/layers/list_item_hooks.h"
+#include "framework/fast/layers/list_layer_paint.h"
+#include "framework/fast/layers/list_layer_prepaint.h"
 #include "framework/fast/layers/window_layers.h"
 #include "framework/fast/node_recording.h"
 #include "framework/layout/layout_engine.h"
@@ -215,6 +220,30 @@ void Window::push_content_mask(const Bounds<Pixels>& mask) {
 void Window::paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app) {
   brix::paint_layer(*this, app, id, children);
 }
+
+bool Window::begin_list_layer(ListStateData& list, const Bounds<Pixels>& bounds, App& app) {
+  return list_layer_prepaint::begin(*this, app, list, bounds);
+}
+
+void Window::measure_list_item(uint64_t index, FunctionRef<void()> measure, App& app) {
+  list_layer_prepaint::measure_item(*this, app, index, measure);
+}
+
+void Window::start_list_item(const ListStateData& list, uint64_t index, Point<Pixels>& origin, App& app) {
+  list_layer_prepaint::start_item(*this, app, list, index, origin);
+}
+
+void Window::finish_list_layer(ListLayerPrepaint& list, App& app) {
+  WindowLayers& layers = *retained_.layers;
+  if (layers.has_current()) return list_layer_prepaint::finish(*this, app, list);
+  if (layers.map.empty()) return;
+  // A frame without the list's recording still notes what the list showed.
+  if (RetainedLayer* layer = layers.map.get(list_item_hooks::layer_id(*this, list_identity(list.list)))) {
+    record_declined_list_frame(*layer, list.list, list.bounds.size.height.value, layers.frame, 0);
+  }
+}
+
+void Window::paint_list_items(ListLayerPaint& list, App& app) { list_layer_paint::paint(*this, app, list); }
 
 float Window::line_height() const {
   const TextStyle& style = *text_style_stack_.text_style();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/elements/list/list_layer_calls.h"
 #include "framework/elements/list/list_wheel.h"
 #include "framework/layout/layout_engine.h"
 
@@ -130,8 +131,10 @@ ListLayout List::prepaint_items(ListStateData& list, const Bounds<Pixels>& bound
   record_scroll_origin(window, list, layout.position, origin);
   window.push_content_mask(bounds);
   for (ItemLayout& item : layout.items) {
-    item.element.prepaint_at(origin, window, app);
-    origin.y = origin.y + item.size.height;
+    Point<Pixels> at = origin;
+    window.start_list_item(list, item.index, at, app);
+    item.element.prepaint_at(at, window, app);
+    origin.y = at.y + item.size.height;
   }
   window.pop_content_mask();
   return layout;
@@ -145,7 +148,10 @@ List::PrepaintState List::prepaint(const std::optional<GlobalElementId>&, Bounds
   Hitbox hitbox = window.insert_hitbox(bounds, 0);
   Edges<float> insets = list_insets(style, bounds.size, window.rem_size());
   forget_sizes_on_width_change(*list, bounds, insets);
+  window.begin_list_layer(*list, bounds, app);
   ListLayout layout = prepaint_items(*list, bounds, insets, render_item_, window, app);
+  ListLayerPrepaint finish{*list, bounds, content_width(bounds, insets), render_item_};
+  window.finish_list_layer(finish, app);
   list->last_bounds = bounds;
   list->last_insets = insets;
   return {std::move(layout), hitbox};
@@ -156,11 +162,17 @@ void List::paint(const std::optional<GlobalElementId>&, Bounds<Pixels> bounds, s
   listen_for_list_wheel(
       {state.hitbox.id.value, bounds.size.height.value, state.layout.position, state_, window.current_view()}, window);
   Style style = list_style(*style_, sizing_);
+  auto list = state_.cell().borrow();
   style.paint(bounds, window, app, [&](ElementWindow& window, App& app) {
-    window.push_content_mask(bounds);
-    for (ItemLayout& item : state.layout.items) item.element.paint(window, app);
-    window.pop_content_mask();
+    ListLayerPaint paint{*list, bounds, state.layout.items};
+    window.paint_list_items(paint, app);
   });
+}
+
+void ElementWindow::paint_list_items(ListLayerPaint& list, App& app) {
+  push_content_mask(list.bounds);
+  for (ItemLayout& item : list.items) item.element.paint(*this, app);
+  pop_content_mask();
 }
 
 }  // namespace brix

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,16 @@ class ItemMeasurer {
 
   // Builds the item and lays it out as a root of its own.
   ItemLayout render(uint64_t index) {
-    AnyElement element = render_item_(index, window_, app_);
-    Size<Pixels> size = window_.layout_engine_slot()->call_measure(window_, element, index, space_, app_);
-    return {std::move(element), index, size};
+    std::optional<AnyElement> element;
+    Size<Pixels> size;
+    window_.measure_list_item(
+        index,
+        [&] {
+          element.emplace(render_item_(index, window_, app_));
+          size = window_.layout_engine_slot()->call_measure(window_, *element, index, space_, app_);
+        },
+        app_);
+    return {std::move(*element), index, size};
   }
 
   // The entry a measurement leaves: final when the item says so, else only a hint.

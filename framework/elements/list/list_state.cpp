@@ -11,6 +11,12 @@ namespace brix {
 
 using sum_tree::Bias;
 
+uint64_t ListVersion::next_identity() {
+  // Lists live on the main thread only.
+  static uint64_t next = 0;
+  return ++next;
+}
+
 ListPosition ListStateData::position() const {
   if (scroll_top) return *scroll_top;
   return gravity == ListGravity::Top ? ListPosition{} : ListPosition{count(), 0};
@@ -20,6 +26,7 @@ bool ListStateData::settled(uint64_t index, App& app) { return !size_settled || 
 
 void set_scroll_top(ListStateData& list, std::optional<ListPosition> position) {
   list.deferred_reveal.reset();
+  ++list.scroll_cell->version;
   if (!position) {
     list.scroll_top.reset();
     return;

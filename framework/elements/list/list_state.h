@@ -8,6 +8,7 @@
 #include "base/borrow_cell.h"
 #include "base/unique_function.h"
 #include "framework/app/entity_id.h"
+#include "framework/app/read_cells.h"
 #include "framework/elements/list/list_entry.h"
 #include "framework/geometry/geometry.h"
 
@@ -19,6 +20,11 @@ class ElementWindow;
 // Counts the changes of a list, so that what was built from it can tell it changed.
 struct ListVersion {
   uint64_t counter = 0;
+  // Unique in the process, never an address: a list made where a dropped one lived must not
+  // take over that one's retained layer.
+  uint64_t identity = next_identity();
+
+  static uint64_t next_identity();
 };
 
 enum class ListMeasureMode : uint8_t {
@@ -41,6 +47,9 @@ using ListSizeSettled = base::UniqueFunction<bool(uint64_t, App&)>;
 struct ListStateData {
   ListEntries entries;
   std::shared_ptr<ListVersion> version = std::make_shared<ListVersion>();
+  // Bumped whenever the scroll top is set: a retained layer of the list tells by it that the
+  // list scrolled.
+  VersionCellRef scroll_cell = make_version_cell();
   // Absent: the gravity's default position.
   std::optional<ListPosition> scroll_top;
   ScrollAnchor anchor;  // meaningful while scroll_top is present

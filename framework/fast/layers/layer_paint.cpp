@@ -60,17 +60,6 @@ PaintedChildren paint_into_record(Window& window, App& app, LayerPaintRecord& re
   return out;
 }
 
-// The views that own dispatch nodes the layer's prepaint made.
-std::shared_ptr<const std::vector<EntityId>> views_in(Window& window, const PrepaintRange& range) {
-  auto views = std::make_shared<std::vector<EntityId>>();
-  const DispatchTree& tree = window.next_frame().dispatch_tree;
-  const size_t end = std::min<size_t>(range.end.dispatch_nodes, tree.size());
-  for (size_t node = std::min<size_t>(range.start.dispatch_nodes, end); node < end; ++node) {
-    if (tree.node(node).view_id) views->push_back(*tree.node(node).view_id);
-  }
-  return views;
-}
-
 // Paints the children into the layer's own scene and keeps the result in the layer's tiles
 // over `backdrop`, then shows it.
 void repaint(Window& window, App& app, LayerPaintRecord record, Rgba backdrop, std::span<AnyElement> children) {
@@ -174,6 +163,16 @@ void replay_paint_outputs(Window& window, const GlobalElementId& element_id, con
 float device_offset(Pixels offset, float scale) { return std::round(offset.value * scale); }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<EntityId>> views_in(Window& window, const PrepaintRange& range) {
+  auto views = std::make_shared<std::vector<EntityId>>();
+  const DispatchTree& tree = window.next_frame().dispatch_tree;
+  const size_t end = std::min<size_t>(range.end.dispatch_nodes, tree.size());
+  for (size_t node = std::min<size_t>(range.start.dispatch_nodes, end); node < end; ++node) {
+    if (tree.node(node).view_id) views->push_back(*tree.node(node).view_id);
+  }
+  return views;
+}
 
 void paint_layer(Window& window, App& app, const std::optional<GlobalElementId>& element_id,
                  std::span<AnyElement> children) {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "framework/app/entity_id.h"
 #include "framework/window/global_element_id.h"
+#include "framework/window/output_index.h"
 
 namespace brix {
 
@@ -20,6 +24,9 @@ class Window;
 // the children paint straight into the window's scene.
 void paint_layer(Window& window, App& app, const std::optional<GlobalElementId>& element_id,
                  std::span<AnyElement> children);
+
+// The views that own dispatch nodes a layer's prepaint made in the range.
+std::shared_ptr<const std::vector<EntityId>> views_in(Window& window, const PrepaintRange& range);
 
 // How many frames a layer found with nothing opaque under it waits before it is recorded
 // again.

@@ -21,15 +21,6 @@ LayoutEngine& engine_of(Window& window) {
   return *engine;
 }
 
-uint64_t read_log_position() {
-  auto positions = dependency_scope::current_positions();
-  return positions ? (*positions)[0] : 0;
-}
-
-uint64_t lease_count(App& app) {
-  return dependency_scope::current_positions() ? app.entities().change_tracking().tracked_change_counter : 0;
-}
-
 // The state of the list layer whose recording is open, when there is one.
 ListLayerState* recording_list_state(Window& window) {
   WindowLayers& layers = *window.retained().layers;
@@ -69,6 +60,15 @@ std::vector<uint64_t> attributed_layout_nodes(const ListLayerState& state, std::
 }
 
 }  // namespace
+
+uint64_t read_log_position() {
+  auto positions = dependency_scope::current_positions();
+  return positions ? (*positions)[0] : 0;
+}
+
+uint64_t lease_count(App& app) {
+  return dependency_scope::current_positions() ? app.entities().change_tracking().tracked_change_counter : 0;
+}
 
 std::optional<ListItemContext>& item_context() {
   thread_local std::optional<ListItemContext> context;

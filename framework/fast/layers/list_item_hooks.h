@@ -18,6 +18,11 @@ class Window;
 // Each does nothing unless the list's own layer recording is open.
 namespace list_item_hooks {
 
+// Where the entity read log stands (0 outside tracking), and the App's count of tracked
+// updates, which bound what an item read and the updates it made.
+uint64_t read_log_position();
+uint64_t lease_count(App& app);
+
 // The per-thread slot an item renderer fills just before it builds an item's element.
 std::optional<ListItemContext>& item_context();
 

@@ -3,12 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "framework/app/read_cells.h"
+#include "framework/color/color.h"
+#include "framework/elements/element.h"
 #include "framework/fast/dependencies.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/geometry/geometry.h"
@@ -16,6 +19,8 @@
 #include "framework/window/output_index.h"
 
 namespace brix {
+
+class Scene;
 
 // Item indices [start, end) of a list.
 struct KeyRange {
@@ -84,6 +89,20 @@ struct ListItemPaint {
   LogRange leases;
 };
 
+// A list's paint into its own scene, from which its painted items become entries.
+struct ListLayerCapture {
+  std::shared_ptr<Scene> scene;
+  // The scene stands in for the window's while items paint, under a clip of its own.
+  bool swapped = false;
+  std::optional<Rgba> backdrop;  // only when swapped
+  std::optional<ReadPositions> scope;
+  uint64_t read_log_start = 0;
+  PaintIndex paint_start;
+  std::vector<ListItemPaint> item_paints;
+  // The item being recorded: an item painted inside it is painted plainly.
+  std::optional<uint64_t> painting_item;
+};
+
 // The first item the list layout laid out this frame, and where.
 struct ListAnchor {
   uint64_t index = 0;
@@ -112,6 +131,10 @@ struct ListLayerState {
   std::vector<ListItemRecord> item_records;
   std::vector<ListItemRegistration> registrations;
   std::vector<uint64_t> laid_out_items;
+  // The items prepared beyond the laid-out ones, prepainted by the layer for its paint.
+  std::vector<std::pair<uint64_t, AnyElement>> prepainted_items;
+  // The list's paint, while it runs.
+  std::optional<ListLayerCapture> capture;
   // What every item's dependency set starts from: the change counters when the list began.
   DependencySet list_dependencies;
   KeyRange prepared_range;

@@ -1,0 +1,230 @@
+// List layers never change a frame: a window that shows a long list from its layer's kept
+// items draws the same pixels as one that builds and paints every item every frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/elements/div/div.h"
+#include "framework/elements/list/list.h"
+#include "framework/layout/layout_engine.h"
+#include "framework/testing/test_app.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+#include "host/shell/testing/scoped_env.h"
+#include "tools/element_render/testing/offscreen_window_renderer.h"
+#include "tools/scene_render/testing/reference_picture.h"
+
+namespace element_render {
+namespace {
+
+using scene_render::Picture;
+
+const std::string list_references = std::string(ELEMENT_RENDER_TESTDATA) + "/list_layers/";
+constexpr uint32_t kListWidth = 200;
+constexpr uint32_t kListHeight = 180;
+constexpr uint64_t kItems = 10'000;
+
+brix::Background solid(brix::Hsla color) {
+  brix::Background background;
+  background.solid = color;
+  return background;
+}
+
+// An item: a band whose colour and height follow its label, darker under the pointer.
+brix::AnyElement list_item(uint64_t label) {
+  brix::StyleRefinement hovered;
+  hovered.background = solid({0.6f, 0.8f, 0.3f, 1});
+  brix::Div band = brix::div()
+                       .id(brix::ElementId::named_integer(brix::SharedString::from_static("band"), label))
+                       .hover(std::move(hovered));
+  band.style().size = {brix::Length::fraction(1), brix::Length::pixels(18 + static_cast<float>(label % 3) * 7)};
+  band.style().background = solid({static_cast<float>(label % 12) / 12.0f, 0.6f, 0.8f, 1});
+  band.style().border_widths = brix::Edges<std::optional<brix::AbsoluteLength>>::all(brix::AbsoluteLength::pixels(1));
+  band.style().border_color = brix::Hsla{0, 0, 0.3f, 1};
+  return brix::AnyElement(std::move(band));
+}
+
+// A window-high list of 10,000 bands; items can be inserted and removed.
+struct ListPageView {
+  brix::ListState state{kItems, brix::ListGravity::Top, 0};
+  std::shared_ptr<std::vector<uint64_t>> labels = std::make_shared<std::vector<uint64_t>>();
+
+  ListPageView() {
+    for (uint64_t i = 0; i < kItems; ++i) labels->push_back(i);
+  }
+
+  brix::Div render(brix::Window&, brix::Context<ListPageView>&) {
+    brix::Div page = brix::div();
+    page.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
+    page.style().background = solid({0.1f, 0.1f, 0.95f, 1});
+    brix::List items = brix::list(state, [labels = labels](uint64_t index, brix::ElementWindow&, brix::App&) {
+      return list_item((*labels)[index]);
+    });
+    items.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
+    page.children().push_back(brix::AnyElement(std::move(items)));
+    return page;
+  }
+};
+
+// What one frame of a list window showed, and what its retained path did.
+struct ListFrame {
+  Picture picture;
+  brix::RetainedDrawCounts views;
+  uint64_t layers_emitted = 0;
+  uint64_t layers_repainted = 0;
+  uint64_t items_painted = 0;
+  uint64_t items_kept = 0;
+};
+
+class ListPageWindow {
+ public:
+  ListPageWindow(bool retention, bool layers) {
+    brix::AppMut app = test_.borrow();
+    host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
+    host::shell::testing::ScopedEnv layering("BRIX_SCROLL_LAYERS", layers ? "1" : "0");
+    handle_ = app->open_window<ListPageView>(
+                     {},
+                     [&](brix::Window& window, brix::App& app) {
+                       window.paint_state().viewport_size = {brix::Pixels(kListWidth), brix::Pixels(kListHeight)};
+                       return app.new_entity<ListPageView>([](brix::Context<ListPageView>&) { return ListPageView{}; });
+                     })
+                  .value();
+  }
+
+  template <class F>
+  void change(F&& f) {
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView view, brix::Window&, brix::App& app) {
+      app.update_entity(view.downcast<ListPageView>().value(),
+                        [&](ListPageView& page, brix::Context<ListPageView>& cx) {
+                          f(page);
+                          cx.notify();
+                        });
+    }));
+  }
+
+  void move_pointer(brix::Point<brix::Pixels> to) {
+    brix::AppMut app = test_.borrow();
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.dispatch_input(brix::MouseMoveEvent{to, std::nullopt, {}}, app);
+    }));
+  }
+
+  ListFrame draw() {
+    brix::AppMut app = test_.borrow();
+    ListFrame frame;
+    EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
+      window.paint_state().viewport_size = {brix::Pixels(kListWidth), brix::Pixels(kListHeight)};
+      const brix::LayoutCounters before = window.layout_engine_slot()->counters();
+      brix::ArenaClearNeeded drawn = window.draw(app);
+      frame.picture = drawing_.present(window.rendered_frame().scene);
+      drawn.clear(app.element_arena());
+      const brix::LayoutCounters& after = window.layout_engine_slot()->counters();
+      frame.views = window.retained().counts;
+      frame.layers_emitted = after.layers_emitted - before.layers_emitted;
+      frame.layers_repainted = after.layers_repainted - before.layers_repainted;
+      frame.items_painted = after.list_items_painted - before.list_items_painted;
+      frame.items_kept = after.list_items_kept - before.list_items_kept;
+    }));
+    return frame;
+  }
+
+ private:
+  testing::OffscreenWindowRenderer drawing_{kListWidth, kListHeight};
+  brix::testing::TestApp test_{drawing_.platform(), brix::App::create(drawing_.platform())};
+  brix::AnyWindowHandle handle_;
+};
+
+void scroll_by(ListPageView& page, float distance) { page.state.scroll_by_pixels(distance); }
+
+void insert_items(ListPageView& page, uint64_t at, uint64_t count) {
+  std::vector<uint64_t>& labels = *page.labels;
+  for (uint64_t i = 0; i < count; ++i) labels.insert(labels.begin() + static_cast<ptrdiff_t>(at), 20'000 + at + i);
+  page.state.splice_items(at, at, count);
+}
+
+void remove_items(ListPageView& page, uint64_t at, uint64_t count) {
+  std::vector<uint64_t>& labels = *page.labels;
+  labels.erase(labels.begin() + static_cast<ptrdiff_t>(at), labels.begin() + static_cast<ptrdiff_t>(at + count));
+  page.state.splice_items(at, at + count, 0);
+}
+
+// One frame of the sequence: what changes before it, and what the layered window does in it.
+struct ListStep {
+  const char* name;
+  void (*apply)(ListPageWindow&);
+  bool emitted;    // the list shows from its layer
+  bool repainted;  // its entries are rebuilt, not updated
+  uint64_t items_painted;
+  uint64_t items_kept;
+  uint64_t views_rendered;
+};
+
+void scroll_step(ListPageWindow& w, float distance) {
+  w.change([&](ListPageView& p) { scroll_by(p, distance); });
+}
+
+// The list becomes a layer once it scrolled in two frames in a row; from then on the items
+// prepared past the view on one frame are kept on the next, and only what the layout lays
+// out (the visible items) and what newly comes within reach is painted. A change of the items
+// rebuilds the entries; an idle frame replays the whole view; a jump of more than a viewport
+// shows the list without its layer for a while.
+std::vector<ListStep> list_steps() {
+  return {
+      {"top", [](ListPageWindow&) {}, false, false, 0, 0, 0},
+      {"scrolled_30", [](ListPageWindow& w) { scroll_step(w, 30); }, false, false, 0, 0, 1},
+      {"scrolled_70", [](ListPageWindow& w) { scroll_step(w, 40); }, true, true, 24, 0, 1},
+      {"scrolled_110", [](ListPageWindow& w) { scroll_step(w, 40); }, true, false, 11, 16, 1},
+      {"scrolled_250", [](ListPageWindow& w) { scroll_step(w, 140); }, true, false, 13, 19, 1},
+      {"inserted_above", [](ListPageWindow& w) { w.change([](ListPageView& p) { insert_items(p, 2, 3); }); }, true,
+       true, 8, 0, 1},
+      {"inserted_in_view", [](ListPageWindow& w) { w.change([](ListPageView& p) { insert_items(p, 14, 2); }); }, true,
+       true, 7, 0, 1},
+      {"removed_in_view", [](ListPageWindow& w) { w.change([](ListPageView& p) { remove_items(p, 12, 3); }); }, true,
+       true, 8, 0, 1},
+      {"hovered",
+       [](ListPageWindow& w) {
+         w.move_pointer({brix::Pixels(60), brix::Pixels(50)});
+       },
+       true, false, 13, 0, 1},
+      {"hover_moved",
+       [](ListPageWindow& w) {
+         w.move_pointer({brix::Pixels(60), brix::Pixels(120)});
+       },
+       true, false, 13, 5, 1},
+      {"idle", [](ListPageWindow&) {}, false, false, 0, 0, 0},
+      // The idle frame copied the list's view whole, so the entries' recorded outputs no
+      // longer lie where they point: the list records afresh instead of replaying them.
+      {"scrolled_after_idle", [](ListPageWindow& w) { scroll_step(w, 20); }, true, true, 8, 0, 1},
+      {"scrolled_far", [](ListPageWindow& w) { scroll_step(w, 150'000); }, false, false, 0, 0, 1},
+      {"scrolled_far_on", [](ListPageWindow& w) { scroll_step(w, 23); }, false, false, 0, 0, 1},
+      {"scrolled_far_again", [](ListPageWindow& w) { scroll_step(w, 31); }, false, false, 0, 0, 1},
+  };
+}
+
+TEST(ListLayerFramesTest, AScrolledListShowsTheSamePixelsFromItsLayer) {
+  ListPageWindow layered(true, true);
+  ListPageWindow painted(false, false);
+  for (const ListStep& step : list_steps()) {
+    step.apply(layered);
+    step.apply(painted);
+    ListFrame shown = layered.draw();
+    ListFrame drawn = painted.draw();
+    EXPECT_EQ(shown.layers_emitted, step.emitted ? 1u : 0u) << step.name;
+    EXPECT_EQ(shown.layers_repainted, step.repainted ? 1u : 0u) << step.name;
+    EXPECT_EQ(shown.items_painted, step.items_painted) << step.name;
+    EXPECT_EQ(shown.items_kept, step.items_kept) << step.name;
+    EXPECT_EQ(shown.views.views_rendered, step.views_rendered) << step.name;
+    EXPECT_EQ(drawn.layers_emitted + drawn.layers_repainted + drawn.items_painted, 0u) << step.name;
+    ASSERT_EQ(shown.picture.pixels.size(), drawn.picture.pixels.size()) << step.name;
+    EXPECT_EQ(scene_render::count_differing(shown.picture, drawn.picture, 0), 0u) << step.name;
+    scene_render::expect_reference_picture(shown.picture, list_references + step.name + ".png",
+                                           std::string("list_layers_") + step.name, 0);
+  }
+}
+
+}  // namespace
+}  // namespace element_render
