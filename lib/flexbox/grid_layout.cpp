@@ -749,12 +749,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       // no less than its content's least width.
       if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
         float width = *in.height * *s.aspect_ratio;
-        // Normal alignment lets the ratio win over that least width where no row it spans
-        // follows its items' minimums.
+        // Normal alignment lets the ratio win over that least width unless the item's automatic
+        // minimum height holds it: some row it spans follows its items' minimums, and its own
+        // minimum height is automatic.
         bool rows_follow_minimums =
             std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                         [](const GridTrack& t) { return t.sizing.min.kind != MinTrackSize::Kind::Length; });
-        if ((rows_follow_minimums || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
+        bool minimum_holds = rows_follow_minimums && s.min_size.height.is_auto();
+        if ((minimum_holds || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
           // A maximum height (a percentage one of its rows) bounds that least width through the
           // ratio, unless the stretch was asked for.
           float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
