@@ -488,9 +488,14 @@ void FlexAlgorithm::follow_height(FlexItem& item) {
   }
   float width = item.target * *s.aspect_ratio;
   // With a height of its own the item is no narrower than its content while its minimum width
-  // is automatic.
-  if (resolve(s.size.height, inner_main_) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
-    width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
+  // is automatic: its content laid out at the height it flexed to, where that height is definite.
+  if (resolve(s.size.height, inner_main_) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
+    std::optional<float> least;
+    if (item.definite_base || child_block_.height)
+      least = width_at_height(context_, item.id, ContentWidth::Min, item.target, inner_width_);
+    width =
+        std::max(width, least.value_or(context_.content_width(item.id, ContentWidth::Min)) + item.box.inset_width());
+  }
   item.cross = clamp_size(width, item.limits.min_width, item.limits.max_width);
 }
 
