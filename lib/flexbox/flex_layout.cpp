@@ -808,11 +808,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
       if (auto at_height = width_at_height(context, child, ContentWidth::Min, height))
         width = std::max(*width, *at_height + inset);
   }
-  // A stretched item without a ratio may hold boxes whose widths that height gives; so may one
-  // whose percentage height resolves against it.
+  // A stretched item without a ratio may hold boxes whose widths that height gives (held by its
+  // own height limits, which may be percentages of the line's); so may one whose percentage
+  // height resolves against it.
   auto content_width = [&](ContentWidth w) {
     if (line_height && stretched && !ratio)
-      if (auto at_height = width_at_height(context, child, w, *line_height - vertical(margin))) return *at_height;
+      if (auto at_height = width_at_height(
+              context, child, w, clamp_size(*line_height - vertical(margin), limits.min_height, limits.max_height)))
+        return *at_height;
     return context.content_width(child, w, line_height);
   };
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
