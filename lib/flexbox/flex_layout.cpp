@@ -908,6 +908,11 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
     float least = child_limits.min_height.value_or(0);
     if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
       float content = std::max(content_height(), ratio_height.value_or(0));
+      // A box with a ratio needs no more height than its maximum width allows through the ratio
+      // (a minimum width above that maximum wins over it).
+      if (ratio && child_limits.max_width)
+        content =
+            std::min(content, std::max(*child_limits.max_width, child_limits.min_width.value_or(0)) / *s.aspect_ratio);
       if (auto own = resolve(s.size.height, std::nullopt)) content = std::min(content, *own);
       if (child_limits.max_height) content = std::min(content, *child_limits.max_height);
       least = std::max(least, content);
