@@ -176,8 +176,8 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     if (style.overflow.x == Overflow::Visible) {
       width = width_from_height(context, child, box, limits, containing.height);
       // Its content's least width is the one it has at that height, where boxes inside may
-      // take their widths from it.
-      if (width && height && style.min_size.width.is_auto())
+      // take their widths from it (a scroll container has none).
+      if (width && height && style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x))
         if (auto least = width_at_height(context, child, ContentWidth::Min, *height, containing.width))
           width = std::max(*width, *least + box.inset_width());
     } else if (ratio && height) {
