@@ -188,10 +188,13 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     // Stretched between its top and bottom insets, the box takes its width from that height
     // held within its height limits, though never narrower than its content unless it clips what
     // overflows its width (aligned there instead, it is sized as if the insets were not both set).
-    float stretched = y.room(containing.height) - without_auto(y);
-    width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
-    if (style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style))
-      width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
+    // Its content's least width is the one it has at that height.
+    float stretched = clamp_size(y.room(containing.height) - without_auto(y), limits.min_height, limits.max_height);
+    width = stretched * *style.aspect_ratio;
+    if (style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style)) {
+      std::optional<float> least = width_at_height(context, child, ContentWidth::Min, stretched, containing.width);
+      width = std::max(*width, least.value_or(context.content_width(child, ContentWidth::Min)) + box.inset_width());
+    }
   }
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
   // own layout) unless stretch is named; any other box stretches between two insets unless it
