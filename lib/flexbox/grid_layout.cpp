@@ -785,12 +785,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         if (normal && ib.width > width)
           in.height = std::max(*in.height, clamp_size(ib.width / *s.aspect_ratio, item_limits.min_height, max_height));
         // Stretched by normal alignment (not on purpose), it still grows to its content laid
-        // out at that width: for a grid, the rows sized within the height the ratio gives.
+        // out at that width: for a grid, the rows sized within the height the ratio gives. Its
+        // children's percentages then resolve against the height its ratio gives, as in its own
+        // layout.
         if (normal && s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
           LayoutInput own = in;
           own.height.reset();
           float grown = context_.layout(item.id, own, false).size.height;
-          if (grown > *in.height && grown > ib.width / *s.aspect_ratio) in.height = grown;
+          if (grown > *in.height && grown > ib.width / *s.aspect_ratio) in = own;
         }
       }
     }
