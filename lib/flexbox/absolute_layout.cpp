@@ -224,11 +224,11 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   // A box with an aspect ratio and a width of its own is never narrower than its content while
   // its minimum width is automatic, once its height is fixed too: a height of its own, or (with
   // visible overflow and a width not stretched between two insets) the height it stretches to
-  // between its top and bottom insets.
+  // between its top and bottom insets. A box that clips what overflows its width is not.
   bool stretched_height = y.start_inset && y.end_inset && align == AlignItems::Stretch && !stretched_width &&
                           style.overflow.x == Overflow::Visible;
   if (ratio && (height || stretched_height) && resolve(style.size.width, containing.width) &&
-      style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x)) {
+      style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style)) {
     float content = context.content_width(child, ContentWidth::Min) + box.inset_width();
     if (limits.max_width) content = std::min(content, *limits.max_width);
     limits.min_width = std::max(limits.min_width.value_or(0), content);
