@@ -692,8 +692,10 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
     available_main_ = *inner_main_;
   } else if (auto own = own_height_for_lines()) {
     available_main_ = *own;
-  } else if (limits_.max_height) {
-    // A minimum height above the maximum wins over it, here too.
+  } else if (limits_.max_height &&
+             !(input_.content_height && style_.max_size.height.kind == Dimension::Kind::Percent)) {
+    // A minimum height above the maximum wins over it, here too. Sized by its content alone, a
+    // column's percentage maximum height breaks no lines, as its percentage height breaks none.
     available_main_ =
         std::max(clamp_size(*limits_.max_height, limits_.min_height, std::nullopt) - box_.inset_height(), 0.0f);
   }
