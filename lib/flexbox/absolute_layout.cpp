@@ -176,8 +176,8 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     if (style.overflow.x == Overflow::Visible) {
       width = width_from_height(context, child, box, limits, containing.height);
       // Its content's least width is the one it has at that height, where boxes inside may
-      // take their widths from it.
-      if (width && height && style.min_size.width.is_auto())
+      // take their widths from it (a scroll container has none).
+      if (width && height && style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x))
         if (auto least = width_at_height(context, child, ContentWidth::Min, *height, containing.width))
           width = std::max(*width, *least + box.inset_width());
     } else if (ratio && height) {
@@ -188,10 +188,13 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
     // Stretched between its top and bottom insets, the box takes its width from that height
     // held within its height limits, though never narrower than its content unless it clips what
     // overflows its width (aligned there instead, it is sized as if the insets were not both set).
-    float stretched = y.room(containing.height) - without_auto(y);
-    width = clamp_size(stretched, limits.min_height, limits.max_height) * *style.aspect_ratio;
-    if (style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style))
-      width = std::max(*width, context.content_width(child, ContentWidth::Min) + box.inset_width());
+    // Its content's least width is the one it has at that height.
+    float stretched = clamp_size(y.room(containing.height) - without_auto(y), limits.min_height, limits.max_height);
+    width = stretched * *style.aspect_ratio;
+    if (style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style)) {
+      std::optional<float> least = width_at_height(context, child, ContentWidth::Min, stretched, containing.width);
+      width = std::max(*width, least.value_or(context.content_width(child, ContentWidth::Min)) + box.inset_width());
+    }
   }
   // Without a height of its own, a box with an aspect ratio takes it from its width (in its
   // own layout) unless stretch is named; any other box stretches between two insets unless it
@@ -221,11 +224,11 @@ void layout_absolute_child(LayoutContext& context, NodeId parent, NodeId child, 
   // A box with an aspect ratio and a width of its own is never narrower than its content while
   // its minimum width is automatic, once its height is fixed too: a height of its own, or (with
   // visible overflow and a width not stretched between two insets) the height it stretches to
-  // between its top and bottom insets.
+  // between its top and bottom insets. A box that clips what overflows its width is not.
   bool stretched_height = y.start_inset && y.end_inset && align == AlignItems::Stretch && !stretched_width &&
                           style.overflow.x == Overflow::Visible;
   if (ratio && (height || stretched_height) && resolve(style.size.width, containing.width) &&
-      style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x)) {
+      style.min_size.width.is_auto() && style.overflow.x == Overflow::Visible && !is_scroll_container(style)) {
     float content = context.content_width(child, ContentWidth::Min) + box.inset_width();
     if (limits.max_width) content = std::min(content, *limits.max_width);
     limits.min_width = std::max(limits.min_width.value_or(0), content);

@@ -488,9 +488,14 @@ void FlexAlgorithm::follow_height(FlexItem& item) {
   }
   float width = item.target * *s.aspect_ratio;
   // With a height of its own the item is no narrower than its content while its minimum width
-  // is automatic.
-  if (resolve(s.size.height, inner_main_) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
-    width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + item.box.inset_width());
+  // is automatic: its content laid out at the height it flexed to, where that height is definite.
+  if (resolve(s.size.height, inner_main_) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
+    std::optional<float> least;
+    if (item.definite_base || child_block_.height)
+      least = width_at_height(context_, item.id, ContentWidth::Min, item.target, inner_width_);
+    width =
+        std::max(width, least.value_or(context_.content_width(item.id, ContentWidth::Min)) + item.box.inset_width());
+  }
   item.cross = clamp_size(width, item.limits.min_width, item.limits.max_width);
 }
 
@@ -687,8 +692,10 @@ LayoutOutput FlexAlgorithm::run(bool perform) {
     available_main_ = *inner_main_;
   } else if (auto own = own_height_for_lines()) {
     available_main_ = *own;
-  } else if (limits_.max_height) {
-    // A minimum height above the maximum wins over it, here too.
+  } else if (limits_.max_height &&
+             !(input_.content_height && style_.max_size.height.kind == Dimension::Kind::Percent)) {
+    // A minimum height above the maximum wins over it, here too. Sized by its content alone, a
+    // column's percentage maximum height breaks no lines, as its percentage height breaks none.
     available_main_ =
         std::max(clamp_size(*limits_.max_height, limits_.min_height, std::nullopt) - box_.inset_height(), 0.0f);
   }
@@ -803,11 +810,14 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
       if (auto at_height = width_at_height(context, child, ContentWidth::Min, height))
         width = std::max(*width, *at_height + inset);
   }
-  // A stretched item without a ratio may hold boxes whose widths that height gives; so may one
-  // whose percentage height resolves against it.
+  // A stretched item without a ratio may hold boxes whose widths that height gives (held by its
+  // own height limits, which may be percentages of the line's); so may one whose percentage
+  // height resolves against it.
   auto content_width = [&](ContentWidth w) {
     if (line_height && stretched && !ratio)
-      if (auto at_height = width_at_height(context, child, w, *line_height - vertical(margin))) return *at_height;
+      if (auto at_height = width_at_height(
+              context, child, w, clamp_size(*line_height - vertical(margin), limits.min_height, limits.max_height)))
+        return *at_height;
     return context.content_width(child, w, line_height);
   };
   std::optional<float> base = s.flex_basis.is_auto() ? width : resolve(s.flex_basis, std::nullopt);
@@ -900,6 +910,11 @@ float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<flo
     float least = child_limits.min_height.value_or(0);
     if (s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
       float content = std::max(content_height(), ratio_height.value_or(0));
+      // A box with a ratio needs no more height than its maximum width allows through the ratio
+      // (a minimum width above that maximum wins over it).
+      if (ratio && child_limits.max_width)
+        content =
+            std::min(content, std::max(*child_limits.max_width, child_limits.min_width.value_or(0)) / *s.aspect_ratio);
       if (auto own = resolve(s.size.height, std::nullopt)) content = std::min(content, *own);
       if (child_limits.max_height) content = std::min(content, *child_limits.max_height);
       least = std::max(least, content);

@@ -218,8 +218,9 @@ class GridAlgorithm {
   }
   // Items with an aspect ratio that their rows stretch, or whose percentage height or minimum
   // height the rows resolve, contribute to their columns the width the rows' height gives them
-  // through the ratio; false when no item does.
-  bool contribute_row_widths(std::vector<TrackItem>& by_column) const;
+  // through the ratio; false when no item does. `rows_between` is the space the rows'
+  // alignment puts between neighbouring rows, which the area of an item spanning several holds.
+  bool contribute_row_widths(std::vector<TrackItem>& by_column, float rows_between = 0) const;
   // How far each item that justify-self lines up by baselines moves right: such items that
   // start in one column (without auto margins, and without a percentage width or width limit,
   // which depends on the columns) share the start edge of their border boxes, as far in as the widest start
@@ -295,7 +296,7 @@ GridAlgorithm::ItemBox GridAlgorithm::item_width(const GridItem& item) const {
   return result;
 }
 
-bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) const {
+bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, float rows_between) const {
   bool any = false;
   auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
   for (size_t i = 0; i < grid_.items.size(); ++i) {
@@ -313,7 +314,7 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column) con
     bool percent_floor = !percent_height && !stretched && percent(s.min_size.height);
     bool percent_cap = !percent_height && !stretched && percent(s.max_size.height);
     if (!stretched && !percent_height && !percent_floor && !percent_cap) continue;
-    float area_height = row_gap_ * static_cast<float>(item.area.row_end - item.area.row_start - 1);
+    float area_height = (row_gap_ + rows_between) * static_cast<float>(item.area.row_end - item.area.row_start - 1);
     for (int r = item.area.row_start; r < item.area.row_end; ++r) area_height += rows_[static_cast<size_t>(r)].base;
     BoxModel box = resolve_box(s, std::nullopt);
     SizeLimits limits = resolve_limits(s, {std::nullopt, area_height}, box);
@@ -550,14 +551,23 @@ float GridAlgorithm::content_width(ContentWidth which, std::optional<float> give
     for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
     find_baseline_shims(inner_height, false);
     size_rows(inner_height);
+    std::optional<float> rows_space = inner_height;
     // Rows their content leaves short of the grid's minimum height are sized in that height.
     if (!inner_height) {
       BoxModel box = resolve_box(style_, std::nullopt);
       SizeLimits limits = resolve_limits(style_, {std::nullopt, input_.containing_block.height}, box);
       float least = std::max(limits.min_height.value_or(0) - box.inset_height(), 0.0f);
-      if (least > total_size(rows_, row_gap_)) size_rows(least);
+      if (least > total_size(rows_, row_gap_)) {
+        size_rows(least);
+        rows_space = least;
+      }
     }
-    if (contribute_row_widths(by_column)) size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
+    float rows_between = 0;
+    if (rows_space)
+      rows_between =
+          distribute(style_.align_content, *rows_space - total_size(rows_, row_gap_), rows_.size(), false).between;
+    if (contribute_row_widths(by_column, rows_between))
+      size_tracks(columns_, by_column, column_gap_, std::nullopt, sizing, false);
     // Rows sized in narrower columns may be taller and widen ratio items more, yet the widest the
     // grid's content asks for is never less than the least it needs.
     if (which == ContentWidth::Max)
@@ -616,7 +626,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   // Columns follow the rows their content gave before those share out a maximum height they
   // overflow.
   bool rows_shrink = (!inner_height || outgrew_ratio) && final_inner < content && flexible_rows;
-  bool widened = rows_shrink && contribute_row_widths(by_column);
+  // Items widen their columns by the areas the rows sized and aligned in the grid's height give.
+  auto rows_between = [&] {
+    return distribute(style_.align_content, final_inner - total_size(rows_, row_gap_), rows_.size(), false).between;
+  };
+  bool widened = rows_shrink && contribute_row_widths(by_column, rows_between());
   if ((!inner_height || outgrew_ratio) &&
       (final_inner > content || (final_inner < content && flexible_rows) || percent_gap)) {
     rows_space = final_inner;
@@ -628,7 +642,7 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   } else if ((!inner_height || outgrew_ratio) && final_inner < content) {
     resize_in_max_height = has_ratio_item_sized_by_rows();
   }
-  if (!rows_shrink) widened = contribute_row_widths(by_column);
+  if (!rows_shrink) widened = contribute_row_widths(by_column, rows_between());
   if (gap_only) {
     row_gap_ = final_gap;
     if (!widened) size_rows(final_inner);
@@ -749,12 +763,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
       // no less than its content's least width.
       if (has_ratio(s) && s.size.width.is_auto() && !width_stretched(s)) {
         float width = *in.height * *s.aspect_ratio;
-        // Normal alignment lets the ratio win over that least width where no row it spans
-        // follows its items' minimums.
+        // Normal alignment lets the ratio win over that least width unless the item's automatic
+        // minimum height holds it: some row it spans follows its items' minimums, and its own
+        // minimum height is automatic.
         bool rows_follow_minimums =
             std::any_of(rows_.begin() + item.area.row_start, rows_.begin() + item.area.row_end,
                         [](const GridTrack& t) { return t.sizing.min.kind != MinTrackSize::Kind::Length; });
-        if ((rows_follow_minimums || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
+        bool minimum_holds = rows_follow_minimums && s.min_size.height.is_auto();
+        if ((minimum_holds || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
           // A maximum height (a percentage one of its rows) bounds that least width through the
           // ratio, unless the stretch was asked for.
           float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
@@ -769,12 +785,14 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         if (normal && ib.width > width)
           in.height = std::max(*in.height, clamp_size(ib.width / *s.aspect_ratio, item_limits.min_height, max_height));
         // Stretched by normal alignment (not on purpose), it still grows to its content laid
-        // out at that width: for a grid, the rows sized within the height the ratio gives.
+        // out at that width: for a grid, the rows sized within the height the ratio gives. Its
+        // children's percentages then resolve against the height its ratio gives, as in its own
+        // layout.
         if (normal && s.min_size.height.is_auto() && content_minimum_along(s, s.overflow.y)) {
           LayoutInput own = in;
           own.height.reset();
           float grown = context_.layout(item.id, own, false).size.height;
-          if (grown > *in.height && grown > ib.width / *s.aspect_ratio) in.height = grown;
+          if (grown > *in.height && grown > ib.width / *s.aspect_ratio) in = own;
         }
       }
     }
