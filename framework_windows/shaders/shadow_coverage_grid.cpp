@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/no_destructor.h"
+#include "framework_windows/shaders/shadow_grid_release.h"
 
 namespace brix_windows::shaders::inline HOST_GPU_LANES {
 namespace {
@@ -51,20 +52,21 @@ bool centre_pixel(const brix::Shadow& shadow, int32_t& column, int32_t& row) {
 // The grids of one thread. Sets outlive the threads that use them: a thread takes one when it
 // first draws a blurred shadow and hands it back as it ends, and none is freed, so that a draw
 // painted while the process ends, after the thread's own storage is gone, finds no grid rather
-// than a destroyed one.
+// than a destroyed one. What the grids hold is freed on request, sets in use included.
 struct GridSet {
   CoverageGrid grids[grids_per_thread];
   int next = 0, last = 0;
 };
 
-struct SpareSets {
+struct GridSets {
   std::mutex mutex;
-  std::vector<GridSet*> sets;
+  std::vector<GridSet*> spare;
+  std::vector<GridSet*> all;
 };
 
-SpareSets& spare_sets() {
-  static base::NoDestructor<SpareSets> spare;
-  return *spare;
+GridSets& grid_sets() {
+  static base::NoDestructor<GridSets> sets;
+  return *sets;
 }
 
 // Trivially destructible, so still readable while the thread's other storage is torn down.
@@ -75,26 +77,31 @@ struct SetReturn {
   ~SetReturn() {
     thread_ended = true;
     if (thread_set == nullptr) return;
-    SpareSets& spare = spare_sets();
-    const std::lock_guard lock(spare.mutex);
-    spare.sets.push_back(thread_set);
+    GridSets& sets = grid_sets();
+    const std::lock_guard lock(sets.mutex);
+    sets.spare.push_back(thread_set);
     thread_set = nullptr;
   }
 };
+
+size_t grid_bytes(const CoverageGrid& grid) {
+  return grid.row_y.capacity() * sizeof(uint32_t) + grid.x_bits.capacity() * sizeof(uint32_t) +
+         grid.coverage.capacity() * sizeof(float);
+}
 
 GridSet* grid_set() {
   if (thread_set != nullptr || thread_ended) return thread_set;
   thread_local SetReturn set_return;  // hands the set back as the thread ends
   (void)&set_return;
-  SpareSets& spare = spare_sets();
-  {
-    const std::lock_guard lock(spare.mutex);
-    if (!spare.sets.empty()) {
-      thread_set = spare.sets.back();
-      spare.sets.pop_back();
-    }
+  GridSets& sets = grid_sets();
+  const std::lock_guard lock(sets.mutex);
+  if (!sets.spare.empty()) {
+    thread_set = sets.spare.back();
+    sets.spare.pop_back();
+  } else {
+    thread_set = new GridSet;
+    sets.all.push_back(thread_set);
   }
-  if (thread_set == nullptr) thread_set = new GridSet;
   return thread_set;
 }
 
@@ -162,6 +169,20 @@ bool ShadowCoverageGrid::find_cells(const brix::Shadow& shadow, const ShadowLane
   x_bits = grid.x_bits.data() + at;
   remembered = grid.coverage.data() + at;
   return true;
+}
+
+size_t release_coverage_grids() {
+  GridSets& sets = grid_sets();
+  const std::lock_guard lock(sets.mutex);
+  size_t released = 0;
+  for (GridSet* set : sets.all) {
+    for (CoverageGrid& grid : set->grids) {
+      released += grid_bytes(grid);
+      grid = CoverageGrid{};
+    }
+    set->next = set->last = 0;
+  }
+  return released;
 }
 
 }  // namespace brix_windows::shaders::inline HOST_GPU_LANES

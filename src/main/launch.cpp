@@ -14,6 +14,7 @@
 #include "framework/app/async_context.h"
 #include "framework/window/window.h"
 #include "framework_windows/platform.h"
+#include "framework_windows/shaders/shadow_grid_release.h"
 #include "host/shell/desktop_settings.h"
 #include "host/win/message_loop.h"
 #include "host/win/program_icons.h"
@@ -107,8 +108,9 @@ void launch(LaunchArgs args, brix::AppCell& cell, LaunchKeep& keep) {
   if (args.show_widget) widget_host::set_widget_visible(args.shared, true, *app);
   keep.widget_host.emplace(widget_host::spawn_host_loop(store, args.shared, *app));
   // An open settings window holds the trimmer off.
-  keep.idle_trimmer.emplace(
-      idle::start_idle_trimmer(app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); }));
+  keep.idle_trimmer.emplace(idle::start_idle_trimmer(
+      app->to_async(), [](brix::App& a) { return ui::settings::settings_window_open(a); },
+      [] { (void)brix_windows::shaders::release_shadow_coverage_grids(); }));
   start_activation_thread(std::move(args.activation), args.shared);
   // Posted: they reach the UI after the launch, in this order.
   app::republish(*args.shared, true);

@@ -81,9 +81,14 @@ write_config() {
 
 # The client, with the given arguments: sets `kivora` (its process) and `started` (when it was
 # started, in seconds since the epoch).
-start_client() {
+# The throw-away profile's folders and the demo's sign-in for whatever starts the client.
+export_client_environment() {
   export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
   export XDG_RUNTIME_DIR="$profile/runtime" KIVORA_SIGNIN_URL="$site" VESK_MEASUREMENTS=1
+}
+
+start_client() {
+  export_client_environment
   started="$(date +%s.%N)"
   "$build/src/kivora" "$@" 2>"$client_errors" &
   kivora=$!

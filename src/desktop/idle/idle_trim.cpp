@@ -12,7 +12,7 @@ namespace kivora::idle {
 
 void trim_working_set() { host::shell::release_working_set(); }
 
-brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open) {
+brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open, CacheRelease release_caches) {
   IdleTrimmer trimmer;
   brix::BackgroundExecutor timers = app.background_executor();
   for (;;) {
@@ -22,14 +22,15 @@ brix::Async<void> idle_trim(brix::AsyncApp app, BusyQuery settings_open) {
     const bool trim = trimmer.check(activity_clock_ms(), busy, last_activity);
     if (busy) touch();
     if (!trim) continue;
+    release_caches();
     trim_working_set();
     LOG_DEBUG("kivora::idle", "working set trimmed");
   }
 }
 
-brix::Task<void> start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open) {
+brix::Task<void> start_idle_trimmer(const brix::AsyncApp& app, BusyQuery settings_open, CacheRelease release_caches) {
   touch();
-  return app.foreground_executor().spawn(idle_trim(app, std::move(settings_open)));
+  return app.foreground_executor().spawn(idle_trim(app, std::move(settings_open), std::move(release_caches)));
 }
 
 }  // namespace kivora::idle
