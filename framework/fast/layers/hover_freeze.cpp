@@ -39,6 +39,39 @@ std::pair<float, float> scroll_amount(const ScrollDelta& delta) {
   return std::visit([](const auto& amount) { return std::pair{amount.x, amount.y}; }, delta);
 }
 
+void arm_end_timer(const std::shared_ptr<HoverFreezeState>& state, Duration delay, ElementWindow& window, App& app);
+
+// The end timer's look at the freeze. Each scroll's own look would come the end delay after
+// it; those of the scrolls since the timer was armed are taken here, as one, at the last.
+void end_timer_fired(const std::weak_ptr<HoverFreezeState>& freeze, ElementWindow& window, App& app) {
+  std::shared_ptr<HoverFreezeState> alive = freeze.lock();
+  if (!alive) return;
+  Instant due = alive->started->checked_add(kEndTimerDelay);
+  Instant now = alive->clock();
+  if (now < due) {
+    arm_end_timer(alive, due.saturating_duration_since(now), window, app);
+    return;
+  }
+  // The timer is done; the next scroll arms another.
+  std::optional<Task<void>> fired = std::exchange(alive->end_timer, std::nullopt);
+  if (fired) std::move(*fired).detach();
+  if (is_active(*alive, window.mouse_position())) return;
+  // What was drawn frozen is drawn again, hover evaluated afresh.
+  window.refresh();
+}
+
+void arm_end_timer(const std::shared_ptr<HoverFreezeState>& state, Duration delay, ElementWindow& window, App& app) {
+  Task<void> timer = window.update_after(
+      delay,
+      [freeze = std::weak_ptr<HoverFreezeState>(state)](ElementWindow& window, App& app) {
+        end_timer_fired(freeze, window, app);
+      },
+      app);
+  // Armed again from the timer's own run, which must end undisturbed.
+  std::optional<Task<void>> running = std::exchange(state->end_timer, std::move(timer));
+  if (running) std::move(*running).detach();
+}
+
 }  // namespace
 
 void enable(HoverFreezeState& state, std::function<Instant()> clock) { state.clock = std::move(clock); }
@@ -79,17 +112,7 @@ void note_scroll_event(Window& window, const ScrollWheelEvent& event, App& app) 
   state->started = state->clock();
   state->pointer = window.pointer_position();
   state->mode = mode_after(event, state->mode);
-  // An earlier scroll's timer would find this freeze still holding, or redraw only what the
-  // later timer redraws too: the last one alone serves.
-  state->end_timer = window.update_after(
-      kEndTimerDelay,
-      [freeze = std::weak_ptr<HoverFreezeState>(state)](ElementWindow& window, App&) {
-        std::shared_ptr<HoverFreezeState> alive = freeze.lock();
-        if (!alive || is_active(*alive, window.mouse_position())) return;
-        // What was drawn frozen is drawn again, hover evaluated afresh.
-        window.refresh();
-      },
-      app);
+  if (!state->end_timer) arm_end_timer(state, kEndTimerDelay, window, app);
 }
 
 std::shared_ptr<HoverListener> register_element(const std::shared_ptr<HoverFreezeState>& state,

@@ -38,7 +38,8 @@ struct HoverFreezeState {
   std::optional<Instant> started;
   Point<Pixels> pointer;
   HoverFreezeMode mode = HoverFreezeMode::Timed;
-  // The timer of the last scroll; each scroll replaces it, and it goes with the window.
+  // The end timer while one waits, and it goes with the window. Scrolls that come meanwhile
+  // leave it be: it looks again once the last of them is old enough.
   std::optional<Task<void>> end_timer;
   // The hovered elements with hover listeners, told once the freeze ends if their hover went.
   std::vector<HoverFreezeRecord> records;
@@ -62,7 +63,8 @@ bool is_active(const Window& window);
 HoverFreezeMode mode_after(const ScrollWheelEvent& event, HoverFreezeMode previous);
 
 // A scroll-wheel event reached the window: the freeze starts again from it, and a timer
-// redraws the window afresh once it has ended.
+// redraws the window afresh once it has ended. However fast the wheel turns, one timer at a
+// time waits: a task per event would keep the message loop busy enough to starve the frames.
 void note_scroll_event(Window& window, const ScrollWheelEvent& event, App& app);
 
 // Keeps the element while its hover state says hovered; answers the listener the element

@@ -211,6 +211,29 @@ TEST(HoverFreezeTest, RowsScrolledUnderARestingPointerHearOfTheirHoverOnlyOnceTh
   });
 }
 
+TEST(HoverFreezeTest, AWheelTurnedWithoutPauseKeepsOneEndTimerWaiting) {
+  ScrolledRows rows;
+  rows.rest_on_the_first_row();
+  auto full_redraw = [&] {
+    bool asked = false;
+    rows.in_window([&](Window& window, App&) { asked = window.full_redraw(); });
+    return asked;
+  };
+  // Every message the loop handles per event puts off the frames a little more: a task
+  // spawned per event starved them for as long as the wheel turned.
+  const size_t wakes_before = rows.test.platform->dispatcher()->posted_wakes();
+  for (int i = 0; i < 30; ++i) {
+    rows.scroll_a_row(TouchPhase::Moved);
+    rows.advance(5ms);
+    ASSERT_FALSE(full_redraw()) << "the freeze holds while the wheel turns, " << i;
+  }
+  EXPECT_LE(rows.test.platform->dispatcher()->posted_wakes() - wakes_before, 3u);
+  rows.advance(100ms);
+  EXPECT_FALSE(full_redraw()) << "105 ms after the last scroll";
+  rows.advance(5ms);
+  EXPECT_TRUE(full_redraw()) << "the end delay after the last scroll, hover is drawn afresh";
+}
+
 TEST(HoverFreezeTest, ARowGoneWhileFrozenHearsOnceThatItsHoverWent) {
   ScrolledRows rows;
   rows.rest_on_the_first_row();
