@@ -67,9 +67,13 @@ bool holds_focus(const RetainedLayer& layer, const InputTarget& target, const Di
   return false;
 }
 
+// A scroll layer's hitboxes, then those its list items recorded.
 bool recorded_hitbox(const RetainedLayer& layer, HitboxId hitbox) {
-  return std::any_of(layer.hitbox_copies.begin(), layer.hitbox_copies.end(),
-                     [&](const LayerHitboxCopy& copy) { return copy.id == hitbox; });
+  auto same = [&](const Hitbox& recorded) { return recorded.id == hitbox; };
+  if (std::any_of(layer.hitbox_copies.begin(), layer.hitbox_copies.end(), same)) return true;
+  return std::any_of(layer.items.begin(), layer.items.end(), [&](const auto& item) {
+    return std::any_of(item.second.hitboxes.begin(), item.second.hitboxes.end(), same);
+  });
 }
 
 bool concerns(const RetainedLayer& layer, const InputTarget& target, const DispatchTree& tree) {

@@ -137,6 +137,8 @@ struct PlantedLayer {
   // Its recorded dispatch nodes: the field's, or none of the field's; recorded in the frame
   // on screen or in an earlier one.
   enum class Nodes : uint8_t { NotRecorded, Field, Elsewhere, FieldInAnEarlierFrame } nodes = Nodes::NotRecorded;
+  // The row's hitbox kept by one of its list items instead.
+  bool row_hitbox_in_item = false;
 };
 
 void plant(LayeredPage& page, Window& window, const PlantedLayer& planted) {
@@ -154,6 +156,7 @@ void plant(LayeredPage& page, Window& window, const PlantedLayer& planted) {
   }
   layer.translation_since_paint = planted.translation;
   if (planted.holds_row_hitbox) layer.hitbox_copies.push_back(Hitbox{page.row_hitbox(window), {}, {}, 0});
+  if (planted.row_hitbox_in_item) layer.items[3].hitboxes.push_back(Hitbox{page.row_hitbox(window), {}, {}, 0});
   if (planted.nodes == PlantedLayer::Nodes::NotRecorded) return;
   layer.recorded_paint.emplace();
   if (planted.nodes != PlantedLayer::Nodes::Elsewhere)
@@ -185,6 +188,13 @@ TEST(InputInvalidationTest, TheTranslatedLayersAnEventConcernsAreRepaintedBefore
   for (const Case& c : std::vector<Case>{
            {"a move over a translated layer's hitbox",
             {{"list", Owner::RowView, {0, -40}, true}},
+            false,
+            move_over_row,
+            {"list"},
+            true,
+            false},
+           {"a move over a hitbox a list item of a translated layer recorded",
+            {{"list", Owner::RowView, {0, -40}, false, Nodes::NotRecorded, true}},
             false,
             move_over_row,
             {"list"},
