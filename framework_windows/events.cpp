@@ -68,8 +68,7 @@ int64_t on_nc_create(win::WindowHandle hwnd, uint64_t wparam, int64_t lparam) {
   state->click_counter.last_click = std::chrono::steady_clock::now();
   state->frame_request_handle = std::make_shared<WindowFrameRequest>(info.frame_thread);
   state->frame_thread = info.frame_thread;
-  state->direct_manipulation =
-      std::make_unique<DirectManipulationHandler>(hwnd, scale, state->frame_request_handle);
+  state->direct_manipulation = std::make_unique<DirectManipulationHandler>(hwnd, scale, state->frame_request_handle);
   state->scale_factor = scale;
   win::Rect b = create->request->bounds;
   state->bounds = {{brix::Pixels(b.x / scale), brix::Pixels(b.y / scale)},
@@ -210,10 +209,13 @@ int64_t on_destroy(const StatePtr& state) {
   }
   if (close) close();
   close = nullptr;
+  // Sent, not posted: the frame thread must stop reaching the window before its handle is
+  // released, which happens as soon as this message returns.
   if (state->platform_hwnd) {
-    auto posted = win::post_message(state->platform_hwnd, kWindowClosed, state->platform_validation_number,
-                                    static_cast<int64_t>(state->hwnd.value));
-    if (!posted.ok()) LOG_ERROR(kEventsLog, "unable to tell the platform of the closed window: {}", posted.error().to_string());
+    auto sent = win::send_message(state->platform_hwnd, kWindowClosed, state->platform_validation_number,
+                                  static_cast<int64_t>(state->hwnd.value));
+    if (!sent.ok())
+      LOG_ERROR(kEventsLog, "unable to tell the platform of the closed window: {}", sent.error().to_string());
   }
   return 0;
 }
@@ -233,8 +235,10 @@ Handled on_display_change(const StatePtr& state) {
 
 void refresh_border_size(const StatePtr& state) {
   base::Result<BorderSize> border = window_border_size(state->hwnd);
-  if (border.ok()) state->border_size = *border;
-  else LOG_ERROR(kEventsLog, "unable to read the window's border: {}", border.error().to_string());
+  if (border.ok())
+    state->border_size = *border;
+  else
+    LOG_ERROR(kEventsLog, "unable to read the window's border: {}", border.error().to_string());
 }
 
 int64_t on_dpi_changed(const StatePtr& state, uint64_t wparam, int64_t lparam) {
@@ -267,12 +271,10 @@ int64_t on_dpi_changed(const StatePtr& state, uint64_t wparam, int64_t lparam) {
 Handled on_min_max_info(const StatePtr& state, int64_t lparam) {
   if (!state->min_content_size) return false;
   auto* info = reinterpret_cast<msg::MinMaxInfo*>(lparam);
-  info->min_track_size.x =
-      base::saturating_cast<int32_t>(state->min_content_size->width.value * state->scale_factor) +
-      state->border_size.width;
-  info->min_track_size.y =
-      base::saturating_cast<int32_t>(state->min_content_size->height.value * state->scale_factor) +
-      state->border_size.height;
+  info->min_track_size.x = base::saturating_cast<int32_t>(state->min_content_size->width.value * state->scale_factor) +
+                           state->border_size.width;
+  info->min_track_size.y = base::saturating_cast<int32_t>(state->min_content_size->height.value * state->scale_factor) +
+                           state->border_size.height;
   return true;
 }
 
@@ -354,8 +356,8 @@ std::optional<int64_t> dispatch(const StatePtr& state, uint32_t message, uint64_
     case msg::get_min_max_info:
       return handled(on_min_max_info(state, lparam));
     case msg::input_lang_change:
-      if (auto posted = win::post_message(state->platform_hwnd, kKeyboardLayoutChanged,
-                                          state->platform_validation_number, 0);
+      if (auto posted =
+              win::post_message(state->platform_hwnd, kKeyboardLayoutChanged, state->platform_validation_number, 0);
           !posted.ok()) {
         LOG_ERROR(kEventsLog, "unable to announce the keyboard layout change: {}", posted.error().to_string());
       }

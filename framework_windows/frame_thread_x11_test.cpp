@@ -1,13 +1,17 @@
 // The frame thread on a private X server: windows that ask for a frame after every frame stop
-// drawing while they are hidden or minimised, and a window dropped with a frame on its way goes
-// without drawing it.
+// drawing while they are hidden or minimised, a window dropped with a frame on its way goes
+// without drawing it, and a window the desktop destroys is never reached through its old handle.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "framework/composition/composition_surface.h"
 #include "framework/scene/scene.h"
+#include "framework/testing/log_capture.h"
 #include "framework_windows/platform.h"
 #include "framework_windows/testing/private_x_server_test.h"
 #include "framework_windows/testing/windowed_platform.h"
@@ -83,6 +87,27 @@ class FrameThreadX11Test : public testing::PrivateXServerTest<> {
     EXPECT_EQ(idle.frames, idle_frames);
   }
 
+  // Waits, without running the loop, until the frame thread has served the window's request
+  // and ended that tick.
+  bool wait_for_the_tick_serving(const EagerWindow& eager) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (eager.window->state()->frame_request_handle->redraw_requested) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    std::unique_lock tick_ended(platform->windows()->lock);
+    return true;
+  }
+
+  // The frame thread's entry for the window, or none.
+  const WindowHandleEntry* listed(win::WindowHandle hwnd) {
+    std::shared_lock guard(platform->windows()->lock);
+    for (const auto& entry : platform->windows()->entries) {
+      if (entry->window == hwnd) return entry.get();
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<WindowsPlatform> platform;
   std::vector<std::unique_ptr<EagerWindow>> windows;
 };
@@ -144,6 +169,32 @@ TEST_F(FrameThreadX11Test, AWindowDroppedWithAFrameInFlightGoesWithoutDrawingIt)
     ASSERT_TRUE(win::testing::pump_until([&] { return state.expired() && !win::is_window(hwnd); }));
     draws_nothing_while_the_other_draws(doomed, other, 10);
     EXPECT_EQ(doomed.frames, frames_at_drop);
+  }
+}
+
+// The desktop destroys a drawable window (as its close does) while the other window goes on
+// asking for frames: the frame thread's next tick, before the platform window has heard of the
+// destruction, neither reaches the dead handle nor logs a failure to.
+TEST_F(FrameThreadX11Test, AWindowDestroyedUnderTheFrameThreadIsNotReachedThroughItsHandle) {
+  EagerWindow& doomed = open(40);
+  EagerWindow& other = open(400);
+  ASSERT_TRUE(win::testing::pump_until([&] { return doomed.frames >= 2 && other.frames >= 2; }));
+  for (EagerWindow* quiet : {&doomed, &other}) quiet->window->on_request_frame([](const brix::FrameRequest&) {});
+  ASSERT_TRUE(win::testing::pump_until([&] {
+    return !doomed.window->state()->frame_request_handle->redraw_requested &&
+           !other.window->state()->frame_request_handle->redraw_requested;
+  }));
+  ASSERT_TRUE(wait_for_the_tick_serving(other));
+  const win::WindowHandle hwnd = doomed.window->state()->hwnd;
+  ASSERT_TRUE(listed(hwnd) && listed(hwnd)->drawable);
+  brix::testing::LogCapture::installed().take();
+
+  ASSERT_TRUE(win::destroy_window(hwnd).ok());
+  EXPECT_FALSE(listed(hwnd));
+  other.window->request_frame();
+  ASSERT_TRUE(wait_for_the_tick_serving(other));
+  for (const auto& line : brix::testing::LogCapture::installed().take()) {
+    EXPECT_NE(line.level, base::log::Level::Error) << line.target << ": " << line.message;
   }
 }
 

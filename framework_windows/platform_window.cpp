@@ -82,14 +82,17 @@ int64_t handle_platform_message(WindowsPlatformState& state, uint32_t message, i
   }
 }
 
+bool validated(const WindowsPlatformState& state, uint32_t message, uint64_t wparam) {
+  if (wparam == state.validation_number) return true;
+  LOG_ERROR(kBorrowTarget, "Wrong validation number while processing message: {}", message);
+  return false;
+}
+
 // Checks the validation number, then defers the message while the App is busy or handles
 // it; none when the message is not acted on.
 std::optional<int64_t> defer_or_handle(WindowsPlatformState& state, win::WindowHandle platform_window, uint32_t message,
                                        uint64_t wparam, int64_t lparam) {
-  if (wparam != state.validation_number) {
-    LOG_ERROR(kBorrowTarget, "Wrong validation number while processing message: {}", message);
-    return std::nullopt;
-  }
+  if (!validated(state, message, wparam)) return std::nullopt;
   if (waits_for_free_app(message) && state.is_app_borrowed()) {
     deferred_events.push_back({message, lparam});
     if (!timer_armed) {
@@ -157,6 +160,10 @@ int64_t platform_window_proc(win::WindowHandle window, uint32_t message, uint64_
       }
       return 0;
     case kWindowClosed:
+      // It comes from inside the window's destruction: replaying other messages there would
+      // run the App's work in the middle of it.
+      if (!validated(*state, message, wparam)) break;
+      return handle_platform_message(*state, message, lparam);
     case kRunMainThreadTasks:
     case kDockAction:
     case kKeyboardLayoutChanged:

@@ -176,7 +176,7 @@ void post_to_main_thread(const std::shared_ptr<NativeWindowState>& state, base::
   if (!state->main_thread) return;
   state->main_thread
       ->spawn(brix::poll_fn([state, closure = std::move(closure)](const brix::Waker&) mutable {
-                if (closure && !state->destroyed) std::exchange(closure, nullptr)();
+                if (closure && !state->destroyed && !state->handle_record->closed) std::exchange(closure, nullptr)();
                 return brix::Poll<brix::Unit>(brix::Unit{});
               }),
               location)

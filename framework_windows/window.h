@@ -171,8 +171,8 @@ base::Result<BorderSize> window_border_size(host::win::WindowHandle window);
 host::win::Rect normal_position(host::win::Rect client, BorderSize border);
 
 // Runs the closure as a main-thread task after the current message; the task is detached. A
-// window destroyed before the task runs has nothing left to act on or report: the closure is
-// dropped unrun.
+// window destroyed, or let go by the framework, before the task runs has nothing left to act
+// on or report to: the closure is dropped unrun.
 void post_to_main_thread(const std::shared_ptr<NativeWindowState>& state, base::UniqueFunction<void()> closure,
                          base::SourceLocation location = base::SourceLocation::current());
 

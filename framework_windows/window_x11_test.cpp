@@ -200,5 +200,22 @@ TEST_F(BrixWindowsX11WindowTest, DraggingWhereTheFrameworkDrawsItsTitleBarMovesT
   EXPECT_EQ(events_of<brix::MouseDownEvent>()[0].position.x, brix::Pixels(50));
 }
 
+// The framework lets go of its active window, as it does at quit: the deactivation that the
+// hiding brings is not reported, for nobody is left to hear it.
+TEST_F(BrixWindowsX11WindowTest, AnActiveWindowLetGoReportsNoDeactivation) {
+  ASSERT_NO_FATAL_FAILURE(open_window("Let go"));
+  win::WindowHandle hwnd = window->state()->hwnd;
+  ASSERT_TRUE(run_until([&] { return win::is_window_visible(hwnd); }));
+  auto reported = std::make_shared<std::vector<bool>>();
+  window->on_active_status_change([reported](bool active) { reported->push_back(active); });
+  ASSERT_TRUE(win::set_foreground_window(hwnd));
+  ASSERT_TRUE(run_until([&] { return !reported->empty(); }));
+
+  std::weak_ptr<NativeWindowState> state = window->state();
+  window.reset();
+  ASSERT_TRUE(run_until([&] { return state.expired(); }));
+  EXPECT_EQ(*reported, std::vector<bool>{true});
+}
+
 }  // namespace
 }  // namespace brix_windows

@@ -60,12 +60,14 @@ TEST_F(ZenityPromptTest, EscapeAnswersTheEscapeButtonAndGivingUpEndsThePrompt) {
       return shown.empty() ? std::string() : xdotool({"getwindowpid", shown.substr(0, shown.find('\n'))});
     };
     const std::string first = shown_by();
-    // A key can reach the window before it takes the focus: Esc again until it tells, but only
-    // to the first zenity, or the key would dismiss the prompt shown again. The X server is
-    // asked only now and then, so the test does not crowd it with clients.
+    // The key follows the focus once the server has given it (tests side by side on the server
+    // move the focus too, and a key sent sooner goes to their windows). It can still be lost:
+    // Esc again until it tells, but only to the first zenity, or the key would dismiss the
+    // prompt shown again. The X server is asked only now and then, so the test does not crowd
+    // it with clients.
     bool escaped = false;
     for (int attempt = 0; attempt < 20 && !escaped && !first.empty(); ++attempt) {
-      if (shown_by() == first) xdotool({"windowfocus", window, "key", "Escape"});
+      if (shown_by() == first) xdotool({"windowfocus", "--sync", window, "key", "Escape"});
       int polls = 0;
       escaped = base::testing::eventually(
           [&] {

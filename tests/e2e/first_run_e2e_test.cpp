@@ -73,6 +73,15 @@ std::string last_wallpaper_id(const UserFolders& folders) {
   return id;
 }
 
+// What the run logged at error level: a user's normal run logs nothing there.
+std::vector<std::string> error_lines(const UserFolders& folders) {
+  std::vector<std::string> errors;
+  for (std::string& line : folders.log_lines()) {
+    if (line.rfind("ERROR", 0) == 0) errors.push_back(std::move(line));
+  }
+  return errors;
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   Reply<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
@@ -478,6 +487,7 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
   EXPECT_EQ(program.wait_for_end(), 0) << log();
   const std::vector<std::string> lines = folders.log_lines();
   EXPECT_NE(testing::line_index(lines, "INFO  kivora: quit"), -1) << log();
+  EXPECT_EQ(error_lines(folders), std::vector<std::string>{});
   const std::string state = read_file(folders.state_file());
   EXPECT_NE(state.find(R"("current":")" + next + "\""), std::string::npos) << state;
 }
@@ -497,6 +507,7 @@ TEST_F(FirstRunTest, AStartAtLoginWithASourceOpensNoSettingsWindow) {
   ASSERT_TRUE(eventually([&] { return widget().has_value() && user_->docked_icon().has_value(); })) << log();
   EXPECT_FALSE(client_named("kivora settings"));
   EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(error_lines(folders), std::vector<std::string>{});
 }
 
 }  // namespace
