@@ -157,6 +157,9 @@ class ElementWindow {
   // An element's prepaint listener reads what its children's prepaint left, which a replay
   // of the layer being recorded around it would not run: that layer is touched.
   virtual void touch_open_layer() {}
+  // How far the content of the layer being recorded has moved since: what the positions
+  // recorded inside it add once it replays; none while no layer records.
+  virtual std::shared_ptr<Point<Pixels>> open_layer_offset_cell() const { return nullptr; }
   // A scrollable element registers its wheel listener: the layers note which view painted
   // it and, when a handle steers it from outside, the handle's change marker.
   virtual void note_scrollable_element(const GlobalElementId&, const VersionCellRef&) {}

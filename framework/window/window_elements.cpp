@@ -209,6 +209,11 @@ void Window::touch_open_layer() {
   if (layers.current) layers.invalidation.touched.push_back(layers.current->element_id);
 }
 
+std::shared_ptr<Point<Pixels>> Window::open_layer_offset_cell() const {
+  const WindowLayers& layers = *retained_.layers;
+  return layers.current ? layers.current->offset_cell : nullptr;
+}
+
 void Window::note_scrollable_element(const GlobalElementId& element, const VersionCellRef& shared_state) {
   window_layers::note_element(*this, element, shared_state);
 }

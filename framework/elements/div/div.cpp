@@ -5,6 +5,7 @@
 
 #include "framework/elements/div/a11y_node.h"
 #include "framework/elements/div/group_hitbox_map.h"
+#include "framework/elements/div/offset_cell_registry.h"
 #include "framework/elements/div/wheel_scroll.h"
 #include "framework/focus/tab_stop.h"
 #include "framework/scene/snapped_quad.h"
@@ -53,6 +54,16 @@ WheelScrollTarget wheel_scroll_target(const Interactivity& it, const std::option
           style.allow_concurrent_scroll,
           window.line_height(),
           {id, window.current_view(), std::move(source)}};
+}
+
+// What the handle answers about the element follows the layer being recorded around it,
+// which may later replay the element without prepainting it.
+void follow_enclosing_layer(const ScrollHandle& handle, ElementWindow& window) {
+  if (std::shared_ptr<Point<Pixels>> cell = window.open_layer_offset_cell()) {
+    offset_cell_registry::enter(handle.identity(), std::move(cell));
+  } else {
+    offset_cell_registry::remove(handle.identity().get());
+  }
 }
 
 // What a layer over the element watches for scrolls made from outside: its handle's marker.
@@ -114,6 +125,7 @@ std::optional<Hitbox> Div::prepaint(const std::optional<GlobalElementId>& id, Bo
     Point<Pixels> offset = window.element_offset();
     *it.scroll_anchor->borrow_mut() = {{bounds.origin.x - offset.x, bounds.origin.y - offset.y}, bounds.size};
   }
+  if (it.tracked_scroll_handle) follow_enclosing_layer(*it.tracked_scroll_handle, window);
   if (child_layout_ids.empty()) {
     it.content_size = bounds.size;
   } else {

@@ -1,5 +1,7 @@
 #include "framework/elements/div/scroll_handle.h"
 
+#include "framework/elements/div/offset_cell_registry.h"
+
 namespace brix {
 
 namespace {
@@ -9,16 +11,23 @@ base::BorrowCell<ScrollHandleState>::Ref read_handle(const base::BorrowCell<Scro
   CellReadLog::current().record(record->version);
   return record;
 }
+
+// Positions recorded inside a layer that has replayed since stand where the layer moved them.
+Bounds<Pixels> moved_with_layer(Bounds<Pixels> bounds, const void* state) {
+  Point<Pixels> moved = offset_cell_registry::translation(state);
+  bounds.origin = {bounds.origin.x + moved.x, bounds.origin.y + moved.y};
+  return bounds;
+}
 }  // namespace
 
 Point<Pixels> ScrollHandle::offset() const { return *read_handle(*state_)->offset->borrow(); }
 Size<Pixels> ScrollHandle::max_offset() const { return read_handle(*state_)->max_offset; }
-Bounds<Pixels> ScrollHandle::bounds() const { return read_handle(*state_)->bounds; }
+Bounds<Pixels> ScrollHandle::bounds() const { return moved_with_layer(read_handle(*state_)->bounds, state_.get()); }
 
 std::optional<Bounds<Pixels>> ScrollHandle::bounds_for_item(size_t index) const {
   auto record = read_handle(*state_);
   if (index >= record->child_bounds.size()) return std::nullopt;
-  return record->child_bounds[index];
+  return moved_with_layer(record->child_bounds[index], state_.get());
 }
 
 void ScrollHandle::set_offset(Point<Pixels> offset) const {

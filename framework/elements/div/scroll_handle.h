@@ -52,7 +52,8 @@ class ScrollHandle {
   // The record's identity, which tells scroll sources apart.
   std::shared_ptr<const void> identity() const { return state_; }
 
-  // What the element's last prepaint left: its offset, its range and its bounds. Each answer
+  // What the element's last prepaint left: its offset, its range and its bounds (moved with
+  // the retained layer it was prepainted in, when that layer replayed since). Each answer
   // counts as a read of the handle's version cell for dependency tracking.
   Point<Pixels> offset() const;
   Size<Pixels> max_offset() const;

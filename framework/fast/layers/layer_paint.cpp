@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/panic.h"
+#include "framework/elements/div/offset_cell_registry.h"
 #include "framework/elements/element.h"
 #include "framework/fast/dependencies.h"
 #include "framework/fast/layers/layer_backdrop.h"
@@ -121,6 +122,8 @@ void repaint(Window& window, App& app, LayerPaintRecord record, Rgba backdrop, s
   layer.translation_since_paint = {0, 0};
   layer.replay_viewport = record.viewport_bounds;
   layer.offset_cell = record.offset_cell;
+  // A repaint is where scroll states inside layers come and go.
+  offset_cell_registry::sweep();
 
   std::unique_ptr<LayoutEngine>& engine = window.layout_engine_slot();
   if (!engine) base::fatal("called `Option::unwrap()` on a `None` value");
