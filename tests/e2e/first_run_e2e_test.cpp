@@ -262,7 +262,16 @@ class FirstRunTest : public ::testing::Test {
       return inside == menu_background_ && frame && frame != inside;
     })) << "the tray menu is not drawn in the desktop's look";
     screenshot(picture, *menu);
-    user_->click(menu->x + 40, row_y(*menu), 1);
+    // As a person's pointer does, it rests on the row until the row lights up, and only then
+    // clicks: the menu has then seen the pointer arrive, and the click cannot land in between.
+    const int32_t y = row_y(*menu);
+    user_->move_to(menu->x + 40, y);
+    ASSERT_TRUE(eventually([&] {
+      const std::optional<Rgb> row =
+          read_pixel(peer_, display_->root(), static_cast<int16_t>(menu->x + menu->width - 4), static_cast<int16_t>(y));
+      return row && row != menu_background_;
+    })) << "the tray menu's row under the pointer does not light up";
+    user_->click(menu->x + 40, y, 1);
     ASSERT_TRUE(eventually([&] { return !tray_menu(); }));
   }
 
@@ -456,10 +465,14 @@ TEST_P(FirstRunLookTest, ANewUserPicksADesignerAndGetsItsWallpaperNewsAndHotspot
   // The menu's switches: rows of 26 pixels below a one-pixel frame, separators of 9.
   choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 3 + 9 + 13; }, "9_tray_menu");
   EXPECT_TRUE(eventually([&] { return hotspot_cards(peer_, display_->root()) == 0; })) << log();
-  EXPECT_NE(read_file(folders.config_file()).find(R"("show_hotspots": false)"), std::string::npos);
+  EXPECT_TRUE(eventually([&] {
+    return read_file(folders.config_file()).find(R"("show_hotspots": false)") != std::string::npos;
+  })) << read_file(folders.config_file());
   choose_from_tray([](const ScreenBounds& menu) { return menu.y + 1 + 26 * 2 + 9 + 13; }, "10_tray_menu_no_hotspots");
   EXPECT_TRUE(eventually([&] { return !widget(); })) << log();
-  EXPECT_NE(read_file(folders.config_file()).find(R"("show_widget": false)"), std::string::npos);
+  EXPECT_TRUE(eventually([&] {
+    return read_file(folders.config_file()).find(R"("show_widget": false)") != std::string::npos;
+  })) << read_file(folders.config_file());
 
   // A left click on the icon brings the settings window back.
   std::optional<ScreenBounds> icon_at;

@@ -98,6 +98,12 @@ class ScreenUser {
     return std::nullopt;
   }
 
+  void move_to(int32_t x, int32_t y) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    xcb_flush(c_);
+  }
+
   void click(int32_t x, int32_t y, uint8_t button) {
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
                         static_cast<int16_t>(y), 0);
