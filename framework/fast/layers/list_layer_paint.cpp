@@ -1,7 +1,6 @@
 #include "framework/fast/layers/list_layer_paint.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "base/panic.h"
 #include "framework/app/app.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/device_clip.h"
 #include "framework/fast/layers/layer_backdrop.h"
 #include "framework/fast/layers/layer_paint.h"
 #include "framework/fast/layers/layer_policy.h"
@@ -186,16 +186,9 @@ DependencySet close_paint_scope(App& app, ListLayerCapture& capture, std::option
 
 // The content mask in device pixels, whole pixels outward, in the layer's space.
 SceneBounds layer_clip(Window& window, Point<float> translation) {
-  const SceneBounds mask = window.content_mask().bounds;
-  const float scale = window.scale_factor();
-  if (!(mask.size.width > 0) || !(mask.size.height > 0)) {
-    return {{std::floor(mask.origin.x * scale) - translation.x, std::floor(mask.origin.y * scale) - translation.y},
-            {0, 0}};
-  }
-  const float left = std::floor(mask.origin.x * scale), top = std::floor(mask.origin.y * scale);
-  const float right = std::ceil((mask.origin.x + mask.size.width) * scale);
-  const float bottom = std::ceil((mask.origin.y + mask.size.height) * scale);
-  return {{left - translation.x, top - translation.y}, {right - left, bottom - top}};
+  SceneBounds clip = content_mask_device(window).pixels;
+  clip.origin = {clip.origin.x - translation.x, clip.origin.y - translation.y};
+  return clip;
 }
 
 void merge_and_show(Window& window, App& app, const GlobalElementId& id, RetainedLayer& layer, ListLayerState& state,
