@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "base/testing/eventually.h"
 #include "host/shell/testing/piped_child.h"
 #include "host/shell/testing/required_peer.h"
+#include "host/shell/testing/scoped_env.h"
+#include "host/win/x11_test_support.h"
 
 namespace host::shell::testing {
 
@@ -19,7 +23,13 @@ namespace host::shell::testing {
 class ZenityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    KIVORA_REQUIRE_PEER(std::getenv("DISPLAY") != nullptr, "Xvfb");
+    // A server of the test's own: on the one the whole suite shares, a parallel run moves the
+    // focus away from the dialogs and, at its busiest, refuses a new client for a moment,
+    // which the prompt rightly reads as a display it cannot reach.
+    const char* shared = std::getenv("DISPLAY");
+    display_.emplace("DISPLAY", shared ? std::optional<std::string>(shared) : std::nullopt);
+    server_ = host::win::testing::PrivateXServer::start();
+    KIVORA_REQUIRE_PEER(server_ != nullptr, "Xvfb");
     KIVORA_REQUIRE_PEER(access("/usr/bin/zenity", X_OK) == 0, "zenity");
     KIVORA_REQUIRE_PEER(access("/usr/bin/xdotool", X_OK) == 0, "xdotool");
     // The first GTK program of a fresh session would wait for the accessibility bus to be
@@ -49,6 +59,11 @@ class ZenityTest : public ::testing::Test {
   static bool no_zenity_window(const std::string& title) {
     return base::testing::eventually([&] { return xdotool(search(title)).empty(); });
   }
+
+ private:
+  // The shared server's $DISPLAY comes back after the test.
+  std::optional<ScopedEnv> display_;
+  std::unique_ptr<host::win::testing::PrivateXServer> server_;
 };
 
 }  // namespace host::shell::testing
