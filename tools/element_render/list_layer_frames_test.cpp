@@ -1,5 +1,6 @@
 // List layers never change a frame: a window that shows a long list from its layer's kept
 // items draws the same pixels as one that builds and paints every item every frame.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "framework/elements/div/div.h"
 #include "framework/elements/list/list.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/layout/layout_engine.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
@@ -77,6 +79,7 @@ struct ListFrame {
   uint64_t layers_repainted = 0;
   uint64_t items_painted = 0;
   uint64_t items_kept = 0;
+  size_t most_entry_layout_nodes = 0;  // over the list layer's entries after the frame
 };
 
 class ListPageWindow {
@@ -128,6 +131,11 @@ class ListPageWindow {
       frame.layers_repainted = after.layers_repainted - before.layers_repainted;
       frame.items_painted = after.list_items_painted - before.list_items_painted;
       frame.items_kept = after.list_items_kept - before.list_items_kept;
+      window.retained().layers->map.for_each([&](const brix::GlobalElementId&, brix::RetainedLayer& layer) {
+        for (const auto& [key, entry] : layer.items) {
+          frame.most_entry_layout_nodes = std::max(frame.most_entry_layout_nodes, entry.layout_node_ids.size());
+        }
+      });
     }));
     return frame;
   }
@@ -218,6 +226,8 @@ TEST(ListLayerFramesTest, AScrolledListShowsTheSamePixelsFromItsLayer) {
     EXPECT_EQ(shown.items_painted, step.items_painted) << step.name;
     EXPECT_EQ(shown.items_kept, step.items_kept) << step.name;
     EXPECT_EQ(shown.views.views_rendered, step.views_rendered) << step.name;
+    // An item is one band: an entry that holds more layout nodes took its neighbours'.
+    EXPECT_LE(shown.most_entry_layout_nodes, 1u) << step.name;
     EXPECT_EQ(drawn.layers_emitted + drawn.layers_repainted + drawn.items_painted, 0u) << step.name;
     ASSERT_EQ(shown.picture.pixels.size(), drawn.picture.pixels.size()) << step.name;
     EXPECT_EQ(scene_render::count_differing(shown.picture, drawn.picture, 0), 0u) << step.name;

@@ -108,7 +108,7 @@ list_stale_items::HoverProbe hover_probe(Window& window) {
   return probe;
 }
 
-void replay_kept_entries(Window& window, RetainedLayer& layer, const ListLayerState& state) {
+void replay_kept_entries(Window& window, RetainedLayer& layer, ListLayerState& state) {
   const float scale = window.scale_factor();
   const bool unchanged = layer.previous_translation && layer.previous_translation->x == state.translation.x &&
                          layer.previous_translation->y == state.translation.y;
@@ -129,6 +129,9 @@ void replay_kept_entries(Window& window, RetainedLayer& layer, const ListLayerSt
                                                     unchanged, copy_states);
     ++engine.counters().list_items_kept;
   }
+  // The claims above are the kept items' own: the next item closed must not take them for its
+  // layout nodes.
+  if (state.layout_node_counts) state.layout_node_counts->second = engine.recorded_count();
 }
 
 // Prepaints the items to paint that the layout did not lay out, where the plan puts them;
