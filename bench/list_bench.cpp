@@ -90,9 +90,11 @@ void BM_ListWheelFrame(benchmark::State& state) {
     uint64_t frames = 0;
     uint64_t built_before = app.read_entity(*root).built;
     for (auto _ : state) {
-      // The wheel scrolls from the painted position: a jump back waits for its own frame.
+      // The wheel scrolls from the painted position: a jump back waits for its own frame, and
+      // tells the view, so that the frame after it scrolls again.
       if (list.scroll_position().item_index >= start + kScrolledItems) {
         set_scroll_top(*list.cell().borrow_mut(), ListPosition{start, 0});
+        app.notify(root->entity_id());
       } else {
         window.dispatch_input(wheel, app);
       }
