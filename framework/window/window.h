@@ -194,7 +194,7 @@ class Window final : public ElementWindow {
   }
 
   // The view being built is rendered again on the next frame.
-  void request_animation_frame();
+  void request_animation_frame() override;
   // What is being built holds for this frame only: retained output that holds it is built
   // again in the next draw.
   void depend_on_this_frame() const { log_state_read(this_frame_key()); }

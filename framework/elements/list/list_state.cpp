@@ -24,6 +24,11 @@ ListPosition ListStateData::position() const {
 
 bool ListStateData::settled(uint64_t index, App& app) { return !size_settled || (*size_settled)(index, app); }
 
+ListEntry ListStateData::measured_entry(uint64_t index, Size<Pixels> size, std::optional<FocusHandle> focus, App& app) {
+  return settled(index, app) ? ListEntry::measured(size, std::move(focus))
+                             : ListEntry::unmeasured(size, std::move(focus));
+}
+
 void set_scroll_top(ListStateData& list, std::optional<ListPosition> position) {
   list.deferred_reveal.reset();
   ++list.scroll_cell->version;

@@ -11,6 +11,7 @@
 #include "framework/app/read_cells.h"
 #include "framework/elements/list/list_entry.h"
 #include "framework/geometry/geometry.h"
+#include "framework/scheduler/time.h"
 
 namespace brix {
 
@@ -68,9 +69,15 @@ struct ListStateData {
   bool reset_pending = false;
   ListMeasureMode measure_mode = ListMeasureMode::VisibleOnly;
   ListTailFollow tail_follow = ListTailFollow::Off;
-  // A reveal waiting for a running re-measure to reach its item.
+  // A reveal waiting for a running re-measure: the next prepaint carries it out.
   std::optional<uint64_t> deferred_reveal;
+  // A re-measure of every item after the content width changed: whether it runs, the item it
+  // goes on at, the time it may take per frame, and the items as they were before the change
+  // (kept for the frame of the change only).
   bool remeasure_active = false;
+  uint64_t remeasure_next = 0;
+  Duration remeasure_budget{0, 4'000'000};
+  std::optional<ListEntries> remeasure_previous;
   std::optional<ListScrollListener> scroll_listener;
   std::optional<ListSizeSettled> size_settled;
 
@@ -87,6 +94,9 @@ struct ListStateData {
   }
   // A freshly measured size of the item is final.
   bool settled(uint64_t index, App& app);
+  // The entry a fresh measurement of the item leaves: measured when its size is final, else
+  // the size as a hint.
+  ListEntry measured_entry(uint64_t index, Size<Pixels> size, std::optional<FocusHandle> focus, App& app);
 };
 
 // Moves the scroll top, choosing how it is anchored, and forgets a deferred reveal.
