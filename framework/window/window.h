@@ -268,6 +268,7 @@ class Window final : public ElementWindow {
                                            FunctionRef<bool(const ElementStateKey&)> rebuilt);
   // The retained path's state (framework/fast).
   RetainedWindowState& retained() { return retained_; }
+  const RetainedWindowState& retained() const { return retained_; }
   // The views notified since the last draw, which render again in this one.
   const EntityIdSet& notified_views() const { return notified_views_; }
   // Those views with the views above them, which render again in this draw.

@@ -86,6 +86,11 @@ struct ListStateData {
   float total_height() const { return entries.summary().height; }
   // The scroll top, or (0, 0) under gravity Top and (count, 0) under Bottom.
   ListPosition position() const;
+  // How far the position lies below the top of the content.
+  float scroll_distance() const {
+    ListPosition at = position();
+    return height_before(at.item_index) + at.item_offset;
+  }
   void bump() { ++version->counter; }
   // The index at which the summed heights pass `y` (reach it, with Left) and the height before.
   std::pair<uint64_t, float> seek_height(float y, sum_tree::Bias bias) const {
@@ -98,6 +103,14 @@ struct ListStateData {
   // the size as a hint.
   ListEntry measured_entry(uint64_t index, Size<Pixels> size, std::optional<FocusHandle> focus, App& app);
 };
+
+// Where a list stands against its end, by what its last prepaint saw.
+enum class ListEndState : uint8_t {
+  NotAtEnd = 0,
+  AtEnd = 1,
+  Unknown = 2,  // not laid out yet, holding items of unknown height, or with nothing to scroll
+};
+ListEndState end_state(const ListStateData& list);
 
 // Moves the scroll top, choosing how it is anchored, and forgets a deferred reveal.
 void set_scroll_top(ListStateData& list, std::optional<ListPosition> position);
@@ -139,6 +152,9 @@ class ListState {
   Size<Pixels> scrollbar_max_offset() const;
   Point<Pixels> scrollbar_offset() const;
   Bounds<Pixels> last_viewport() const;
+  // Whether the list is scrolled to its end. What a view builds from the answer holds while
+  // the answer does: the view is not built again whenever the list scrolls.
+  ListEndState end_state() const;
 
   void set_scroll_listener(ListScrollListener listener);
   void set_size_settled(ListSizeSettled predicate);
