@@ -193,6 +193,9 @@ class ElementWindow {
   virtual EntityId current_view() const = 0;
   // Outside a draw, the next frame redraws everything; inside one, nothing.
   virtual void refresh() = 0;
+  // The view being built is rendered again on the next frame; a window that draws no views
+  // has none to ask for.
+  virtual void request_animation_frame() {}
   virtual void focus(const FocusHandle& handle) = 0;
   // Counts the changes of the window's focus.
   virtual uint64_t focus_generation() const = 0;

@@ -438,10 +438,4 @@ bool is_stale_ignoring_updates(App& app, const DependencySet& set) {
   return index.any_changed_since(*set.entities, set.entity_generation, false) || globals_or_versions_changed(app, set);
 }
 
-bool cells_changed(const DependencySet& set) {
-  if (!set.cells) return false;
-  return std::any_of(set.cells->begin(), set.cells->end(),
-                     [](const CellRead& read) { return read.cell->version != read.version; });
-}
-
 }  // namespace brix

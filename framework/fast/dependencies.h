@@ -99,7 +99,5 @@ bool globals_or_versions_changed(App& app, const DependencySet& set);
 // `include_leases`: updates made outside tracking and not notified yet count too.
 bool is_stale(App& app, const DependencySet& set, bool include_leases);
 bool is_stale_ignoring_updates(App& app, const DependencySet& set);
-// Whether a shared cell read by the set holds another version now.
-bool cells_changed(const DependencySet& set);
 
 }  // namespace brix

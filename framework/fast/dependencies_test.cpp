@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/fast/layers/layer_invalidation.h"
 #include "framework/testing/test_app.h"
 
 namespace brix {
@@ -222,10 +223,11 @@ TEST(DependenciesTest, SharedCellReadsAreCollectedPerScope) {
   EXPECT_EQ(log.epoch(), epoch + 1) << "the outermost close starts a new epoch";
   log.close();
   EXPECT_EQ(log.depth(), 0u) << "closing without a scope stays at depth 0";
-  EXPECT_FALSE(cells_changed(all));
+  const LayerInvalidationState frame;  // no part read differently in this frame
+  EXPECT_FALSE(cells_changed(frame, all));
   ++scroll->version;
-  EXPECT_TRUE(cells_changed(all));
-  EXPECT_FALSE(cells_changed(own));
+  EXPECT_TRUE(cells_changed(frame, all));
+  EXPECT_FALSE(cells_changed(frame, own));
 }
 
 TEST(DependenciesTest, ASetForgetsTheEntitiesTheAppNoLongerHolds) {

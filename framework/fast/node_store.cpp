@@ -46,7 +46,7 @@ std::optional<size_t> find_reusable(Window& window, const GlobalElementId& id, A
 bool subtree_unchanged(const Window& window, const RetainedNode& node, App& app, ReuseMode mode) {
   bool stale = mode == ReuseMode::RequestLayout ? is_stale(app, node.subtree_reads, any_rendered_view_dirty(window))
                                                 : is_stale_ignoring_updates(app, node.subtree_reads);
-  if (stale || cells_changed(node.subtree_reads)) return false;
+  if (stale || cells_changed(window.retained().layers->invalidation, node.subtree_reads)) return false;
   return !node.subtree_hover_reads || hover_reads_unchanged(window, *node.subtree_hover_reads);
 }
 

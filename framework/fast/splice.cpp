@@ -114,7 +114,7 @@ bool own_reads_unchanged(Window& window, const RetainedNode& node, App& app, nod
   bool stale = mode == node_store::ReuseMode::RequestLayout
                    ? is_stale(app, node.own_reads, node_store::any_rendered_view_dirty(window))
                    : is_stale_ignoring_updates(app, node.own_reads);
-  if (stale || cells_changed(node.own_reads)) return false;
+  if (stale || cells_changed(window.retained().layers->invalidation, node.own_reads)) return false;
   return !node.own_hover_reads || hover_reads_unchanged(window, *node.own_hover_reads);
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/elements/div/scroll_handle.h"
 #include "framework/fast/dependencies.h"
+#include "framework/fast/layers/layer_invalidation.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/window.h"
 
@@ -20,7 +21,9 @@ struct StateCase {
   std::function<void(Window&, App&)> change;
 };
 
-bool stale(App& app, const DependencySet& set) { return globals_or_versions_changed(app, set) || cells_changed(set); }
+bool stale(App& app, const DependencySet& set) {
+  return globals_or_versions_changed(app, set) || cells_changed(LayerInvalidationState(), set);
+}
 
 TEST(StateReadsTest, AReadOfWindowOrAppStateMakesTheSetStaleOnceTheStateChanges) {
   ScrollHandle handle;

@@ -174,6 +174,8 @@ class ElementTestWindow : public ElementWindow {
   void on_mouse_event(MouseListener listener) override { mouse_listeners.push_back(std::move(listener)); }
   EntityId current_view() const override { return view; }
   void refresh() override { ++refreshes; }
+  int animation_frames_requested = 0;
+  void request_animation_frame() override { ++animation_frames_requested; }
   void focus(const FocusHandle& handle) override {
     if (focused == handle.id()) return;
     focused = handle.id();

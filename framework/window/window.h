@@ -194,7 +194,7 @@ class Window final : public ElementWindow {
   }
 
   // The view being built is rendered again on the next frame.
-  void request_animation_frame();
+  void request_animation_frame() override;
   // What is being built holds for this frame only: retained output that holds it is built
   // again in the next draw.
   void depend_on_this_frame() const { log_state_read(this_frame_key()); }
@@ -268,6 +268,7 @@ class Window final : public ElementWindow {
                                            FunctionRef<bool(const ElementStateKey&)> rebuilt);
   // The retained path's state (framework/fast).
   RetainedWindowState& retained() { return retained_; }
+  const RetainedWindowState& retained() const { return retained_; }
   // The views notified since the last draw, which render again in this one.
   const EntityIdSet& notified_views() const { return notified_views_; }
   // Those views with the views above them, which render again in this draw.

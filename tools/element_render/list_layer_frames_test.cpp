@@ -12,6 +12,7 @@
 #include "framework/elements/list/list.h"
 #include "framework/fast/layers/layer_policy.h"
 #include "framework/layout/layout_engine.h"
+#include "framework/platform/test_dispatcher.h"
 #include "framework/testing/test_app.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
@@ -28,6 +29,7 @@ const std::string list_references = std::string(ELEMENT_RENDER_TESTDATA) + "/lis
 constexpr uint32_t kListWidth = 200;
 constexpr uint32_t kListHeight = 180;
 constexpr uint64_t kItems = 10'000;
+constexpr uint64_t kMeasuredItems = 300;
 
 brix::Background solid(brix::Hsla color) {
   brix::Background background;
@@ -35,37 +37,51 @@ brix::Background solid(brix::Hsla color) {
   return background;
 }
 
-// An item: a band whose colour and height follow its label, darker under the pointer.
-brix::AnyElement list_item(uint64_t label) {
+// A band's height follows its label; in a narrower list every third band wraps its content
+// onto a second line, as a text would.
+float band_height(uint64_t label, float list_width) {
+  float height = 18 + static_cast<float>(label % 3) * 7;
+  return list_width < static_cast<float>(kListWidth) && label % 3 == 0 ? 2 * height : height;
+}
+
+// An item: a band whose colour follows its label, darker under the pointer.
+brix::AnyElement list_item(uint64_t label, float height) {
   brix::StyleRefinement hovered;
   hovered.background = solid({0.6f, 0.8f, 0.3f, 1});
   brix::Div band = brix::div()
                        .id(brix::ElementId::named_integer(brix::SharedString::from_static("band"), label))
                        .hover(std::move(hovered));
-  band.style().size = {brix::Length::fraction(1), brix::Length::pixels(18 + static_cast<float>(label % 3) * 7)};
+  band.style().size = {brix::Length::fraction(1), brix::Length::pixels(height)};
   band.style().background = solid({static_cast<float>(label % 12) / 12.0f, 0.6f, 0.8f, 1});
   band.style().border_widths = brix::Edges<std::optional<brix::AbsoluteLength>>::all(brix::AbsoluteLength::pixels(1));
   band.style().border_color = brix::Hsla{0, 0, 0.3f, 1};
   return brix::AnyElement(std::move(band));
 }
 
-// A window-high list of 10,000 bands; items can be inserted and removed.
+// A window-high list of bands; items can be inserted and removed, and the list narrowed.
 struct ListPageView {
-  brix::ListState state{kItems, brix::ListGravity::Top, 0};
+  brix::ListState state;
   std::shared_ptr<std::vector<uint64_t>> labels = std::make_shared<std::vector<uint64_t>>();
+  float list_width = static_cast<float>(kListWidth);
+  // Building a band takes this long on the App's clock.
+  std::shared_ptr<brix::TestDispatcher> clock;
+  brix::Duration build_time;
 
-  ListPageView() {
-    for (uint64_t i = 0; i < kItems; ++i) labels->push_back(i);
+  explicit ListPageView(uint64_t items = kItems) : state(items, brix::ListGravity::Top, 0) {
+    for (uint64_t i = 0; i < items; ++i) labels->push_back(i);
   }
 
   brix::Div render(brix::Window&, brix::Context<ListPageView>&) {
     brix::Div page = brix::div();
     page.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
     page.style().background = solid({0.1f, 0.1f, 0.95f, 1});
-    brix::List items = brix::list(state, [labels = labels](uint64_t index, brix::ElementWindow&, brix::App&) {
-      return list_item((*labels)[index]);
+    brix::List items = brix::list(state, [labels = labels, width = list_width, clock = clock, time = build_time](
+                                             uint64_t index, brix::ElementWindow&, brix::App&) {
+      if (clock) clock->advance_clock(time);
+      uint64_t label = (*labels)[index];
+      return list_item(label, band_height(label, width));
     });
-    items.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
+    items.style().size = {brix::Length::pixels(list_width), brix::Length::fraction(1)};
     page.children().push_back(brix::AnyElement(std::move(items)));
     return page;
   }
@@ -84,7 +100,8 @@ struct ListFrame {
 
 class ListPageWindow {
  public:
-  ListPageWindow(bool retention, bool layers) {
+  // `measuring`: a shorter list that measures every band, each taking a millisecond to build.
+  ListPageWindow(bool retention, bool layers, bool measuring = false) {
     brix::AppMut app = test_.borrow();
     host::shell::testing::ScopedEnv retaining("BRIX_VIEW_RETENTION", retention ? "1" : "0");
     host::shell::testing::ScopedEnv layering("BRIX_SCROLL_LAYERS", layers ? "1" : "0");
@@ -92,7 +109,14 @@ class ListPageWindow {
                      {},
                      [&](brix::Window& window, brix::App& app) {
                        window.paint_state().viewport_size = {brix::Pixels(kListWidth), brix::Pixels(kListHeight)};
-                       return app.new_entity<ListPageView>([](brix::Context<ListPageView>&) { return ListPageView{}; });
+                       return app.new_entity<ListPageView>([&](brix::Context<ListPageView>&) {
+                         if (!measuring) return ListPageView{};
+                         ListPageView page(kMeasuredItems);
+                         page.state.enable_measure_all();
+                         page.clock = drawing_.platform()->dispatcher();
+                         page.build_time = brix::Duration(0, 1'000'000);
+                         return page;
+                       });
                      })
                   .value();
   }
@@ -234,6 +258,34 @@ TEST(ListLayerFramesTest, AScrolledListShowsTheSamePixelsFromItsLayer) {
     scene_render::expect_reference_picture(shown.picture, list_references + step.name + ".png",
                                            std::string("list_layers_") + step.name, 0);
   }
+}
+
+// After a width change a list that measures every band keeps the old sizes as hints, scaled by
+// how the bands in view changed on average, and measures the bands again a few per frame:
+// meanwhile a scroll by pixels crosses hints that are off. The frames drawn from the layer
+// show the same as those painted directly.
+TEST(ListLayerFramesTest, AListMeasuringAgainAfterAWidthChangeShowsTheSamePixelsFromItsLayer) {
+  ListPageWindow layered(true, true, true);
+  ListPageWindow painted(false, false, true);
+  const std::vector<std::pair<const char*, void (*)(ListPageView&)>> steps{
+      {"measure_scrolled_40", [](ListPageView& p) { scroll_by(p, 40); }},
+      {"measure_scrolled_80", [](ListPageView& p) { scroll_by(p, 40); }},
+      {"measure_narrowed", [](ListPageView& p) { p.list_width = 160; }},
+      {"measure_again_1", [](ListPageView& p) { scroll_by(p, 60); }},
+      {"measure_again_2", [](ListPageView& p) { scroll_by(p, 60); }},
+      {"measure_again_far", [](ListPageView& p) { scroll_by(p, 400); }},
+  };
+  for (const auto& [name, apply] : steps) {
+    layered.change(apply);
+    painted.change(apply);
+    ListFrame shown = layered.draw();
+    ListFrame drawn = painted.draw();
+    ASSERT_EQ(shown.picture.pixels.size(), drawn.picture.pixels.size()) << name;
+    EXPECT_EQ(scene_render::count_differing(shown.picture, drawn.picture, 0), 0u) << name;
+    scene_render::expect_reference_picture(shown.picture, list_references + name + ".png",
+                                           std::string("list_layers_") + name, 0);
+  }
+  layered.change([](ListPageView& p) { EXPECT_TRUE(p.state.cell().borrow()->remeasure_active) << "still measuring"; });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "framework/app/app.h"
 #include "framework/elements/list/list_layer_calls.h"
+#include "framework/elements/list/list_remeasure.h"
+#include "framework/elements/list/list_reveal.h"
 #include "framework/elements/list/list_wheel.h"
 #include "framework/layout/layout_engine.h"
 
@@ -30,29 +32,6 @@ Style list_style(const StyleRefinement& refinement, ListSizing sizing) {
   return style;
 }
 
-float content_width(const Bounds<Pixels>& bounds, const Edges<float>& insets) {
-  return bounds.size.width.value - (insets.right + insets.left);
-}
-
-// The sizes measured at another width say nothing of this one: every item is measured again.
-void forget_sizes_on_width_change(ListStateData& list, const Bounds<Pixels>& bounds, const Edges<float>& insets) {
-  if (list.last_bounds && list.last_insets &&
-      content_width(*list.last_bounds, *list.last_insets) == content_width(bounds, insets)) {
-    return;
-  }
-  if (list.measure_mode != ListMeasureMode::VisibleOnly) list.measure_mode = ListMeasureMode::AllPending;
-  ListEntrySummary summary = list.entries.summary();
-  // Nothing is known yet (a new list): nothing to forget.
-  if (summary.measured_count == 0 && summary.height == 0 && !summary.has_focus_handles) return;
-  std::vector<ListEntry> fresh;
-  fresh.reserve(list.count());
-  list.entries.for_each_from(0, [&](uint64_t, const ListEntry& entry) {
-    fresh.push_back(ListEntry::unmeasured(std::nullopt, entry.focus_handle));
-    return true;
-  });
-  list.entries = ListEntries::from_items(std::move(fresh));
-}
-
 // Measures every item not measured yet, at the content width.
 void measure_all(ListStateData& list, float width, ListRenderItem& render_item, ElementWindow& window, App& app) {
   list.measure_mode = ListMeasureMode::AllDone;
@@ -65,17 +44,15 @@ void measure_all(ListStateData& list, float width, ListRenderItem& render_item, 
       all.push_back(entry);
       return true;
     }
-    AnyElement element = render_item(index, window, app);
-    Size<Pixels> size = window.layout_engine_slot()->call_measure(window, element, index, space, app);
-    bool settled = list.settled(index, app);
-    unmeasured_left = unmeasured_left || !settled;
-    all.push_back(settled ? ListEntry::measured(size, entry.focus_handle)
-                          : ListEntry::unmeasured(size, entry.focus_handle));
+    Size<Pixels> size = build_list_item(index, space, render_item, window, app).size;
+    all.push_back(list.measured_entry(index, size, entry.focus_handle, app));
+    unmeasured_left = unmeasured_left || !all.back().is_measured();
     return true;
   });
   list.entries = ListEntries::from_items(std::move(all));
   if (unmeasured_left) list.measure_mode = ListMeasureMode::AllPending;
   list.remeasure_active = false;
+  list.remeasure_next = 0;
 }
 
 }  // namespace
@@ -87,6 +64,24 @@ Edges<float> list_insets(const Style& style, Size<Pixels> reference, Pixels rem_
           resolve(style.padding.right, width, rem_size) + style.border_widths.right.to_pixels(rem_size).value,
           resolve(style.padding.bottom, height, rem_size) + style.border_widths.bottom.to_pixels(rem_size).value,
           resolve(style.padding.left, width, rem_size) + style.border_widths.left.to_pixels(rem_size).value};
+}
+
+float list_content_width(const Bounds<Pixels>& bounds, const Edges<float>& insets) {
+  return bounds.size.width.value - (insets.right + insets.left);
+}
+
+ItemLayout build_list_item(uint64_t index, Size<AvailableSpace> space, ListRenderItem& render_item,
+                           ElementWindow& window, App& app) {
+  std::optional<AnyElement> element;
+  Size<Pixels> size;
+  window.measure_list_item(
+      index,
+      [&] {
+        element.emplace(render_item(index, window, app));
+        size = window.layout_engine_slot()->call_measure(window, *element, index, space, app);
+      },
+      app);
+  return {std::move(*element), index, size};
 }
 
 List::List(ListState state, ListRenderItem render_item)
@@ -120,7 +115,7 @@ std::pair<LayoutId, std::monostate> List::request_layout(const std::optional<Glo
 
 ListLayout List::prepaint_items(ListStateData& list, const Bounds<Pixels>& bounds, const Edges<float>& insets,
                                 ListRenderItem& render_item, ElementWindow& window, App& app) {
-  float width = content_width(bounds, insets);
+  float width = list_content_width(bounds, insets);
   if (list.measure_mode == ListMeasureMode::AllPending) measure_all(list, width, render_item, window, app);
   ListLayout layout = layout_items(list, width, bounds.size.height.value, insets, render_item, window, app);
   if (bounds.size.height.value <= insets.top + insets.bottom) {
@@ -147,13 +142,19 @@ List::PrepaintState List::prepaint(const std::optional<GlobalElementId>&, Bounds
   Style style = list_style(*style_, sizing_);
   Hitbox hitbox = window.insert_hitbox(bounds, 0);
   Edges<float> insets = list_insets(style, bounds.size, window.rem_size());
-  forget_sizes_on_width_change(*list, bounds, insets);
+  const float width = list_content_width(bounds, insets);
+  list_remeasure::reconcile_width(*list, bounds, insets);
   window.begin_list_layer(*list, bounds, app);
+  const bool remeasured = list_remeasure::continue_remeasure(*list, width, render_item_, window, app);
+  reveal_deferred_item(*list, bounds, insets, width, render_item_, window, app);
   ListLayout layout = prepaint_items(*list, bounds, insets, render_item_, window, app);
-  ListLayerPrepaint finish{*list, bounds, content_width(bounds, insets), render_item_};
+  ListLayerPrepaint finish{*list, bounds, width, render_item_};
   window.finish_list_layer(finish, app);
   list->last_bounds = bounds;
   list->last_insets = insets;
+  list_remeasure::rescale_hints(*list);
+  // The re-measure goes on in the next frame, and what it measured shows there.
+  if (list->remeasure_active || remeasured) window.request_animation_frame();
   return {std::move(layout), hitbox};
 }
 

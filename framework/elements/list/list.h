@@ -45,6 +45,13 @@ struct MeasuredListEntry {
 
 // Padding plus border widths per edge; fractions are of `reference`.
 Edges<float> list_insets(const Style& style, Size<Pixels> reference, Pixels rem_size);
+// The width the items are laid out in: the bounds' inside the left and right insets.
+float list_content_width(const Bounds<Pixels>& bounds, const Edges<float>& insets);
+
+// Builds an item and lays it out as a root of its own in `space`, inside the window's hook
+// that notes what building it read and touched.
+ItemLayout build_list_item(uint64_t index, Size<AvailableSpace> space, ListRenderItem& render_item,
+                           ElementWindow& window, App& app);
 
 // A virtualised list: only the items in its viewport, and the overdraw around it, are built,
 // measured and painted; the others keep the sizes they were last measured at.

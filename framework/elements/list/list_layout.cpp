@@ -21,24 +21,13 @@ class ItemMeasurer {
         window_(window),
         app_(app) {}
 
-  // Builds the item and lays it out as a root of its own.
-  ItemLayout render(uint64_t index) {
-    std::optional<AnyElement> element;
-    Size<Pixels> size;
-    window_.measure_list_item(
-        index,
-        [&] {
-          element.emplace(render_item_(index, window_, app_));
-          size = window_.layout_engine_slot()->call_measure(window_, *element, index, space_, app_);
-        },
-        app_);
-    return {std::move(*element), index, size};
-  }
+  ItemLayout render(uint64_t index) { return build_list_item(index, space_, render_item_, window_, app_); }
 
   // The entry a measurement leaves: final when the item says so, else only a hint.
   ListEntry entry_for(uint64_t index, Size<Pixels> size, const ListEntry& old, bool& settled) {
-    settled = list_.settled(index, app_);
-    return settled ? ListEntry::measured(size, old.focus_handle) : ListEntry::unmeasured(size, old.focus_handle);
+    ListEntry entry = list_.measured_entry(index, size, old.focus_handle, app_);
+    settled = entry.is_measured();
+    return entry;
   }
 
   bool holds_focus(const ListEntry& entry) const {

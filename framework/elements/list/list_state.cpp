@@ -24,6 +24,19 @@ ListPosition ListStateData::position() const {
 
 bool ListStateData::settled(uint64_t index, App& app) { return !size_settled || (*size_settled)(index, app); }
 
+ListEntry ListStateData::measured_entry(uint64_t index, Size<Pixels> size, std::optional<FocusHandle> focus, App& app) {
+  return settled(index, app) ? ListEntry::measured(size, std::move(focus))
+                             : ListEntry::unmeasured(size, std::move(focus));
+}
+
+ListEndState end_state(const ListStateData& list) {
+  if (!list.last_bounds || list.entries.summary().has_unhinted) return ListEndState::Unknown;
+  Edges<float> insets = list.last_insets.value_or(Edges<float>{});
+  float max_scroll = insets.top + list.total_height() + insets.bottom - list.last_bounds->size.height.value;
+  if (!(max_scroll > 0)) return ListEndState::Unknown;
+  return max_scroll <= list.scroll_distance() ? ListEndState::AtEnd : ListEndState::NotAtEnd;
+}
+
 void set_scroll_top(ListStateData& list, std::optional<ListPosition> position) {
   list.deferred_reveal.reset();
   ++list.scroll_cell->version;
@@ -281,6 +294,15 @@ Point<Pixels> ListState::scrollbar_offset() const {
 }
 
 Bounds<Pixels> ListState::last_viewport() const { return shared_->borrow()->last_bounds.value_or(Bounds<Pixels>{}); }
+
+ListEndState ListState::end_state() const {
+  auto list = shared_->borrow();
+  ListEndState state = brix::end_state(*list);
+  // The read names the part it reads: the list's layer tells each frame which end state the
+  // list is in, and only a different one counts as a change.
+  CellReadLog::current().record(list->scroll_cell, static_cast<uint8_t>(state));
+  return state;
+}
 
 void ListState::set_scroll_listener(ListScrollListener listener) {
   shared_->borrow_mut()->scroll_listener = std::move(listener);

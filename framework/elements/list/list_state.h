@@ -11,6 +11,7 @@
 #include "framework/app/read_cells.h"
 #include "framework/elements/list/list_entry.h"
 #include "framework/geometry/geometry.h"
+#include "framework/scheduler/time.h"
 
 namespace brix {
 
@@ -68,9 +69,15 @@ struct ListStateData {
   bool reset_pending = false;
   ListMeasureMode measure_mode = ListMeasureMode::VisibleOnly;
   ListTailFollow tail_follow = ListTailFollow::Off;
-  // A reveal waiting for a running re-measure to reach its item.
+  // A reveal waiting for a running re-measure: the next prepaint carries it out.
   std::optional<uint64_t> deferred_reveal;
+  // A re-measure of every item after the content width changed: whether it runs, the item it
+  // goes on at, the time it may take per frame, and the items as they were before the change
+  // (kept for the frame of the change only).
   bool remeasure_active = false;
+  uint64_t remeasure_next = 0;
+  Duration remeasure_budget{0, 4'000'000};
+  std::optional<ListEntries> remeasure_previous;
   std::optional<ListScrollListener> scroll_listener;
   std::optional<ListSizeSettled> size_settled;
 
@@ -79,6 +86,11 @@ struct ListStateData {
   float total_height() const { return entries.summary().height; }
   // The scroll top, or (0, 0) under gravity Top and (count, 0) under Bottom.
   ListPosition position() const;
+  // How far the position lies below the top of the content.
+  float scroll_distance() const {
+    ListPosition at = position();
+    return height_before(at.item_index) + at.item_offset;
+  }
   void bump() { ++version->counter; }
   // The index at which the summed heights pass `y` (reach it, with Left) and the height before.
   std::pair<uint64_t, float> seek_height(float y, sum_tree::Bias bias) const {
@@ -87,7 +99,18 @@ struct ListStateData {
   }
   // A freshly measured size of the item is final.
   bool settled(uint64_t index, App& app);
+  // The entry a fresh measurement of the item leaves: measured when its size is final, else
+  // the size as a hint.
+  ListEntry measured_entry(uint64_t index, Size<Pixels> size, std::optional<FocusHandle> focus, App& app);
 };
+
+// Where a list stands against its end, by what its last prepaint saw.
+enum class ListEndState : uint8_t {
+  NotAtEnd = 0,
+  AtEnd = 1,
+  Unknown = 2,  // not laid out yet, holding items of unknown height, or with nothing to scroll
+};
+ListEndState end_state(const ListStateData& list);
 
 // Moves the scroll top, choosing how it is anchored, and forgets a deferred reveal.
 void set_scroll_top(ListStateData& list, std::optional<ListPosition> position);
@@ -129,6 +152,9 @@ class ListState {
   Size<Pixels> scrollbar_max_offset() const;
   Point<Pixels> scrollbar_offset() const;
   Bounds<Pixels> last_viewport() const;
+  // Whether the list is scrolled to its end. What a view builds from the answer holds while
+  // the answer does: the view is not built again whenever the list scrolls.
+  ListEndState end_state() const;
 
   void set_scroll_listener(ListScrollListener listener);
   void set_size_settled(ListSizeSettled predicate);

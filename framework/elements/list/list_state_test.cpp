@@ -150,6 +150,41 @@ TEST(ListStateTest, RemeasuringKeepsSizesAsHintsAndAnchorsTheScrollTop) {
   EXPECT_EQ(list->total_height(), 360);
 }
 
+TEST(ListStateTest, TheEndStateTellsWhetherTheLastLayoutCouldScrollFurther) {
+  struct Case {
+    const char* name;
+    std::vector<float> heights;
+    std::optional<ListPosition> top;
+    ListEndState state;
+    ListGravity gravity = ListGravity::Top;
+    float top_inset = 0;
+  };
+  // Three items of 60 in the viewport of 100 scroll 80 at most.
+  const std::vector<float> three{60, 60, 60};
+  for (const Case& c : std::vector<Case>{
+           {"at the top", three, ListPosition{0, 0}, ListEndState::NotAtEnd},
+           {"a pixel short of the end", three, ListPosition{1, 19}, ListEndState::NotAtEnd},
+           {"at the end", three, ListPosition{1, 20}, ListEndState::AtEnd},
+           {"past the end", three, ListPosition{2, 0}, ListEndState::AtEnd},
+           {"the insets scroll too", three, ListPosition{1, 20}, ListEndState::NotAtEnd, ListGravity::Top, 10},
+           {"anchored at the end", three, std::nullopt, ListEndState::AtEnd, ListGravity::Bottom},
+           {"exactly the viewport's height", {50, 50}, ListPosition{0, 0}, ListEndState::Unknown},
+           {"shorter than the viewport", {30}, ListPosition{0, 0}, ListEndState::Unknown},
+       }) {
+    ListState state = measured_list(c.heights, c.gravity);
+    auto list = state.cell().borrow_mut();
+    if (c.top) set_scroll_top(*list, c.top);
+    list->last_insets->top = c.top_inset;
+    EXPECT_EQ(end_state(*list), c.state) << c.name;
+  }
+  ListState unknown = measured_list(three);
+  unknown.splice_items(3, 3, 1);
+  EXPECT_EQ(end_state(*unknown.cell().borrow()), ListEndState::Unknown) << "an item of unknown height";
+  ListState unlaid = measured_list(three);
+  unlaid.cell().borrow_mut()->last_bounds.reset();
+  EXPECT_EQ(end_state(*unlaid.cell().borrow()), ListEndState::Unknown) << "never laid out";
+}
+
 using ListWheelStateTest = testing::ElementTestFixture;
 
 TEST_F(ListWheelStateTest, WheelScrollsWaitForThePrepaintAfterAReset) {

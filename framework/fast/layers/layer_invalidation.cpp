@@ -94,12 +94,6 @@ bool reads_cell(const DependencySet& set, uint64_t cell) {
                      [&](const CellRead& read) { return read.cell && read.cell->id == cell; });
 }
 
-bool any_cell_changed(const LayerInvalidationState& state, const DependencySet& set) {
-  if (!set.cells) return false;
-  return std::any_of(set.cells->begin(), set.cells->end(),
-                     [&](const CellRead& read) { return cell_changed(state, read); });
-}
-
 bool content_checks_pass(const LayerCheckContext& cx, const GlobalElementId& element,
                          const RecordedLayerPaint& recording, LayerViewState wanted) {
   std::optional<NoteSource> source = note_source(cx, element);
@@ -205,6 +199,12 @@ bool cell_changed(const LayerInvalidationState& state, const CellRead& read) {
   return state.has_pending_change(StateChange{std::nullopt, read.cell->id});
 }
 
+bool cells_changed(const LayerInvalidationState& state, const DependencySet& set) {
+  if (!set.cells) return false;
+  return std::any_of(set.cells->begin(), set.cells->end(),
+                     [&](const CellRead& read) { return cell_changed(state, read); });
+}
+
 namespace layer_invalidation {
 
 bool is_element_invalidated(const LayerCheckContext& cx, const GlobalElementId& element) {
@@ -273,7 +273,7 @@ LayerViewState view_state(const LayerCheckContext& cx, const GlobalElementId& el
   if (const uint64_t* cell = source_cell(source); cell != nullptr && reads_cell(reads, *cell)) {
     return LayerViewState::Stale;
   }
-  if (any_cell_changed(cx.state, reads)) return LayerViewState::Stale;
+  if (cells_changed(cx.state, reads)) return LayerViewState::Stale;
   if (notified) return LayerViewState::ViewChanged;
   return dependencies_dirty(cx, reads, source) ? LayerViewState::ViewChanged : LayerViewState::Clean;
 }
@@ -366,7 +366,7 @@ bool dependencies_dirty(const LayerCheckContext& cx, const DependencySet& set,
   if (index.any_changed_since(entities, tested->entity_generation, include_updates)) return true;
   if (index.any_render_update_since(entities, tested->updates)) return true;
   if (globals_or_versions_changed(cx.app, *tested)) return true;
-  if (any_cell_changed(cx.state, *tested)) return true;
+  if (cells_changed(cx.state, *tested)) return true;
   if (cx.dirty_views.empty()) return false;
   return std::any_of(entities.begin(), entities.end(),
                      [&](EntityId id) { return !(enclosing && id == *enclosing) && cx.dirty_views.contains(id); });

@@ -114,6 +114,8 @@ std::optional<EntityId> last_view_of(const GlobalElementId& id);
 // Whether a shared-cell read no longer holds: its part reads another way this frame, its cell
 // moved, or a change of it is pending.
 bool cell_changed(const LayerInvalidationState& state, const CellRead& read);
+// Whether any of the set's shared-cell reads no longer holds.
+bool cells_changed(const LayerInvalidationState& state, const DependencySet& set);
 
 // What the layer checks read of the window: its retained-view state in this draw.
 struct LayerCheckContext {

@@ -53,7 +53,8 @@ std::optional<LayerReusedView> reuse_for_view(Window& window, const GlobalElemen
   const NodeLayoutRecord& record = *entry->layout;
   if (!(record.base_size == window.rem_size().value)) return std::nullopt;
   if (!text_style_equal(*record.text_style, *window.text_style())) return std::nullopt;
-  if (is_stale(app, entry->reads, node_store::any_rendered_view_dirty(window)) || cells_changed(entry->reads)) {
+  if (is_stale(app, entry->reads, node_store::any_rendered_view_dirty(window)) ||
+      cells_changed(window.retained().layers->invalidation, entry->reads)) {
     return std::nullopt;
   }
   std::unique_ptr<LayoutEngine>& engine = window.layout_engine_slot();

@@ -37,7 +37,10 @@ std::optional<float> measured_height(const ListStateData& list, uint64_t index) 
 }
 
 bool entry_went_stale(Window& window, App& app, const ListItemEntry& entry) {
-  if (is_stale(app, entry.dependencies, false) || cells_changed(entry.dependencies)) return true;
+  if (is_stale(app, entry.dependencies, false) ||
+      cells_changed(list_layers_of(window).invalidation, entry.dependencies)) {
+    return true;
+  }
   if (!entry.views) return false;
   for (EntityId view : *entry.views) {
     if (window.invalidator()->is_view_dirty(view) || window.splice_views().contains(view)) return true;
@@ -181,9 +184,11 @@ bool begin(Window& window, App& app, ListStateData& list, const Bounds<Pixels>& 
   const uint64_t owner = list_identity(list);
   GlobalElementId id = list_item_hooks::layer_id(window, owner);
   const Bounds<Pixels> viewport = pixel_bounds(clip_to(window.content_mask().bounds, scene_bounds(bounds)));
-  const ListPosition position = list.position();
-  const float scrolled = list.height_before(position.item_index) + position.item_offset;
-  const Point<Pixels> snapped = snap_offset_to_device({Pixels(0), Pixels(-scrolled)}, window.scale_factor());
+  const Point<Pixels> snapped =
+      snap_offset_to_device({Pixels(0), Pixels(-list.scroll_distance())}, window.scale_factor());
+  // What a view read of the list's end holds in this frame while the end state does, however
+  // far the list scrolled since.
+  layers.invalidation.cell_kinds[list.scroll_cell->id] = static_cast<uint8_t>(end_state(list));
 
   if (RetainedLayer* layer = layers.map.get(id)) {
     layer->policy.view_reuse_blocked = layer->list_item_count != list.count();
