@@ -371,8 +371,12 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, flo
     float height = stretched ? area_height - vertical(margin) : *resolve(s.size.height, area_height);
     height = clamp_size(height, limits.min_height, limits.max_height);
     float width = height * *s.aspect_ratio;
-    if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
-      width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + box.inset_width());
+    // Its content's least width is the one it has at that height, where boxes inside may take
+    // their widths from it.
+    if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
+      std::optional<float> least = width_at_height(context_, item.id, ContentWidth::Min, height, std::nullopt);
+      width = std::max(width, least.value_or(context_.content_width(item.id, ContentWidth::Min)) + box.inset_width());
+    }
     float outer = clamp_size(width, limits.min_width, limits.max_width) + horizontal(margin);
     // A minimum width of its own, or a scroll container's zero, stands in for the automatic one.
     bool content_minimum = s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x);
