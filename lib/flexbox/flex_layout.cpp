@@ -441,7 +441,10 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     // Without a container height its own children may use (a column laid out at a height
     // that was not definite has none), a definite flex basis still makes the height the item
     // flexed to, grown or shrunk, one its children's percentages resolve against.
-    if (!child_block_.height) in.indefinite_height = !item.definite_base;
+    if (!child_block_.height) {
+      in.indefinite_height = !item.definite_base;
+      in.rows_fill_height = in.indefinite_height && final && multi_line_ && item.stretched;
+    }
   }
   return in;
 }

@@ -586,9 +586,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   SizeLimits limits = resolve_limits(style_, input_.containing_block, box);
   float inner_width = std::max(input_.width - box.inset_width(), 0.0f);
   // A height given without being definite (a flexed item of a column of content height) sizes
-  // the grid but leaves its rows to their items.
+  // the grid but leaves its rows to their items, unless the grid was laid out anew in it.
   std::optional<float> inner_height;
-  if (auto h = percent_base_height(style_, input_, box, limits)) inner_height = std::max(*h - box.inset_height(), 0.0f);
+  std::optional<float> rows_height =
+      input_.rows_fill_height ? input_.height : percent_base_height(style_, input_, box, limits);
+  if (rows_height) inner_height = std::max(*rows_height - box.inset_height(), 0.0f);
   column_gap_ = resolve_or_zero(style_.gap.width, inner_width);
   row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
 
