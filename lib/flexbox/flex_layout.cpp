@@ -806,7 +806,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
   bool width_from_line = !width && line_height && stretched && ratio;
   if (width_from_line) {
-    float height = *line_height - vertical(margin);
+    // Its own height limits, which may be percentages of the line's, hold the stretch.
+    float height = clamp_size(*line_height - vertical(margin), limits.min_height, limits.max_height);
     width = width_for_height(context, child, box, limits, height);
     // Its content, laid out at that height, can make it wider than its ratio would.
     if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
