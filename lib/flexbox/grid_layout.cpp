@@ -654,10 +654,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     if (!widened) size_rows(final_inner);
   }
   // Ratio items that these rows stretch, or whose percentage heights they resolve, widen their
-  // columns; the rows are then sized again, in the grid's height when their content gave it
-  // (the grid keeps that height).
+  // columns; the rows are then sized again, in the grid's height when their content gave it,
+  // or outgrew the height its ratio gave (the grid keeps that height).
   if (widened) {
-    if (!inner_height && final_inner == content) rows_space = final_inner;
+    if ((!inner_height || outgrew_ratio) && final_inner == content) rows_space = final_inner;
     size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
                 stretches_auto_tracks(style_.justify_content));
     position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
