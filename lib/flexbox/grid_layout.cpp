@@ -779,7 +779,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         if ((minimum_holds || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
           // A maximum height (a percentage one of its rows) bounds that least width through the
           // ratio, unless the stretch was asked for.
-          float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
+          // It is found at that height, where boxes inside may take their widths from it.
+          float least = width_at_height(context_, item.id, ContentWidth::Min, *in.height, ib.area_width)
+                            .value_or(context_.content_width(item.id, ContentWidth::Min)) +
+                        item_box.inset_width();
           if (auto cap = resolve(s.max_size.height, area_height); cap && normal)
             least = std::min(least, std::max(*cap, item_box.inset_height()) * *s.aspect_ratio);
           width = std::max(width, least);
