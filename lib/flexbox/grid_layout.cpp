@@ -357,6 +357,11 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, flo
         cap = clamp_size(std::max(*limits.max_height, limits.min_height.value_or(0)) * *s.aspect_ratio,
                          limits.min_width, limits.max_width) +
               horizontal(margin);
+      // With a height of its own it is still no narrower than its content's least width.
+      if (resolve(s.size.height, std::nullopt) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
+        floor = std::max(floor, clamp_size(context_.content_width(item.id, ContentWidth::Min) + box.inset_width(),
+                                           limits.min_width, limits.max_width) +
+                                    horizontal(margin));
       auto bound = [floor, cap](float v) { return std::max(std::min(v, cap), floor); };
       t.min_content = [bound, f = t.min_content] { return bound(f()); };
       t.max_content = [bound, f = t.max_content] { return bound(f()); };
