@@ -441,7 +441,10 @@ LayoutInput FlexAlgorithm::item_input(const FlexItem& item, bool final) const {
     // Without a container height its own children may use (a column laid out at a height
     // that was not definite has none), a definite flex basis still makes the height the item
     // flexed to, grown or shrunk, one its children's percentages resolve against.
-    if (!child_block_.height) in.indefinite_height = !item.definite_base;
+    if (!child_block_.height) {
+      in.indefinite_height = !item.definite_base;
+      in.rows_fill_height = in.indefinite_height && final && multi_line_ && item.stretched;
+    }
   }
   return in;
 }
@@ -803,7 +806,8 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
   bool ratio = s.aspect_ratio && *s.aspect_ratio > 0;
   bool width_from_line = !width && line_height && stretched && ratio;
   if (width_from_line) {
-    float height = *line_height - vertical(margin);
+    // Its own height limits, which may be percentages of the line's, hold the stretch.
+    float height = clamp_size(*line_height - vertical(margin), limits.min_height, limits.max_height);
     width = width_for_height(context, child, box, limits, height);
     // Its content, laid out at that height, can make it wider than its ratio would.
     if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))

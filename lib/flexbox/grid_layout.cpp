@@ -357,6 +357,11 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, flo
         cap = clamp_size(std::max(*limits.max_height, limits.min_height.value_or(0)) * *s.aspect_ratio,
                          limits.min_width, limits.max_width) +
               horizontal(margin);
+      // With a height of its own it is still no narrower than its content's least width.
+      if (resolve(s.size.height, std::nullopt) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
+        floor = std::max(floor, clamp_size(context_.content_width(item.id, ContentWidth::Min) + box.inset_width(),
+                                           limits.min_width, limits.max_width) +
+                                    horizontal(margin));
       auto bound = [floor, cap](float v) { return std::max(std::min(v, cap), floor); };
       t.min_content = [bound, f = t.min_content] { return bound(f()); };
       t.max_content = [bound, f = t.max_content] { return bound(f()); };
@@ -371,8 +376,12 @@ bool GridAlgorithm::contribute_row_widths(std::vector<TrackItem>& by_column, flo
     float height = stretched ? area_height - vertical(margin) : *resolve(s.size.height, area_height);
     height = clamp_size(height, limits.min_height, limits.max_height);
     float width = height * *s.aspect_ratio;
-    if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x))
-      width = std::max(width, context_.content_width(item.id, ContentWidth::Min) + box.inset_width());
+    // Its content's least width is the one it has at that height, where boxes inside may take
+    // their widths from it.
+    if (s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
+      std::optional<float> least = width_at_height(context_, item.id, ContentWidth::Min, height, std::nullopt);
+      width = std::max(width, least.value_or(context_.content_width(item.id, ContentWidth::Min)) + box.inset_width());
+    }
     float outer = clamp_size(width, limits.min_width, limits.max_width) + horizontal(margin);
     // A minimum width of its own, or a scroll container's zero, stands in for the automatic one.
     bool content_minimum = s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x);
@@ -582,9 +591,11 @@ LayoutOutput GridAlgorithm::run(bool perform) {
   SizeLimits limits = resolve_limits(style_, input_.containing_block, box);
   float inner_width = std::max(input_.width - box.inset_width(), 0.0f);
   // A height given without being definite (a flexed item of a column of content height) sizes
-  // the grid but leaves its rows to their items.
+  // the grid but leaves its rows to their items, unless the grid was laid out anew in it.
   std::optional<float> inner_height;
-  if (auto h = percent_base_height(style_, input_, box, limits)) inner_height = std::max(*h - box.inset_height(), 0.0f);
+  std::optional<float> rows_height =
+      input_.rows_fill_height ? input_.height : percent_base_height(style_, input_, box, limits);
+  if (rows_height) inner_height = std::max(*rows_height - box.inset_height(), 0.0f);
   column_gap_ = resolve_or_zero(style_.gap.width, inner_width);
   row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
 
@@ -648,10 +659,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
     if (!widened) size_rows(final_inner);
   }
   // Ratio items that these rows stretch, or whose percentage heights they resolve, widen their
-  // columns; the rows are then sized again, in the grid's height when their content gave it
-  // (the grid keeps that height).
+  // columns; the rows are then sized again, in the grid's height when their content gave it,
+  // or outgrew the height its ratio gave (the grid keeps that height).
   if (widened) {
-    if (!inner_height && final_inner == content) rows_space = final_inner;
+    if ((!inner_height || outgrew_ratio) && final_inner == content) rows_space = final_inner;
     size_tracks(columns_, by_column, column_gap_, inner_width, TrackSizing::Layout,
                 stretches_auto_tracks(style_.justify_content));
     position_tracks(columns_, column_gap_, inner_width, style_.justify_content);
@@ -773,7 +784,10 @@ LayoutOutput GridAlgorithm::run(bool perform) {
         if ((minimum_holds || !normal) && s.min_size.width.is_auto() && content_minimum_along(s, s.overflow.x)) {
           // A maximum height (a percentage one of its rows) bounds that least width through the
           // ratio, unless the stretch was asked for.
-          float least = context_.content_width(item.id, ContentWidth::Min) + item_box.inset_width();
+          // It is found at that height, where boxes inside may take their widths from it.
+          float least = width_at_height(context_, item.id, ContentWidth::Min, *in.height, ib.area_width)
+                            .value_or(context_.content_width(item.id, ContentWidth::Min)) +
+                        item_box.inset_width();
           if (auto cap = resolve(s.max_size.height, area_height); cap && normal)
             least = std::min(least, std::max(*cap, item_box.inset_height()) * *s.aspect_ratio);
           width = std::max(width, least);

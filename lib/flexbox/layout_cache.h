@@ -38,6 +38,9 @@ struct LayoutInput {
   // The height above is the node's used height, but no definite size its children's
   // percentages could resolve against (a flexed item of a column without a definite height).
   bool indefinite_height = false;
+  // With `indefinite_height`, the height is still the one a grid sizes its rows in: an item
+  // of a wrapping column laid out anew at the width its line stretched it to.
+  bool rows_fill_height = false;
   // Size the height from the content alone, as if height, min-height, max-height and aspect
   // ratio were all automatic (a flex item's content size).
   bool content_height = false;
@@ -51,9 +54,9 @@ struct LayoutOutput {
   // flow (block containers in a block flow only).
   MarginStrut top_through;
   MarginStrut bottom_through;
-  bool top_collapses = false;     // the first child's top margin joined this box's
-  bool bottom_collapses = false;  // the last child's bottom margin joined this box's
-  bool collapses_through = false; // an empty box whose top and bottom margins join
+  bool top_collapses = false;      // the first child's top margin joined this box's
+  bool bottom_collapses = false;   // the last child's bottom margin joined this box's
+  bool collapses_through = false;  // an empty box whose top and bottom margins join
   // Some child resolves a length against this box's height, so the layout for a given height
   // can differ from the one sized by content alone even where the two heights agree.
   bool height_feeds_children = false;
@@ -115,8 +118,7 @@ struct LayoutCache {
     // A node sized for the first time, as every node of a new tree is, has nothing to match.
     if (perform || valid_slots == 0) return nullptr;
     for (size_t i = 0; i < kSizeSlots; ++i)
-      if ((valid_slots & (1u << i)) && widths[i] == input.width && sized[i].input == input)
-        return &sized[i].output;
+      if ((valid_slots & (1u << i)) && widths[i] == input.width && sized[i].input == input) return &sized[i].output;
     return nullptr;
   }
 
