@@ -6,6 +6,7 @@
 #include <span>
 
 #include "framework/app/entity_id.h"
+#include "framework/elements/hover_freeze_record.h"
 #include "framework/app/read_cells.h"
 #include "framework/elements/mouse_event.h"
 #include "framework/focus/focus_map.h"
@@ -193,6 +194,12 @@ class ElementWindow {
   virtual EntityId current_view() const = 0;
   // Outside a draw, the next frame redraws everything; inside one, nothing.
   virtual void refresh() = 0;
+  // The listener an element with a hover listener installs for this frame: the window's hover
+  // freeze keeps the element while it is hovered. A window without a freeze gives back the
+  // element's own.
+  virtual std::shared_ptr<HoverListener> register_hover_freeze(HoverFreezeRecord record) { return record.listener; }
+  // Hover holds still: content scrolls under a pointer at rest.
+  virtual bool hover_frozen() const { return false; }
   virtual void focus(const FocusHandle& handle) = 0;
   // Counts the changes of the window's focus.
   virtual uint64_t focus_generation() const = 0;
