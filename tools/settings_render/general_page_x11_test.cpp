@@ -88,7 +88,7 @@ class GeneralPageX11Test : public brix_windows::testing::XServerAppTest<state::t
 
   // Where the last frame drew the input's line, in the window; empty before it was drawn.
   brix::Bounds<brix::Pixels> line_of(const Input& input) {
-    return app->borrow_mut()->read_entity(input).geometry()->line_bounds;
+    return app->borrow_mut()->read_entity(input).geometry()->line_bounds();
   }
   bool focused(const Input& input) {
     bool held = false;
@@ -189,7 +189,7 @@ TEST_F(GeneralPageX11Test, TypedAndSteppedNumbersAndASwitchReachConfigJson) {
 
 TEST_F(GeneralPageX11Test, ChoosingJapaneseSwitchesTheWholePage) {
   ASSERT_TRUE(run_loop_until([&] { return active() && line_of(*refresh_input).size.width.value > 0; }));
-  auto anchor = [&] { return *app->borrow_mut()->read_entity(*language_select).anchor(); };
+  auto anchor = [&] { return app->borrow_mut()->read_entity(*language_select).anchor(); };
   move_to(static_cast<int16_t>(line_of(*refresh_input).origin.x.value), 300);
   ASSERT_TRUE(wheel_until_shown(anchor)) << anchor().origin.y.value;
   const brix::Bounds<brix::Pixels> at = anchor();
