@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/app/app.h"
 #include "framework/elements/div/div.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "framework_windows/keyboard_events.h"
@@ -127,6 +129,7 @@ class BrixWindowsInputX11Test : public testing::PrivateXServerTest<> {
   }
 
   void click_and_type();
+  void move_over_a_translated_layer();
 
   std::shared_ptr<WindowsPlatform> platform;
   std::shared_ptr<brix::AppCell> cell;
@@ -183,6 +186,104 @@ TEST_F(BrixWindowsInputX11Test, AClickLandsUnderThePointerShowsItsHoverAndTypedK
   // The frame thread runs while the platform runs its loop.
   platform->run([this] {
     click_and_type();
+    platform->quit();
+  });
+}
+
+// A row, inside a page view, that counts its renders and tells how many there had been when
+// a pointer move reached it.
+struct MovedRowView {
+  int* renders;
+  std::vector<int>* heard;
+  brix::Div render(brix::Window&, brix::Context<MovedRowView>&) {
+    ++*renders;
+    brix::Div row = sized(20, 20, 120, 60)
+                        .id("row")
+                        .on_mouse<brix::MouseMoveEvent>(
+                            [renders = renders, heard = heard](const brix::MouseMoveEvent&, brix::DispatchPhase phase,
+                                                               const brix::Hitbox&, brix::ElementWindow&, brix::App&) {
+                              if (phase == brix::DispatchPhase::Bubble) heard->push_back(*renders);
+                            });
+    row.style().background = blue();
+    return row;
+  }
+};
+
+struct RowPageView {
+  brix::Entity<MovedRowView> row;
+  brix::Div render(brix::Window& window, brix::Context<RowPageView>&) {
+    brix::Div root = brix::div();
+    root.style().size = {brix::Length::fraction(1), brix::Length::fraction(1)};
+    return std::move(root).child(brix::view_element(brix::AnyView::of(row), window));
+  }
+};
+
+// The user's pointer comes over a row that a scrolled layer shows away from where it recorded it:
+// the layer is repainted, and the row drawn again, before the move reaches the row.
+void BrixWindowsInputX11Test::move_over_a_translated_layer() {
+  int renders = 0;
+  std::vector<int> heard;
+  std::optional<brix::EntityId> row_view;
+  {
+    brix::AppMut app = cell->borrow_mut();
+    brix::WindowParams params;
+    params.bounds =
+        brix::WindowBounds::windowed({{brix::Pixels(0), brix::Pixels(0)}, {brix::Pixels(400), brix::Pixels(200)}});
+    auto opened = app->open_window<RowPageView>(std::move(params), [&](brix::Window&, brix::App& app) {
+      brix::Entity<MovedRowView> row = app.new_entity<MovedRowView>([&](brix::Context<MovedRowView>&) {
+        return MovedRowView{&renders, &heard};
+      });
+      row_view = row.entity_id();
+      return app.new_entity<RowPageView>([&](brix::Context<RowPageView>&) { return RowPageView{row}; });
+    });
+    ASSERT_TRUE(opened.ok()) << opened.error().to_string();
+    window = *opened;
+    ASSERT_TRUE(app->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App&) {
+      hwnd = dynamic_cast<WindowsWindow&>(w.platform_window()).state()->hwnd;
+    }));
+  }
+  constexpr std::array<uint8_t, 3> kBlue{255, 0, 0};
+  ASSERT_TRUE(pump([&] { return pixel(60, 50) == kBlue; })) << "the row is drawn";
+
+  const brix::GlobalElementId layer{std::make_shared<const std::vector<brix::ElementId>>(1, brix::ElementId("list")),
+                                    7};
+  int renders_before = 0;
+  ASSERT_TRUE(cell->borrow_mut()->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App&) {
+    const brix::RetainedTree& tree = w.rendered_frame().retained_tree;
+    std::optional<brix::GlobalElementId> owner;
+    for (size_t i = 0; i < tree.size(); ++i) {
+      const brix::GlobalElementId& node = tree.node(i).id;
+      if (node.size() > 0 && node.path->back() == brix::ElementId::view(*row_view)) owner = node;
+    }
+    ASSERT_TRUE(owner) << "the row view kept a node";
+    brix::WindowLayers& layers = *w.retained().layers;
+    brix::RetainedLayer& planted = layers.map.ensure(layer, layers.ids, layers.frame);
+    planted.owner_view = owner;
+    planted.translation_since_paint = {0, -40};
+    for (const brix::Hitbox& hitbox : w.rendered_frame().hitboxes) {
+      if (brix::bounds_contain(hitbox.bounds, {brix::Pixels(60), brix::Pixels(50)})) {
+        planted.hitbox_copies.push_back(hitbox);
+      }
+    }
+    ASSERT_FALSE(planted.hitbox_copies.empty());
+    renders_before = renders;
+  }));
+
+  std::string x_window = std::to_string(win::native_surface(hwnd)->x_window);
+  ASSERT_EQ(xdotool({"mousemove", "--window", x_window, "60", "50"}), 0);
+  ASSERT_TRUE(pump([&] { return !heard.empty(); })) << "the move reaches the row";
+  EXPECT_GT(heard.front(), renders_before) << "the row was drawn again before the move reached it";
+  ASSERT_TRUE(cell->borrow_mut()->update_window(window.id, [&](brix::AnyView, brix::Window& w, brix::App&) {
+    const brix::RetainedLayer* planted = w.retained().layers->map.get(layer);
+    ASSERT_NE(planted, nullptr);
+    EXPECT_TRUE(planted->force_record) << "the layer records again when next prepainted";
+    EXPECT_GE(w.layout_engine_slot()->counters().layers_invalidated_by_input, 1u);
+  }));
+}
+
+TEST_F(BrixWindowsInputX11Test, APointerOverATranslatedLayerMeetsItDrawnAgain) {
+  platform->run([this] {
+    move_over_a_translated_layer();
     platform->quit();
   });
 }

@@ -41,6 +41,20 @@ class AsyncApp {
   ForegroundExecutor foreground_;
 };
 
+// Runs `f(App&)`, which answers a Result<R>, under the App's mutable borrow, unless the
+// App is released ("app was released"), busy (the borrow error) or quitting ("app is
+// quitting").
+template <class R, class F>
+base::Result<R> enter_app(const std::weak_ptr<AppCell>& handle, F&& f, base::SourceLocation at) {
+  std::shared_ptr<AppCell> cell = handle.lock();
+  if (!cell) return base::Error("app was released");
+  base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
+  if (!borrowed) return std::move(borrowed).error();
+  App& app = **borrowed;
+  if (app.quitting()) return base::Error("app is quitting");
+  return f(app);
+}
+
 // The App handle that window code gives its callbacks and tasks.
 class AsyncWindowContext {
  public:
@@ -80,17 +94,9 @@ class AsyncWindowContext {
   void update_for_display_change(base::SourceLocation at = base::SourceLocation::current()) const;
 
  private:
-  // Runs `f(App&)`, which answers a Result<R>, under the App's mutable borrow, unless the
-  // App is released, busy or quitting.
   template <class R, class F>
   base::Result<R> enter(F&& f, base::SourceLocation at) const {
-    std::shared_ptr<AppCell> cell = app_.app().lock();
-    if (!cell) return base::Error("app was released");
-    base::Result<AppMut> borrowed = cell->try_borrow_mut(at);
-    if (!borrowed) return std::move(borrowed).error();
-    App& app = **borrowed;
-    if (app.quitting()) return base::Error("app is quitting");
-    return f(app);
+    return enter_app<R>(app_.app(), std::forward<F>(f), at);
   }
 
   WindowId window_;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "framework/app/entity_id.h"
+#include "framework/elements/hover_freeze_record.h"
 #include "framework/app/read_cells.h"
 #include "framework/elements/mouse_event.h"
 #include "framework/focus/focus_map.h"
@@ -196,6 +197,12 @@ class ElementWindow {
   // The view being built is rendered again on the next frame; a window that draws no views
   // has none to ask for.
   virtual void request_animation_frame() {}
+  // The listener an element with a hover listener installs for this frame: the window's hover
+  // freeze keeps the element while it is hovered. A window without a freeze gives back the
+  // element's own.
+  virtual std::shared_ptr<HoverListener> register_hover_freeze(HoverFreezeRecord record) { return record.listener; }
+  // Hover holds still: content scrolls under a pointer at rest.
+  virtual bool hover_frozen() const { return false; }
   virtual void focus(const FocusHandle& handle) = 0;
   // Counts the changes of the window's focus.
   virtual uint64_t focus_generation() const = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/app/app.h"
+#include "framework/fast/layers/hover_freeze.h"
 #include "framework/window/window.h"
 
 namespace brix {
@@ -16,7 +17,10 @@ TypeId pointer_position_key() { return TypeId::of<PointerPositionKey>(); }
 TypeId pointer_buttons_key() { return TypeId::of<PointerButtonsKey>(); }
 
 bool hover_answer(const Window& window, uint64_t hitbox) {
-  return window.pointer_capture() == HitboxId{hitbox} || window.mouse_hit_test().hovers(HitboxId{hitbox});
+  if (window.pointer_capture() == HitboxId{hitbox}) return true;
+  // While content scrolls under the resting pointer, what is drawn sees nothing hovered.
+  if (window.invalidator()->is_drawing() && hover_freeze::is_active(window)) return false;
+  return window.mouse_hit_test().hovers(HitboxId{hitbox});
 }
 
 bool hover_reads_unchanged(const Window& window, std::span<const HoverRead> reads) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/app/entity_id_table.h"
+#include "framework/fast/layers/hover_freeze.h"
+#include "framework/fast/layers/input_invalidation.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/fast/retained_view.h"
 #include "framework/window/global_element_id.h"
@@ -67,6 +69,11 @@ struct RetainedWindowState {
   RetainedDrawCounts counts;
   // The window's retained layers.
   std::unique_ptr<WindowLayers> layers;
+  // Shared with the listeners of hovered elements and the freeze's end timers, which outlive
+  // neither the window nor its App but may outlive a frame.
+  std::shared_ptr<HoverFreezeState> hover_freeze = std::make_shared<HoverFreezeState>();
+  // Kept by the last input event when it was a scroll, until the next frame takes it.
+  std::optional<ScrollSnapshot> scroll_snapshot;
   // The scale factor the rendered frame was drawn at: its scene is in device pixels, so
   // nothing of it serves at another scale.
   float frame_scale_factor = 0;
@@ -77,7 +84,10 @@ struct RetainedWindowState {
     pending_hover_reads.clear();
   }
   // The start of a draw.
-  void begin_draw() { counts = {}; }
+  void begin_draw() {
+    counts = {};
+    scroll_snapshot.reset();
+  }
   // The end of a draw that built its frame.
   void finish_draw(float scale_factor) {
     frame_scale_factor = scale_factor;

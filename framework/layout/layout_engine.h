@@ -39,6 +39,8 @@ struct LayoutCounters {
   uint64_t compute_passes = 0;
   uint64_t mutation_count = 0;
   uint64_t measured_reuse_count = 0;
+  // Retained layers input events found replayed away from where they were recorded.
+  uint64_t layers_invalidated_by_input = 0;
   // Retained layers written into a frame (from tiles or as a list), repainted, and the dirty
   // tiles the tiled ones handed the renderer.
   uint64_t layers_emitted = 0;

@@ -101,6 +101,8 @@ base::Result<std::unique_ptr<Window>> Window::create(WindowId id, TypeId root_ty
   if (placement.bounds.state == WindowState::Fullscreen) native.toggle_fullscreen();
   window->app_ = &app;
   window->focus_map_ = app.focus_handles();
+  hover_freeze::enable(*window->retained_.hover_freeze,
+                       [executor = app.background_executor()] { return executor.now(); });
   window->rendered_frame_.dispatch_tree.set_keymap(app.keymap());
   window->next_frame_.dispatch_tree.set_keymap(app.keymap());
   window->install_callbacks(app, intervals);
@@ -197,6 +199,7 @@ ArenaClearNeeded Window::draw(App& app) {
   apply_cursor_style(app);
   full_redraw_ = false;
   invalidator_->end_draw();
+  hover_freeze::recheck_hover(*this, app);
   // A focus listener that moved the focus gets a frame that shows it.
   if (focus_moved_by_listener) refresh();
   frame_cycle_->needs_present = true;
@@ -207,6 +210,12 @@ void Window::sweep_retained_layers() {
   WindowLayers& layers = *retained_.layers;
   layers.clear_pending();
   layer_policy::end_frame(layers, paint_.viewport_size, paint_.scale_factor);
+}
+
+void Window::rerender_view_and_ancestors(EntityId view) {
+  mark_view_and_ancestors(rendered_frame_.dispatch_tree, view, rerender_views_);
+  // A view that made no dispatch node is marked all the same.
+  rerender_views_.insert(view);
 }
 
 void Window::take_notified_views() {

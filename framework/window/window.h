@@ -152,6 +152,10 @@ class Window final : public ElementWindow {
   uint64_t frames_drawn() const { return frames_drawn_; }
   // Marks the window for a full redraw, unless it is drawing now.
   void refresh() override;
+  std::shared_ptr<HoverListener> register_hover_freeze(HoverFreezeRecord record) override {
+    return hover_freeze::register_element(retained_.hover_freeze, std::move(record));
+  }
+  bool hover_frozen() const override { return hover_freeze::is_active(*retained_.hover_freeze, mouse_position_); }
 
   // The id of the focused element, none when nothing is focused.
   FocusId focus_id() const {
@@ -273,6 +277,8 @@ class Window final : public ElementWindow {
   const EntityIdSet& notified_views() const { return notified_views_; }
   // Those views with the views above them, which render again in this draw.
   const EntityIdSet& splice_views() const { return rerender_views_; }
+  // Puts the view and the views above it into the next draw's splice set.
+  void rerender_view_and_ancestors(EntityId view);
   // The views whose element tree is being built, the innermost last.
   const std::vector<EntityId>& view_stack() const { return view_stack_; }
 

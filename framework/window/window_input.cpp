@@ -6,6 +6,7 @@
 #include "framework/elements/active_drag.h"
 #include "framework/elements/element.h"
 #include "framework/fast/hover_reads.h"
+#include "framework/fast/layers/input_invalidation.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 
@@ -120,6 +121,7 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
   Modifiers previous_modifiers = held_modifiers_;
   event = record_input_state(std::move(event), app);
   note_input_state(previous_position, previous_modifiers, *this, app);
+  window_layers::invalidate_layers_for_input(*this, event, app);
 
   bool consumed = false;
   if (is_key_event(event)) {

@@ -13,19 +13,25 @@
 namespace brix {
 namespace {
 
-Async<void> update_window_after(Task<void> timer, AsyncWindowContext context,
+// Holds the App weakly and no executor: while it waits, the dispatcher's queues hold it, and
+// an executor here would keep the dispatcher alive through its own queue.
+Async<void> update_window_after(Task<void> timer, std::weak_ptr<AppCell> app_handle, WindowId window,
                                 base::UniqueFunction<void(ElementWindow&, App&)> f) {
   co_await std::move(timer);
   // The App released or quitting, or the window gone: the update has nothing to do.
-  (void)context.update_window([&](AnyView, Window& window, App& app) { f(window, app); });
+  (void)enter_app<void>(
+      app_handle,
+      [&](App& entered) {
+        return entered.update_window(window, [&](AnyView, Window& updated, App& app) { f(updated, app); });
+      },
+      base::SourceLocation::current());
 }
 
 }  // namespace
 
 Task<void> Window::update_after(Duration delay, base::UniqueFunction<void(ElementWindow&, App&)> f, App& app) {
-  AsyncWindowContext context(id(), app.async_handle());
   return app.foreground_executor().spawn(update_window_after(BackgroundExecutor(app.background_executor()).timer(delay),
-                                                             std::move(context), std::move(f)));
+                                                             app.async_handle().app(), id(), std::move(f)));
 }
 
 uint64_t Window::set_tooltip(AnyView view, Point<Pixels> mouse_position, std::shared_ptr<TooltipCheck> check) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "host/win/messages.h"
+#include "host/win/synthetic_input.h"
 #include "host/win/test_support.h"
 #include "host/win/window.h"
 #include "host/win/window_system.h"
@@ -119,8 +121,10 @@ TEST_F(HostWinMessageLoopTest, SendsBetweenTwoThreadsThatWaitOnEachOtherDoNotDea
     auto made = create_window({.class_name = recording_class(other_recorder), .message_only = true});
     other_window = made->value;
     while (!stop) {
-      if (auto m = peek_message()) dispatch_message(*m);
-      else wait_message(10ms);
+      if (auto m = peek_message())
+        dispatch_message(*m);
+      else
+        wait_message(10ms);
     }
     (void)destroy_window(*made);
   });
@@ -203,6 +207,47 @@ TEST_F(HostWinMessageLoopTest, PaintComesAfterPostedMessagesAndRepeatsUntilValid
   EXPECT_TRUE(peek_message(QueueClass::paint));  // still invalid
   dispatch_message(*paint);                      // the default processing validates
   EXPECT_FALSE(peek_message(QueueClass::paint));
+}
+
+TEST_F(HostWinMessageLoopTest, APaintThatWaitedAFrameGoesBeforeInputThatKeepsComing) {
+  WindowHandle w = make_window(false);
+  while (auto m = peek_message()) dispatch_message(*m);
+  const auto painted_before = recorder->count(msg::paint);
+  ASSERT_TRUE(invalidate(w).ok());
+  // The wheel turns faster than its events are handled: input always waits.
+  ASSERT_TRUE(inject_wheel(w, -120, false, {5, 5}).ok());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::optional<Message> taken;
+  while (std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(inject_wheel(w, -120, false, {5, 5}).ok());
+    taken = peek_message();
+    ASSERT_TRUE(taken);
+    dispatch_message(*taken);
+    if (taken->message == msg::paint) break;
+  }
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->message, msg::paint) << "the paint waited behind the input";
+  EXPECT_EQ(recorder->count(msg::paint), painted_before + 1);
+}
+
+TEST_F(HostWinMessageLoopTest, InputGoesOnAfterAPaintThatWentFirstHoweverLongItsHandlingTook) {
+  WindowHandle w = make_window(false);
+  while (auto m = peek_message()) dispatch_message(*m);
+  ASSERT_TRUE(invalidate(w).ok());
+  ASSERT_TRUE(inject_wheel(w, -120, false, {5, 5}).ok());
+  auto frames_later = [](int frames) {
+    const auto until = std::chrono::steady_clock::now() + frames * 17ms;
+    while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  frames_later(1);
+  std::optional<Message> first = peek_message();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->message, msg::paint) << "the paint waited a frame behind the input";
+  // Its handling takes longer than a frame and leaves the window to paint again.
+  frames_later(1);
+  std::optional<Message> second = peek_message();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->message, msg::paint) << "the input behind the paint comes next";
 }
 
 TEST_F(HostWinMessageLoopTest, InvalidateFromAnotherThreadWakesTheLoopAndHiddenWindowsDoNotPaint) {

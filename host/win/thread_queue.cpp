@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <utility>
 
 #include "base/no_destructor.h"
 #include "host/win/input_translator.h"
@@ -19,6 +20,11 @@ namespace host::win::detail {
 namespace {
 
 std::atomic<uint64_t> next_thread_id{1};
+
+// Paint comes after input, but input that keeps coming (a wheel turned faster than its events
+// are handled) would hold it back for as long as it lasts: a paint that has waited a frame's
+// time goes first, once a frame.
+constexpr std::chrono::milliseconds kPaintOverdue{16};
 
 std::mutex queues_mutex;
 // Never destroyed: threads may still post to a queue, or end and forget their own, at exit.
@@ -182,15 +188,16 @@ void ThreadQueue::request_paint(WindowHandle window) {
   {
     std::lock_guard lock(mutex_);
     if (!alive_) return;
-    if (std::find(paint_.begin(), paint_.end(), window) != paint_.end()) return;
-    paint_.push_back(window);
+    auto owed = [&](const PendingPaint& pending) { return pending.window == window; };
+    if (std::any_of(paint_.begin(), paint_.end(), owed)) return;
+    paint_.push_back(PendingPaint{window, Clock::now()});
   }
   wake();
 }
 
 void ThreadQueue::cancel_paint(WindowHandle window) {
   std::lock_guard lock(mutex_);
-  std::erase(paint_, window);
+  std::erase_if(paint_, [&](const PendingPaint& pending) { return pending.window == window; });
 }
 
 void ThreadQueue::post_quit(int exit_code) {
@@ -251,8 +258,8 @@ bool ThreadQueue::poll(int timeout_ms) {
 
 bool ThreadQueue::has_pending_locked(Clock::time_point now) const {
   if (!posted_.empty() || !input_.empty() || !work_.empty() || quit_code_) return true;
-  for (WindowHandle w : paint_)
-    if (can_paint(w)) return true;
+  for (const PendingPaint& pending : paint_)
+    if (can_paint(pending.window)) return true;
   for (const Timer& t : timers_)
     if (t.due <= now) return true;
   return false;
@@ -264,6 +271,10 @@ std::optional<Message> ThreadQueue::take(QueueClass classes, bool remove) {
   if (!watches_.empty() || wake_signalled_.load(std::memory_order_relaxed)) poll(0);
   serve_work();
   auto wants = [&](QueueClass c) { return (static_cast<uint8_t>(classes) & static_cast<uint8_t>(c)) != 0; };
+  restart_paint_that_went_first();
+  if (wants(QueueClass::input) && wants(QueueClass::paint)) {
+    if (std::optional<Message> overdue = take_overdue_paint(remove)) return overdue;
+  }
   std::vector<WindowHandle> paint;
   {
     std::unique_lock lock(mutex_);
@@ -292,12 +303,42 @@ std::optional<Message> ThreadQueue::take(QueueClass classes, bool remove) {
       if (remove) quit_code_.reset();
       return m;
     }
-    if (wants(QueueClass::paint)) paint = paint_;
+    if (wants(QueueClass::paint)) {
+      for (const PendingPaint& pending : paint_) paint.push_back(pending.window);
+    }
   }
   for (WindowHandle w : paint)
     if (can_paint(w)) return Message{.window = w, .message = msg::paint, .time_ms = now_ms()};
   if (wants(QueueClass::timer)) return take_timer(remove, Clock::now());
   return std::nullopt;
+}
+
+std::optional<Message> ThreadQueue::take_overdue_paint(bool remove) {
+  std::vector<WindowHandle> overdue;
+  const Clock::time_point now = Clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    if (input_.empty() || !posted_.empty()) return std::nullopt;
+    for (const PendingPaint& pending : paint_)
+      if (now - pending.waiting_since >= kPaintOverdue) overdue.push_back(pending.window);
+  }
+  for (WindowHandle w : overdue) {
+    if (!can_paint(w)) continue;
+    if (remove) paint_went_first_ = w;
+    return Message{.window = w, .message = msg::paint, .time_ms = now_ms()};
+  }
+  return std::nullopt;
+}
+
+// The input waiting behind a paint that went first gets a frame's time after its handling
+// before the next paint goes first.
+void ThreadQueue::restart_paint_that_went_first() {
+  if (!paint_went_first_) return;
+  const WindowHandle window = *std::exchange(paint_went_first_, std::nullopt);
+  const Clock::time_point now = Clock::now();
+  std::lock_guard lock(mutex_);
+  for (PendingPaint& pending : paint_)
+    if (pending.window == window) pending.waiting_since = now;
 }
 
 std::optional<Message> ThreadQueue::take_timer(bool remove, Clock::time_point now) {

@@ -95,6 +95,8 @@ class ThreadQueue {
   bool poll(int timeout_ms);
   bool has_pending_locked(Clock::time_point now) const;
   std::optional<Message> take_timer(bool remove, Clock::time_point now);
+  std::optional<Message> take_overdue_paint(bool remove);
+  void restart_paint_that_went_first();
   void arm_timer_fd();
 
   const ThreadId id_;
@@ -114,7 +116,13 @@ class ThreadQueue {
   std::deque<QueuedInput> input_;
   std::deque<base::UniqueFunction<void()>> work_;
   std::condition_variable work_cv_;  // a thread waiting in call_on_thread sleeps here
-  std::vector<WindowHandle> paint_;
+  // The windows owed a paint, each with when its paint began to wait (again, once a paint
+  // that went before input was handled).
+  struct PendingPaint {
+    WindowHandle window;
+    Clock::time_point waiting_since;
+  };
+  std::vector<PendingPaint> paint_;
   std::optional<int> quit_code_;
 
   // Owner thread only.
@@ -122,6 +130,9 @@ class ThreadQueue {
   uint64_t timer_order_ = 0;
   std::vector<Watch> watches_;
   std::optional<Clock::time_point> armed_for_;
+  // The window whose paint went before input in the last take: it waits again from the next
+  // take on, when its handling is over, however long that took.
+  std::optional<WindowHandle> paint_went_first_;
 };
 
 // The calling thread's queue, created on first use; the Result fails only when the kernel

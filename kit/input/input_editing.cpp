@@ -69,7 +69,7 @@ brix::Pixels x_for_index(const brix::LineLayout& layout, size_t index) {
 
 size_t index_at_window_x(const InputGeometry& geometry, brix::Pixels x) {
   if (!geometry.layout) return 0;
-  brix::Pixels local = x - geometry.line_bounds.origin.x + geometry.scroll_x;
+  brix::Pixels local = x - geometry.line_bounds().origin.x + geometry.scroll_x;
   return geometry.layout->closest_index_for_x(local);
 }
 
@@ -198,10 +198,10 @@ std::optional<brix::Bounds<brix::Pixels>> InputTextHandler::bounds_for_range(bri
   if (!geometry.layout) return std::nullopt;
   size_t start = input.edit().clamp(range.start);
   size_t end = input.edit().clamp(std::max(range.start, range.end));
-  brix::Pixels left = geometry.line_bounds.origin.x - geometry.scroll_x + x_for_index(*geometry.layout, start);
-  brix::Pixels right = geometry.line_bounds.origin.x - geometry.scroll_x + x_for_index(*geometry.layout, end);
-  return brix::Bounds<brix::Pixels>{{left, geometry.line_bounds.origin.y},
-                                    {right - left, geometry.line_bounds.size.height}};
+  const brix::Bounds<brix::Pixels> line = geometry.line_bounds();
+  brix::Pixels left = line.origin.x - geometry.scroll_x + x_for_index(*geometry.layout, start);
+  brix::Pixels right = line.origin.x - geometry.scroll_x + x_for_index(*geometry.layout, end);
+  return brix::Bounds<brix::Pixels>{{left, line.origin.y}, {right - left, line.size.height}};
 }
 
 bool InputTextHandler::accepts_text_input(brix::Window&, brix::App&) { return state_.upgrade().has_value(); }

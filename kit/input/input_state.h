@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "framework/app/context.h"
+#include "framework/elements/drawn_bounds.h"
 #include "framework/focus/focus_map.h"
 #include "framework/geometry/geometry.h"
 #include "framework/scheduler/task.h"
@@ -54,7 +55,8 @@ using InputEvent = std::variant<input_event::PressEnter, input_event::Change, in
 // Where the last frame drew the input's line, shared with the frame's listeners: the mouse
 // maps points to offsets through it, and the next render keeps the caret in view with it.
 struct InputGeometry {
-  brix::Bounds<brix::Pixels> line_bounds;
+  brix::DrawnBounds line;
+  brix::Bounds<brix::Pixels> line_bounds() const { return line.in_window(); }
   std::shared_ptr<const brix::LineLayout> layout;
   // How far the line is scrolled to the left.
   brix::Pixels scroll_x{0};

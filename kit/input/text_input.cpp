@@ -85,7 +85,7 @@ brix::Div value_line(const InputState& input, bool focused, bool disabled, const
   geometry.layout = shaped.layout;
   brix::Pixels caret_x = x_for_index(*shaped.layout, edit.caret());
   geometry.scroll_x =
-      scroll_for_caret(geometry.scroll_x, caret_x, shaped.layout->width, geometry.line_bounds.size.width);
+      scroll_for_caret(geometry.scroll_x, caret_x, shaped.layout->width, geometry.line_bounds().size.width);
 
   brix::Div line = brix::div();
   brix::StyleRefinement& style = line.style();
@@ -96,9 +96,9 @@ brix::Div value_line(const InputState& input, bool focused, bool disabled, const
   style.overflow.y = brix::Overflow::Hidden;
   style.text.line_height = brix::DefiniteLength(px(kLineHeight));
   style.text.white_space = brix::WhiteSpace::Nowrap;
-  line = std::move(line).paint_content([geometry = input.geometry()](brix::Bounds<brix::Pixels> bounds,
-                                                                     const brix::Style&, brix::ElementWindow&,
-                                                                     brix::App&) { geometry->line_bounds = bounds; });
+  line = std::move(line).paint_content(
+      [geometry = input.geometry()](brix::Bounds<brix::Pixels> bounds, const brix::Style&, brix::ElementWindow& window,
+                                    brix::App&) { geometry->line.note(bounds, window); });
 
   brix::Div strip = brix::div();
   set_absolute(strip.style(), brix::Length::pixels(-geometry.scroll_x.value), brix::Length::pixels(0));

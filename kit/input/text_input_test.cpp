@@ -55,14 +55,14 @@ struct InputFixture {
   std::string value() { return input().value(); }
   TextEdit::Range selection() { return input().edit().selection(); }
   // The line's left edge and the x of the point past the value.
-  float line_left() { return input().geometry()->line_bounds.origin.x.value; }
+  float line_left() { return input().geometry()->line_bounds().origin.x.value; }
   float line_right() {
     const InputGeometry& geometry = *input().geometry();
-    return (geometry.line_bounds.origin.x + geometry.line_bounds.size.width).value - 1;
+    return (geometry.line_bounds().origin.x + geometry.line_bounds().size.width).value - 1;
   }
   float line_y() {
     const InputGeometry& geometry = *input().geometry();
-    return (geometry.line_bounds.origin.y + geometry.line_bounds.size.height * 0.5f).value;
+    return (geometry.line_bounds().origin.y + geometry.line_bounds().size.height * 0.5f).value;
   }
   // What the platform types (or an input method commits) into the focused field.
   void type(std::string_view text) {

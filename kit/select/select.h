@@ -62,7 +62,7 @@ class Select {
                       .width = width_,
                       .list_width = list_width_,
                       .focus = select.focus_handle(),
-                      .anchor = select.anchor(),
+                      .anchor = select.drawn_anchor(),
                       .query = list.query_input(),
                       .rows = {},
                       .highlighted = model.highlighted(),

@@ -11,6 +11,7 @@
 #include "framework/app/context.h"
 #include "framework/app/entity_handle.h"
 #include "framework/app/subscription.h"
+#include "framework/elements/drawn_bounds.h"
 #include "framework/focus/focus_map.h"
 #include "framework/window/window.h"
 #include "kit/select/list_state.h"
@@ -111,7 +112,9 @@ class SelectState {
   const brix::Entity<ListState<Item>>& list() const { return list_; }
   const brix::FocusHandle& focus_handle() const { return focus_handle_; }
   // Where the last frame drew the closed select, in the window: the drop-down's anchor.
-  const std::shared_ptr<brix::Bounds<brix::Pixels>>& anchor() const { return anchor_; }
+  brix::Bounds<brix::Pixels> anchor() const { return anchor_->in_window(); }
+  // The same, for the frame's paint to record.
+  const std::shared_ptr<brix::DrawnBounds>& drawn_anchor() const { return anchor_; }
 
  private:
   void list_event(const ListEvent& event, brix::Context<SelectState>& cx) {
@@ -136,7 +139,7 @@ class SelectState {
   brix::Entity<ListState<Item>> list_;
   brix::Subscription list_events_;
   brix::Subscription window_activation_;
-  std::shared_ptr<brix::Bounds<brix::Pixels>> anchor_ = std::make_shared<brix::Bounds<brix::Pixels>>();
+  std::shared_ptr<brix::DrawnBounds> anchor_ = std::make_shared<brix::DrawnBounds>();
 };
 
 }  // namespace brix_kit

@@ -60,7 +60,7 @@ struct SelectFixture {
   void fill(std::vector<Choice> items) {
     update([&](State& s, brix::Window& w, brix::Context<State>& cx) { s.set_items(std::move(items), w, cx); });
   }
-  brix::Bounds<brix::Pixels> box() { return *select().anchor(); }
+  brix::Bounds<brix::Pixels> box() { return select().anchor(); }
   void click_select() {
     brix::Bounds<brix::Pixels> b = box();
     window.click(b.origin.x.value + 10, b.origin.y.value + b.size.height.value / 2);

@@ -164,7 +164,7 @@ struct Dismissal {
 brix::AnyElement drop_down(const SelectFrame& frame, brix::Window& window, brix::App& app, const Theme& theme) {
   const InputState& query = app.read_entity(frame.query);
   brix::FocusId query_focus = query.focus_handle().id();
-  brix::Bounds<brix::Pixels> anchor = *frame.anchor;
+  brix::Bounds<brix::Pixels> anchor = frame.anchor->in_window();
   float width = frame.list_width ? frame.list_width->value : anchor.size.width.value;
 
   brix::A11yProps a11y;
@@ -251,12 +251,12 @@ brix::AnyElement render_select(SelectFrame frame, brix::Window& window, brix::Ap
   box = std::move(box).paint_content(
       [anchor = frame.anchor, open = frame.open, actions = frame.actions](
           brix::Bounds<brix::Pixels> bounds, const brix::Style&, brix::ElementWindow& window, brix::App& app) {
-        if (open && *anchor != bounds) {
+        if (open && anchor->in_window() != bounds) {
           window.defer(base::UniqueFunction<void(brix::ElementWindow&, brix::App&)>(
                            [actions](brix::ElementWindow&, brix::App& app) { actions->redraw(app); }),
                        app);
         }
-        *anchor = bounds;
+        anchor->note(bounds, window);
       });
   if (frame.disabled) return brix::AnyElement(std::move(box));
 

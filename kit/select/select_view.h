@@ -8,6 +8,7 @@
 #include "base/unique_function.h"
 #include "framework/app/entity_handle.h"
 #include "framework/elements/div/scroll_handle.h"
+#include "framework/elements/drawn_bounds.h"
 #include "framework/elements/element.h"
 #include "framework/focus/focus_map.h"
 #include "framework/geometry/geometry.h"
@@ -53,7 +54,7 @@ struct SelectFrame {
   brix::FocusHandle focus;
   // Where the last frame drew the closed select, in the window; this frame's paint records
   // it again.
-  std::shared_ptr<brix::Bounds<brix::Pixels>> anchor;
+  std::shared_ptr<brix::DrawnBounds> anchor;
   // The drop-down's query input, rows (the labels the query lets through), highlighted row
   // and the selected item's row, when the query shows it.
   brix::Entity<InputState> query;

@@ -206,7 +206,7 @@ class ScrollPageWindow {
     ScrollFrame frame;
     EXPECT_TRUE(app->update_window(handle_.id, [&](brix::AnyView, brix::Window& window, brix::App& app) {
       window.paint_state().viewport_size = {brix::Pixels(kPageWidth), brix::Pixels(kPageHeight)};
-      const brix::LayoutCounters before = window.layout_engine_slot()->counters();
+      const brix::LayoutCounters before = counted_.value_or(window.layout_engine_slot()->counters());
       brix::ArenaClearNeeded drawn = window.draw(app);
       const brix::Scene& scene = window.rendered_frame().scene;
       frame.picture = drawing_.present(scene);
@@ -216,6 +216,7 @@ class ScrollPageWindow {
       frame.layers_repainted = after.layers_repainted - before.layers_repainted;
       frame.layers_emitted = after.layers_emitted - before.layers_emitted;
       frame.views = window.retained().counts;
+      counted_ = after;
     }));
     return frame;
   }
@@ -226,6 +227,9 @@ class ScrollPageWindow {
   brix::AnyWindowHandle handle_;
   std::optional<brix::Entity<Page>> page_;
   brix_windows::LayerTileCache tiles_;
+  // The layer counters at the end of the last draw: an input that concerns a moved layer
+  // draws the window at once, before it is dispatched, and that draw counts with the next.
+  std::optional<brix::LayoutCounters> counted_;
 };
 
 struct ScrollStep {
@@ -320,10 +324,12 @@ TEST(ScrollLayerFramesTest, RowViewsComeBackFromTheLayerWhileTheWheelScrollsAndT
       {"rows_relabel_setting_9", {PageInput::Relabel}, true, true, 59, 61},
       {"rows_wheel_200", wheel, true, false, 60, 1},
       {"rows_wheel_240", wheel, true, false, 60, 1},
-      {"rows_hover_setting_10", {PageInput::Pointer, 100, 60}, true, true, 59, 61},
+      // The move concerns the moved layer: the window draws the row afresh before the move is
+      // dispatched, and the frame after has nothing left to render.
+      {"rows_hover_setting_10", {PageInput::Pointer, 100, 60}, true, true, 0, 0},
+      {"rows_hover_setting_11", {PageInput::Pointer, 100, 100}, true, true, 58, 61},
       // Two costly repaints close together: the list goes without its layer for a while.
-      {"rows_hover_setting_11", {PageInput::Pointer, 100, 100}, false, false, 58, 61},
-      {"rows_hover_none", {PageInput::Pointer, kBesideRowsX, 100}, false, false, 0, 1},
+      {"rows_hover_none", {PageInput::Pointer, kBesideRowsX, 100}, false, false, 59, 61},
       {"rows_wheel_280", wheel, false, false, 0, 61},
       {"rows_wheel_320", wheel, false, false, 0, 61},
   };

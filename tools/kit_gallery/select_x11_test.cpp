@@ -52,7 +52,7 @@ class SelectX11Test : public brix_windows::testing::XServerAppTest<> {
     // With the focus following the pointer, the keys go to the window under it.
     xcb_set_input_focus(peer, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     xcb_flush(peer);
-    ASSERT_TRUE(run_loop_until([&] { return select().anchor()->size.width.value > 0; })) << "the select is drawn";
+    ASSERT_TRUE(run_loop_until([&] { return select().anchor().size.width.value > 0; })) << "the select is drawn";
   }
 
   void open_window() {
@@ -150,7 +150,7 @@ class SelectX11Test : public brix_windows::testing::XServerAppTest<> {
     });
   }
   void click_select() {
-    brix::Bounds<brix::Pixels> box = *select().anchor();
+    brix::Bounds<brix::Pixels> box = select().anchor();
     click({box.origin.x + brix::Pixels(20), box.origin.y + box.size.height * 0.5f});
   }
 

@@ -88,7 +88,7 @@ class GeneralPageX11Test : public brix_windows::testing::XServerAppTest<state::t
 
   // Where the last frame drew the input's line, in the window; empty before it was drawn.
   brix::Bounds<brix::Pixels> line_of(const Input& input) {
-    return app->borrow_mut()->read_entity(input).geometry()->line_bounds;
+    return app->borrow_mut()->read_entity(input).geometry()->line_bounds();
   }
   bool focused(const Input& input) {
     bool held = false;
@@ -189,7 +189,7 @@ TEST_F(GeneralPageX11Test, TypedAndSteppedNumbersAndASwitchReachConfigJson) {
 
 TEST_F(GeneralPageX11Test, ChoosingJapaneseSwitchesTheWholePage) {
   ASSERT_TRUE(run_loop_until([&] { return active() && line_of(*refresh_input).size.width.value > 0; }));
-  auto anchor = [&] { return *app->borrow_mut()->read_entity(*language_select).anchor(); };
+  auto anchor = [&] { return app->borrow_mut()->read_entity(*language_select).anchor(); };
   move_to(static_cast<int16_t>(line_of(*refresh_input).origin.x.value), 300);
   ASSERT_TRUE(wheel_until_shown(anchor)) << anchor().origin.y.value;
   const brix::Bounds<brix::Pixels> at = anchor();
@@ -197,11 +197,27 @@ TEST_F(GeneralPageX11Test, ChoosingJapaneseSwitchesTheWholePage) {
           static_cast<int16_t>(at.origin.y.value + at.size.height.value / 2));
   press(1);
   ASSERT_TRUE(run_loop_until([&] { return app->borrow_mut()->read_entity(*language_select).is_open(); }));
+  // Keys go to the drop-down's query input, which holds the focus once the drop-down is drawn.
+  const Input query = [&] {
+    brix::AppMut a = app->borrow_mut();
+    return a->read_entity(a->read_entity(*language_select).list()).query_input();
+  }();
+  ASSERT_TRUE(run_loop_until([&] { return line_of(query).size.width.value > 0; }));
   // The drop-down opens on "English"; the third row is "日本語".
   key(kDown);
   key(kDown);
   key(kReturn);
-  ASSERT_TRUE(run_loop_until([&] { return saved("language") == "\"ja\""; })) << saved("language");
+  // What the select held, for a failure to tell.
+  auto held = [&] {
+    std::string said = std::string("query focused ") + (focused(query) ? "yes" : "no");
+    brix::AppMut a = app->borrow_mut();
+    const auto& select = a->read_entity(*language_select);
+    said += std::string(", open ") + (select.is_open() ? "yes" : "no") + ", selected " +
+            std::to_string(select.selected_index().value_or(99)) + ", highlighted " +
+            std::to_string(a->read_entity(select.list()).model().highlighted_item().value_or(99));
+    return said;
+  };
+  ASSERT_TRUE(run_loop_until([&] { return saved("language") == "\"ja\""; })) << saved("language") << " " << held();
 
   // The coordinator, told the sources changed, publishes the view data in the new language;
   // the UI bridge brings it to the store.

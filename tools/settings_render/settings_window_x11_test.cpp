@@ -262,11 +262,11 @@ TEST_F(SettingsWindowX11Test, AFeedTypedIntoTheFeedsPageIsImportedAndShownAsABun
   };
   ASSERT_TRUE(run_loop_until([&] {
     return read_view([](const settings::SettingsView& v, brix::Window&, brix::App& a) {
-      return a.read_entity(*v.feed_url_input).geometry()->line_bounds.size.width.value > 0;
+      return a.read_entity(*v.feed_url_input).geometry()->line_bounds().size.width.value > 0;
     });
   }));
   const brix::Bounds<brix::Pixels> line = read_view([](const settings::SettingsView& v, brix::Window&, brix::App& a) {
-    return a.read_entity(*v.feed_url_input).geometry()->line_bounds;
+    return a.read_entity(*v.feed_url_input).geometry()->line_bounds();
   });
   click(window, static_cast<int16_t>(line.origin.x.value + 8),
         static_cast<int16_t>(line.origin.y.value + line.size.height.value / 2));

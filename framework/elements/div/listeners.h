@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/unique_function.h"
+#include "framework/elements/hover_freeze_record.h"
 #include "framework/elements/mouse_event.h"
 #include "framework/window/hitbox.h"
 
@@ -62,6 +63,5 @@ struct KeyboardClick {
 using ClickEvent = std::variant<MouseClick, KeyboardClick>;
 
 using ClickListener = std::shared_ptr<base::UniqueFunction<void(const ClickEvent&, ElementWindow&, App&)>>;
-using HoverListener = base::UniqueFunction<void(bool hovered, ElementWindow&, App&)>;
 
 }  // namespace brix

@@ -169,11 +169,14 @@ void listen_for_hover(HoverListener listener, bool by_hit_test, const Hitbox& hi
                       ElementWindow& window, App& app) {
   auto reported = cell_or_new(state.hover_listener_state);
   PendingPress pending = cell_or_new(state.pending_mouse_down);
-  auto shared = std::make_shared<HoverListener>(std::move(listener));
+  std::shared_ptr<HoverListener> shared =
+      window.register_hover_freeze({hitbox, reported, pending, std::make_shared<HoverListener>(std::move(listener)),
+                                    by_hit_test ? kHoverByHitTest : kHoverByAnswer});
   uint64_t id = hitbox.id.value;
   // An element that moved under a still pointer (a scroll, a layout change) hears no move:
-  // tell it from here, once the App is free to run its listener.
-  if (!pending->borrow()->has_value()) {
+  // tell it from here, once the App is free to run its listener. Content scrolling under
+  // the pointer is not re-hovered: the freeze tells what lost its hover once it ends.
+  if (!pending->borrow()->has_value() && !window.hover_frozen()) {
     bool hovered = hover_for_listener(by_hit_test, id, window);
     if (*reported->borrow() != hovered) {
       window.defer([reported, shared, hovered](ElementWindow& window,

@@ -1,6 +1,7 @@
 #include "framework/elements/div/scroll_handle.h"
 
 #include "framework/elements/div/offset_cell_registry.h"
+#include "framework/elements/drawn_bounds.h"
 
 namespace brix {
 
@@ -14,9 +15,7 @@ base::BorrowCell<ScrollHandleState>::Ref read_handle(const base::BorrowCell<Scro
 
 // Positions recorded inside a layer that has replayed since stand where the layer moved them.
 Bounds<Pixels> moved_with_layer(Bounds<Pixels> bounds, const void* state) {
-  Point<Pixels> moved = offset_cell_registry::translation(state);
-  bounds.origin = {bounds.origin.x + moved.x, bounds.origin.y + moved.y};
-  return bounds;
+  return moved_by(bounds, offset_cell_registry::translation(state));
 }
 }  // namespace
 

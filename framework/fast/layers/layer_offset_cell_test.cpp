@@ -5,8 +5,8 @@
 #include "framework/app/app.h"
 #include "framework/elements/div/div.h"
 #include "framework/elements/div/offset_cell_registry.h"
-#include "framework/fast/layers/layer_store.h"
 #include "framework/testing/in_test_window.h"
+#include "framework/testing/layer_replays.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 
@@ -73,10 +73,7 @@ struct NestedWindow {
     bool replayed = false;
     EXPECT_TRUE(app->update_window(window.id, [&](AnyView, Window& w, App& app) {
       w.draw(app).clear(app.element_arena());
-      WindowLayers& layers = *w.retained().layers;
-      layers.map.for_each([&](const GlobalElementId&, RetainedLayer& layer) {
-        replayed = replayed || (layer.last_painted_frame == layers.frame - 1 && layer.translation_since_paint.y != 0);
-      });
+      replayed = testing::a_layer_replayed_moved(w);
     }));
     return replayed;
   }
