@@ -350,6 +350,8 @@ TEST(InputInvalidationTest, AScrollsOwnNotificationsAreCountedAsTheFrameworksOwn
     uint64_t counted_own;
     bool app_changed;
     uint64_t own_after;
+    // Let go and watched anew during the dispatch, after this many notifications before it.
+    uint64_t rewatched_after = 0;
   };
   for (const Case& c : std::vector<Case>{
            {"one of two counted: the other was the scroll's too", 0, 2, 1, false, 2},
@@ -357,6 +359,7 @@ TEST(InputInvalidationTest, AScrollsOwnNotificationsAreCountedAsTheFrameworksOwn
            {"every one counted already", 0, 1, 1, false, 1},
            {"none counted: the view changed", 0, 2, 0, false, 0},
            {"something else changed in the App meanwhile", 0, 2, 1, true, 1},
+           {"watched anew: the counts before and after do not compare", 0, 1, 1, false, 1, 3},
        }) {
     LayeredPage page;
     const ScrollWheelEvent wheel{kOverRow, ScrollPixels{0, -40}, {}, TouchPhase::Moved};
@@ -366,8 +369,13 @@ TEST(InputInvalidationTest, AScrollsOwnNotificationsAreCountedAsTheFrameworksOwn
       WatchedEntities::current().acquire(row);
       EntityIdMap<uint64_t>& self_notifies = window.retained().layers->invalidation.self_notifies;
       if (c.own_before > 0) self_notifies[row] = c.own_before;
+      for (uint64_t i = 0; i < c.rewatched_after; ++i) app.notify(row);
 
       window_layers::invalidate_layers_for_input(window, wheel, app);
+      if (c.rewatched_after > 0) {
+        WatchedEntities::current().release(row);
+        WatchedEntities::current().acquire(row);
+      }
       for (uint64_t i = 0; i < c.heard; ++i) app.notify(row);
       if (c.counted_own > 0) self_notifies[row] += c.counted_own;
       if (c.app_changed) app.stamp_global_change(TypeId::of<Case>());
