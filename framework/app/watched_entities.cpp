@@ -26,4 +26,10 @@ uint64_t WatchedEntities::notify_count(EntityId id) const {
   return found == entries_.end() ? 0 : found->second.notify_count;
 }
 
+EntityIdMap<uint64_t> WatchedEntities::notify_counts() const {
+  EntityIdMap<uint64_t> counts;
+  for (const auto& [id, entry] : entries_) counts[id] = entry.notify_count;
+  return counts;
+}
+
 }  // namespace brix

@@ -4,6 +4,7 @@
 
 #include "base/fx_hash.h"
 #include "framework/app/entity_id.h"
+#include "framework/app/entity_id_table.h"
 
 namespace brix {
 
@@ -23,6 +24,8 @@ class WatchedEntities {
   void bump(EntityId id);
   uint64_t notify_count(EntityId id) const;
   bool watched(EntityId id) const { return entries_.contains(id); }
+  // Every watched entity's notification count.
+  EntityIdMap<uint64_t> notify_counts() const;
 
  private:
   struct Entry {

@@ -135,6 +135,7 @@ DispatchEventResult Window::dispatch_input(PlatformInputEvent event, App& app) {
     dispatch_mouse_listeners(*mouse, app);
     consumed = !app.propagating();
   }
+  window_layers::carry_over_scroll_notifications(*this, app);
 
   if (invalidator_->change_count() != changes) input_burst().record_input(app.background_executor().now());
   return DispatchEventResult{.propagate = !consumed, .default_prevented = default_prevented_};

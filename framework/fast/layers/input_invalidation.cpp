@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/app/watched_entities.h"
 #include "framework/fast/layers/hover_freeze.h"
 #include "framework/fast/layers/layer_invalidation.h"
 #include "framework/fast/layers/layer_policy.h"
@@ -39,10 +41,19 @@ bool is_translated(const RetainedLayer& layer) {
   return !(layer.translation_since_paint.x == 0 && layer.translation_since_paint.y == 0);
 }
 
-ScrollSnapshot snapshot_changes(App& app) {
+uint64_t change_position(App& app) {
   const ChangeTracking& tracking = app.entities().change_tracking();
-  return {tracking.notify_changes,
-          tracking.change_counter + tracking.tracked_change_counter + app.global_change_counter()};
+  return tracking.change_counter + tracking.tracked_change_counter + app.global_change_counter();
+}
+
+ScrollSnapshot snapshot_changes(Window& window, App& app) {
+  return {WatchedEntities::current().notify_counts(), window.retained().layers->invalidation.self_notifies,
+          change_position(app)};
+}
+
+uint64_t count_in(const EntityIdMap<uint64_t>& counts, EntityId id) {
+  const uint64_t* count = counts.find(id);
+  return count != nullptr ? *count : 0;
 }
 
 // What an event is tested against: the focused element, or the topmost hitbox under the
@@ -131,7 +142,7 @@ void invalidate_layers_for_input(Window& window, const PlatformInputEvent& event
   snapshot.reset();
   if (layers.map.empty()) return;
   if (wheel) {
-    snapshot = snapshot_changes(app);
+    snapshot = snapshot_changes(window, app);
     return;
   }
 
@@ -154,6 +165,23 @@ void invalidate_layers_for_input(Window& window, const PlatformInputEvent& event
   if (std::unique_ptr<LayoutEngine>& engine = window.layout_engine_slot()) {
     engine->counters().layers_invalidated_by_input += affected.count;
   }
+}
+
+void carry_over_scroll_notifications(Window& window, App& app) {
+  std::optional<ScrollSnapshot> snapshot = std::exchange(window.retained().scroll_snapshot, std::nullopt);
+  if (!snapshot || change_position(app) != snapshot->change_position) return;
+  const WatchedEntities& watched = WatchedEntities::current();
+  EntityIdMap<uint64_t>& self_notifies = window.retained().layers->invalidation.self_notifies;
+  snapshot->watched_notifications.for_each([&](const std::pair<EntityId, uint64_t>& before) {
+    // A count that went back started again: the entity was let go and watched anew, and the
+    // two readings say nothing about each other.
+    uint64_t now = watched.notify_count(before.first);
+    if (!watched.watched(before.first) || now < before.second) return;
+    uint64_t heard = now - before.second;
+    uint64_t own_before = count_in(snapshot->self_notifies, before.first);
+    uint64_t own_now = count_in(self_notifies, before.first);
+    if (own_now > own_before && own_now - own_before < heard) self_notifies[before.first] = own_before + heard;
+  });
 }
 
 }  // namespace brix::window_layers

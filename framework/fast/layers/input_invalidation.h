@@ -10,10 +10,13 @@ namespace brix {
 class App;
 class Window;
 
-// Where the App's change tracking stood when a scroll-wheel event came in: the next frame
-// tells from it whether anything but the scroll changed since.
+// Where the notifications stood when a scroll-wheel event came in: once the event is
+// dispatched, they tell which of the notifications since were the scroll's own.
 struct ScrollSnapshot {
-  EntityIdMap<uint64_t> entity_generations;
+  // How often each entity the layers watch had been notified.
+  EntityIdMap<uint64_t> watched_notifications;
+  // Per view, the notifications the framework had counted as caused by itself.
+  EntityIdMap<uint64_t> self_notifies;
   // The sum of the App's change counters.
   uint64_t change_position = 0;
 };
@@ -28,6 +31,13 @@ namespace window_layers {
 // scroll-wheel event starts the hover freeze and keeps a scroll snapshot; any other event
 // drops it.
 void invalidate_layers_for_input(Window& window, const PlatformInputEvent& event, App& app);
+
+// After an input event was dispatched: takes the scroll snapshot. When nothing in the App
+// changed during the scroll's dispatch but notifications, and the framework counted some of
+// a watched view's notifications as its own but fewer than the view heard, the others were
+// the scroll's too and count as its own, so that the layer over the scrolled element is not
+// taken for one whose view changed.
+void carry_over_scroll_notifications(Window& window, App& app);
 
 }  // namespace window_layers
 }  // namespace brix

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/app/watched_entities.h"
 #include "framework/elements/div/div.h"
 #include "framework/fast/layers/layer_policy.h"
 #include "framework/layout/layout_engine.h"
@@ -322,18 +323,69 @@ TEST(InputInvalidationTest, AScrollKeepsASnapshotUntilTheNextEvent) {
 
     plant(page, window, {"list", PlantedLayer::Owner::RowView, {0, -40}, true});
     uint64_t frames = window.frames_drawn();
-    window.dispatch_input(wheel, app);
+    window_layers::invalidate_layers_for_input(window, wheel, app);
     EXPECT_TRUE(window.retained().scroll_snapshot);
     EXPECT_EQ(window.frames_drawn(), frames) << "a scroll tests no layer and draws nothing";
     EXPECT_FALSE(window.retained().layers->map.get(layer_element("list"))->force_record);
 
-    window.dispatch_input(MouseMoveEvent{kOverNothing, std::nullopt, {}}, app);
+    window_layers::invalidate_layers_for_input(window, MouseMoveEvent{kOverNothing, std::nullopt, {}}, app);
     EXPECT_FALSE(window.retained().scroll_snapshot) << "any other event drops it";
 
-    window.dispatch_input(wheel, app);
+    window_layers::invalidate_layers_for_input(window, wheel, app);
     window.draw(app).clear(app.element_arena());
     EXPECT_FALSE(window.retained().scroll_snapshot) << "the next frame takes it";
+
+    window.dispatch_input(wheel, app);
+    EXPECT_FALSE(window.retained().scroll_snapshot) << "the end of the scroll's dispatch takes it";
   });
+}
+
+// What a scroll's dispatch did to the row view a layer watches: the notifications it heard,
+// those the framework counted as its own, and whether anything else in the App changed.
+TEST(InputInvalidationTest, AScrollsOwnNotificationsAreCountedAsTheFrameworksOwn) {
+  struct Case {
+    const char* name;
+    uint64_t own_before;
+    uint64_t heard;
+    uint64_t counted_own;
+    bool app_changed;
+    uint64_t own_after;
+    // Let go and watched anew during the dispatch, after this many notifications before it.
+    uint64_t rewatched_after = 0;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one of two counted: the other was the scroll's too", 0, 2, 1, false, 2},
+           {"counted before the scroll as well", 3, 2, 1, false, 5},
+           {"every one counted already", 0, 1, 1, false, 1},
+           {"none counted: the view changed", 0, 2, 0, false, 0},
+           {"something else changed in the App meanwhile", 0, 2, 1, true, 1},
+           {"watched anew: the counts before and after do not compare", 0, 1, 1, false, 1, 3},
+       }) {
+    LayeredPage page;
+    const ScrollWheelEvent wheel{kOverRow, ScrollPixels{0, -40}, {}, TouchPhase::Moved};
+    page.in_window([&](Window& window, App& app) {
+      plant(page, window, {"list", PlantedLayer::Owner::RowView, {0, -40}, true});
+      EntityId row = page.row->entity_id();
+      WatchedEntities::current().acquire(row);
+      EntityIdMap<uint64_t>& self_notifies = window.retained().layers->invalidation.self_notifies;
+      if (c.own_before > 0) self_notifies[row] = c.own_before;
+      for (uint64_t i = 0; i < c.rewatched_after; ++i) app.notify(row);
+
+      window_layers::invalidate_layers_for_input(window, wheel, app);
+      if (c.rewatched_after > 0) {
+        WatchedEntities::current().release(row);
+        WatchedEntities::current().acquire(row);
+      }
+      for (uint64_t i = 0; i < c.heard; ++i) app.notify(row);
+      if (c.counted_own > 0) self_notifies[row] += c.counted_own;
+      if (c.app_changed) app.stamp_global_change(TypeId::of<Case>());
+      window_layers::carry_over_scroll_notifications(window, app);
+
+      EXPECT_EQ(self_notifies[row], c.own_after) << c.name;
+      EXPECT_FALSE(window.retained().scroll_snapshot) << c.name;
+      WatchedEntities::current().release(row);
+    });
+  }
 }
 
 }  // namespace
