@@ -51,9 +51,9 @@ struct LayoutOutput {
   // flow (block containers in a block flow only).
   MarginStrut top_through;
   MarginStrut bottom_through;
-  bool top_collapses = false;     // the first child's top margin joined this box's
-  bool bottom_collapses = false;  // the last child's bottom margin joined this box's
-  bool collapses_through = false; // an empty box whose top and bottom margins join
+  bool top_collapses = false;      // the first child's top margin joined this box's
+  bool bottom_collapses = false;   // the last child's bottom margin joined this box's
+  bool collapses_through = false;  // an empty box whose top and bottom margins join
   // Some child resolves a length against this box's height, so the layout for a given height
   // can differ from the one sized by content alone even where the two heights agree.
   bool height_feeds_children = false;
@@ -68,6 +68,15 @@ struct ContentSizes {
 // One of the two content-based widths. Each is found only when asked for: a text leaf's
 // min-content width costs a measurement its max-content width may never need.
 enum class ContentWidth : uint8_t { Min, Max };
+
+// What a node's content-based widths are found in: the height of its containing block, which
+// its own percentage heights resolve against, and whether its own height holds its content (a
+// column item's does not before it flexes: the height it flexes to replaces it).
+struct ContentBase {
+  std::optional<float> containing_height;
+  bool own_height = true;
+  friend bool operator==(const ContentBase&, const ContentBase&) = default;
+};
 
 // Results of one node, valid until the node is marked dirty: its two content-based widths,
 // a few sized results, and the input its children were last placed for. Lookups read a small
@@ -102,9 +111,8 @@ struct LayoutCache {
   bool placed_valid = false;
   std::optional<float> min_content;
   std::optional<float> max_content;
-  // The containing block height the two widths above were found in (percentage heights inside
-  // can change them).
-  std::optional<float> content_base;
+  // What the two widths above were found in (percentage heights inside can change them).
+  ContentBase content_base;
   std::array<Entry, kSizeSlots> sized;
   Entry placed;
   Recording recording;
@@ -115,8 +123,7 @@ struct LayoutCache {
     // A node sized for the first time, as every node of a new tree is, has nothing to match.
     if (perform || valid_slots == 0) return nullptr;
     for (size_t i = 0; i < kSizeSlots; ++i)
-      if ((valid_slots & (1u << i)) && widths[i] == input.width && sized[i].input == input)
-        return &sized[i].output;
+      if ((valid_slots & (1u << i)) && widths[i] == input.width && sized[i].input == input) return &sized[i].output;
     return nullptr;
   }
 
@@ -136,7 +143,7 @@ struct LayoutCache {
   void clear() {
     min_content.reset();
     max_content.reset();
-    content_base.reset();
+    content_base = {};
     valid_slots = 0;
     placed_valid = false;
     recording.valid = false;
