@@ -861,22 +861,21 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
 }
 
 // The max-content width of a wrapping column: its items broken into columns by its height
-// (`given` from outside, or its own where `base` lets it count; without one they stand in a
-// single column), as a trial layout would, and the columns' widths added up. Items lined up by
-// baselines in a column line up their start edges, which can widen it. Its own percentage
-// height and height limits resolve against `base`, its percentage padding against
-// `containing_width`.
+// (`given` from outside, or its own; without one they stand in a single column), as a trial
+// layout would, and the columns' widths added up. Items lined up by baselines in a column
+// line up their start edges, which can widen it. Its own percentage height and height limits
+// resolve against `base`, its percentage padding against `containing_width`.
 float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt,
                             const ContentBase& base = {}, std::optional<float> containing_width = std::nullopt) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, containing_width);
   SizeLimits limits = resolve_limits(style, {std::nullopt, base.containing_height}, box);
-  std::optional<float> height = given;
-  if (!height && base.own_height) height = resolve(style.size.height, base.containing_height);
+  std::optional<float> height = given ? given : resolve(style.size.height, base.containing_height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
-  // A definite height, given from outside or its own, is one its items' percentages, and its
-  // gap between items, resolve against; a maximum height only breaks the lines.
-  bool definite = height.has_value();
+  // A definite height, given from outside or its own where that counts, is one its items'
+  // percentages, and its gap between items, resolve against; a maximum height, or its own
+  // height where that does not count, only breaks the lines.
+  bool definite = height && (given || base.own_height);
   if (!height && limits.max_height) height = clamp_size(*limits.max_height, limits.min_height, std::nullopt);
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
   std::optional<float> percent_base = definite ? std::optional<float>(room) : std::nullopt;

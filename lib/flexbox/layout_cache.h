@@ -70,8 +70,10 @@ struct ContentSizes {
 enum class ContentWidth : uint8_t { Min, Max };
 
 // What a node's content-based widths are found in: the height of its containing block, which
-// its own percentage heights resolve against, and whether its own height holds its content (a
-// column item's does not before it flexes: the height it flexes to replaces it).
+// its own percentage heights resolve against, and whether its own height is one its content's
+// percentages, and the stretch of a row's items, resolve against (a column item's is not
+// before it flexes: the height it flexes to replaces it, though a wrapping column still breaks
+// its lines at it).
 struct ContentBase {
   std::optional<float> containing_height;
   bool own_height = true;
