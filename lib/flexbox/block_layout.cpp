@@ -180,9 +180,8 @@ float widest_child(LayoutContext& context, NodeId id, ContentWidth which, std::o
 
 }  // namespace
 
-float block_content_width(LayoutContext& context, NodeId id, ContentWidth which,
-                          std::optional<float> containing_height) {
-  return widest_child(context, id, which, intrinsic_child_height(context.style(id), containing_height));
+float block_content_width(LayoutContext& context, NodeId id, ContentWidth which, const ContentBase& base) {
+  return widest_child(context, id, which, intrinsic_child_height(context.style(id), base));
 }
 
 bool block_width_follows_height(LayoutContext& context, NodeId id) {

@@ -6,8 +6,7 @@
 
 namespace flexbox {
 
-void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block,
-                            SizeLimits& limits) {
+void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block, SizeLimits& limits) {
   if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return;
   if (resolve(style.size.height, containing_block.height)) return;
   float ratio = *style.aspect_ratio;
@@ -40,8 +39,8 @@ std::optional<float> ratio_height(const Style& style, const LayoutInput& input) 
 
 }  // namespace
 
-std::optional<float> definite_height(const Style& style, const LayoutInput& input,
-                                     const BoxModel&, const SizeLimits& limits) {
+std::optional<float> definite_height(const Style& style, const LayoutInput& input, const BoxModel&,
+                                     const SizeLimits& limits) {
   if (input.height) return input.height;
   if (input.content_height) return std::nullopt;
   if (auto h = resolve(style.size.height, input.containing_block.height))
@@ -50,8 +49,8 @@ std::optional<float> definite_height(const Style& style, const LayoutInput& inpu
   return std::nullopt;
 }
 
-std::optional<float> percent_base_height(const Style& style, const LayoutInput& input,
-                                         const BoxModel& box, const SizeLimits& limits) {
+std::optional<float> percent_base_height(const Style& style, const LayoutInput& input, const BoxModel& box,
+                                         const SizeLimits& limits) {
   if (input.height && input.indefinite_height) return std::nullopt;
   return definite_height(style, input, box, limits);
 }
@@ -64,8 +63,8 @@ bool height_needs_content(const Style& style, const LayoutInput& input) {
   return true;
 }
 
-float final_height(const Style& style, const LayoutInput& input, const BoxModel& box,
-                   const SizeLimits& limits, float content_height) {
+float final_height(const Style& style, const LayoutInput& input, const BoxModel& box, const SizeLimits& limits,
+                   float content_height) {
   if (input.height) return *input.height;
   if (input.content_height) return std::max(content_height, box.inset_height());
   if (auto h = resolve(style.size.height, input.containing_block.height))
@@ -96,8 +95,7 @@ float ratio_content_cap(LayoutContext& context, NodeId id, const BoxModel& box, 
   return std::max({*transferred.max_width, box.least_width(), ratio_min_width(context, id, box, limits)});
 }
 
-float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
-                       float height) {
+float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits, float height) {
   const Style& style = context.style(id);
   float width = clamp_size(height, limits.min_height, limits.max_height) * *style.aspect_ratio;
   if (style.min_size.width.is_auto() && content_minimum_along(style, style.overflow.x))
@@ -105,8 +103,8 @@ float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, c
   return width;
 }
 
-std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
-                                       const SizeLimits& limits, std::optional<float> height_base) {
+std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                                       std::optional<float> height_base) {
   const Style& style = context.style(id);
   if (!style.aspect_ratio || !(*style.aspect_ratio > 0)) return std::nullopt;
   std::optional<float> height = resolve(style.size.height, height_base);
@@ -116,8 +114,8 @@ std::optional<float> width_from_height(LayoutContext& context, NodeId id, const 
 
 bool uses_containing_height(const Style& s) {
   auto percent = [](Dimension d) { return d.kind == Dimension::Kind::Percent; };
-  return percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height) ||
-         percent(s.inset.top) || percent(s.inset.bottom) || percent(s.flex_basis) ||
+  return percent(s.size.height) || percent(s.min_size.height) || percent(s.max_size.height) || percent(s.inset.top) ||
+         percent(s.inset.bottom) || percent(s.flex_basis) ||
          (s.aspect_ratio.has_value() && s.position != Position::Absolute);
 }
 
@@ -153,11 +151,11 @@ Point<float> relative_offset(const Style& style, Size<std::optional<float>> cont
   return offset;
 }
 
-std::optional<float> intrinsic_child_height(const Style& style, std::optional<float> containing_height) {
-  std::optional<float> height = resolve(style.size.height, containing_height);
-  if (!height) return std::nullopt;
+std::optional<float> intrinsic_child_height(const Style& style, const ContentBase& base) {
+  std::optional<float> height = resolve(style.size.height, base.containing_height);
+  if (!height || !base.own_height) return std::nullopt;
   BoxModel box = resolve_box(style, std::nullopt);
-  SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
+  SizeLimits limits = resolve_limits(style, {std::nullopt, base.containing_height}, box);
   return std::max(clamp_size(*height, limits.min_height, limits.max_height) - box.inset_height(), 0.0f);
 }
 

@@ -25,14 +25,12 @@ inline std::optional<float> resolve(Dimension d, std::optional<float> base) {
   return std::nullopt;
 }
 
-inline float resolve_or_zero(Dimension d, std::optional<float> base) {
-  return resolve(d, base).value_or(0.0f);
-}
+inline float resolve_or_zero(Dimension d, std::optional<float> base) { return resolve(d, base).value_or(0.0f); }
 
 // Edges whose auto or unresolvable values count as zero.
 inline Edges<float> resolve_edges(const Edges<Dimension>& edges, std::optional<float> base) {
-  return {resolve_or_zero(edges.top, base), resolve_or_zero(edges.right, base),
-          resolve_or_zero(edges.bottom, base), resolve_or_zero(edges.left, base)};
+  return {resolve_or_zero(edges.top, base), resolve_or_zero(edges.right, base), resolve_or_zero(edges.bottom, base),
+          resolve_or_zero(edges.left, base)};
 }
 
 inline float horizontal(const Edges<float>& e) { return e.left + e.right; }
@@ -92,14 +90,11 @@ inline BoxModel resolve_box(const Style& style, std::optional<float> containing_
 struct SizeLimits {
   std::optional<float> min_width, max_width, min_height, max_height;
 };
-inline SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block,
-                                 const BoxModel& box) {
+inline SizeLimits resolve_limits(const Style& style, Size<std::optional<float>> containing_block, const BoxModel& box) {
   SizeLimits limits;
-  limits.min_width = std::max(resolve(style.min_size.width, containing_block.width).value_or(0),
-                              box.least_width());
+  limits.min_width = std::max(resolve(style.min_size.width, containing_block.width).value_or(0), box.least_width());
   limits.max_width = resolve(style.max_size.width, containing_block.width);
-  limits.min_height =
-      std::max(resolve(style.min_size.height, containing_block.height).value_or(0), box.least_height());
+  limits.min_height = std::max(resolve(style.min_size.height, containing_block.height).value_or(0), box.least_height());
   limits.max_height = resolve(style.max_size.height, containing_block.height);
   return limits;
 }
@@ -113,22 +108,21 @@ struct ResolvedBox {
 
 // A box whose height follows its width through its aspect ratio also takes its height limits
 // over to its width.
-void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block,
-                            SizeLimits& limits);
+void transfer_height_limits(const Style& style, Size<std::optional<float>> containing_block, SizeLimits& limits);
 
 // The box's height when its content does not decide it: the parent's, its own style's
 // (clamped), or the one its aspect ratio gives. Border box.
-std::optional<float> definite_height(const Style& style, const LayoutInput& input,
-                                     const BoxModel& box, const SizeLimits& limits);
+std::optional<float> definite_height(const Style& style, const LayoutInput& input, const BoxModel& box,
+                                     const SizeLimits& limits);
 // What the box's children resolve percentage heights against (border box): its definite
 // height, unless its parent marked that height as no percentage base.
-std::optional<float> percent_base_height(const Style& style, const LayoutInput& input,
-                                         const BoxModel& box, const SizeLimits& limits);
+std::optional<float> percent_base_height(const Style& style, const LayoutInput& input, const BoxModel& box,
+                                         const SizeLimits& limits);
 // Whether final_height will need the content height.
 bool height_needs_content(const Style& style, const LayoutInput& input);
 // The border-box height once the content's (border box) is known.
-float final_height(const Style& style, const LayoutInput& input, const BoxModel& box,
-                   const SizeLimits& limits, float content_height);
+float final_height(const Style& style, const LayoutInput& input, const BoxModel& box, const SizeLimits& limits,
+                   float content_height);
 
 // The border-box width a node takes from an available width it shrinks to fit into. An aspect
 // ratio also keeps it at least as wide as its padding and border height (or minimum height)
@@ -144,8 +138,8 @@ float fit_content_width(LayoutContext& context, NodeId id, const BoxModel& box, 
 float inline_contribution(LayoutContext& context, NodeId child, ContentWidth which,
                           std::optional<float> containing_height = std::nullopt);
 // The height a box's children resolve percentages against while its content's widths are
-// found: its own, when its style gives it one in a containing block of the given height.
-std::optional<float> intrinsic_child_height(const Style& style, std::optional<float> containing_height);
+// found: its own, when its style gives it one in the containing block and it counts.
+std::optional<float> intrinsic_child_height(const Style& style, const ContentBase& base);
 
 // The least width of a box with an aspect ratio: the least height it can have (its padding
 // and border, or its minimum height), through its ratio. Zero for other boxes.
@@ -160,14 +154,13 @@ float ratio_content_cap(LayoutContext& context, NodeId id, const BoxModel& box, 
 // The width a box with an aspect ratio takes from a border-box height (held within its height
 // limits): no narrower than its content's min-content width while its minimum width is
 // automatic (its maximum width, applied by the caller, still wins).
-float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
-                       float height);
+float width_for_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits, float height);
 // The width a box with an aspect ratio takes from its own height, given the base its height
 // percentages resolve against; nothing without a ratio or a definite height. Its content's
 // min-content width is the least it takes while its minimum width is automatic (its maximum
 // width, applied by the caller, still wins).
-std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box,
-                                       const SizeLimits& limits, std::optional<float> height_base);
+std::optional<float> width_from_height(LayoutContext& context, NodeId id, const BoxModel& box, const SizeLimits& limits,
+                                       std::optional<float> height_base);
 
 // Whether a child's layout depends on its containing block's height: percentages of it, or
 // an aspect ratio a stretched height feeds.

@@ -110,6 +110,12 @@ class FlexAlgorithm {
   // The content widths of a column item at the height it flexed to, where that height changes
   // them.
   std::optional<ContentSizes> sizes_at_height(const FlexItem& item);
+  // The content widths of a column item before its height is known, or where the height it
+  // flexed to is no definite one: its own height left aside, as the flexed height replaces it
+  // (a box inside gets no height to resolve a percentage against).
+  ContentSizes sizes_before_flexing(const FlexItem& item) {
+    return context_.intrinsic(item.id, ContentBase{std::nullopt, false});
+  }
   // How far a baseline-aligned item's baseline sits from its margin box's cross-start edge.
   float ascent(const FlexItem& item) const;
   void size_lines();
@@ -211,7 +217,7 @@ void FlexAlgorithm::size_item(FlexItem& item) {
         SizeLimits width_limits = ratio && s.min_size.height.kind == Dimension::Kind::Percent
                                       ? resolve_limits(s, {inner_width_, std::nullopt}, item.box)
                                       : item.limits;
-        w = fit_content_width(context_, item.id, item.box, width_limits, available);
+        w = fit_content_width(context_, item.id, item.box, width_limits, available, sizes_before_flexing(item));
       }
     }
     item.definite_cross = clamp_size(*w, item.limits.min_width, item.limits.max_width);
@@ -562,7 +568,7 @@ void FlexAlgorithm::align_items_in(FlexLine& line) {
       float available = line.cross - cross_margins(item);
       std::optional<ContentSizes> sizes = sizes_at_height(item);
       item.cross = clamp_size(fit_content_width(context_, item.id, item.box, item.limits, available,
-                                                sizes ? *sizes : context_.intrinsic(item.id)),
+                                                sizes ? *sizes : sizes_before_flexing(item)),
                               item.limits.min_width, item.limits.max_width);
     }
     float free = line.cross - item.cross - cross_margins(item);
@@ -859,21 +865,21 @@ IntrinsicItem intrinsic_item(LayoutContext& context, NodeId child, ContentWidth 
 }
 
 // The max-content width of a wrapping column: its items broken into columns by its height
-// (its own, or `given` from outside; without one they stand in a single column), as a trial
+// (`given` from outside, or its own; without one they stand in a single column), as a trial
 // layout would, and the columns' widths added up. Items lined up by baselines in a column
 // line up their start edges, which can widen it. Its own percentage height and height limits
-// resolve against `containing_height`, its percentage padding against `containing_width`.
+// resolve against `base`, its percentage padding against `containing_width`.
 float wrapped_columns_width(LayoutContext& context, NodeId id, std::optional<float> given = std::nullopt,
-                            std::optional<float> containing_height = std::nullopt,
-                            std::optional<float> containing_width = std::nullopt) {
+                            const ContentBase& base = {}, std::optional<float> containing_width = std::nullopt) {
   const Style& style = context.style(id);
   BoxModel box = resolve_box(style, containing_width);
-  SizeLimits limits = resolve_limits(style, {std::nullopt, containing_height}, box);
-  std::optional<float> height = given ? given : resolve(style.size.height, containing_height);
+  SizeLimits limits = resolve_limits(style, {std::nullopt, base.containing_height}, box);
+  std::optional<float> height = given ? given : resolve(style.size.height, base.containing_height);
   if (height) height = clamp_size(*height, limits.min_height, limits.max_height);
-  // A definite height, given from outside or its own, is one its items' percentages, and its
-  // gap between items, resolve against; a maximum height only breaks the lines.
-  bool definite = height.has_value();
+  // A definite height, given from outside or its own where that counts, is one its items'
+  // percentages, and its gap between items, resolve against; a maximum height, or its own
+  // height where that does not count, only breaks the lines.
+  bool definite = height && (given || base.own_height);
   if (!height && limits.max_height) height = clamp_size(*limits.max_height, limits.min_height, std::nullopt);
   float room = height ? std::max(*height - box.inset_height(), 0.0f) : kInfinity;
   std::optional<float> percent_base = definite ? std::optional<float>(room) : std::nullopt;
@@ -956,23 +962,21 @@ bool stacks_like_block(const Style& style) {
 
 }  // namespace
 
-float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which,
-                         std::optional<float> containing_height) {
+float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which, const ContentBase& base) {
   const Style& style = context.style(id);
   bool row = is_row(style.flex_direction);
   bool wraps = style.flex_wrap != FlexWrap::NoWrap;
   if (!row && wraps && which == ContentWidth::Max) {
-    return std::max(wrapped_columns_width(context, id, std::nullopt, containing_height),
-                    context.content_width(id, ContentWidth::Min, containing_height));
+    return std::max(wrapped_columns_width(context, id, std::nullopt, base),
+                    context.content_width(id, ContentWidth::Min, base));
   }
   // Items of a column sit one above the other, as block children do.
-  if (!row) return block_content_width(context, id, which, containing_height);
+  if (!row) return block_content_width(context, id, which, base);
   // The container's own height is what its items' percentage heights resolve against, on one
   // line or on many.
-  float width = row_width(context, id, which, intrinsic_child_height(style, containing_height));
+  float width = row_width(context, id, which, intrinsic_child_height(style, base));
   // The max-content width is never below the min-content width.
-  if (which == ContentWidth::Max)
-    width = std::max(width, context.content_width(id, ContentWidth::Min, containing_height));
+  if (which == ContentWidth::Max) width = std::max(width, context.content_width(id, ContentWidth::Min, base));
   return width;
 }
 
@@ -997,7 +1001,7 @@ std::optional<float> width_at_height(LayoutContext& context, NodeId id, ContentW
     // Both are found at that height: without it, an item's percentage limits would not hold it.
     float min = block_width_at_height(context, id, ContentWidth::Min, line_height);
     if (which == ContentWidth::Min) return min;
-    return std::max(wrapped_columns_width(context, id, height, std::nullopt, containing_width), min);
+    return std::max(wrapped_columns_width(context, id, height, {}, containing_width), min);
   }
   if (style.display == Display::Grid) return grid_width_at_height(context, id, which, line_height);
   if (stacks_like_block(style)) return block_width_at_height(context, id, which, line_height);

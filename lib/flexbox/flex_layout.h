@@ -6,7 +6,7 @@ namespace flexbox {
 
 // CSS flexbox: items sized along the main axis by their flex factors, in one or more lines.
 LayoutOutput layout_flex(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
-float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which, std::optional<float> containing_height);
+float flex_content_width(LayoutContext& context, NodeId id, ContentWidth which, const ContentBase& base);
 // Whether width_at_height can give the box a width of its own.
 bool width_follows_height(LayoutContext& context, NodeId id);
 // The content width of a box laid out at a border-box height it was stretched to, when that

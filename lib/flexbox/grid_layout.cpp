@@ -185,9 +185,8 @@ class GridAlgorithm {
 
   LayoutOutput run(bool perform);
   // The width of the columns sized to their items' min-content or max-content contributions,
-  // with rows sized in `given_inner_height` when there is one (else in the height the style
-  // gives).
-  float content_width(ContentWidth which, std::optional<float> given_inner_height = std::nullopt);
+  // with rows sized in `inner_height` when there is one.
+  float content_width(ContentWidth which, std::optional<float> inner_height);
 
  private:
   struct ItemBox {
@@ -539,7 +538,7 @@ void GridAlgorithm::size_rows(std::optional<float> available) {
   size_tracks(rows_, items, row_gap_, available, TrackSizing::Layout, stretches_auto_tracks(style_.align_content));
 }
 
-float GridAlgorithm::content_width(ContentWidth which, std::optional<float> given_inner_height) {
+float GridAlgorithm::content_width(ContentWidth which, std::optional<float> inner_height) {
   TrackSizing sizing = which == ContentWidth::Min ? TrackSizing::MinContent : TrackSizing::MaxContent;
   grid_ = place(context_, id_, false);
   column_gap_ = resolve_or_zero(style_.gap.width, std::nullopt);
@@ -553,8 +552,6 @@ float GridAlgorithm::content_width(ContentWidth which, std::optional<float> give
   if (std::any_of(grid_.items.begin(), grid_.items.end(), [this](const GridItem& item) {
         return has_ratio(*item.style) || width_follows_height(context_, item.id);
       })) {
-    std::optional<float> inner_height = given_inner_height;
-    if (!inner_height) inner_height = intrinsic_child_height(style_, input_.containing_block.height);
     row_gap_ = resolve_or_zero(style_.gap.height, inner_height);
     position_tracks(columns_, column_gap_, total_size(columns_, column_gap_), std::nullopt);
     for (const GridItem& item : grid_.items) boxes_.push_back(item_width(item));
@@ -581,7 +578,7 @@ float GridAlgorithm::content_width(ContentWidth which, std::optional<float> give
     // grid's content asks for is never less than the least it needs.
     if (which == ContentWidth::Max)
       return std::max(total_size(columns_, column_gap_),
-                      GridAlgorithm(context_, id_, input_).content_width(ContentWidth::Min, given_inner_height));
+                      GridAlgorithm(context_, id_, input_).content_width(ContentWidth::Min, inner_height));
   }
   return total_size(columns_, column_gap_);
 }
@@ -888,12 +885,11 @@ LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& i
   return GridAlgorithm(context, id, input).run(perform);
 }
 
-float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which,
-                         std::optional<float> containing_height) {
+float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which, const ContentBase& base) {
   // content_width reads the containing block's height alone.
   LayoutInput input;
-  input.containing_block.height = containing_height;
-  return GridAlgorithm(context, id, input).content_width(which);
+  input.containing_block.height = base.containing_height;
+  return GridAlgorithm(context, id, input).content_width(which, intrinsic_child_height(context.style(id), base));
 }
 
 bool grid_width_follows_height(LayoutContext& context, NodeId id) {

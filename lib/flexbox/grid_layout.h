@@ -6,8 +6,7 @@ namespace flexbox {
 
 // CSS grid: items placed on rows and columns of tracks sized from their templates.
 LayoutOutput layout_grid(LayoutContext& context, NodeId id, const LayoutInput& input, bool perform);
-float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which,
-                         std::optional<float> containing_height);
+float grid_content_width(LayoutContext& context, NodeId id, ContentWidth which, const ContentBase& base);
 // Whether a grid holds items with a ratio, whose widths a height it is stretched to can give.
 bool grid_width_follows_height(LayoutContext& context, NodeId id);
 // The content width of a grid whose content box a stretch made `inner_height` tall.

@@ -21,6 +21,30 @@ bool intrinsic_max(const GridTrack& t) {
          t.sizing.max.kind == MaxKind::Auto;
 }
 
+// Shares `extra` out evenly among as many places as `rooms` has, each growing until it reaches
+// its room or the space runs out; `increase` gets what each took. Returns what none had room for.
+float fill_evenly(const std::vector<float>& rooms, float extra, std::vector<float>& increase) {
+  increase.assign(rooms.size(), 0);
+  std::vector<bool> full(rooms.size(), false);
+  float left = extra;
+  for (int round = 0; round < 64 && left > 1e-6f; ++round) {
+    int open = 0;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+      if (!full[i] && rooms[i] <= increase[i]) full[i] = true;
+      open += !full[i];
+    }
+    if (open == 0) break;
+    float each = left / static_cast<float>(open);
+    for (size_t i = 0; i < rooms.size(); ++i) {
+      if (full[i]) continue;
+      float take = std::min(each, rooms[i] - increase[i]);
+      increase[i] += take;
+      left -= take;
+    }
+  }
+  return left;
+}
+
 class TrackSizer {
  public:
   TrackSizer(std::vector<GridTrack>& tracks, const std::vector<TrackItem>& items, float gap,
@@ -73,31 +97,17 @@ class TrackSizer {
   // picks (all affected tracks when it picks none; nothing more without `beyond`). Records
   // the largest increase per track.
   void share(const TrackItem& item, float extra, bool (*affected)(const GridTrack&),
-             const std::function<float(int)>& room, bool (*beyond)(const GridTrack&),
-             std::vector<float>& planned) {
+             const std::function<float(int)>& room, bool (*beyond)(const GridTrack&), std::vector<float>& planned) {
     std::vector<int> chosen;
+    std::vector<float> rooms;
     for (int t = item.start; t < item.end; ++t)
-      if (affected(tracks_[t])) chosen.push_back(t);
+      if (affected(tracks_[t])) {
+        chosen.push_back(t);
+        rooms.push_back(room(t));
+      }
     if (chosen.empty() || extra <= 0) return;
-    std::vector<float> increase(chosen.size(), 0);
-    std::vector<bool> full(chosen.size(), false);
-    float left = extra;
-    // Grow the tracks evenly until each reaches its room or the space runs out.
-    for (int round = 0; round < 64 && left > 1e-6f; ++round) {
-      int open = 0;
-      for (size_t i = 0; i < chosen.size(); ++i) {
-        if (!full[i] && room(chosen[i]) <= increase[i]) full[i] = true;
-        open += !full[i];
-      }
-      if (open == 0) break;
-      float each = left / static_cast<float>(open);
-      for (size_t i = 0; i < chosen.size(); ++i) {
-        if (full[i]) continue;
-        float take = std::min(each, room(chosen[i]) - increase[i]);
-        increase[i] += take;
-        left -= take;
-      }
-    }
+    std::vector<float> increase;
+    float left = fill_evenly(rooms, extra, increase);
     if (left > 1e-6f && beyond) {
       std::vector<size_t> growable;
       for (size_t i = 0; i < chosen.size(); ++i)
@@ -106,8 +116,7 @@ class TrackSizer {
         for (size_t i = 0; i < chosen.size(); ++i) growable.push_back(i);
       for (size_t i : growable) increase[i] += left / static_cast<float>(growable.size());
     }
-    for (size_t i = 0; i < chosen.size(); ++i)
-      planned[chosen[i]] = std::max(planned[chosen[i]], increase[i]);
+    for (size_t i = 0; i < chosen.size(); ++i) planned[chosen[i]] = std::max(planned[chosen[i]], increase[i]);
   }
 
   float limit_or_base(const GridTrack& t) const { return std::isinf(t.limit) ? t.base : t.limit; }
@@ -154,8 +163,7 @@ class TrackSizer {
 
       // Items spanning several tracks: first the base sizes, then the growth limits.
       auto base_room = [&](int t) { return tracks_[t].limit - tracks_[t].base; };
-      auto base_phase = [&](auto contribution, bool (*affected)(const GridTrack&),
-                            bool (*beyond)(const GridTrack&)) {
+      auto base_phase = [&](auto contribution, bool (*affected)(const GridTrack&), bool (*beyond)(const GridTrack&)) {
         std::fill(planned.begin(), planned.end(), 0.0f);
         for (const TrackItem& item : items_) {
           if (item.end - item.start != span || spans_flexible(item)) continue;
@@ -173,8 +181,7 @@ class TrackSizer {
       std::vector<bool> growable(tracks_.size());
       for (size_t t = 0; t < tracks_.size(); ++t) growable[t] = std::isinf(tracks_[t].limit);
       auto limit_room = [&](int t) { return growable[t] ? kInfinity : 0.0f; };
-      auto limit_phase = [&](auto contribution, bool (*affected)(const GridTrack&),
-                             bool (*beyond)(const GridTrack&)) {
+      auto limit_phase = [&](auto contribution, bool (*affected)(const GridTrack&), bool (*beyond)(const GridTrack&)) {
         std::fill(planned.begin(), planned.end(), 0.0f);
         for (const TrackItem& item : items_) {
           if (item.end - item.start != span || spans_flexible(item)) continue;
@@ -199,8 +206,7 @@ class TrackSizer {
                  },
                  has_intrinsic_max);
       base_phase([](const TrackItem& i) { return i.max_content(); },
-                 [](const GridTrack& t) { return t.sizing.min.kind == MinKind::MaxContent; },
-                 has_max_content_max);
+                 [](const GridTrack& t) { return t.sizing.min.kind == MinKind::MaxContent; }, has_max_content_max);
       limit_phase([](const TrackItem& i) { return i.min_content(); }, has_intrinsic_max, nullptr);
       // Tracks spanned here whose limits were infinite keep growing freely in the next pass;
       // past every limit, all the tracks it grows (auto maximums too) share the rest.
@@ -227,12 +233,13 @@ class TrackSizer {
     };
     flexible_phase([&](const TrackItem& i) { return minimum(i); },
                    [](const GridTrack& t) { return is_flexible(t) && intrinsic_min(t); });
-    flexible_phase([](const TrackItem& i) { return i.min_content(); }, [](const GridTrack& t) {
-      return is_flexible(t) && (t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent);
-    });
-    flexible_phase([](const TrackItem& i) { return i.max_content(); }, [](const GridTrack& t) {
-      return is_flexible(t) && t.sizing.min.kind == MinKind::MaxContent;
-    });
+    flexible_phase([](const TrackItem& i) { return i.min_content(); },
+                   [](const GridTrack& t) {
+                     return is_flexible(t) &&
+                            (t.sizing.min.kind == MinKind::MinContent || t.sizing.min.kind == MinKind::MaxContent);
+                   });
+    flexible_phase([](const TrackItem& i) { return i.max_content(); },
+                   [](const GridTrack& t) { return is_flexible(t) && t.sizing.min.kind == MinKind::MaxContent; });
 
     for (GridTrack& t : tracks_) {
       if (std::isinf(t.limit)) t.limit = t.base;
@@ -272,7 +279,8 @@ class TrackSizer {
       int count = set.end - set.start;
       float take = std::min(free * static_cast<float>(count) / static_cast<float>(remaining), set.room);
       for (int t = set.start; t < set.end; ++t)
-        tracks_[t].base += std::min(take / static_cast<float>(count), std::max(tracks_[t].limit - tracks_[t].base, 0.0f));
+        tracks_[t].base +=
+            std::min(take / static_cast<float>(count), std::max(tracks_[t].limit - tracks_[t].base, 0.0f));
       free -= take;
       remaining -= count;
     }
@@ -328,11 +336,20 @@ class TrackSizer {
   void stretch_auto_tracks() {
     if (!available_) return;
     float free = *available_ - used();
-    int count = 0;
-    for (const GridTrack& t : tracks_) count += t.sizing.max.kind == MaxKind::Auto;
-    if (free <= 0 || count == 0) return;
-    for (GridTrack& t : tracks_)
-      if (t.sizing.max.kind == MaxKind::Auto) t.base += free / static_cast<float>(count);
+    std::vector<size_t> autos;
+    std::vector<float> rooms;
+    for (size_t t = 0; t < tracks_.size(); ++t)
+      if (tracks_[t].sizing.max.kind == MaxKind::Auto) {
+        autos.push_back(t);
+        rooms.push_back(std::max(tracks_[t].limit - tracks_[t].base, 0.0f));
+      }
+    if (free <= 0 || autos.empty()) return;
+    // What the sets left free first takes the auto tracks up to their growth limits, each
+    // stopping at its own; only the rest grows them all alike.
+    std::vector<float> increase;
+    float left = fill_evenly(rooms, free, increase);
+    for (size_t i = 0; i < autos.size(); ++i)
+      tracks_[autos[i]].base += increase[i] + left / static_cast<float>(autos.size());
   }
 
   std::vector<GridTrack>& tracks_;
@@ -382,7 +399,8 @@ std::vector<GridTrack> make_tracks(const std::vector<TrackRepeat>& templ, const 
     for (size_t i = index; i < tracks.size(); ++i)
       tracks[i].sizing = resolve_percentages(implicit[(i - index) % implicit.size()], percent_base);
     for (int i = before - 1, k = 0; i >= 0; --i, ++k)
-      tracks[static_cast<size_t>(i)].sizing = resolve_percentages(implicit[static_cast<size_t>(n - 1 - k % n)], percent_base);
+      tracks[static_cast<size_t>(i)].sizing =
+          resolve_percentages(implicit[static_cast<size_t>(n - 1 - k % n)], percent_base);
   }
   tracks.resize(static_cast<size_t>(std::max(count, 0)));
   return tracks;

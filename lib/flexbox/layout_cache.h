@@ -72,6 +72,17 @@ struct ContentSizes {
 // min-content width costs a measurement its max-content width may never need.
 enum class ContentWidth : uint8_t { Min, Max };
 
+// What a node's content-based widths are found in: the height of its containing block, which
+// its own percentage heights resolve against, and whether its own height is one its content's
+// percentages, and the stretch of a row's items, resolve against (a column item's is not
+// before it flexes: the height it flexes to replaces it, though a wrapping column still breaks
+// its lines at it).
+struct ContentBase {
+  std::optional<float> containing_height;
+  bool own_height = true;
+  friend bool operator==(const ContentBase&, const ContentBase&) = default;
+};
+
 // Results of one node, valid until the node is marked dirty: its two content-based widths,
 // a few sized results, and the input its children were last placed for. Lookups read a small
 // header of widths and flags first, so that a miss touches little memory.
@@ -105,9 +116,8 @@ struct LayoutCache {
   bool placed_valid = false;
   std::optional<float> min_content;
   std::optional<float> max_content;
-  // The containing block height the two widths above were found in (percentage heights inside
-  // can change them).
-  std::optional<float> content_base;
+  // What the two widths above were found in (percentage heights inside can change them).
+  ContentBase content_base;
   std::array<Entry, kSizeSlots> sized;
   Entry placed;
   Recording recording;
@@ -138,7 +148,7 @@ struct LayoutCache {
   void clear() {
     min_content.reset();
     max_content.reset();
-    content_base.reset();
+    content_base = {};
     valid_slots = 0;
     placed_valid = false;
     recording.valid = false;

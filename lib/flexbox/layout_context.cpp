@@ -111,19 +111,21 @@ LayoutOutput LayoutContext::run(NodeId id, const LayoutInput& input, bool perfor
   return baseline_within(node.style, layout_block(*this, id, input, perform));
 }
 
-float LayoutContext::content_width(NodeId id, ContentWidth which, std::optional<float> containing_height) {
+float LayoutContext::content_width(NodeId id, ContentWidth which, const ContentBase& asked) {
   Tree::Node& node = tree_.nodes_[id.index];
   // A leaf's content does not depend on the height around it: its measurement stays cached.
   // Nor does a box's whose height and height limits are no percentages, as that height reaches
-  // its content only through them.
+  // its content only through them; nor, where its height is automatic, whether that counts.
   auto percent = [](const Dimension& d) { return d.kind == Dimension::Kind::Percent; };
   const Style& style = node.style;
+  ContentBase base = asked;
   if (is_leaf(id) || !(percent(style.size.height) || percent(style.min_size.height) || percent(style.max_size.height)))
-    containing_height.reset();
-  if (node.cache.content_base != containing_height) {
+    base.containing_height.reset();
+  if (is_leaf(id) || style.size.height.is_auto()) base.own_height = true;
+  if (node.cache.content_base != base) {
     node.cache.min_content.reset();
     node.cache.max_content.reset();
-    node.cache.content_base = containing_height;
+    node.cache.content_base = base;
   }
   std::optional<float>& cached = which == ContentWidth::Min ? node.cache.min_content : node.cache.max_content;
   if (cached) return *cached;
@@ -133,20 +135,20 @@ float LayoutContext::content_width(NodeId id, ContentWidth which, std::optional<
   } else {
     switch (node.style.display) {
       case Display::Flex:
-        width = flex_content_width(*this, id, which, containing_height);
+        width = flex_content_width(*this, id, which, base);
         break;
       case Display::Grid:
-        width = grid_content_width(*this, id, which, containing_height);
+        width = grid_content_width(*this, id, which, base);
         break;
       case Display::Block:
       case Display::None:
-        width = block_content_width(*this, id, which, containing_height);
+        width = block_content_width(*this, id, which, base);
         break;
     }
   }
   // Nodes are never created during layout, so `node` still refers to the same slot; a nested
   // query in another containing block may have taken the cache over meanwhile.
-  if (node.cache.content_base != containing_height) return width;
+  if (node.cache.content_base != base) return width;
   std::optional<float>& slot = which == ContentWidth::Min ? node.cache.min_content : node.cache.max_content;
   slot = width;
   node.dirty = false;

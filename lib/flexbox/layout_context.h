@@ -34,9 +34,12 @@ class LayoutContext {
   LayoutOutput layout(NodeId id, const LayoutInput& input, bool perform, const ResolvedBox* resolved = nullptr);
   // The node's content-based widths (content box), from its cache when it has them, in a
   // containing block of the given height.
-  float content_width(NodeId id, ContentWidth which, std::optional<float> containing_height = std::nullopt);
-  ContentSizes intrinsic(NodeId id) {
-    return {content_width(id, ContentWidth::Min), content_width(id, ContentWidth::Max)};
+  float content_width(NodeId id, ContentWidth which, std::optional<float> containing_height = std::nullopt) {
+    return content_width(id, which, ContentBase{containing_height});
+  }
+  float content_width(NodeId id, ContentWidth which, const ContentBase& base);
+  ContentSizes intrinsic(NodeId id, const ContentBase& base = {}) {
+    return {content_width(id, ContentWidth::Min, base), content_width(id, ContentWidth::Max, base)};
   }
   Measurement measure(NodeId id, KnownSize known, AvailableSize available);
 
