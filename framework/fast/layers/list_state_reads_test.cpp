@@ -7,6 +7,7 @@
 
 #include "framework/elements/div/div.h"
 #include "framework/elements/list/list.h"
+#include "framework/fast/layers/layer_policy.h"
 #include "framework/testing/list_page.h"
 #include "framework/testing/retained_page_window.h"
 #include "host/shell/testing/scoped_env.h"
@@ -144,6 +145,28 @@ TEST(ListStateReadsTest, AListScrolledFromOutsideIsDrawnAgainAtItsNewPosition) {
   window.scroll_from_outside(60);
   EXPECT_EQ(window.draw().views_rendered, 1u);
   EXPECT_EQ(window.draw().views_rendered, 0u);
+}
+
+// The list's own wheel handler: its layer is invalidated at once, and the page's notification
+// counts as the framework's own, once; a scroll from outside waits for the next frame.
+TEST(ListStateReadsTest, TheWheelInvalidatesTheListsLayerBeforeItNotifiesThePage) {
+  ReadPageWindow window({});
+  window.draw();
+  auto self_notifies = [&] {
+    uint64_t count = 0;
+    window.with_window([&](Window& w, App&) {
+      const LayerInvalidationState& state = w.retained().layers->invalidation;
+      const uint64_t* found = state.self_notifies.find(window.page->entity_id());
+      count = found ? *found : 0;
+      EXPECT_EQ(state.invalidated.size(), count);
+    });
+    return count;
+  };
+  window.scroll_from_outside(20);
+  EXPECT_EQ(self_notifies(), 0u);
+  window.draw();
+  window.wheel(-20);
+  EXPECT_EQ(self_notifies(), 1u);
 }
 
 }  // namespace
