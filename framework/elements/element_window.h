@@ -163,6 +163,9 @@ class ElementWindow {
   // A scrollable element registers its wheel listener: the layers note which view painted
   // it and, when a handle steers it from outside, the handle's change marker.
   virtual void note_scrollable_element(const GlobalElementId&, const VersionCellRef&) {}
+  // An element's own handler scrolled its shared state: what was painted from the state is
+  // invalidated now, and the notifications that follow count as the framework's own.
+  virtual void invalidate_shared_state(const VersionCellRef&) {}
   // Paints a scrolling element's children, through its retained layer when it has one; a
   // window that keeps no layers paints them in order.
   virtual void paint_layer(const std::optional<GlobalElementId>& id, std::span<AnyElement> children, App& app);

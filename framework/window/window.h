@@ -255,6 +255,7 @@ class Window final : public ElementWindow {
   void touch_open_layer() override;
   std::shared_ptr<Point<Pixels>> open_layer_offset_cell() const override;
   void note_scrollable_element(const GlobalElementId& element, const VersionCellRef& shared_state) override;
+  void invalidate_shared_state(const VersionCellRef& shared_state) override;
   // Puts the rendered frame's accessibility nodes [start, end) of its recording back into the
   // tree being built, while the window builds one and the rendered frame built it whole.
   void reuse_accessibility_nodes(uint64_t start, uint64_t end);

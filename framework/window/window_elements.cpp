@@ -218,6 +218,10 @@ void Window::note_scrollable_element(const GlobalElementId& element, const Versi
   window_layers::note_element(*this, element, shared_state);
 }
 
+void Window::invalidate_shared_state(const VersionCellRef& shared_state) {
+  if (retained().layers) retained().layers->invalidation.invalidate_noted_elements({std::nullopt, shared_state->id});
+}
+
 void Window::push_content_mask(const Bounds<Pixels>& mask) {
   paint_.content_mask_stack.push_back({clip_to(scene_bounds(mask), paint_.content_mask().bounds)});
 }

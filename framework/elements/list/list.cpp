@@ -153,6 +153,9 @@ List::PrepaintState List::prepaint(const std::optional<GlobalElementId>&, Bounds
   list->last_bounds = bounds;
   list->last_insets = insets;
   list_remeasure::rescale_hints(*list);
+  // What this frame shows holds while the list stays where the layout above left it: a scroll
+  // from outside makes the view around the list build again.
+  app.entities().change_tracking().record_version_read(list->scroll_cell);
   // The re-measure goes on in the next frame, and what it measured shows there.
   if (list->remeasure_active || remeasured) window.request_animation_frame();
   return {std::move(layout), hitbox};

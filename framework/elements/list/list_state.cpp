@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/app/state_changes.h"
+#include "framework/elements/element_window.h"
 
 namespace brix {
 
@@ -74,6 +76,19 @@ float viewport_height(const ListStateData& list) {
   return list.last_bounds ? list.last_bounds->size.height.value : 0.0f;
 }
 
+// Scrolls from outside the list's own frame: the layers hear of it when the next frame begins.
+void scroll_from_outside(ListStateData& list, std::optional<ListPosition> position) {
+  set_scroll_top(list, position);
+  StateChangeQueue::current().push({std::nullopt, list.scroll_cell->id});
+}
+
+// Each answer of the list counts as a read of its state for dependency tracking.
+base::BorrowCell<ListStateData>::Ref read_list(const base::BorrowCell<ListStateData>& cell) {
+  base::BorrowCell<ListStateData>::Ref list = cell.borrow();
+  CellReadLog::current().record(list->scroll_cell);
+  return list;
+}
+
 }  // namespace
 
 void handle_wheel_scroll(ListStateData& list, ListPosition shown, float viewport, Point<Pixels> delta, EntityId view,
@@ -89,6 +104,9 @@ void handle_wheel_scroll(ListStateData& list, ListPosition shown, float viewport
     set_scroll_top(list, position_at_height(list, y));
   }
   if (delta.y.value > 0 && list.tail_follow == ListTailFollow::AtEnd) list.tail_follow = ListTailFollow::Away;
+  // The list's own handler: what was painted from the list is invalidated at once, and the
+  // view's notification below is the framework's own.
+  window.invalidate_shared_state(list.scroll_cell);
   if (list.scroll_listener) {
     // The range the listener hears is the one shown before this scroll. The item at the
     // viewport's bottom is past the last one when the content ends above it.
@@ -158,7 +176,7 @@ void ListState::remeasure_range(uint64_t start, uint64_t end, bool keep_fraction
   if (list->measure_mode == ListMeasureMode::AllDone) list->measure_mode = ListMeasureMode::AllPending;
 }
 
-uint64_t ListState::entry_count() const { return shared_->borrow()->count(); }
+uint64_t ListState::entry_count() const { return read_list(*shared_)->count(); }
 
 void ListState::splice_items(uint64_t start, uint64_t end, uint64_t count) {
   splice_items(start, end, std::vector<std::optional<FocusHandle>>(count));
@@ -174,6 +192,8 @@ void ListState::splice_items(uint64_t start, uint64_t end, std::vector<std::opti
   auto list = shared_->borrow_mut();
   list->bump();
   list->deferred_reveal.reset();
+  // What was read of the items (their count, where they lie) no longer holds.
+  ++list->scroll_cell->version;
   // A range given backwards removes nothing.
   end = std::max(start, end);
   list->entries = list->entries.splice(start, end, std::move(fresh));
@@ -191,7 +211,7 @@ void ListState::splice_items(uint64_t start, uint64_t end, std::vector<std::opti
   }
 }
 
-ListPosition ListState::scroll_position() const { return shared_->borrow()->position(); }
+ListPosition ListState::scroll_position() const { return read_list(*shared_)->position(); }
 
 void ListState::scroll_by_pixels(float distance) {
   if (distance == 0) return;
@@ -201,7 +221,7 @@ void ListState::scroll_by_pixels(float distance) {
   if (distance < 0 && list->tail_follow == ListTailFollow::AtEnd) list->tail_follow = ListTailFollow::Away;
   float start = list->height_before(position.item_index) + position.item_offset;
   float target = std::max(0.0f, start + distance);
-  set_scroll_top(*list, position_at_height(*list, target));
+  scroll_from_outside(*list, position_at_height(*list, target));
 }
 
 void ListState::reveal_item(uint64_t index) {
@@ -227,11 +247,11 @@ void ListState::reveal_item(uint64_t index) {
       revealed = candidate;
     }
   }
-  set_scroll_top(*list, revealed);
+  scroll_from_outside(*list, revealed);
 }
 
 std::optional<Bounds<Pixels>> ListState::item_bounds(uint64_t index) const {
-  auto list = shared_->borrow();
+  auto list = read_list(*shared_);
   ListPosition position = list->position();
   if (index < position.item_index) return std::nullopt;
   const ListEntry* entry = list->entries.item(index);
@@ -266,25 +286,25 @@ void ListState::scroll_from_scrollbar(Point<Pixels> point) {
   float y = std::min(std::max(0.0f, -point.y.value), max);
   if (max > 0 && y >= std::max(0.0f, max - 1) && list->tail_follow != ListTailFollow::Off) {
     list->tail_follow = ListTailFollow::AtEnd;
-    set_scroll_top(*list, ListPosition{list->count(), 0});
+    scroll_from_outside(*list, ListPosition{list->count(), 0});
     return;
   }
   if (list->tail_follow == ListTailFollow::AtEnd) list->tail_follow = ListTailFollow::Away;
   if (y == max && list->gravity == ListGravity::Bottom) {
-    set_scroll_top(*list, std::nullopt);
+    scroll_from_outside(*list, std::nullopt);
   } else {
-    set_scroll_top(*list, position_at_height(*list, y));
+    scroll_from_outside(*list, position_at_height(*list, y));
   }
 }
 
 Size<Pixels> ListState::scrollbar_max_offset() const {
-  auto list = shared_->borrow();
+  auto list = read_list(*shared_);
   float content = list->drag_content_height.value_or(list->total_height());
   return {Pixels(0), Pixels(std::max(0.0f, content - viewport_height(*list)))};
 }
 
 Point<Pixels> ListState::scrollbar_offset() const {
-  auto list = shared_->borrow();
+  auto list = read_list(*shared_);
   if (!list->scroll_top && list->gravity == ListGravity::Bottom) {
     float content = list->drag_content_height.value_or(list->total_height());
     return {Pixels(0), Pixels(-std::max(0.0f, content - viewport_height(*list)))};
@@ -293,7 +313,7 @@ Point<Pixels> ListState::scrollbar_offset() const {
   return {Pixels(0), Pixels(-(list->height_before(position.item_index) + position.item_offset))};
 }
 
-Bounds<Pixels> ListState::last_viewport() const { return shared_->borrow()->last_bounds.value_or(Bounds<Pixels>{}); }
+Bounds<Pixels> ListState::last_viewport() const { return read_list(*shared_)->last_bounds.value_or(Bounds<Pixels>{}); }
 
 ListEndState ListState::end_state() const {
   auto list = shared_->borrow();

@@ -52,6 +52,11 @@ class ListTest : public testing::ElementTestFixture {
     return out;
   }
   float top_of(uint64_t index) const { return placed.at(index).origin.y.value; }
+  // Turns the wheel over the list by `lines` and answers where the list stands.
+  ListPosition wheel_lines(const ListState& state, float lines) {
+    window.dispatch(ScrollWheelEvent{{Pixels(50), Pixels(50)}, ScrollLines{0, lines}, {}, TouchPhase::Moved}, app);
+    return state.scroll_position();
+  }
 };
 
 TEST_F(ListTest, OnlyTheViewportAndTheOverdrawAreBuilt) {
@@ -185,10 +190,7 @@ TEST_F(ListTest, WheelLinesOfOneFrameAddUpFromThePaintedPosition) {
   // The overdraw measures 100 pixels below the viewport: the range the wheel can reach.
   ListState state(100, ListGravity::Top, 100);
   draw_list(state);
-  auto wheel = [&](float lines) {
-    window.dispatch(ScrollWheelEvent{{Pixels(50), Pixels(50)}, ScrollLines{0, lines}, {}, TouchPhase::Moved}, app);
-    return state.scroll_position();
-  };
+  auto wheel = [&](float lines) { return wheel_lines(state, lines); };
   EXPECT_EQ(wheel(-1), (ListPosition{1, 0}));
   EXPECT_EQ(wheel(-1), (ListPosition{2, 0}));
   EXPECT_EQ(wheel(-1), (ListPosition{3, 0}));
@@ -197,6 +199,18 @@ TEST_F(ListTest, WheelLinesOfOneFrameAddUpFromThePaintedPosition) {
   // Outside the list, nothing.
   window.dispatch(ScrollWheelEvent{{Pixels(150), Pixels(50)}, ScrollLines{0, -5}, {}, TouchPhase::Moved}, app);
   EXPECT_EQ(state.scroll_position(), (ListPosition{0, 0}));
+}
+
+TEST_F(ListTest, NewItemsHoldOffTheWheelUntilTheyAreLaidOut) {
+  ListState state(100, ListGravity::Top, 100);
+  draw_list(state);
+  auto wheel = [&](float lines) { return wheel_lines(state, lines); };
+  EXPECT_EQ(wheel(-2), (ListPosition{2, 0}));
+  state.reset_items(100);
+  // The painted frame shows items that are gone: a wheel event scrolls nothing.
+  EXPECT_EQ(wheel(-2), (ListPosition{0, 0}));
+  draw_list(state);
+  EXPECT_EQ(wheel(-2), (ListPosition{2, 0}));
 }
 
 TEST_F(ListTest, ATailFollowingListStaysAtTheEndAsItemsArrive) {

@@ -117,11 +117,6 @@ bool operator==(const AnimationRequest& a, const AnimationRequest& b) {
   return a.view == b.view && a.path_hash == b.path_hash && same_path(a, b) && a.layer == b.layer;
 }
 
-StateChangeQueue& StateChangeQueue::current() {
-  thread_local StateChangeQueue queue;
-  return queue;
-}
-
 LayerInvalidationState::LayerInvalidationState() = default;
 LayerInvalidationState::~LayerInvalidationState() = default;
 
@@ -141,15 +136,19 @@ bool LayerInvalidationState::has_pending_change(const StateChange& change) const
 
 void LayerInvalidationState::begin_frame() {
   for (StateChange& change : StateChangeQueue::current().take()) {
-    for (const auto& [element, note] : notes) {
-      const auto* owner = std::get_if<GlobalElementId>(&note.source);
-      bool owner_matches = change.owner && owner != nullptr && *owner == *change.owner;
-      bool cell_matches = note.cell && note.cell->id == change.cell;
-      if (!owner_matches && !cell_matches) continue;
-      ++self_notifies[note.view];
-      invalidated.insert(element);
-    }
+    invalidate_noted_elements(change);
     add_pending_change(std::move(change));
+  }
+}
+
+void LayerInvalidationState::invalidate_noted_elements(const StateChange& change) {
+  for (const auto& [element, note] : notes) {
+    const auto* owner = std::get_if<GlobalElementId>(&note.source);
+    bool owner_matches = change.owner && owner != nullptr && *owner == *change.owner;
+    bool cell_matches = note.cell && note.cell->id == change.cell;
+    if (!owner_matches && !cell_matches) continue;
+    ++self_notifies[note.view];
+    invalidated.insert(element);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "framework/app/entity_id.h"
 #include "framework/app/entity_id_table.h"
 #include "framework/app/read_cells.h"
+#include "framework/app/state_changes.h"
 #include "framework/fast/dependencies.h"
 #include "framework/fast/retained_tree.h"
 #include "framework/support/function_ref.h"
@@ -23,26 +24,6 @@ namespace brix {
 class App;
 class LayerMap;
 struct RecordedLayerPaint;
-
-// A change of a shared state (a list's scroll position): the element that owns the state,
-// when known, and the state's version cell (by its id).
-struct StateChange {
-  std::optional<GlobalElementId> owner;
-  uint64_t cell = 0;
-  friend bool operator==(const StateChange&, const StateChange&) = default;
-};
-
-// The shared-state changes made on this thread since the layer checks last looked. Code
-// that changes a shared state bumps its cell and appends the change.
-class StateChangeQueue {
- public:
-  static StateChangeQueue& current();
-  void push(StateChange change) { changes_.push_back(std::move(change)); }
-  std::vector<StateChange> take() { return std::exchange(changes_, {}); }
-
- private:
-  std::vector<StateChange> changes_;
-};
 
 // What an element's state is known by: its own id, or the id of the shared cell it lives in.
 using NoteSource = std::variant<GlobalElementId, uint64_t>;
@@ -96,6 +77,9 @@ struct LayerInvalidationState {
   // Applies this thread's queued shared-state changes: the notes they concern invalidate
   // their elements and count a notification the framework caused.
   void begin_frame();
+  // The notes the change concerns invalidate their elements, each counting a notification of
+  // its view that the framework caused.
+  void invalidate_noted_elements(const StateChange& change);
   void note_element_paint(const GlobalElementId& element, ElementNote note);
   void note_animation_request(AnimationRequest request);
   void end_frame(uint64_t frame, const LayerMap& layers);

@@ -7,8 +7,8 @@
 
 #include "framework/elements/div/div.h"
 #include "framework/elements/list/list.h"
+#include "framework/testing/list_page.h"
 #include "framework/testing/retained_page_window.h"
-#include "framework/testing/retained_tree_views.h"
 #include "host/shell/testing/scoped_env.h"
 
 namespace brix {
@@ -39,18 +39,8 @@ struct EndPageView {
   Entity<EndMarkView> mark;
 
   Div render(Window& window, Context<EndPageView>&) {
-    Div page = testing::column(0);
-    page.style().size = {Length::fraction(1), Length::fraction(1)};
-    List items = brix::list(list, [](uint64_t, ElementWindow&, App&) {
-      Div item = div();
-      item.style().size = {Length::fraction(1), Length::pixels(20)};
-      return AnyElement(std::move(item));
-    });
-    items.style().size = {Length::pixels(100), Length::pixels(100)};
-    page.children().push_back(AnyElement(std::move(items)));
-    page.children().push_back(
-        testing::child_view(AnyView::of(mark), true, {Length::pixels(100), Length::pixels(20)}, window));
-    return page;
+    AnyView box = AnyView::of(mark);
+    return testing::list_page(list, {&box, 1}, {Length::pixels(100), Length::pixels(20)}, window);
   }
 };
 
