@@ -42,22 +42,22 @@ ContentSignature LayerContent::signature(std::span<const SceneOp> operations) {
   return signature;
 }
 
+SceneOp translated_operation(const SceneOp& op, Point<float> offset) {
+  if (const Primitive* primitive = as_primitive(op)) return translate_primitive(*primitive, offset.x, offset.y);
+  if (const PushLayer* push = std::get_if<PushLayer>(&op))
+    return PushLayer{translated(push->bounds, offset.x, offset.y)};
+  if (const RoundedClipOp* clip = std::get_if<RoundedClipOp>(&op)) {
+    RoundedClipOp moved = *clip;
+    if (moved.action == RoundedClipAction::Open) moved.clip.bounds = translated(moved.clip.bounds, offset.x, offset.y);
+    return moved;
+  }
+  return op;
+}
+
 std::vector<SceneOp> copy_translated_operations(std::span<const SceneOp> operations, Point<float> offset) {
   std::vector<SceneOp> moved;
   moved.reserve(operations.size());
-  for (const SceneOp& op : operations) {
-    if (const Primitive* primitive = as_primitive(op)) {
-      moved.emplace_back(translate_primitive(*primitive, offset.x, offset.y));
-    } else if (const PushLayer* push = std::get_if<PushLayer>(&op)) {
-      moved.emplace_back(PushLayer{translated(push->bounds, offset.x, offset.y)});
-    } else if (const RoundedClipOp* clip = std::get_if<RoundedClipOp>(&op)) {
-      RoundedClipOp copy = *clip;
-      if (copy.action == RoundedClipAction::Open) copy.clip.bounds = translated(copy.clip.bounds, offset.x, offset.y);
-      moved.emplace_back(copy);
-    } else {
-      moved.emplace_back(op);
-    }
-  }
+  for (const SceneOp& op : operations) moved.push_back(translated_operation(op, offset));
   return moved;
 }
 

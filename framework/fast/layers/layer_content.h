@@ -30,8 +30,11 @@ struct LayerContent {
   static ContentSignature signature(std::span<const SceneOp> operations);
 };
 
-// Every operation copied and moved by `offset` (layer and clip openings with them); paths
-// get moved geometry of their own.
+// The operation moved by `offset` (a layer or clip opening with it); a path gets moved
+// geometry of its own.
+SceneOp translated_operation(const SceneOp& op, Point<float> offset);
+
+// Every operation copied and moved by `offset`.
 std::vector<SceneOp> copy_translated_operations(std::span<const SceneOp> operations, Point<float> offset);
 
 // The content hash of what a list item paints, in coordinates local to its recorded origin,

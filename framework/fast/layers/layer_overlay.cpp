@@ -15,7 +15,9 @@ struct OrderedPrimitive {
   friend auto operator<=>(const OrderedPrimitive&, const OrderedPrimitive&) = default;
 };
 
-bool holds_path_and_no_rounded_clip(std::span<const SceneOp> operations) {
+}  // namespace
+
+bool LayerOverlay::splits(std::span<const SceneOp> operations) {
   bool path = false;
   for (const SceneOp& op : operations) {
     if (std::holds_alternative<RoundedClipOp>(op)) return false;
@@ -25,10 +27,8 @@ bool holds_path_and_no_rounded_clip(std::span<const SceneOp> operations) {
   return path;
 }
 
-}  // namespace
-
 std::optional<OverlaySplit> LayerOverlay::collect(std::span<const SceneOp> operations) {
-  if (!holds_path_and_no_rounded_clip(operations)) return std::nullopt;
+  if (!splits(operations)) return std::nullopt;
 
   std::vector<OrderedPrimitive> drawn;
   for (size_t i = 0; i < operations.size(); ++i) {

@@ -17,6 +17,9 @@ struct OverlaySplit {
 };
 
 struct LayerOverlay {
+  // Whether `collect` splits the run: it holds a path and no rounded clip. Where the run lies
+  // does not matter.
+  static bool splits(std::span<const SceneOp> operations);
   // None when the run holds no path, or holds a rounded clip (its paths then stay, and the
   // layer is drawn from its scene instead of from tiles).
   static std::optional<OverlaySplit> collect(std::span<const SceneOp> operations);

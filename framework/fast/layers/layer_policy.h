@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ struct WindowLayers {
   // Layers whose composition surface changed since they were recorded, to paint again.
   std::vector<GlobalElementId> layers_to_repaint;
   uint64_t layer_resets = 0;
+  // The scene the last list capture painted into, emptied. The next capture paints into it,
+  // so that its bounds tree keeps the grid it grew instead of growing one from nothing.
+  std::shared_ptr<Scene> spare_capture_scene;
 
   // Drops the layers when the window's viewport or scale factor is not what they were
   // painted for.

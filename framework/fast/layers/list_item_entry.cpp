@@ -37,15 +37,18 @@ std::vector<Hitbox> recorded_hitboxes(const ListItemRecord& record, std::span<co
 
 ListItemEntry build_item_entry(ItemEntryParts parts, const DependencySet& list_template) {
   ListItemEntry entry;
-  std::vector<SceneOp> local =
-      copy_translated_operations(parts.operations, {-parts.translation.x, -parts.translation.y});
+  const Point<float> offset{-parts.translation.x, -parts.translation.y};
   std::unique_ptr<Scene> chunk;
-  if (std::optional<OverlaySplit> split = LayerOverlay::collect(local)) {
-    chunk = scene_of(std::move(split->base));
-    entry.overlay_primitives = std::make_shared<const std::vector<Primitive>>(std::move(split->overlay));
+  if (LayerOverlay::splits(parts.operations)) {
+    std::vector<SceneOp> local = copy_translated_operations(parts.operations, offset);
+    OverlaySplit split = *LayerOverlay::collect(local);
+    chunk = scene_of(std::move(split.base));
+    entry.overlay_primitives = std::make_shared<const std::vector<Primitive>>(std::move(split.overlay));
     entry.full_scene = scene_of(std::move(local));
   } else {
-    chunk = scene_of(std::move(local));
+    // Most items: each operation goes straight to its place in the chunk, moved on the way.
+    chunk = std::make_unique<Scene>();
+    for (const SceneOp& op : parts.operations) chunk->ops.emplace_back(translated_operation(op, offset));
     entry.overlay_primitives = std::make_shared<const std::vector<Primitive>>();
   }
   ContentSignature signature = LayerContent::signature({chunk->ops.begin(), chunk->ops.size()});

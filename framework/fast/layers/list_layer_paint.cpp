@@ -70,7 +70,8 @@ void begin_paint(Window& window, App& app, const GlobalElementId& id) {
   ListLayerState& state = *layer->list_state;
   const Bounds<Pixels> clip = united(state.viewport, state.region);
   ListLayerCapture capture;
-  capture.scene = std::make_shared<Scene>();
+  capture.scene =
+      layers.spare_capture_scene ? std::exchange(layers.spare_capture_scene, nullptr) : std::make_shared<Scene>();
   capture.paint_start = window.paint_index();
   if (!state.item_bounds.empty()) {
     capture.backdrop = find_layer_backdrop(window).value_or(Rgba{0, 0, 0, 0});
@@ -226,6 +227,33 @@ void merge_and_show(Window& window, App& app, const GlobalElementId& id, Retaine
   LayerPaint::paint_layer_content(window, id, state.translation.x, state.translation.y, dirty);
 }
 
+// The layer's entries and paint after the frame: kept as they were, emptied, or merged with
+// what was painted.
+void commit_list_frame(Window& window, App& app, const GlobalElementId& id, RetainedLayer& layer, ListLayerState& state,
+                       ListLayerCapture& capture) {
+  WindowLayers& layers = paint_layers_of(window);
+  const PaintIndex paint_end = window.paint_index();
+  if (state.item_bounds.empty()) {
+    if (!state.keep) {
+      layer.recorded_paint.reset();
+      list_merge::clear_items(layer, layers.frame, state.visible_range);
+      return;
+    }
+    if (layer.items.size() == state.kept_keys.size()) {
+      // Nothing new: the kept entries show again at the new translation.
+      if (layer.recorded_paint) {
+        layer.recorded_paint->prepaint_positions = {state.start_positions[1], state.start_positions[2]};
+        layer.recorded_paint->paint_positions = {capture.paint_start, paint_end};
+      }
+      list_merge::record_frame(layer, state, layers.frame, window.scale_factor());
+      LayerPaint::emit_layer_at_offset(window, id, state.translation.x, state.translation.y);
+      return;
+    }
+    capture.backdrop = find_layer_backdrop(window).value_or(Rgba{0, 0, 0, 0});
+  }
+  merge_and_show(window, app, id, layer, state, capture, paint_end);
+}
+
 }  // namespace
 
 void paint(Window& window, App& app, ListLayerPaint& list) {
@@ -258,26 +286,12 @@ void diff_layer_lists(Window& window, App& app, const GlobalElementId& id) {
   std::optional<ListLayerCapture> capture = std::exchange(state.capture, std::nullopt);
   if (!capture) return;
   layers.take_current();
-  const PaintIndex paint_end = window.paint_index();
-  if (state.item_bounds.empty()) {
-    if (!state.keep) {
-      layer->recorded_paint.reset();
-      list_merge::clear_items(*layer, layers.frame, state.visible_range);
-      return;
-    }
-    if (layer->items.size() == state.kept_keys.size()) {
-      // Nothing new: the kept entries show again at the new translation.
-      if (layer->recorded_paint) {
-        layer->recorded_paint->prepaint_positions = {state.start_positions[1], state.start_positions[2]};
-        layer->recorded_paint->paint_positions = {capture->paint_start, paint_end};
-      }
-      list_merge::record_frame(*layer, state, layers.frame, window.scale_factor());
-      LayerPaint::emit_layer_at_offset(window, id, state.translation.x, state.translation.y);
-      return;
-    }
-    capture->backdrop = find_layer_backdrop(window).value_or(Rgba{0, 0, 0, 0});
+  commit_list_frame(window, app, id, *layer, state, *capture);
+  // Every entry holds operations of its own by now: what the capture painted can go.
+  if (capture->scene && capture->scene.use_count() == 1) {
+    capture->scene->clear();
+    layers.spare_capture_scene = std::move(capture->scene);
   }
-  merge_and_show(window, app, id, *layer, state, *capture, paint_end);
 }
 
 }  // namespace brix::list_layer_paint
