@@ -215,6 +215,7 @@ TEST_F(CoordinatorTest, AnOpenWidgetHoldsTheRotationUntilFifteenSecondsAfterItCl
   add_channel({item("A", hours_ago(1)), item("B", hours_ago(2))});
   launch();
   send(command::WidgetExpanded{true});
+  settle();  // the widget is open before the deadline passes
   clock->advance(4min);  // past the rotation deadline, held
   settle();
   EXPECT_EQ(current(), "A");
