@@ -75,7 +75,7 @@ void BM_KeystrokeThroughWindow(benchmark::State& state) {
   int handled = 0;
   (void)app->update_window(handle.id, [&](AnyView, Window& window, App& app) {
     build_tree(window.next_dispatch_tree(), focused.id(), handled);
-    window.draw(app);
+    window.draw(app).clear(app.element_arena());
     window.focus(focused, app);
     if (window.rendered_dispatch_tree().size() != kNodes) state.SkipWithError("tree size");
   });
@@ -95,7 +95,8 @@ void BM_KeymapLookup(benchmark::State& state) {
   Keymap keymap;
   keymap.add_bindings(many_bindings());
   std::vector<KeyContext> stack;
-  for (const char* c : {"Workspace", "Pane", "Editor mode=insert", "List", "Item"}) stack.push_back(KeyContext::parse(c));
+  for (const char* c : {"Workspace", "Pane", "Editor mode=insert", "List", "Item"})
+    stack.push_back(KeyContext::parse(c));
   const std::vector<Keystroke> input{Keystroke::parse("ctrl-k").take()};
   for (auto _ : state) {
     BindingsForInput found = keymap.bindings_for_input(std::span<const Keystroke>(input), stack);

@@ -123,7 +123,7 @@ void BM_RefreshAllUnchanged(benchmark::State& bench) {
   auto state = std::make_shared<base::Locked<State>>(cached_state(site, cache, config));
   auto runtime = rt::Runtime::create().take();
   net::NetClients net = net::make_net_clients(6, nullptr).take();
-  sync::SyncPlace place{cache, std::make_shared<store::SaveLock>(root / "state.json"), nullptr};
+  sync::SyncPlace place{cache, std::make_shared<store::SaveLock>(root / "state.json"), nullptr, {}};
   auto generation = std::make_shared<std::atomic<uint64_t>>(0);
 
   double cpu_ms = 0;

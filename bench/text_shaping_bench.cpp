@@ -97,7 +97,8 @@ Corpus& corpus() {
 
 size_t lay_out_frame(WindowTextSystem& window) {
   size_t lines = 0;
-  TextRun run{.font = corpus().font};
+  TextRun run;
+  run.font = corpus().font;
   for (const SharedString& paragraph : corpus().paragraphs) {
     run.len = paragraph.view().size();
     for (const WrappedLine& line :

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/result.h"
 #include "base/unique_function.h"
 #include "framework/platform/system_notification.h"
 #include "framework/scheduler/executor.h"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the end-to-end tests again against the optimised program as
-# users run it. The optimised build makes only the program and what its end-to-end tests need:
-# the unit tests run once, with the sanitizers. At the end it prints the CPU time each phase took
-# and the slowest tests, so a run that grows slower shows where.
+# users run it. The optimised build makes only the program, what its end-to-end tests need and
+# the benchmarks: the unit tests run once, with the sanitizers. At the end it prints the CPU
+# time each phase took and the slowest tests, so a run that grows slower shows where.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -42,9 +42,11 @@ ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0 UBS
 phase_done "sanitizer tests"
 
 # The program as scripts/run.sh builds it, without its line tables: debug information never
-# changes the code the compiler makes, and nothing here reads it.
-configure build/e2e -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVORA_DEBUG_INFO=-g0
-cmake --build build/e2e -j "$jobs" --target kivora_e2e_tests
+# changes the code the compiler makes, and nothing here reads it. The benchmarks are built here
+# too, optimised as they are measured, and not run: nothing else builds them, and on the
+# libraries this build makes anyway they cost about 6 CPU-minutes.
+configure build/e2e -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVORA_DEBUG_INFO=-g0 -DKIVORA_BENCH=ON
+cmake --build build/e2e -j "$jobs" --target kivora_e2e_tests kivora_benchmarks
 phase_done "optimised build"
 # In a fresh order each run, so no test leans on what an earlier one left behind.
 scripts/test-env.sh ctest --test-dir build/e2e/tests/e2e -j "$jobs" --schedule-random --output-on-failure \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/log.h"
 #include "base/panic.h"
 #include "framework_windows/fast/font_fallback.h"
 #include "host/shell/locale.h"

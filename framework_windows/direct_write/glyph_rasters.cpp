@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "base/panic.h"
 #include "framework_windows/direct_write/direct_write_text_system.h"
 #include "framework_windows/directx_devices.h"

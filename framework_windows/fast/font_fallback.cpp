@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/log.h"
 #include "framework/text_system/text_system.h"
 #include "framework_windows/fast/synthetic_italic.h"
 

@@ -1,5 +1,6 @@
 #include "framework_windows/fast/synthetic_italic.h"
 
+#include "base/log.h"
 #include "framework_windows/direct_write/direct_write_text_system.h"
 
 namespace brix_windows {

@@ -38,17 +38,21 @@ TEST(HostShellRestartTest, StartsTheProgramAgainOnceThisProcessHasEnded) {
   TempDir dir;
   const std::filesystem::path record = dir / "record";
   const std::filesystem::path program = dir / "program";
-  write_file(program,
-             "#!/bin/sh\n"
-             "old=$(cat \"" +
-                 (dir / "old").string() +
-                 "\")\n"
-                 "{ printf '%s\\n' \"$#\" \"$@\"; kill -0 \"$old\" 2>/dev/null && echo old-alive || echo old-gone;"
-                 " env | grep VESK_RESTART || echo no-variables; } > \"" +
-                 record.string() +
-                 ".tmp\"\n"
-                 "mv \"" +
-                 record.string() + ".tmp\" \"" + record.string() + "\"\n");
+  write_file(
+      program,
+      "#!/bin/sh\n"
+      "old=$(cat \"" +
+          (dir / "old").string() +
+          "\")\n"
+          // An ended process the test has not reaped yet still answers kill -0: it is gone
+          // once its state is Z (zombie) or it has no entry at all.
+          "state=$(sed -n 's/^State:\\t\\(.\\).*/\\1/p' /proc/\"$old\"/status 2>/dev/null)\n"
+          "{ printf '%s\\n' \"$#\" \"$@\"; [ -n \"$state\" ] && [ \"$state\" != Z ] && echo old-alive || echo old-gone;"
+          " env | grep VESK_RESTART || echo no-variables; } > \"" +
+          record.string() +
+          ".tmp\"\n"
+          "mv \"" +
+          record.string() + ".tmp\" \"" + record.string() + "\"\n");
   ::chmod(program.c_str(), 0755);
   ::setenv(kRestartPidVariable, "1", 1);
   const pid_t old = ::fork();

@@ -26,7 +26,7 @@ namespace host::win::testing {
 
 class PrivateXServer {
  public:
-  // Starts Xvfb and points $DISPLAY at it; null when Xvfb cannot start.
+  // Starts Xvfb and points $DISPLAY at it until the server ends; null when Xvfb cannot start.
   static std::unique_ptr<PrivateXServer> start(const char* geometry = "1920x1080x24") {
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
@@ -57,16 +57,24 @@ class PrivateXServer {
       waitpid(pid, nullptr, 0);
       return nullptr;
     }
+    std::optional<std::string> earlier;
+    if (const char* shared = std::getenv("DISPLAY")) earlier = shared;
     std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    return std::make_unique<PrivateXServer>(base::PassKey<PrivateXServer>(), pid, display);
+    return std::make_unique<PrivateXServer>(base::PassKey<PrivateXServer>(), pid, display, std::move(earlier));
   }
 
-  PrivateXServer(base::PassKey<PrivateXServer>, pid_t pid, std::string display)
-      : pid_(pid), display_(std::move(display)) {}
+  PrivateXServer(base::PassKey<PrivateXServer>, pid_t pid, std::string display, std::optional<std::string> earlier)
+      : pid_(pid), display_(std::move(display)), earlier_display_(std::move(earlier)) {}
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   ~PrivateXServer() {
+    // A later test in the process, or a program it starts, would otherwise find $DISPLAY
+    // naming a server that is gone.
+    if (earlier_display_)
+      setenv("DISPLAY", earlier_display_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
     if (!pid_) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
@@ -76,6 +84,7 @@ class PrivateXServer {
  private:
   pid_t pid_;
   std::string display_;
+  std::optional<std::string> earlier_display_;
 };
 
 // Adds a RandR monitor without outputs, as `xrandr --setmonitor NAME geometry none` does, or

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "framework/elements/div/div.h"
+#include "framework/window/window.h"
 #include "kit/testing/control_window.h"
 
 namespace brix_kit {

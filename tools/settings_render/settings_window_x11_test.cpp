@@ -107,7 +107,7 @@ class SettingsWindowX11Test : public testing::SettingsX11Test<state::testing::St
     const xcb_setup_t* setup = xcb_get_setup(peer);
     const uint8_t first = setup->min_keycode;
     const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> map(
+    testing::Reply<xcb_get_keyboard_mapping_reply_t> map(
         xcb_get_keyboard_mapping_reply(peer, xcb_get_keyboard_mapping(peer, first, count), nullptr), &std::free);
     if (!map) return std::nullopt;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());

@@ -9,6 +9,7 @@
 #include "framework/elements/div/div.h"
 #include "framework/testing/log_capture.h"
 #include "framework/testing/test_app.h"
+#include "framework/window/view.h"
 #include "framework/window/window.h"
 
 namespace brix {

@@ -5,6 +5,8 @@
 #include "framework/app/app.h"
 #include "framework/elements/div/div.h"
 #include "framework/elements/div/offset_cell_registry.h"
+#include "framework/fast/layers/layer_policy.h"
+#include "framework/fast/layers/layer_store.h"
 #include "framework/testing/in_test_window.h"
 #include "framework/testing/layer_replays.h"
 #include "framework/window/view.h"

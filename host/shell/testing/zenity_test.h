@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "base/testing/eventually.h"
 #include "host/shell/testing/piped_child.h"
 #include "host/shell/testing/required_peer.h"
-#include "host/shell/testing/scoped_env.h"
 #include "host/win/x11_test_support.h"
 
 namespace host::shell::testing {
@@ -26,8 +24,6 @@ class ZenityTest : public ::testing::Test {
     // A server of the test's own: on the one the whole suite shares, a parallel run moves the
     // focus away from the dialogs and, at its busiest, refuses a new client for a moment,
     // which the prompt rightly reads as a display it cannot reach.
-    const char* shared = std::getenv("DISPLAY");
-    display_.emplace("DISPLAY", shared ? std::optional<std::string>(shared) : std::nullopt);
     server_ = host::win::testing::PrivateXServer::start();
     KIVORA_REQUIRE_PEER(server_ != nullptr, "Xvfb");
     KIVORA_REQUIRE_PEER(access("/usr/bin/zenity", X_OK) == 0, "zenity");
@@ -61,8 +57,6 @@ class ZenityTest : public ::testing::Test {
   }
 
  private:
-  // The shared server's $DISPLAY comes back after the test.
-  std::optional<ScopedEnv> display_;
   std::unique_ptr<host::win::testing::PrivateXServer> server_;
 };
 
