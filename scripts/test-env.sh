@@ -18,8 +18,9 @@ displayfile="$XDG_RUNTIME_DIR/display"
 # Without key auto-repeat: a test held up between faking a key's press and its release would
 # otherwise receive repeats it never typed. Every test of a parallel run shares this server, each
 # with helpers (xdotool, zenity, window managers) of its own: room for more clients than the
-# default 256, so that a connection is never refused for want of a slot.
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -r -maxclients 2048 5>"$displayfile" >/dev/null 2>&1 &
+# default 256, so that a connection is never refused for want of a slot; and no reset when the
+# last client leaves, which would refuse the next one while the server starts over.
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -r -noreset -maxclients 2048 5>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid $systembus_pid 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 for _ in $(seq 100); do [ -s "$displayfile" ] && [ -s "$systembusfile" ] && break; sleep 0.05; done

@@ -82,7 +82,8 @@ TEST_F(ZenityPromptTest, EscapeAnswersTheEscapeButtonAndGivingUpEndsThePrompt) {
     give_up = true;
     prompt.join();
     ASSERT_FALSE(window.empty()) << "the prompt did not show";
-    ASSERT_TRUE(escaped);
+    ASSERT_TRUE(escaped) << "answered " << answered.load() << ": "
+                         << (answer && !answer->ok() ? answer->error().to_string() : "no error");
     ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error().to_string() : "");
     EXPECT_EQ(**answer, c.expected);
     EXPECT_TRUE(no_zenity_window("Info"));

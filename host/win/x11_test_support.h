@@ -33,8 +33,10 @@ class PrivateXServer {
     std::string fd_text = std::to_string(fds[1]);
     // Without auto-repeat: a test held up between faking a key's press and its release (a
     // loaded machine) would otherwise get repeats it never typed and miscount its keys.
-    const char* argv[] = {"Xvfb",      "-displayfd", fd_text.c_str(), "-screen", "0",  geometry,
-                          "-nolisten", "tcp",        "+extension",    "RANDR",   "-r", nullptr};
+    // Without a reset: when its last client leaves, a server starts over and refuses the next
+    // connection for a moment, which a test reads as a display that went away.
+    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0",        geometry, "-nolisten",
+                          "tcp",  "+extension", "RANDR",         "-r",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
