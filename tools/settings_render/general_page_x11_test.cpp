@@ -110,16 +110,25 @@ class GeneralPageX11Test : public brix_windows::testing::XServerAppTest<state::t
     xcb_test_fake_input(peer, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(peer);
   }
+  // Clicks the middle of the bounds until the click tells. Wheel turns the server had already
+  // sent when the bounds came into view can still move the page between reading the bounds
+  // and the press landing; a click that missed is made again where the bounds are then.
+  template <class Bounds, class Done>
+  bool click_until(Bounds bounds, Done done) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const brix::Bounds<brix::Pixels> at = bounds();
+      move_to(static_cast<int16_t>(at.origin.x.value + at.size.width.value / 2),
+              static_cast<int16_t>(at.origin.y.value + at.size.height.value / 2));
+      press(1);
+      if (run_loop_until(done, std::chrono::seconds(4))) return true;
+    }
+    return false;
+  }
   // A click in the middle of the input's line, once it is drawn.
   void click_into(const Input& input) {
     ASSERT_TRUE(run_loop_until([&] { return active() && line_of(input).size.width.value > 0; }));
-    const brix::Bounds<brix::Pixels> line = line_of(input);
-    move_to(static_cast<int16_t>(line.origin.x.value + line.size.width.value / 2),
-            static_cast<int16_t>(line.origin.y.value + line.size.height.value / 2));
-    press(1);
-    ASSERT_TRUE(run_loop_until([&] { return focused(input); }))
-        << line.origin.x.value << "," << line.origin.y.value << " " << line.size.width.value << "x"
-        << line.size.height.value;
+    ASSERT_TRUE(click_until([&] { return line_of(input); }, [&] { return focused(input); }))
+        << line_of(input).origin.x.value << "," << line_of(input).origin.y.value;
   }
   void key(uint8_t keycode) {
     xcb_test_fake_input(peer, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -192,11 +201,7 @@ TEST_F(GeneralPageX11Test, ChoosingJapaneseSwitchesTheWholePage) {
   auto anchor = [&] { return app->borrow_mut()->read_entity(*language_select).anchor(); };
   move_to(static_cast<int16_t>(line_of(*refresh_input).origin.x.value), 300);
   ASSERT_TRUE(wheel_until_shown(anchor)) << anchor().origin.y.value;
-  const brix::Bounds<brix::Pixels> at = anchor();
-  move_to(static_cast<int16_t>(at.origin.x.value + at.size.width.value / 2),
-          static_cast<int16_t>(at.origin.y.value + at.size.height.value / 2));
-  press(1);
-  ASSERT_TRUE(run_loop_until([&] { return app->borrow_mut()->read_entity(*language_select).is_open(); }));
+  ASSERT_TRUE(click_until(anchor, [&] { return app->borrow_mut()->read_entity(*language_select).is_open(); }));
   // Keys go to the drop-down's query input, which holds the focus once the drop-down is drawn.
   const Input query = [&] {
     brix::AppMut a = app->borrow_mut();
